@@ -1,0 +1,261 @@
+#include "stream/FileBuffer.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace fw {
+
+TFileBuffer::TFileBuffer(const std::string& name, TFileMode mode)
+{
+    Open(name, mode);
+}
+
+TFileBuffer::~TFileBuffer()
+{
+    Close();
+}
+
+void TFileBuffer::ResetCounters()
+{
+    Size = 0;
+    BytesInBuffer = 0;
+    BufStart = 0;
+    BufPos = 0;
+    LastBlock = false;
+    EofFlag = false;
+}
+
+bool TFileBuffer::Open(const std::string& name, TFileMode mode)
+{
+    Close();
+    Buffer.clear();
+    Buffer.shrink_to_fit();
+    ResetCounters();
+    Name = name;
+    if (mode == TFileMode::Read) {
+        Fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (Fd >= 0 && (::fstat(Fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+            ::close(Fd);
+            Fd = -1;
+        }
+        if (Fd >= 0) {
+            const off_t end = ::lseek(Fd, 0, SEEK_END);
+            if (end < 0 || ::lseek(Fd, 0, SEEK_SET) != 0) {
+                ::close(Fd);
+                Fd = -1;
+            } else {
+                Size = end;
+            }
+        }
+    } else if (mode == TFileMode::Create) {
+        Fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    if (Fd < 0) {
+        FileMode = TFileMode::Closed;
+        EofFlag = true;
+        return false;
+    }
+    FileMode = mode;
+    if (mode == TFileMode::Read) {
+        Buffer.assign(BufferSize, 0);
+        Fill();
+    }
+    return true;
+}
+
+void TFileBuffer::Close()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+    FileMode = TFileMode::Closed;
+    Name.clear();
+}
+
+void TFileBuffer::Fill()
+{
+    if (!HasBuffer() || Fd < 0)
+        return;
+    BufStart += BytesInBuffer;
+    BufPos = 0;
+    ssize_t got;
+    size_t total = 0;
+    // A short read from the system is not the end of the file; keep reading until the buffer
+    // is full or the system says there is nothing more.
+    do {
+        got = ::read(Fd, Buffer.data() + total, BufferSize - total);
+        if (got > 0)
+            total += static_cast<size_t>(got);
+    } while ((got > 0 && total < static_cast<size_t>(BufferSize)) || (got < 0 && errno == EINTR));
+    BytesInBuffer = static_cast<int32_t>(total);
+    if (BytesInBuffer < BufferSize)
+        LastBlock = true;
+    if (BytesInBuffer <= 0)
+        EofFlag = true;
+}
+
+bool TFileBuffer::ReadBytes(void* data, int n)
+{
+    auto* out = static_cast<uint8_t*>(data);
+    for (int i = 0; i < n; ++i) {
+        if (!ReadByte(out[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TFileBuffer::ReadBytesReversed(void* data, int n)
+{
+    auto* out = static_cast<uint8_t*>(data);
+    for (int i = n - 1; i >= 0; --i) {
+        if (!ReadByte(out[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TFileBuffer::ReadBigEndian(int n, uint64_t& value)
+{
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+        uint8_t b;
+        if (!ReadByte(b))
+            return false;
+        value = (value << 8) | b;
+    }
+    return true;
+}
+
+bool TFileBuffer::ScanStartCode()
+{
+    if (!HasBuffer())
+        return false;
+    // `zeros` counts the 00 bytes (up to two) met just before the current byte within this scan.
+    int zeros = 0;
+    while (!EofFlag && BufPos < BytesInBuffer) {
+        const uint8_t* base = Buffer.data();
+        const uint8_t* from = base + BufPos;
+        const uint8_t* end = base + BytesInBuffer;
+        const uint8_t* p = from;
+        // The first two bytes of a window may complete a prefix begun in the previous one.
+        while (p < end && p < from + 2) {
+            const uint8_t b = *p++;
+            if (b == 1 && zeros >= 2) {
+                BufPos = p - base;
+                if (BufPos >= BytesInBuffer)
+                    AfterWindowUsed();
+                return true;
+            }
+            zeros = b == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
+        }
+        // From here on the two bytes before any 01 lie inside this scan of the window.
+        while (p < end) {
+            const void* hit = std::memchr(p, 1, static_cast<size_t>(end - p));
+            if (!hit)
+                break;
+            const uint8_t* q = static_cast<const uint8_t*>(hit);
+            if (q[-1] == 0 && q[-2] == 0) {
+                BufPos = q + 1 - base;
+                if (BufPos >= BytesInBuffer)
+                    AfterWindowUsed();
+                return true;
+            }
+            p = q + 1;
+        }
+        // Window used up: carry its trailing zeros into the next one.
+        if (end - from > 2)
+            zeros = end[-1] != 0 ? 0 : (end[-2] != 0 ? 1 : 2);
+        BufPos = BytesInBuffer;
+        AfterWindowUsed();
+    }
+    return false;
+}
+
+bool TFileBuffer::Seek(int64_t pos)
+{
+    if (HasBuffer() && pos >= BufStart && pos < BufStart + BytesInBuffer) {
+        BufPos = pos - BufStart;
+        EofFlag = false;
+        return true;
+    }
+    if (pos < 0 || Fd < 0)
+        return false;
+    if (FileMode == TFileMode::Read && pos >= Size)
+        return false;
+    if (FileMode == TFileMode::Create && pos > Size)
+        return false;
+    const off_t reported = ::lseek(Fd, pos, SEEK_SET);
+    BufStart = reported < 0 ? 0 : reported;
+    BytesInBuffer = 0;
+    BufPos = 0;
+    LastBlock = false;
+    EofFlag = false;
+    if (FileMode == TFileMode::Read && HasBuffer())
+        Fill();
+    return reported == pos;
+}
+
+void TFileBuffer::FreeBuffer()
+{
+    // The handle stays where the buffered reads left it; move it to the logical position so
+    // block reads continue from there.
+    if (HasBuffer() && Fd >= 0) {
+        const int64_t pos = Position();
+        ::lseek(Fd, pos, SEEK_SET);
+        BufStart = pos;
+        BufPos = 0;
+        BytesInBuffer = 0;
+    }
+    Buffer.clear();
+    Buffer.shrink_to_fit();
+}
+
+int64_t TFileBuffer::ReadBlock(void* buffer, int64_t count)
+{
+    if (FileMode != TFileMode::Read || Fd < 0 || HasBuffer() || count < 0)
+        return -1;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        const ssize_t got = ::read(Fd, out + total, static_cast<size_t>(count - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    BufStart += total;
+    return total;
+}
+
+int64_t TFileBuffer::WriteBlock(const void* buffer, int64_t count)
+{
+    if (FileMode != TFileMode::Create || Fd < 0 || HasBuffer() || count < 0)
+        return -1;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        const ssize_t put = ::write(Fd, in + total, static_cast<size_t>(count - total));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        total += put;
+    }
+    BufStart += total;
+    if (BufStart > Size)
+        Size = BufStart;
+    return total;
+}
+
+} // namespace fw
+

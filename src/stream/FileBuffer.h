@@ -1,0 +1,96 @@
+#pragma once
+// The one file class of the stream parsers, index files and cutting engines: byte reads through a
+// fixed 5120-byte buffer with cheap seeks inside the buffered window, big-endian multi-byte reads,
+// and an unbuffered block mode for copying. Positions and sizes are 64-bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+enum class TFileMode { Closed, Read, Create };
+
+class TFileBuffer {
+public:
+    static constexpr int32_t BufferSize = 5120;
+
+    TFileBuffer() = default;
+    // Opens at once, as Open does.
+    TFileBuffer(const std::string& name, TFileMode mode);
+    virtual ~TFileBuffer();
+    TFileBuffer(const TFileBuffer&) = delete;
+    TFileBuffer& operator=(const TFileBuffer&) = delete;
+
+    // Closes anything open and resets every counter. Read mode fills the buffer at once; create
+    // mode empties an existing file. On failure Eof is set and the mode is Closed.
+    bool Open(const std::string& name, TFileMode mode);
+    void Close();
+
+    // Next byte; false when none was left. After the last byte of the file Eof is set.
+    bool ReadByte(uint8_t& b)
+    {
+        if (!HasBuffer() || BufPos >= BytesInBuffer) {
+            return false;
+        }
+        b = Buffer[static_cast<size_t>(BufPos++)];
+        if (BufPos >= BytesInBuffer)
+            AfterWindowUsed();
+        return true;
+    }
+    // n bytes in file order; true only when all n were read.
+    bool ReadBytes(void* data, int n);
+    // n bytes, the first read stored last: four file bytes 00 00 01 B3 give 0x1B3 in a uint32_t.
+    bool ReadBytesReversed(void* data, int n);
+    // A big-endian number of n (1..8) bytes; false when the file ended first.
+    bool ReadBigEndian(int n, uint64_t& value);
+
+    // Moves to just after the next 00 00 01 prefix, so the next byte read is the start code value.
+    // Scans from the current position with a fresh shift register (bytes before it never count).
+    // False when the file ended without one; Eof is then set.
+    bool ScanStartCode();
+
+    bool Seek(int64_t pos);
+    bool SeekForward(int64_t n) { return Seek(Position() + n); }
+    bool SeekBack(int64_t n) { return Seek(Position() - n); }
+    int64_t Position() const { return BufStart + BufPos; }
+
+    // Switches to block mode: the byte reads return false from now on.
+    void FreeBuffer();
+    // Block mode only (no buffer). Bytes read or written, -1 on failure.
+    int64_t ReadBlock(void* buffer, int64_t count);
+    int64_t WriteBlock(const void* buffer, int64_t count);
+
+    const std::string& FileName() const { return Name; }
+    TFileMode Mode() const { return FileMode; }
+    int64_t FileSize() const { return Size; }
+    bool Eof() const { return EofFlag; }
+    bool IsOpen() const { return Fd >= 0; }
+
+private:
+    bool HasBuffer() const { return !Buffer.empty(); }
+    void Fill();
+    // The window is used up: either Eof (the last fill was the last block) or the next fill.
+    void AfterWindowUsed()
+    {
+        if (LastBlock)
+            EofFlag = true;
+        else
+            Fill();
+    }
+    void ResetCounters();
+
+    std::string Name;
+    TFileMode FileMode = TFileMode::Closed;
+    int Fd = -1;
+    int64_t Size = 0;
+    std::vector<uint8_t> Buffer;
+    int32_t BytesInBuffer = 0;
+    int64_t BufStart = 0;
+    int64_t BufPos = 0;
+    bool LastBlock = false;
+    bool EofFlag = false;
+};
+
+} // namespace fw

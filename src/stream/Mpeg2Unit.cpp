@@ -1,0 +1,598 @@
+#include "stream/Mpeg2Unit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "stream/FileError.h"
+
+namespace fw {
+
+bool IsKeptStartCode(uint8_t v)
+{
+    return v == PictureStartCode || v == SequenceHeaderCode || v == ExtensionStartCode || v == SequenceEndCode ||
+           v == GroupStartCode;
+}
+
+std::string VideoIndexFileName(const std::string& videoName)
+{
+    const auto slash = videoName.find_last_of('/');
+    const auto dot = videoName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return videoName + ".frx";
+    return videoName.substr(0, dot) + ".frx";
+}
+
+TMpeg2Header::TMpeg2Header(TVideoStreamFlags* flags) : Flags(flags ? flags : &OwnFlags) {}
+
+void TMpeg2Header::Close()
+{
+    VideoFile.Close();
+    IndexFile.Close();
+}
+
+bool TMpeg2Header::Open(const std::string& videoFileName)
+{
+    Close();
+    Cancelled = false;
+    IndexVersion = 0;
+    VideoFileName = videoFileName;
+    IndexFileName = VideoIndexFileName(videoFileName);
+    if (!VideoFile.Open(videoFileName, TFileMode::Read))
+        return false;
+    std::error_code ec;
+    if (std::filesystem::exists(IndexFileName, ec) && IndexFile.Open(IndexFileName, TFileMode::Read)) {
+        if (ValidateIndexFile())
+            return true;
+    }
+    // Missing, stale or foreign: start an empty one. When it cannot be created the stream is
+    // still analysed, just without an index to keep.
+    IndexFile.Open(IndexFileName, TFileMode::Create);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// First headers
+
+void TMpeg2Header::ScanToKeptValue(uint8_t& value, bool& found)
+{
+    found = false;
+    while (VideoFile.ScanStartCode()) {
+        if (!VideoFile.ReadByte(value))
+            return;
+        if (IsKeptStartCode(value)) {
+            found = true;
+            return;
+        }
+    }
+}
+
+void TMpeg2Header::ReadFirstHeaders(TSequenceHeader& seq, TFrameHeader& pic, TGOPHeader& gop)
+{
+    const int64_t start = VideoFile.Position();
+    bool haveSeq = false, havePic = false;
+    while (!VideoFile.Eof() && !(haveSeq && havePic)) {
+        uint8_t value = 0;
+        bool found = false;
+        ScanToKeptValue(value, found);
+        if (!found || value == SequenceEndCode)
+            break;
+        switch (value) {
+        case SequenceHeaderCode:
+            ParseSequenceHeader(seq);
+            haveSeq = true;
+            break;
+        case PictureStartCode:
+            ParsePictureHeader(pic);
+            havePic = true;
+            break;
+        case GroupStartCode:
+            ParseGopHeader(gop);
+            break;
+        case ExtensionStartCode:
+            Flags->IsMpeg2 = true;
+            break;
+        }
+    }
+    VideoFile.Seek(start);
+}
+
+void TMpeg2Header::ParseSequenceHeader(TSequenceHeader& seq)
+{
+    const int64_t s = VideoFile.Position();
+    auto fail = [&] {
+        VideoFile.Seek(s);
+        seq.FrameRateCode = 0;
+    };
+    uint8_t b[8];
+    if (!VideoFile.ReadBytes(b, 8))
+        return fail();
+    seq.Offset = VideoFile.Position() - 12;
+    seq.HorizontalSize = static_cast<uint16_t>(b[0] * 16 + (b[1] >> 4));
+    seq.VerticalSize = static_cast<uint16_t>((b[1] & 15) * 256 + b[2]);
+    seq.AspectRatio = b[3] >> 4;
+    seq.FrameRateCode = b[3] & 15;
+    const uint32_t bitRateValue = b[4] * 1024u + b[5] * 4u + (b[6] >> 6);
+    seq.BitRate = bitRateValue * 400u;
+    seq.VbvBufferSize = static_cast<uint16_t>((b[6] & 31) * 32 + (b[7] >> 3));
+    seq.ProfileAndLevel = 0;
+    seq.ProgressiveSequence = false;
+    seq.ChromaFormat = 0;
+    seq.LowDelay = false;
+
+    uint8_t last = b[7];
+    if (last & 2) {
+        if (!VideoFile.SeekForward(63) || !VideoFile.ReadByte(last))
+            return fail();
+    }
+    if (last & 1) {
+        if (!VideoFile.SeekForward(64))
+            return fail();
+    }
+    if (!VideoFile.ScanStartCode())
+        return fail();
+    uint8_t value;
+    if (!VideoFile.ReadByte(value))
+        return fail();
+    if (value != ExtensionStartCode) {
+        VideoFile.SeekBack(4);
+        return;
+    }
+    uint8_t e[6];
+    if (!VideoFile.ReadBytes(e, 6))
+        return fail();
+    if ((e[0] >> 4) != 1) {
+        VideoFile.SeekBack(10);
+        return;
+    }
+    Flags->IsMpeg2 = true;
+    seq.ProfileAndLevel = static_cast<uint8_t>((e[0] & 15) * 16 + (e[1] >> 4));
+    seq.ProgressiveSequence = (e[1] & 8) != 0;
+    seq.ChromaFormat = (e[1] >> 1) & 3;
+    seq.HorizontalSize = static_cast<uint16_t>(seq.HorizontalSize + ((e[1] & 1) * 2 + (e[2] >> 7)) * 4096);
+    seq.VerticalSize = static_cast<uint16_t>(seq.VerticalSize + ((e[2] >> 5) & 3) * 4096);
+    const uint32_t bitRateExtension = (e[2] & 31) * 128u + (e[3] >> 1);
+    seq.BitRate = static_cast<uint32_t>((static_cast<uint64_t>(bitRateExtension) * (1u << 18) + bitRateValue) * 400u);
+    seq.VbvBufferSize = static_cast<uint16_t>(seq.VbvBufferSize + e[4] * 1024);
+    seq.LowDelay = (e[5] & 0x80) != 0;
+}
+
+void TMpeg2Header::ParseGopHeader(TGOPHeader& gop)
+{
+    const int64_t start = VideoFile.Position();
+    uint8_t g[4];
+    if (!VideoFile.ReadBytes(g, 4)) {
+        VideoFile.Seek(start);
+        return;
+    }
+    gop.ClosedGop = (g[3] & 0x40) != 0;
+    if (!gop.ClosedGop)
+        Flags->OpenGopCount++;
+    gop.BrokenLink = (g[3] & 0x20) != 0;
+    VideoFile.Seek(start);
+}
+
+void TMpeg2Header::ParsePictureHeader(TFrameHeader& pic)
+{
+    const int64_t p = VideoFile.Position();
+    auto fail = [&] {
+        VideoFile.Seek(p);
+        pic.PictureCodingType = 0;
+    };
+    uint8_t h[4];
+    if (!VideoFile.ReadBytes(h, 4))
+        return fail();
+    pic.Offset = VideoFile.Position() - 8;
+    pic.TemporalReference = static_cast<uint16_t>(h[0] * 4 + (h[1] >> 6));
+    pic.PictureCodingType = (h[1] >> 3) & 7;
+    pic.VbvDelay = static_cast<uint16_t>((h[1] & 7) * 8192 + h[2] * 32 + (h[3] >> 3));
+    if (!VideoFile.ScanStartCode())
+        return fail();
+    uint8_t value;
+    if (!VideoFile.ReadByte(value))
+        return fail();
+    if (value != ExtensionStartCode) {
+        VideoFile.SeekBack(4);
+        return;
+    }
+    uint8_t x[5];
+    if (!VideoFile.ReadBytes(x, 5))
+        return fail();
+    if ((x[0] >> 4) != 8) {
+        VideoFile.SeekBack(9);
+        return;
+    }
+    pic.FCode[0] = x[0] & 15;
+    pic.FCode[1] = x[1] >> 4;
+    pic.FCode[2] = x[1] & 15;
+    pic.FCode[3] = x[2] >> 4;
+    pic.IntraDcPrecision = (x[2] >> 2) & 3;
+    pic.PictureStructure = x[2] & 3;
+    pic.TopFieldFirst = (x[3] & 0x80) != 0;
+    pic.FramePredFrameDct = (x[3] & 0x40) != 0;
+    pic.ConcealmentMotionVectors = (x[3] & 0x20) != 0;
+    pic.QScaleType = (x[3] & 0x10) != 0;
+    pic.IntraVlcFormat = (x[3] & 0x08) != 0;
+    pic.AlternateScan = (x[3] & 0x04) != 0;
+    pic.RepeatFirstField = (x[3] & 0x02) != 0;
+    pic.Chroma420Type = (x[3] & 0x01) != 0;
+    pic.ProgressiveFrame = (x[4] & 0x80) != 0;
+    pic.CompositeDisplayFlag = (x[4] & 0x40) != 0;
+    if (pic.CompositeDisplayFlag) {
+        pic.VAxis = (x[4] & 0x20) != 0;
+        pic.FieldSequence = (x[4] >> 2) & 7;
+        pic.SubCarrier = (x[4] & 0x02) != 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index
+
+bool TMpeg2Header::ReadStartCodeEntry(THeaderShort& entry)
+{
+    uint8_t value;
+    if (!VideoFile.ReadByte(value)) {
+        entry.Code = NoStartCode;
+        return false;
+    }
+    entry.Offset = VideoFile.Position() - 4;
+    entry.Code = value;
+    entry.TemporalReference = 0;
+    entry.PictureType = 0;
+    switch (value) {
+    case PictureStartCode: {
+        uint8_t b0 = 0, b1 = 0;
+        VideoFile.ReadByte(b0);
+        VideoFile.ReadByte(b1);
+        entry.TemporalReference = static_cast<int16_t>(b0 * 4 + (b1 >> 6));
+        entry.PictureType = (b1 >> 3) & 7;
+        VideoFile.SeekForward(entry.PictureType == 1 ? 2 : 3);
+        break;
+    }
+    case SequenceHeaderCode: {
+        uint8_t last = 0;
+        VideoFile.SeekForward(7);
+        VideoFile.ReadByte(last);
+        if (last & 2) {
+            VideoFile.SeekForward(63);
+            VideoFile.ReadByte(last);
+        }
+        if (last & 1)
+            VideoFile.SeekForward(64);
+        break;
+    }
+    case ExtensionStartCode: {
+        Flags->IsMpeg2 = true;
+        uint8_t id = 0;
+        VideoFile.ReadByte(id);
+        switch (id >> 4) {
+        case 1:
+            VideoFile.SeekForward(5);
+            break;
+        case 2:
+            VideoFile.SeekForward((id & 1) ? 7 : 4);
+            break;
+        case 8: {
+            uint8_t x4 = 0;
+            VideoFile.SeekForward(3);
+            VideoFile.ReadByte(x4);
+            if (x4 & 0x40)
+                VideoFile.SeekForward(2);
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    case GroupStartCode:
+        VideoFile.SeekForward(4);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+namespace {
+
+void PutLE(uint8_t* out, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+bool TMpeg2Header::WriteIndexEntry(const THeaderShort& entry)
+{
+    // One write per field: an interrupted scan leaves a short file that validation rejects.
+    uint8_t buf[8];
+    bool ok = IndexFile.WriteBlock(&entry.Code, 1) == 1;
+    PutLE(buf, static_cast<uint64_t>(entry.Offset), 8);
+    ok = ok && IndexFile.WriteBlock(buf, 8) == 8;
+    if (entry.Code == PictureStartCode) {
+        PutLE(buf, static_cast<uint16_t>(entry.TemporalReference), 2);
+        ok = ok && IndexFile.WriteBlock(buf, 2) == 2;
+        ok = ok && IndexFile.WriteBlock(&entry.PictureType, 1) == 1;
+    }
+    return ok;
+}
+
+bool TMpeg2Header::ReadIndexEntry(THeaderShort& entry)
+{
+    uint8_t code;
+    if (!IndexFile.ReadByte(code))
+        return false;
+    uint8_t b[8];
+    if (!IndexFile.ReadBytes(b, 8))
+        return false;
+    entry = THeaderShort{};
+    entry.Code = code;
+    uint64_t off = 0;
+    for (int i = 7; i >= 0; --i)
+        off = (off << 8) | b[i];
+    entry.Offset = static_cast<int64_t>(off);
+    if (code == PictureStartCode) {
+        uint8_t t[3];
+        if (!IndexFile.ReadBytes(t, 3))
+            return false;
+        entry.TemporalReference = static_cast<int16_t>(t[0] | (t[1] << 8));
+        entry.PictureType = t[2];
+    }
+    return true;
+}
+
+bool TMpeg2Header::CheckStartCodeAt(int64_t offset, uint8_t code)
+{
+    if (!VideoFile.Seek(offset))
+        return false;
+    uint64_t word = 0;
+    return VideoFile.ReadBigEndian(4, word) && word == 0x100u + code;
+}
+
+bool TMpeg2Header::ValidateIndexFile()
+{
+    bool valid = false;
+    do {
+        uint8_t head[4];
+        if (!IndexFile.ReadBytes(head, 4))
+            break;
+        IndexVersion = (head[0] == 'f' && head[1] == 'r' && head[2] == 'x') ? head[3] : 0;
+        if (IndexVersion < 2)
+            break;
+
+        // The first few records must name start codes that are really there.
+        THeaderShort entry;
+        bool haveRecord = false;
+        int kept = 0;
+        while (kept < 10) {
+            if (!ReadIndexEntry(entry))
+                break;
+            haveRecord = true;
+            if (IsKeptStartCode(entry.Code))
+                ++kept;
+            if (entry.Code == SequenceEndCode)
+                break;
+        }
+        if (!haveRecord || !IsKeptStartCode(entry.Code))
+            break;
+        // An end record may stand at the file size when the stream has no end code of its own.
+        if (entry.Code == SequenceEndCode) {
+            if (entry.Offset != VideoFile.FileSize() && !CheckStartCodeAt(entry.Offset, SequenceEndCode))
+                break;
+        } else if (!CheckStartCodeAt(entry.Offset, entry.Code)) {
+            break;
+        }
+
+        // The last record is the end record, at the stream's end code or at its size.
+        if (IndexFile.FileSize() < 4 + 9 || !IndexFile.Seek(IndexFile.FileSize() - 9))
+            break;
+        if (!ReadIndexEntry(entry) || entry.Code != SequenceEndCode)
+            break;
+        if (entry.Offset != VideoFile.FileSize() && !CheckStartCodeAt(entry.Offset, SequenceEndCode))
+            break;
+        valid = true;
+    } while (false);
+    IndexFile.Seek(0);
+    VideoFile.Seek(0);
+    return valid;
+}
+
+bool TMpeg2Header::Notify(int64_t position)
+{
+    if (Observer.OnProgress && Observer.OnProgress(position))
+        Cancelled = true;
+    return Cancelled;
+}
+
+void TMpeg2Header::IndexFromStream(THeaderList* headers)
+{
+    if (Observer.OnStart)
+        Observer.OnStart(ParserAnalysing, VideoFileName, VideoFile.FileSize());
+    static const uint8_t header[4] = {'f', 'r', 'x', 2};
+    IndexFile.WriteBlock(header, 4);
+
+    bool wroteEnd = false;
+    while (!VideoFile.Eof() && !wroteEnd && !Cancelled) {
+        THeaderShort entry;
+        entry.Code = NoStartCode;
+        while (true) {
+            if (!VideoFile.ScanStartCode()) {
+                entry.Code = NoStartCode;
+                break;
+            }
+            ReadStartCodeEntry(entry);
+            if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
+                break;
+        }
+        if (VideoFile.Eof() && entry.Code != SequenceEndCode) {
+            if (headers && !headers->empty() && headers->back().Code == SequenceEndCode)
+                break;
+            entry = THeaderShort{};
+            entry.Code = SequenceEndCode;
+            entry.Offset = VideoFile.FileSize();
+        }
+        WriteIndexEntry(entry);
+        if (headers)
+            headers->push_back(entry);
+        wroteEnd = entry.Code == SequenceEndCode;
+        Notify(VideoFile.Position());
+    }
+    VideoFile.Seek(0);
+    if (Cancelled) {
+        IndexFile.Close();
+        std::remove(IndexFileName.c_str());
+        if (headers)
+            headers->clear();
+    }
+}
+
+void TMpeg2Header::ReadIndex(THeaderList& headers)
+{
+    if (Observer.OnStart)
+        Observer.OnStart(ParserReadingIndex, VideoFileName, IndexFile.FileSize());
+    IndexFile.Seek(4);
+    THeaderShort entry;
+    while (!Cancelled && ReadIndexEntry(entry)) {
+        headers.push_back(entry);
+        Notify(IndexFile.Position());
+        if (entry.Code == SequenceEndCode)
+            break;
+    }
+}
+
+bool TMpeg2Header::CreateIndexFile()
+{
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() == 0)
+        IndexFromStream(nullptr);
+    std::error_code ec;
+    return std::filesystem::exists(IndexFileName, ec);
+}
+
+bool TMpeg2Header::BuildIndexLists(THeaderList& headers, TFrameList& frames)
+{
+    headers.clear();
+    frames.clear();
+    if (IndexFile.Mode() == TFileMode::Read && IndexFile.FileSize() > 0)
+        ReadIndex(headers);
+    else if (VideoFile.IsOpen())
+        IndexFromStream(&headers);
+    if (Cancelled)
+        headers.clear();
+    else
+        BuildFrameIndex(headers, frames, *Flags);
+    return !headers.empty() && !frames.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame list
+
+void BuildFrameIndex(const THeaderList& headers, TFrameList& frames, TVideoStreamFlags& flags)
+{
+    frames.clear();
+    int64_t base = -1;
+    int64_t count = 1;
+    int gopNumber = 0;
+    uint8_t lastType = 0;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const THeaderShort& h = headers[i];
+        if (h.Code == GroupStartCode) {
+            base += count;
+            count = 0;
+            ++gopNumber;
+        } else if (h.Code == PictureStartCode) {
+            ++count;
+            TFrameIndex f;
+            f.Frame = static_cast<int32_t>(base + h.TemporalReference);
+            f.HeaderIndex = static_cast<int32_t>(i);
+            f.FrameType = h.PictureType;
+            frames.push_back(f);
+            if (gopNumber == 1 && lastType == 1 && h.PictureType == 3)
+                flags.WarningFlags |= WarnLeadingBFrames;
+            lastType = h.PictureType;
+        }
+    }
+    std::sort(frames.begin(), frames.end(), [](const TFrameIndex& a, const TFrameIndex& b) {
+        return static_cast<uint32_t>(a.Frame) < static_cast<uint32_t>(b.Frame);
+    });
+}
+
+char FrameTypeLetter(const TFrameList& list, int64_t i)
+{
+    if (i < 0 || i >= static_cast<int64_t>(list.size()))
+        return '-';
+    switch (list[static_cast<size_t>(i)].FrameType) {
+    case 1: return 'I';
+    case 2: return 'P';
+    case 3: return 'B';
+    default: return '-';
+    }
+}
+
+std::string GopStructure(const TFrameList& list)
+{
+    std::string s;
+    size_t i = 0;
+    while (i < list.size() && list[i].FrameType != 1)
+        ++i;
+    if (i == list.size())
+        return s;
+    s += 'I';
+    for (++i; i < list.size() && list[i].FrameType != 1; ++i)
+        s += FrameTypeLetter(list, static_cast<int64_t>(i));
+    return s;
+}
+
+int64_t FindReferenceForward(int maxType, const TFrameList& list, int64_t i)
+{
+    if (i < 0)
+        i = 0;
+    for (int64_t n = static_cast<int64_t>(list.size()); i < n; ++i) {
+        if (list[static_cast<size_t>(i)].FrameType <= maxType)
+            return i;
+    }
+    return -1;
+}
+
+int64_t FindReferenceBackward(int maxType, const TFrameList& list, int64_t i)
+{
+    if (list.empty() || i < 0)
+        return -1;
+    if (i >= static_cast<int64_t>(list.size()))
+        i = static_cast<int64_t>(list.size()) - 1;
+    for (; i >= 0; --i) {
+        if (list[static_cast<size_t>(i)].FrameType <= maxType)
+            return i;
+    }
+    return -1;
+}
+
+int64_t FindNearestReference(int maxType, int64_t i, const TFrameList& list)
+{
+    const int64_t last = static_cast<int64_t>(list.size()) - 1;
+    if (i > last)
+        i = last;
+    const int64_t f = FindReferenceForward(maxType, list, i);
+    const int64_t b = FindReferenceBackward(maxType, list, i);
+    if (f < 0 && b < 0)
+        return i;
+    if (f < 0)
+        return b;
+    if (b < 0)
+        return f;
+    return (i - b < f - i) ? b : f;
+}
+
+bool IsVideoElementaryFile(const std::string& fileName)
+{
+    TFileBuffer file;
+    if (!file.Open(fileName, TFileMode::Read))
+        throw TFileError(fileName, "Cannot open file " + fileName);
+    uint8_t b[5];
+    if (!file.ReadBytes(b, 5))
+        throw TFileError(fileName, "Read error in file " + fileName);
+    return b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3;
+}
+
+} // namespace fw

@@ -1,0 +1,180 @@
+#pragma once
+// Analysis of an MPEG-2 (or MPEG-1) video elementary stream: the first headers, the persistent
+// ".frx" index of every kept start code, and the frame list in display order.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "stream/FileBuffer.h"
+
+namespace fw {
+
+// The start code values the index keeps.
+enum : uint8_t {
+    PictureStartCode = 0x00,
+    SequenceHeaderCode = 0xB3,
+    ExtensionStartCode = 0xB5,
+    SequenceEndCode = 0xB7,
+    GroupStartCode = 0xB8,
+    NoStartCode = 0xFF,
+};
+
+bool IsKeptStartCode(uint8_t value);
+
+// One kept start code, in stream order.
+struct THeaderShort {
+    uint8_t Code = NoStartCode;
+    int64_t Offset = 0;              // position of the 00 00 01 prefix
+    int16_t TemporalReference = 0;   // pictures only
+    uint8_t PictureType = 0;         // pictures only: 1 I, 2 P, 3 B, 4 D
+    bool operator==(const THeaderShort&) const = default;
+};
+
+// One picture; after BuildFrameIndex the list is in display order.
+struct TFrameIndex {
+    int32_t Frame = 0;
+    int32_t HeaderIndex = 0;   // index into the HeaderList
+    uint8_t FrameType = 0;
+    bool operator==(const TFrameIndex&) const = default;
+};
+
+using THeaderList = std::vector<THeaderShort>;
+using TFrameList = std::vector<TFrameIndex>;
+
+struct TSequenceHeader {
+    int64_t Offset = 0;
+    uint16_t HorizontalSize = 0;
+    uint16_t VerticalSize = 0;
+    uint8_t AspectRatio = 0;
+    uint8_t FrameRateCode = 0;     // 0: no usable sequence header found
+    uint32_t BitRate = 0;          // bits per second
+    uint16_t VbvBufferSize = 0;    // units of 16 kbit
+    uint8_t ProfileAndLevel = 0;
+    bool ProgressiveSequence = false;
+    uint8_t ChromaFormat = 0;
+    bool LowDelay = false;
+};
+
+struct TGOPHeader {
+    bool ClosedGop = false;
+    bool BrokenLink = false;
+};
+
+struct TFrameHeader {
+    int64_t Offset = 0;
+    uint16_t TemporalReference = 0;
+    uint8_t PictureCodingType = 0;  // 0: no usable picture header found
+    uint16_t VbvDelay = 0;
+    // Picture coding extension; all zero when the picture has none.
+    uint8_t FCode[4] = {0, 0, 0, 0};
+    uint8_t IntraDcPrecision = 0;
+    uint8_t PictureStructure = 0;
+    bool TopFieldFirst = false;
+    bool FramePredFrameDct = false;
+    bool ConcealmentMotionVectors = false;
+    bool QScaleType = false;
+    bool IntraVlcFormat = false;
+    bool AlternateScan = false;
+    bool RepeatFirstField = false;
+    bool Chroma420Type = false;
+    bool ProgressiveFrame = false;
+    bool CompositeDisplayFlag = false;
+    bool VAxis = false;
+    uint8_t FieldSequence = 0;
+    bool SubCarrier = false;
+};
+
+// Editor flags the parser raises and never clears. Owned by the editor session.
+struct TVideoStreamFlags {
+    bool IsMpeg2 = false;
+    int OpenGopCount = 0;
+    uint32_t WarningFlags = 0;
+};
+
+// WarningFlags bit: the first GOP has B pictures right after its I picture in stream order.
+inline constexpr uint32_t WarnLeadingBFrames = 0x200;
+
+// Kinds passed to OnStart.
+enum : int { ParserAnalysing = 1, ParserReadingIndex = 2 };
+
+// Optional progress observer of a parser. OnStart gets the kind, the file name and the total the
+// progress positions run up to; OnProgress gets a position and returns true to ask for a stop.
+struct TParserObserver {
+    std::function<void(int kind, const std::string& fileName, int64_t total)> OnStart;
+    std::function<bool(int64_t position)> OnProgress;
+};
+
+// "movie.m2v" gives "movie.frx"; a name without an extension gets ".frx" appended.
+std::string VideoIndexFileName(const std::string& videoName);
+
+class TMpeg2Header {
+public:
+    // flags may be null: the parser then keeps its own.
+    explicit TMpeg2Header(TVideoStreamFlags* flags = nullptr);
+
+    // False when the video cannot be opened for reading. Opens the index for reading when it is
+    // valid, else (re)creates it empty.
+    bool Open(const std::string& videoFileName);
+    void Close();
+
+    // Parses the first sequence header (+ extension), GOP header and picture header (+ coding
+    // extension). The video position is left where it was.
+    void ReadFirstHeaders(TSequenceHeader& seq, TFrameHeader& pic, TGOPHeader& gop);
+
+    // Writes the index from the stream when the index file is empty. True when the ".frx" exists
+    // afterwards.
+    bool CreateIndexFile();
+
+    // Fills both lists, from the index when it holds data, else from the stream while writing the
+    // index. True when both lists end up non-empty.
+    bool BuildIndexLists(THeaderList& headers, TFrameList& frames);
+
+    // Checks the open index file against the video; both files are rewound afterwards.
+    bool ValidateIndexFile();
+
+    // The index file was found valid at Open and is being read rather than rebuilt.
+    bool IndexReused() const { return IndexFile.Mode() == TFileMode::Read; }
+
+    TParserObserver Observer;
+    bool Cancelled = false;
+    uint8_t IndexVersion = 0;
+    std::string VideoFileName;
+    std::string IndexFileName;
+
+private:
+    void ScanToKeptValue(uint8_t& value, bool& found);
+    bool ReadStartCodeEntry(THeaderShort& entry);
+    void ParseSequenceHeader(TSequenceHeader& seq);
+    void ParsePictureHeader(TFrameHeader& pic);
+    void ParseGopHeader(TGOPHeader& gop);
+    bool WriteIndexEntry(const THeaderShort& entry);
+    bool ReadIndexEntry(THeaderShort& entry);
+    bool CheckStartCodeAt(int64_t offset, uint8_t code);
+    void IndexFromStream(THeaderList* headers);
+    void ReadIndex(THeaderList& headers);
+    bool Notify(int64_t position);
+
+    TVideoStreamFlags OwnFlags;
+    TVideoStreamFlags* Flags;
+    TFileBuffer VideoFile;
+    TFileBuffer IndexFile;
+};
+
+// Display-order frame list from the header list; raises WarnLeadingBFrames in flags.
+void BuildFrameIndex(const THeaderList& headers, TFrameList& frames, TVideoStreamFlags& flags);
+
+// Frame list queries.
+char FrameTypeLetter(const TFrameList& list, int64_t i);
+// Letters from the first I entry up to the next I entry. A list without an I entry gives "".
+std::string GopStructure(const TFrameList& list);
+int64_t FindReferenceForward(int maxType, const TFrameList& list, int64_t i);
+int64_t FindReferenceBackward(int maxType, const TFrameList& list, int64_t i);
+int64_t FindNearestReference(int maxType, int64_t i, const TFrameList& list);
+
+// True when the file begins with a sequence header (00 00 01 B3). Throws TFileError when the file
+// cannot be opened or is shorter than five bytes.
+bool IsVideoElementaryFile(const std::string& fileName);
+
+} // namespace fw

@@ -1,0 +1,110 @@
+#include "TestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fwtest {
+
+namespace fs = std::filesystem;
+
+TTempDir::TTempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "fwtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    Dir = tmpl;
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+}
+
+std::string TTempDir::Path(const std::string& name) const
+{
+    return (Dir / name).string();
+}
+
+void WriteFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string Run(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        throw std::runtime_error("cannot run " + command);
+    std::array<char, 65536> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    const int rc = pclose(p);
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::string FixtureDir()
+{
+    const fs::path dir = FW_FIXTURE_DIR;
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs)
+{
+    const fs::path target = fs::path(FixtureDir()) / name;
+    if (fs::exists(target))
+        return target.string();
+    const std::string partial =
+        (fs::path(FixtureDir()) / (target.stem().string() + ".partial-" + std::to_string(getpid()) +
+                                   target.extension().string()))
+            .string();
+    int status = 0;
+    const std::string err =
+        Run("ffmpeg -nostdin -y -v error " + ffmpegArgs + " " + Quote(partial) + " 2>&1", &status);
+    if (status != 0) {
+        fs::remove(partial);
+        throw std::runtime_error("ffmpeg failed for " + name + ": " + err);
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
+std::string CliPath()
+{
+    return std::string(FW_BIN_DIR) + "/framewright-cli";
+}
+
+} // namespace fwtest

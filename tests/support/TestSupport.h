@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the test binaries: temporary folders, files of bytes, running tools, and
+// streams generated with ffmpeg at test time (cached in the build tree).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fwtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder removed with everything in it when the object goes.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    std::string Path(const std::string& name) const;
+    const std::filesystem::path& Root() const { return Dir; }
+
+private:
+    std::filesystem::path Dir;
+};
+
+void WriteFile(const std::string& path, const Bytes& data);
+Bytes ReadFile(const std::string& path);
+
+// Runs a shell command; returns its standard output, the exit status in *status.
+std::string Run(const std::string& command, int* status = nullptr);
+// Quotes a path for the shell.
+std::string Quote(const std::string& s);
+
+// The fixture folder in the build tree.
+std::string FixtureDir();
+// A file made once by `ffmpeg -y -v error <args> OUT` and kept in the fixture folder; the name's
+// extension picks the format unless args say otherwise. Concurrent tests may ask for the same
+// fixture: it is written under a private name and renamed into place.
+std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs);
+
+// The command-line program of the build.
+std::string CliPath();
+
+} // namespace fwtest
