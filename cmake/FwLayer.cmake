@@ -1,0 +1,20 @@
+# fw_layer(<target> [DEPS <targets>...]) makes the static library of one layer from every .cpp of
+# the calling folder. A layer with no sources yet becomes an interface library, so the layers above
+# can already link it.
+function(fw_layer target)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    if(L_DEPS)
+      target_link_libraries(${target} PUBLIC ${L_DEPS})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    if(L_DEPS)
+      target_link_libraries(${target} INTERFACE ${L_DEPS})
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,25 @@
+#pragma once
+// Every user-visible text is fetched by a short key from the "Messages" section of the current
+// language file, with the default text of the call as the fallback. Nothing is cached: a switch
+// of language takes effect at the next lookup.
+
+#include <initializer_list>
+#include <string>
+
+namespace fw {
+
+// The language file lookups read; empty means none (every text is its default).
+void SetCurrentLanguageFile(const std::string& fileName);
+std::string CurrentLanguageFile();
+
+// The stored value of key, or defaultText when the file, section or key is missing.
+// A key present with an empty value gives "".
+std::string MessageText(const std::string& key, const std::string& defaultText);
+
+// MessageText(key, defaultFormat) with every "%s" replaced by arg.
+std::string MessageFormat(const std::string& key, const std::string& arg, const std::string& defaultFormat);
+
+// Replaces each "%d" of text, in order, by the numbers given (for the texts callers format).
+std::string FormatNumbers(const std::string& text, std::initializer_list<long long> numbers);
+
+} // namespace fw

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/IniFile.h"
+#include "core/Messages.h"
+
+using namespace fw;
+
+TEST(IniFile, ProfileSemantics)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("English.lng");
+    const std::string text = "; comment\r\n[Messages]\r\n  ERR9 =  Kan decoder niet starten  \r\nerr9=second\r\n"
+                             "Empty=\r\nQuoted=\"  padded  \"\r\n\r\n[other]\r\nKey=1\r\n";
+    fwtest::WriteFile(name, fwtest::Bytes(text.begin(), text.end()));
+    TIniFile ini(name);
+    EXPECT_TRUE(ini.Loaded());
+    EXPECT_EQ(ini.ReadString("messages", "Err9", "x"), "Kan decoder niet starten");
+    EXPECT_EQ(ini.ReadString("Messages", "Empty", "x"), "");
+    EXPECT_EQ(ini.ReadString("Messages", "Quoted", "x"), "  padded  ");
+    EXPECT_EQ(ini.ReadString("Messages", "Missing", "x"), "x");
+    EXPECT_EQ(ini.ReadString("Nowhere", "ERR9", "x"), "x");
+    EXPECT_EQ(ini.ReadInteger("OTHER", "key", 5), 1);
+    EXPECT_EQ(ini.ReadSection("Messages"), (std::vector<std::string>{"ERR9", "err9", "Empty", "Quoted"}));
+
+    TIniFile missing(dir.Path("none.ini"));
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_EQ(missing.ReadString("a", "b", "default"), "default");
+}
+
+TEST(IniFile, WritingKeepsOtherLinesAndUsesCrLf)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("settings.ini");
+    const std::string text = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n";
+    fwtest::WriteFile(name, fwtest::Bytes(text.begin(), text.end()));
+    TIniFile ini(name);
+    ini.WriteString("a", "X", "3");
+    ini.WriteString("A", "z", "4");
+    ini.WriteString("C", "w", "5");
+    ASSERT_TRUE(ini.UpdateFile());
+    const auto bytes = fwtest::ReadFile(name);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[A]\r\nX=3\r\nz=4\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=5\r\n");
+}
+
+TEST(Messages, LookupByKeyWithTheCallersDefault)
+{
+    fwtest::TTempDir dir;
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(MessageText("ERR9", "Can not initialise decoder"), "Can not initialise decoder");
+    SetCurrentLanguageFile(dir.Path("Missing.lng"));
+    EXPECT_EQ(MessageText("ERR9", "Can not initialise decoder"), "Can not initialise decoder");
+
+    const std::string name = dir.Path("Test.lng");
+    const std::string text = "[Messages]\r\nerr9=\r\nmpw7=Kan %s niet openen\r\n";
+    fwtest::WriteFile(name, fwtest::Bytes(text.begin(), text.end()));
+    SetCurrentLanguageFile(name);
+    EXPECT_EQ(MessageText("ERR9", "Can not initialise decoder"), "");
+    EXPECT_EQ(MessageFormat("MPW7", "a.m2v", "Unable to open file %s."), "Kan a.m2v niet openen");
+    EXPECT_EQ(MessageFormat("DM17", "x.vob", "%s is not a Program Stream File"), "x.vob is not a Program Stream File");
+    EXPECT_EQ(FormatNumbers("%d of %d files demultiplexed.", {2, 3}), "2 of 3 files demultiplexed.");
+    SetCurrentLanguageFile("");
+}
