@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "stream/FileBuffer.h"
+
+using namespace fw;
+using fwtest::Bytes;
+
+namespace {
+
+Bytes Pattern(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i * 7 + 3);
+    return b;
+}
+
+} // namespace
+
+TEST(FileBuffer, EofFollowsTheLastByteAcrossBufferBoundaries)
+{
+    fwtest::TTempDir dir;
+    for (size_t size : {size_t(0), size_t(1), size_t(5119), size_t(5120), size_t(5121), size_t(10240)}) {
+        const std::string name = dir.Path("f" + std::to_string(size));
+        const Bytes data = Pattern(size);
+        fwtest::WriteFile(name, data);
+        TFileBuffer f(name, TFileMode::Read);
+        ASSERT_EQ(f.Mode(), TFileMode::Read);
+        EXPECT_EQ(f.FileSize(), static_cast<int64_t>(size));
+        EXPECT_EQ(f.Eof(), size == 0) << size;
+        for (size_t i = 0; i < size; ++i) {
+            uint8_t b = 0;
+            ASSERT_TRUE(f.ReadByte(b)) << size << " at " << i;
+            ASSERT_EQ(b, data[i]);
+            // Eof comes with the last byte, not one read later.
+            ASSERT_EQ(f.Eof(), i + 1 == size) << size << " at " << i;
+        }
+        uint8_t b;
+        EXPECT_FALSE(f.ReadByte(b));
+        EXPECT_EQ(f.Position(), static_cast<int64_t>(size));
+    }
+}
+
+TEST(FileBuffer, SeeksInsideAndOutsideTheWindow)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("f");
+    const Bytes data = Pattern(12000);
+    fwtest::WriteFile(name, data);
+    TFileBuffer f(name, TFileMode::Read);
+    uint8_t b;
+    ASSERT_TRUE(f.Seek(11999));
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_TRUE(f.Eof());
+    // Back into the window after Eof: Eof clears, no file access needed.
+    ASSERT_TRUE(f.Seek(11000));
+    EXPECT_FALSE(f.Eof());
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_EQ(b, data[11000]);
+    // Outside the window.
+    ASSERT_TRUE(f.Seek(7));
+    ASSERT_TRUE(f.ReadByte(b));
+    EXPECT_EQ(b, data[7]);
+    EXPECT_TRUE(f.SeekForward(5120 * 2));
+    EXPECT_EQ(f.Position(), 8 + 10240);
+    EXPECT_TRUE(f.SeekBack(10240));
+    EXPECT_EQ(f.Position(), 8);
+    // The file size itself is not a read position; nothing moves.
+    EXPECT_FALSE(f.Seek(12000));
+    EXPECT_FALSE(f.Seek(-1));
+    EXPECT_EQ(f.Position(), 8);
+
+    TFileBuffer w(dir.Path("out"), TFileMode::Create);
+    EXPECT_EQ(w.FileSize(), 0);
+    EXPECT_TRUE(w.Seek(0));
+    EXPECT_EQ(w.WriteBlock("abc", 3), 3);
+    EXPECT_EQ(w.FileSize(), 3);
+    EXPECT_TRUE(w.Seek(3));   // the append position is allowed in create mode
+    EXPECT_FALSE(w.Seek(4));
+    EXPECT_TRUE(w.Seek(1));
+    EXPECT_EQ(w.WriteBlock("X", 1), 1);
+    EXPECT_EQ(w.FileSize(), 3);
+    w.Close();
+    EXPECT_EQ(fwtest::ReadFile(dir.Path("out")), (Bytes{'a', 'X', 'c'}));
+}
+
+TEST(FileBuffer, BigEndianAndReversedReads)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("f");
+    fwtest::WriteFile(name, Bytes{0x00, 0x00, 0x01, 0xB8, 0x00, 0x00, 0x01, 0xB8});
+    TFileBuffer f(name, TFileMode::Read);
+    uint32_t v = 0;
+    ASSERT_TRUE(f.ReadBytesReversed(&v, 4));
+    EXPECT_EQ(v, 0x1B8u);
+    uint8_t bytes[4];
+    ASSERT_TRUE(f.ReadBytes(bytes, 4));
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[3], 0xB8);
+    EXPECT_FALSE(f.ReadBytes(bytes, 1));
+}
+
+TEST(FileBuffer, BlockModeAndUnopenableFiles)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("f");
+    const Bytes data = Pattern(20000);
+    fwtest::WriteFile(name, data);
+    TFileBuffer f(name, TFileMode::Read);
+    uint8_t b;
+    ASSERT_TRUE(f.Seek(100));
+    EXPECT_EQ(f.ReadBlock(&b, 1), -1);   // not while the buffer exists
+    f.FreeBuffer();
+    EXPECT_FALSE(f.ReadByte(b));
+    Bytes block(30000);
+    EXPECT_EQ(f.ReadBlock(block.data(), 30000), 19900);
+    EXPECT_TRUE(std::equal(data.begin() + 100, data.end(), block.begin()));
+    EXPECT_EQ(f.WriteBlock(block.data(), 1), -1);   // read mode
+
+    TFileBuffer missing(dir.Path("none"), TFileMode::Read);
+    EXPECT_EQ(missing.Mode(), TFileMode::Closed);
+    EXPECT_TRUE(missing.Eof());
+    EXPECT_FALSE(missing.ReadByte(b));
+    TFileBuffer folder(dir.Root().string(), TFileMode::Read);
+    EXPECT_EQ(folder.Mode(), TFileMode::Closed);
+    TFileBuffer noDir(dir.Path("no/such/dir/file"), TFileMode::Create);
+    EXPECT_EQ(noDir.Mode(), TFileMode::Closed);
+}
+
+TEST(FileBuffer, PositionsBeyondFourGiB)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("sparse");
+    const int64_t far = (int64_t(4) << 30) + 123456789;   // past 4 GiB
+    {
+        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const uint8_t marker[4] = {0, 0, 1, 0xB7};
+        ASSERT_EQ(::pwrite(fd, marker, 4, far), 4);
+        ::close(fd);
+    }
+    TFileBuffer f(name, TFileMode::Read);
+    EXPECT_EQ(f.FileSize(), far + 4);
+    ASSERT_TRUE(f.Seek(far - 2));
+    EXPECT_EQ(f.Position(), far - 2);
+    ASSERT_TRUE(f.ScanStartCode());
+    EXPECT_EQ(f.Position(), far + 3);
+    uint8_t v = 0;
+    ASSERT_TRUE(f.ReadByte(v));
+    EXPECT_EQ(v, 0xB7);
+    EXPECT_TRUE(f.Eof());
+}
+
+// The fast start-code search must stop exactly where a byte-by-byte shift register would.
+TEST(FileBuffer, ScanStartCodeMatchesAByteByByteScan)
+{
+    fwtest::TTempDir dir;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        // Dense in zeros and ones so prefixes straddle every buffer boundary sooner or later.
+        Bytes data(5120 * 3 + static_cast<size_t>(rng() % 300));
+        for (auto& b : data) {
+            const uint32_t r = rng() % 10;
+            b = r < 5 ? 0 : (r < 7 ? 1 : static_cast<uint8_t>(rng()));
+        }
+        // Prefixes placed right across the buffer boundaries.
+        for (size_t edge : {size_t(5120), size_t(10240)}) {
+            const size_t at = edge - 1 - static_cast<size_t>(round % 3);
+            data[at] = 0;
+            data[at + 1] = 0;
+            data[at + 2] = 1;
+        }
+        const std::string name = dir.Path("r" + std::to_string(round));
+        fwtest::WriteFile(name, data);
+
+        std::vector<int64_t> expected;
+        {
+            uint32_t reg = 0xFFFFFFFF;
+            for (size_t i = 0; i < data.size(); ++i) {
+                reg = (reg << 8) | data[i];
+                if ((reg & 0xFFFFFF) == 1) {
+                    expected.push_back(static_cast<int64_t>(i + 1));
+                    reg = 0xFFFFFFFF;   // the next scan starts afresh after the value byte
+                    if (i + 1 < data.size())
+                        ++i;            // the value byte is read by the caller
+                }
+            }
+        }
+        TFileBuffer f(name, TFileMode::Read);
+        std::vector<int64_t> got;
+        while (f.ScanStartCode()) {
+            got.push_back(f.Position());
+            uint8_t value;
+            if (!f.ReadByte(value))
+                break;
+        }
+        ASSERT_EQ(got, expected) << "round " << round;
+        EXPECT_TRUE(f.Eof());
+    }
+}
