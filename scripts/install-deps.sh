@@ -11,7 +11,7 @@ packages=(
   libjpeg62-turbo-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine)
+packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,9 @@
 #include "stream/FileBuffer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +134,36 @@ bool TFileBuffer::ReadBigEndian(int n, uint64_t& value)
     return true;
 }
 
+namespace {
+
+// First q in [from, end - 3] with q[0..2] = 00 00 01, or null. Sixteen positions at a time where
+// the processor allows; the answer is the same as a byte-by-byte search.
+const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
+{
+    const uint8_t* q = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    while (q + 18 <= end) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+        const int hits = _mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)), _mm_cmpeq_epi8(c, one)));
+        if (hits)
+            return q + __builtin_ctz(static_cast<unsigned>(hits));
+        q += 16;
+    }
+#endif
+    for (; q + 3 <= end; ++q) {
+        if (q[2] == 1 && q[1] == 0 && q[0] == 0)
+            return q;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool TFileBuffer::ScanStartCode()
 {
     if (!HasBuffer())
@@ -154,18 +187,13 @@ bool TFileBuffer::ScanStartCode()
             zeros = b == 0 ? (zeros < 2 ? zeros + 1 : 2) : 0;
         }
         // From here on the two bytes before any 01 lie inside this scan of the window.
-        while (p < end) {
-            const void* hit = std::memchr(p, 1, static_cast<size_t>(end - p));
-            if (!hit)
-                break;
-            const uint8_t* q = static_cast<const uint8_t*>(hit);
-            if (q[-1] == 0 && q[-2] == 0) {
-                BufPos = q + 1 - base;
+        if (p < end) {
+            if (const uint8_t* q = FindPrefix(p - 2, end)) {
+                BufPos = q + 3 - base;
                 if (BufPos >= BytesInBuffer)
                     AfterWindowUsed();
                 return true;
             }
-            p = q + 1;
         }
         // Window used up: carry its trailing zeros into the next one.
         if (end - from > 2)

@@ -306,16 +306,30 @@ void PutLE(uint8_t* out, uint64_t v, int n)
 
 bool TMpeg2Header::WriteIndexEntry(const THeaderShort& entry)
 {
-    // One write per field: an interrupted scan leaves a short file that validation rejects.
-    uint8_t buf[8];
-    bool ok = IndexFile.WriteBlock(&entry.Code, 1) == 1;
-    PutLE(buf, static_cast<uint64_t>(entry.Offset), 8);
-    ok = ok && IndexFile.WriteBlock(buf, 8) == 8;
+    uint8_t buf[12];
+    buf[0] = entry.Code;
+    PutLE(buf + 1, static_cast<uint64_t>(entry.Offset), 8);
+    size_t n = 9;
     if (entry.Code == PictureStartCode) {
-        PutLE(buf, static_cast<uint16_t>(entry.TemporalReference), 2);
-        ok = ok && IndexFile.WriteBlock(buf, 2) == 2;
-        ok = ok && IndexFile.WriteBlock(&entry.PictureType, 1) == 1;
+        PutLE(buf + 9, static_cast<uint16_t>(entry.TemporalReference), 2);
+        buf[11] = entry.PictureType;
+        n = 12;
     }
+    PendingIndex.insert(PendingIndex.end(), buf, buf + n);
+    // Records go out in order and the end record last, so an interrupted scan always leaves a
+    // file without its end record, which validation rejects.
+    if (PendingIndex.size() >= 64 * 1024 || entry.Code == SequenceEndCode)
+        return FlushIndex();
+    return true;
+}
+
+bool TMpeg2Header::FlushIndex()
+{
+    if (PendingIndex.empty())
+        return true;
+    const bool ok = IndexFile.WriteBlock(PendingIndex.data(), static_cast<int64_t>(PendingIndex.size())) ==
+                    static_cast<int64_t>(PendingIndex.size());
+    PendingIndex.clear();
     return ok;
 }
 
@@ -410,8 +424,7 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
 {
     if (Observer.OnStart)
         Observer.OnStart(ParserAnalysing, VideoFileName, VideoFile.FileSize());
-    static const uint8_t header[4] = {'f', 'r', 'x', 2};
-    IndexFile.WriteBlock(header, 4);
+    PendingIndex.assign({'f', 'r', 'x', 2});
 
     bool wroteEnd = false;
     while (!VideoFile.Eof() && !wroteEnd && !Cancelled) {
@@ -440,6 +453,9 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
         Notify(VideoFile.Position());
     }
     VideoFile.Seek(0);
+    if (!Cancelled)
+        FlushIndex();
+    PendingIndex.clear();
     if (Cancelled) {
         IndexFile.Close();
         std::remove(IndexFileName.c_str());

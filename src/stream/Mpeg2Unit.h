@@ -149,7 +149,9 @@ private:
     void ParseSequenceHeader(TSequenceHeader& seq);
     void ParsePictureHeader(TFrameHeader& pic);
     void ParseGopHeader(TGOPHeader& gop);
+    // Index records are gathered and written in blocks, the end record closing the last block.
     bool WriteIndexEntry(const THeaderShort& entry);
+    bool FlushIndex();
     bool ReadIndexEntry(THeaderShort& entry);
     bool CheckStartCodeAt(int64_t offset, uint8_t code);
     void IndexFromStream(THeaderList* headers);
@@ -160,6 +162,7 @@ private:
     TVideoStreamFlags* Flags;
     TFileBuffer VideoFile;
     TFileBuffer IndexFile;
+    std::vector<uint8_t> PendingIndex;
 };
 
 // Display-order frame list from the header list; raises WarnLeadingBFrames in flags.
