@@ -28,6 +28,11 @@ const TClip Clips[] = {
                           "-flags +ildct+ilme -top 1 -b:v 6M -f mpeg2video"},
 };
 
+void PrintTo(const TClip& clip, std::ostream* os)
+{
+    *os << clip.name;
+}
+
 std::string ProbeTypes(const std::string& file)
 {
     int status = 0;
