@@ -1,0 +1,554 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "stream/MpegAudio.h"
+#include "stream/WAVfile.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+// One MPEG audio frame: the four header bytes, then zeros (which hold no sync word).
+Bytes MpegFrame(uint8_t b1, uint8_t b2, uint8_t b3, size_t size)
+{
+    Bytes f(size, 0);
+    f[0] = 0xFF;
+    f[1] = b1;
+    f[2] = b2;
+    f[3] = b3;
+    return f;
+}
+
+// MPEG-1 Layer II, no CRC, 224 kbit/s at 48 kHz: 672 bytes, 673 with padding.
+Bytes Mp2Frame(bool padding = false)
+{
+    return MpegFrame(0xFD, static_cast<uint8_t>(0xB4 | (padding ? 2 : 0)), 0x04, padding ? 673 : 672);
+}
+
+// AC-3 at 48 kHz, frmsizecod 30 (448 kbit/s), bsmod 0, acmod 2: 1792 bytes.
+Bytes Ac3Frame()
+{
+    Bytes f(1792, 0);
+    f[0] = 0x0B;
+    f[1] = 0x77;
+    f[4] = 30;
+    f[5] = 0x40;
+    f[6] = 0x40;
+    return f;
+}
+
+void Append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+Bytes Repeat(const Bytes& frame, int n)
+{
+    Bytes out;
+    for (int i = 0; i < n; ++i)
+        Append(out, frame);
+    return out;
+}
+
+struct TScan {
+    int Result = 0;
+    int FirstHeaderResult = 0;
+    TAudioHeader Header;
+    TAudioFrameList Frames;
+    THeaderVariants Variants;
+};
+
+TScan Scan(const std::string& file)
+{
+    TScan s;
+    TMpegAudio audio;
+    EXPECT_EQ(audio.Open(file), 0);
+    s.FirstHeaderResult = audio.ReadFirstHeader(s.Header);
+    s.Result = audio.ScanAudioFrames(s.Frames, s.Variants);
+    return s;
+}
+
+std::vector<int64_t> Offsets(const TAudioFrameList& list)
+{
+    std::vector<int64_t> out;
+    for (const auto& e : list)
+        out.push_back(e.Offset);
+    return out;
+}
+
+} // namespace
+
+TEST(MpegAudio, HeaderParametersOfEachKind)
+{
+    struct Case {
+        const char* name;
+        Bytes frame;
+        uint8_t type, version, layer;
+        uint16_t sampleRate, bitRate, frameSize;
+        double frameTime;
+    };
+    const Case cases[] = {
+        {"mp2 48k 224", Mp2Frame(), AudioMpeg, 3, 2, 48000, 224, 672, 24.0},
+        {"mp2 48k 224 padded", Mp2Frame(true), AudioMpeg, 3, 2, 48000, 224, 673, 24.0},
+        // MPEG-1 Layer III, 128 kbit/s at 44.1 kHz: Trunc(144 x 128000 / 44100) = 417.
+        {"mp3 44.1k 128", MpegFrame(0xFB, 0x90, 0x00, 417), AudioMpeg, 3, 1, 44100, 128, 417, 1152000.0 / 44100},
+        // MPEG-2 Layer III, 64 kbit/s at 24 kHz: 72 x 64000 / 24000 = 192 bytes, 576 samples.
+        {"mpeg2 l3 24k 64", MpegFrame(0xF3, 0x84, 0x00, 192), AudioMpeg, 2, 1, 24000, 64, 192, 24.0},
+        // MPEG-2.5 Layer III, 8 kbit/s at 8 kHz: 72 bytes, 72 ms.
+        {"mpeg2.5 l3 8k 8", MpegFrame(0xE3, 0x18, 0x00, 72), AudioMpeg, 0, 1, 8000, 8, 72, 72.0},
+        // MPEG-1 Layer I, 32 kbit/s at 44.1 kHz: Trunc(12 x 32000 / 44100) x 4 = 32 bytes.
+        {"mp1 44.1k 32", MpegFrame(0xFF, 0x10, 0x00, 32), AudioMpeg, 3, 3, 44100, 32, 32, 384000.0 / 44100},
+        // MPEG-2 Layer II, 160 kbit/s at 16 kHz: 144 x 160000 / 16000 = 1440 bytes.
+        {"mpeg2 l2 16k 160", MpegFrame(0xF5, 0xE8, 0x00, 1440), AudioMpeg, 2, 2, 16000, 160, 1440, 72.0},
+        {"ac3 48k 448", Ac3Frame(), AudioAc3, 0, 0, 48000, 448, 1792, 32.0},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Path("a.bin");
+        WriteFile(file, Repeat(c.frame, 12));
+        const TScan s = Scan(file);
+        EXPECT_EQ(s.FirstHeaderResult, 0);
+        EXPECT_EQ(s.Header.StreamType, c.type);
+        EXPECT_EQ(s.Header.Version, c.version);
+        EXPECT_EQ(s.Header.Layer, c.layer);
+        EXPECT_EQ(s.Header.SampleRate, c.sampleRate);
+        EXPECT_EQ(s.Header.BitRate, c.bitRate);
+        EXPECT_EQ(s.Header.FrameSize, c.frameSize);
+        EXPECT_NEAR(s.Header.FrameTime, c.frameTime, 1e-9);
+        EXPECT_EQ(s.Result, 0);
+        ASSERT_EQ(s.Frames.size(), 13u);
+        EXPECT_EQ(s.Frames.back().Offset, static_cast<int64_t>(12 * c.frame.size()));
+        EXPECT_EQ(s.Variants.size(), 1u);
+    }
+}
+
+TEST(MpegAudio, Ac3HeaderFieldsAndSampleRateTable)
+{
+    TTempDir dir;
+    Bytes f = Ac3Frame();
+    f[4] = 0x40 | 31;   // 44.1 kHz, 448 kbit/s odd code: 976 words
+    f[5] = 0x43;        // bsmod 3
+    f[6] = 0xE0;        // acmod 7
+    f.resize(1952);
+    WriteFile(dir.Path("a.ac3"), Repeat(f, 11));
+    const TScan s = Scan(dir.Path("a.ac3"));
+    EXPECT_EQ(s.Header.SampleRate, 44100);
+    EXPECT_EQ(s.Header.BitRate, 448);
+    EXPECT_EQ(s.Header.FrameSize, 1952);
+    EXPECT_EQ(s.Header.Mode, 3);
+    EXPECT_EQ(s.Header.ModeExtension, 7);
+    EXPECT_EQ(s.Header.BitRateIndex, 31);
+    EXPECT_EQ(s.Header.SampleRateIndex, 1);
+    EXPECT_EQ(s.Frames.size(), 12u);
+}
+
+TEST(MpegAudio, EndOfListCases)
+{
+    struct Case {
+        const char* name;
+        Bytes data;
+        int result;
+        std::vector<int64_t> offsets;
+    };
+    Bytes padded;
+    for (int i = 0; i < 11; ++i)
+        Append(padded, Mp2Frame(i % 3 == 1));
+    std::vector<int64_t> paddedOffsets;
+    for (int i = 0, at = 0; i <= 11; ++i) {
+        paddedOffsets.push_back(at);
+        at += i % 3 == 1 ? 673 : 672;
+    }
+    Bytes trailing = Repeat(Mp2Frame(), 11);
+    Append(trailing, {0x12, 0x34, 0x56});
+    Bytes truncated = Repeat(Mp2Frame(), 11);
+    truncated.resize(truncated.size() - 100);
+    Bytes syncAtEnd = Repeat(Mp2Frame(), 11);
+    Append(syncAtEnd, {0xFF, 0xFD});
+
+    std::vector<int64_t> eleven;
+    for (int i = 0; i <= 11; ++i)
+        eleven.push_back(i * 672);
+    std::vector<int64_t> ten(eleven.begin(), eleven.end() - 1);
+
+    const Case cases[] = {
+        {"exact end, padded frames", padded, 0, paddedOffsets},
+        {"three bytes of garbage after the last frame", trailing, 1, eleven},
+        {"last frame cut off", truncated, 1, ten},
+        {"a lone sync word at the end", syncAtEnd, 1, eleven},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.Path("a.mp2"), c.data);
+        const TScan s = Scan(dir.Path("a.mp2"));
+        EXPECT_EQ(s.Result, c.result);
+        EXPECT_EQ(Offsets(s.Frames), c.offsets);
+    }
+}
+
+TEST(MpegAudio, GarbageBetweenFramesIsSkipped)
+{
+    Bytes data = Repeat(Mp2Frame(), 11);
+    const Bytes junk(37, 0x11);
+    data.insert(data.begin() + 672 * 5, junk.begin(), junk.end());
+    TTempDir dir;
+    WriteFile(dir.Path("a.mp2"), data);
+    const TScan s = Scan(dir.Path("a.mp2"));
+    ASSERT_EQ(s.Frames.size(), 12u);
+    EXPECT_EQ(s.Frames[5].Offset, 672 * 5 + 37);
+    EXPECT_EQ(s.Frames.back().Offset, static_cast<int64_t>(data.size()));
+}
+
+TEST(MpegAudio, DetectionSkipsALeadingFalseSync)
+{
+    // A valid-looking header followed by more zeros than a frame and 10 bytes: no frame follows
+    // it, so the detection goes on one byte after it.
+    Bytes data = MpegFrame(0xFD, 0x44, 0x00, 1000);   // 64 kbit/s at 48 kHz: a 192-byte frame
+    data.push_back(0x0B);                              // and a lone half of an AC-3 sync
+    const size_t lead = data.size();
+    Append(data, Repeat(Mp2Frame(), 12));
+    TTempDir dir;
+    WriteFile(dir.Path("a.mp2"), data);
+    const TScan s = Scan(dir.Path("a.mp2"));
+    EXPECT_EQ(s.FirstHeaderResult, 0);
+    EXPECT_EQ(s.Header.Offset, static_cast<int64_t>(lead));
+    EXPECT_EQ(s.Header.BitRate, 224);
+    ASSERT_EQ(s.Frames.size(), 13u);
+    EXPECT_EQ(s.Frames.front().Offset, static_cast<int64_t>(lead));
+}
+
+TEST(MpegAudio, InvalidHeaderAtTheFirstSync)
+{
+    // Bit rate index 15 is invalid: the detection stops at once with MPEG audio at offset 0, and
+    // the scan keeps that position as a frame start because it announces a new header kind.
+    Bytes data = {0xFF, 0xFD, 0xF4, 0x00};
+    Append(data, Repeat(Mp2Frame(), 4));
+    TTempDir dir;
+    WriteFile(dir.Path("a.mp2"), data);
+    const TScan s = Scan(dir.Path("a.mp2"));
+    EXPECT_EQ(s.FirstHeaderResult, -1);
+    EXPECT_EQ(s.Header.FrameSize, 0);
+    EXPECT_EQ(Offsets(s.Frames), (std::vector<int64_t>{0, 4, 676, 1348, 2020, 2692}));
+    EXPECT_EQ(s.Variants.size(), 2u);
+}
+
+TEST(MpegAudio, NoSyncAnywhere)
+{
+    TTempDir dir;
+    WriteFile(dir.Path("a.mp2"), Bytes(5000, 0x20));
+    TMpegAudio audio;
+    ASSERT_EQ(audio.Open(dir.Path("a.mp2")), 0);
+    TAudioHeader h;
+    EXPECT_EQ(audio.ReadFirstHeader(h), -3);
+    TAudioFrameList frames;
+    EXPECT_LT(audio.BuildAudioIndex(&frames, nullptr), 0);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("a.mp2.frx")));
+}
+
+TEST(MpegAudio, OpenResults)
+{
+    TTempDir dir;
+    TMpegAudio audio;
+    EXPECT_EQ(audio.Open(dir.Path("missing.mp2")), -2);
+    std::filesystem::create_directory(dir.Path("folder.mp2"));
+    EXPECT_EQ(audio.Open(dir.Path("folder.mp2")), -1);
+    TAudioHeader h;
+    EXPECT_EQ(audio.ReadFirstHeader(h), -4);
+    TAudioFrameList frames;
+    THeaderVariants variants;
+    EXPECT_EQ(audio.ScanAudioFrames(frames, variants), -4);
+}
+
+TEST(MpegAudio, IndexFileIsWrittenAndReused)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("track.mpa");
+    const Bytes frames = Repeat(Mp2Frame(), 20);
+    WriteFile(file, frames);
+    TAudioFrameList built, read;
+    {
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        EXPECT_EQ(audio.BuildAudioIndex(&built, nullptr), 1);
+    }
+    const Bytes index = ReadFile(file + ".frx");
+    ASSERT_EQ(index.size(), 4u + 21 * 8);
+    EXPECT_EQ(std::string(index.begin(), index.begin() + 3), "frx");
+    EXPECT_EQ(index[3], 3);
+    EXPECT_EQ(index[4 + 8], 0xA0);   // 672 little-endian
+    EXPECT_EQ(index[4 + 9], 0x02);
+    {
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        EXPECT_EQ(audio.BuildAudioIndex(&read, nullptr), 0);
+    }
+    EXPECT_EQ(read, built);
+
+    // Pre-indexing: neither list.
+    std::filesystem::remove(file + ".frx");
+    TMpegAudio audio;
+    ASSERT_EQ(audio.Open(file), 0);
+    EXPECT_EQ(audio.BuildAudioIndex(nullptr, nullptr), 1);
+    EXPECT_EQ(ReadFile(file + ".frx"), index);
+}
+
+TEST(MpegAudio, IndexGrowthAndDamage)
+{
+    struct Case {
+        const char* name;
+        size_t extraBytes;      // appended to the audio after indexing
+        Bytes index;            // replaces the index when not empty
+        int expected;           // BuildAudioIndex result on reopening
+    };
+    const Case cases[] = {
+        {"unchanged", 0, {}, 0},
+        {"grown by one frame", 672, {}, 0},
+        {"grown by one frame and 9 bytes", 681, {}, 0},
+        {"grown by one frame and 10 bytes", 682, {}, 1},
+        {"grown by two frames", 1344, {}, 1},
+        {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1},
+        {"foreign index", 0, Bytes(4 + 11 * 8, 0x41), 1},
+        {"later index version", 0, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string file = dir.Path("a.mp2");
+        Bytes data = Repeat(Mp2Frame(), 10);
+        WriteFile(file, data);
+        TAudioFrameList first;
+        {
+            TMpegAudio audio;
+            ASSERT_EQ(audio.Open(file), 0);
+            ASSERT_EQ(audio.BuildAudioIndex(&first, nullptr), 1);
+        }
+        Append(data, Repeat(Mp2Frame(), 2));
+        data.resize(10 * 672 + c.extraBytes);
+        WriteFile(file, data);
+        if (!c.index.empty())
+            WriteFile(file + ".frx", c.index);
+        if (std::string(c.name) == "later index version") {
+            Bytes idx = ReadFile(file + ".frx");
+            idx[3] = 4;
+            WriteFile(file + ".frx", idx);
+        }
+        TAudioFrameList again;
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        EXPECT_EQ(audio.BuildAudioIndex(&again, nullptr), c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(again, first);
+        } else {
+            EXPECT_EQ(again.back().Offset, static_cast<int64_t>(data.size() / 672 * 672));
+            // The rebuilt index is read back on the next opening.
+            TAudioFrameList third;
+            TMpegAudio reopened;
+            ASSERT_EQ(reopened.Open(file), 0);
+            EXPECT_EQ(reopened.BuildAudioIndex(&third, nullptr), 0);
+            EXPECT_EQ(third, again);
+        }
+    }
+}
+
+TEST(MpegAudio, CancelLeavesNoIndexAndNoList)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("a.mp2");
+    WriteFile(file, Repeat(Mp2Frame(), 30));
+    TMpegAudio audio;
+    std::vector<int> kinds;
+    int steps = 0;
+    audio.Observer.OnStart = [&](int kind, const std::string&, int64_t) { kinds.push_back(kind); };
+    audio.Observer.OnProgress = [&](int64_t) { return ++steps > 5; };
+    ASSERT_EQ(audio.Open(file), 0);
+    TAudioFrameList frames;
+    EXPECT_EQ(audio.BuildAudioIndex(&frames, nullptr), -5);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(std::filesystem::exists(file + ".frx"));
+    EXPECT_EQ(kinds, std::vector<int>{ParserAnalysingAudio});
+
+    // Cancelled while writing: the half-written index is removed.
+    steps = 0;
+    kinds.clear();
+    audio.Observer.OnProgress = [&](int64_t) { return ++steps > 40; };
+    EXPECT_EQ(audio.BuildAudioIndex(&frames, nullptr), -5);
+    EXPECT_FALSE(std::filesystem::exists(file + ".frx"));
+    EXPECT_EQ(kinds, (std::vector<int>{ParserAnalysingAudio, ParserWritingIndex}));
+}
+
+TEST(MpegAudio, DurationAsTheEditorCountsIt)
+{
+    TAudioFrameList list(11);
+    EXPECT_EQ(AudioDurationOf(list, 24.0), 240);
+    EXPECT_EQ(AudioDurationOf(list, 1152000.0 / 44100), 261);   // 261.2 truncated
+    EXPECT_EQ(AudioDurationOf({}, 24.0), 0);
+}
+
+TEST(WAVFile, HeaderLayouts)
+{
+    auto header = [](uint16_t channels, const char* dataTag) {
+        Bytes h(44, 0);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        auto put16 = [&](size_t at, uint16_t v) {
+            h[at] = static_cast<uint8_t>(v);
+            h[at + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        std::memcpy(h.data(), "RIFF", 4);
+        put32(4, 36 + 192000);
+        std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+        put32(16, 16);
+        put16(20, 1);
+        put16(22, channels);
+        put32(24, 48000);
+        put32(28, 48000 * 2 * channels);
+        put16(32, static_cast<uint16_t>(2 * channels));
+        put16(34, 16);
+        std::memcpy(h.data() + 36, dataTag, 4);
+        put32(40, 192000);
+        return h;
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool valid;
+    };
+    Bytes shortFile = header(2, "data");
+    shortFile.resize(43);
+    const Case cases[] = {
+        {"stereo", header(2, "data"), true},
+        {"mono", header(1, "data"), true},
+        {"three channels", header(3, "data"), false},
+        {"LIST chunk before data", header(2, "LIST"), false},
+        {"43 bytes", shortFile, false},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.Path("a.wav"), c.data);
+        TWAVFile wav;
+        EXPECT_EQ(wav.Load(dir.Path("a.wav")), c.valid);
+        EXPECT_EQ(wav.Valid, c.valid);
+        if (c.valid) {
+            EXPECT_EQ(wav.SampleRate, 48000u);
+            EXPECT_EQ(wav.DataSize, 192000u);
+            EXPECT_EQ(wav.RiffSize, 36u + 192000);
+            EXPECT_EQ(wav.BitsPerSample, 16);
+            EXPECT_DOUBLE_EQ(wav.Duration(), c.data[22] == 2 ? 1.0 : 2.0);
+            EXPECT_EQ(std::memcmp(wav.Header, c.data.data(), 44), 0);
+        } else {
+            EXPECT_EQ(wav.SampleRate, 0u);
+            EXPECT_EQ(wav.Duration(), 0.0);
+        }
+    }
+    TWAVFile wav;
+    EXPECT_FALSE(wav.Load(dir.Path("missing.wav")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cross-checks against ffprobe on files made by ffmpeg.
+
+namespace {
+
+std::vector<int64_t> ProbePacketPositions(const std::string& file)
+{
+    const std::string out =
+        Run("ffprobe -v error -select_streams a:0 -show_entries packet=pos -of csv=p=0 " + Quote(file));
+    std::vector<int64_t> pos;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty())
+            pos.push_back(std::stoll(line));
+    }
+    return pos;
+}
+
+std::string Probe(const std::string& file, const std::string& entry)
+{
+    std::string v = Run("ffprobe -v error -select_streams a:0 -show_entries " + entry + " -of csv=p=0 " + Quote(file));
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r'))
+        v.pop_back();
+    return v;
+}
+
+} // namespace
+
+TEST(MpegAudioCrossCheck, FramesAndParametersMatchFfprobe)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        uint8_t type;
+        uint16_t bitRate;
+    };
+    const Case cases[] = {
+        {"tone-224k.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k", AudioMpeg,
+         224},
+        {"tone-128k.mp3",
+         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a libmp3lame -b:a 128k -write_xing 0", AudioMpeg,
+         128},
+        {"tone-448k.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k", AudioAc3,
+         448},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fixture = MakeFixture(c.name, c.args);
+        TTempDir dir;
+        const std::string file = dir.Path(c.name);
+        std::filesystem::copy_file(fixture, file);
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        TAudioHeader h;
+        ASSERT_EQ(audio.ReadFirstHeader(h), 0);
+        TAudioFrameList frames;
+        ASSERT_EQ(audio.BuildAudioIndex(&frames, nullptr), 1);
+
+        const std::vector<int64_t> probed = ProbePacketPositions(file);
+        ASSERT_FALSE(probed.empty());
+        std::vector<int64_t> ours = Offsets(frames);
+        ours.pop_back();   // the end entry
+        EXPECT_EQ(ours, probed);
+        EXPECT_EQ(h.StreamType, c.type);
+        EXPECT_EQ(std::to_string(h.SampleRate), Probe(file, "stream=sample_rate"));
+        EXPECT_EQ(h.BitRate, c.bitRate);
+        EXPECT_EQ(std::to_string(h.BitRate * 1000), Probe(file, "stream=bit_rate"));
+        // The editor's duration against the sum of ffprobe's packet durations.
+        const std::string durations = fwtest::Run("ffprobe -v error -select_streams a:0 -show_entries packet=duration_time "
+                                          "-of csv=p=0 " + Quote(file));
+        double total = 0;
+        std::istringstream in(durations);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                total += std::stod(line);
+        EXPECT_NEAR(AudioDurationOf(frames, h.FrameTime), total * 1000, 1.0);
+    }
+}
+
+TEST(MpegAudioCrossCheck, WavMatchesFfprobe)
+{
+    // -bitexact leaves out the "LIST" chunk ffmpeg would otherwise put before "data".
+    const std::string file = MakeFixture(
+        "tone-s16.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2.5 -ac 2 -c:a pcm_s16le -bitexact");
+    TWAVFile wav;
+    ASSERT_TRUE(wav.Load(file));
+    EXPECT_EQ(std::to_string(wav.SampleRate), Probe(file, "stream=sample_rate"));
+    EXPECT_EQ(std::to_string(wav.ChannelMode), Probe(file, "stream=channels"));
+    EXPECT_EQ(std::to_string(wav.BytesPerSecond * 8), Probe(file, "stream=bit_rate"));
+    EXPECT_NEAR(wav.Duration(), std::stod(Probe(file, "stream=duration")), 0.001);
+
+    // ffmpeg's default output carries a LIST chunk: not a layout this program reads.
+    const std::string tagged =
+        MakeFixture("tone-tagged.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:a pcm_s16le");
+    EXPECT_FALSE(wav.Load(tagged));
+}
