@@ -1,4 +1,4 @@
-// index and frames on video elementary streams.
+// index and frames on video elementary streams and on audio files (MPEG audio, AC-3, WAV).
 
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/AudioCli.h"
 #include "stream/FileBuffer.h"
 #include "stream/VideoAnalysis.h"
 
@@ -48,8 +49,15 @@ int RunIndex(const std::vector<std::string>& args)
     if (!ParseArgs(args, {"--rebuild", "--json"}, {}, a, error))
         return Fail(error);
     if (a.Positional.size() != 1)
-        return Fail("usage: framewright-cli index [--rebuild] [--json] VIDEO");
+        return Fail("usage: framewright-cli index [--rebuild] [--json] VIDEO|AUDIO");
     const std::string& name = a.Positional[0];
+    if (!LooksLikeVideo(name)) {
+        TAudioAnalysis audio;
+        if (int rc = AnalyseAudioForCli(name, a.Has("--rebuild"), audio))
+            return rc;
+        PrintAudioIndex(name, audio, a.Has("--json"));
+        return 0;
+    }
     TVideoStreamFlags flags;
     TVideoAnalysis v;
     if (int rc = AnalyseForCli(name, a.Has("--rebuild"), flags, v))
@@ -84,8 +92,17 @@ int RunFrames(const std::vector<std::string>& args)
     if (!ParseArgs(args, {"--json"}, {}, a, error))
         return Fail(error);
     if (a.Positional.size() != 1)
-        return Fail("usage: framewright-cli frames [--json] VIDEO");
+        return Fail("usage: framewright-cli frames [--json] VIDEO|AUDIO");
     const std::string& name = a.Positional[0];
+    if (!LooksLikeVideo(name)) {
+        if (IsWavName(name))
+            return Fail(name + " is a WAV file: WAV files have no frame index");
+        TAudioAnalysis audio;
+        if (int rc = AnalyseAudioForCli(name, false, audio))
+            return rc;
+        PrintAudioFrames(name, audio, a.Has("--json"));
+        return 0;
+    }
     TVideoStreamFlags flags;
     TVideoAnalysis v;
     if (int rc = AnalyseForCli(name, false, flags, v))
@@ -118,8 +135,11 @@ int RunFrames(const std::vector<std::string>& args)
     return 0;
 }
 
-const TCliRegistrar RegisterIndex({"index", "index [--rebuild] [--json] VIDEO   build or reuse the frame index", RunIndex});
-const TCliRegistrar RegisterFrames({"frames", "frames [--json] VIDEO            list the frames in display order", RunFrames});
+const TCliRegistrar RegisterIndex({"index", "index [--rebuild] [--json] VIDEO|AUDIO   build or reuse the frame index",
+                                   RunIndex});
+const TCliRegistrar RegisterFrames({"frames",
+                                    "frames [--json] VIDEO|AUDIO            list the frames (audio: frame starts, end entry)",
+                                    RunFrames});
 
 } // namespace
 } // namespace fw::cli

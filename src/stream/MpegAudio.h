@@ -30,7 +30,7 @@ struct TAudioHeader {
     uint8_t Mode = 0;
     uint8_t ModeExtension = 0;
     uint8_t Emphasis = 0;
-    uint16_t SampleRate = 0;     // Hz
+    uint32_t SampleRate = 0;     // Hz (wide enough for any WAV rate)
     uint16_t BitRate = 0;        // kbit/s
     uint16_t FrameSize = 0;      // bytes; 0 when no frame was read
     double FrameTime = 0.0;      // milliseconds per frame

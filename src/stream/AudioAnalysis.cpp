@@ -1,0 +1,56 @@
+#include "stream/AudioAnalysis.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "stream/TimeCode.h"
+
+namespace fw {
+
+bool IsWavName(const std::string& audioName)
+{
+    std::string upper = audioName;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper.find(".WAV") != std::string::npos;
+}
+
+int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out, const TParserObserver& observer)
+{
+    out = TAudioAnalysis{};
+    std::error_code ec;
+    if (IsWavName(audioName)) {
+        if (!std::filesystem::exists(audioName, ec))
+            return AudioFileMissing;
+        if (!out.Wav.Load(audioName))
+            return AudioWavUnrecognised;
+        out.Header.StreamType = AudioPcm;
+        out.Header.Mode = static_cast<uint8_t>(out.Wav.ChannelMode);
+        out.Header.SampleRate = out.Wav.SampleRate;
+        out.Header.BitRate = static_cast<uint16_t>(static_cast<uint64_t>(out.Wav.BytesPerSecond) * 8 / 1024);
+        out.AudioDuration = static_cast<int32_t>(Round(out.Wav.Duration() * 1000));
+        return AudioAnalysed;
+    }
+    TMpegAudio audio;
+    audio.Observer = observer;
+    switch (audio.Open(audioName)) {
+    case -2:
+        return AudioFileMissing;
+    case -1:
+        return AudioFileUnreadable;
+    default:
+        break;
+    }
+    if (rebuild && std::filesystem::exists(audio.IndexFileName(), ec))
+        std::filesystem::remove(audio.IndexFileName(), ec);
+    if (audio.ReadFirstHeader(out.Header) < -1)
+        return AudioHeaderCorrupt;
+    const int built = audio.BuildAudioIndex(&out.AudioFrameList, nullptr);
+    if (out.AudioFrameList.empty())
+        return AudioNoFrameList;
+    out.IndexReused = built == 0;
+    out.AudioDuration = AudioDurationOf(out.AudioFrameList, out.Header.FrameTime);
+    return AudioAnalysed;
+}
+
+} // namespace fw
