@@ -1,0 +1,305 @@
+#include "edit/CutList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/Messages.h"
+
+namespace fw {
+
+namespace {
+
+// True when the file begins with a pack start code (00 00 01 BA): a program stream.
+bool BeginsWithPackStart(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    unsigned char b[4] = {0, 0, 0, 0};
+    if (!in.read(reinterpret_cast<char*>(b), 4))
+        return false;
+    return b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xBA;
+}
+
+} // namespace
+
+TCutList::TCutList(TUserPrompt& prompt, TLog& log, TFrameControl& markers, const TFrameRateState& rates)
+    : Prompt(prompt), Log(log), Markers(markers), Rates(rates)
+{
+    CurrentFrame = [this] { return Position; };
+    GoToFrame = [this](int64_t frame) { Position = frame; };
+    ResetEditControls();
+    UpdateTotals();
+}
+
+int64_t TCutList::Shown() const
+{
+    return CurrentFrame ? CurrentFrame() : Position;
+}
+
+std::string TCutList::FrameText(int64_t frame) const
+{
+    return FormatTimeCode(FramesToTimeCode(frame, Rates.FrameRate), Rates.FrameRate);
+}
+
+void TCutList::SetRecNo(int recNo)
+{
+    if (Table.empty())
+        return;
+    Cursor = std::clamp(recNo, 1, static_cast<int>(Table.size())) - 1;
+    Controls.MainRecNo = RecNo();
+}
+
+void TCutList::ClearTable()
+{
+    Table.clear();
+    Cursor = 0;
+    Modified = 0;
+    Controls.SaveEditsEnabled = false;
+    Controls.DeleteEditEnabled = false;
+    Controls.EditInTrimModeEnabled = true;
+    Controls.MainRecNo = 0;
+    UpdateTotals();
+}
+
+void TCutList::ResetEditControls()
+{
+    if (TrimMode()) {
+        Controls.CutTypeIndicatorImage = 0;
+        Controls.CutTypeIndicatorHint = MessageText("TrimMode", "TRIM Mode");
+    } else {
+        Controls.CutTypeIndicatorImage = 1;
+        Controls.CutTypeIndicatorHint = MessageText("ScenesMode", "SCENES Mode");
+    }
+    UpdateTotals();
+    if (FrameCount > 1 && GoToFrame)
+        GoToFrame(Shown());
+}
+
+void TCutList::btEditStartClick()
+{
+    const int64_t frame = Shown();
+    if (TrimMode()) {
+        const auto saved = Markers.View();
+        if (saved != TFrameControlView::AllRows)
+            Markers.SetView(TFrameControlView::AllRows);
+        const auto row = Markers.RowAt(frame);
+        if (saved != TFrameControlView::AllRows)
+            Markers.SetView(saved);
+        if (row && row->Flag == MarkerCut) {
+            Prompt.Information(MessageText("EdErr1", "In trim mode you cannot set a StartFrame into an existing cut sequence!"));
+            return;
+        }
+    }
+    Markers.PendingStart = static_cast<int32_t>(frame);
+    Markers.PendingStartText = FrameText(frame);
+    Markers.RefreshPendingMarks(frame);
+}
+
+void TCutList::btEditStartMouseDown()
+{
+    Markers.PendingStart = 0;
+    Markers.PendingStartText = FrameText(0);
+    Markers.RefreshPendingMarks(Shown());
+    // The shortcut shows the start flag with "0" whatever frame is shown.
+    Markers.PendingControls.StartFrameFlagVisible = true;
+    Markers.PendingControls.StartFrameNumberLabel = "0";
+}
+
+void TCutList::btEditEndClick()
+{
+    const int64_t frame = Shown();
+    if (TrimMode()) {
+        const auto saved = Markers.View();
+        if (saved != TFrameControlView::AllRows)
+            Markers.SetView(TFrameControlView::AllRows);
+        const auto row = Markers.RowAt(frame);
+        if (saved != TFrameControlView::AllRows)
+            Markers.SetView(saved);
+        if (row && row->Flag == MarkerCut) {
+            Prompt.Information(MessageText("EdErr2", "In trim mode you cannot set an EndFrame into an existing cut sequence!"));
+            return;
+        }
+    }
+    Markers.PendingEnd = static_cast<int32_t>(frame);
+    Markers.PendingEndText = FrameText(frame);
+    Markers.RefreshPendingMarks(frame);
+}
+
+void TCutList::btEditEndMouseDown()
+{
+    if (FrameCount <= 0)
+        return;
+    GoToFrame(FrameCount - 1);
+    btEditEndClick();
+    if (Markers.PendingStart != -1)
+        btSaveEditClick();
+}
+
+void TCutList::btSaveEditClick()
+{
+    if (!Markers.RefreshPendingMarks(Shown()))
+        return;
+    const int32_t start = Markers.PendingStart;
+    const int32_t end = Markers.PendingEnd;
+    // An end before the start would make a sequence of negative length that no cut can honour.
+    if (end < start)
+        return;
+    Markers.ClearRange(start, end);
+    Markers.AddMarker(MarkerCut, start, end);
+    PostNewRow(start, end, Markers.PendingStartText, Markers.PendingEndText);
+    AfterPost();
+}
+
+void TCutList::PostNewRow(int32_t start, int32_t end, const std::string& startText, const std::string& endText)
+{
+    TCutRow row;
+    row.FrameStart = start;
+    row.FrameEnd = end;
+    row.TimeCodeIn = startText;
+    row.TimeCodeOut = endText;
+    row.CutOrder = static_cast<int32_t>(Table.size()) + 1;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %s %d: %d -> %d (%s -> %s)", MessageText("GEN32", "Added").c_str(),
+                  MessageText("DE3", "Cut Point").c_str(), row.CutOrder, start, end, startText.c_str(), endText.c_str());
+    Log.WriteLog(line);
+    // The "Default" index: FrameStart order; a new row goes after rows with the same start.
+    auto at = std::upper_bound(Table.begin(), Table.end(), start,
+                               [](int32_t s, const TCutRow& r) { return s < r.FrameStart; });
+    at = Table.insert(at, row);
+    Cursor = static_cast<int>(at - Table.begin());
+}
+
+void TCutList::btCancelEditClick()
+{
+    AfterPost();
+}
+
+void TCutList::btDeleteEditClick()
+{
+    if (Table.empty())
+        return;
+    const TCutRow row = Table[static_cast<size_t>(Cursor)];
+    Markers.RemoveMarkerRows(row.FrameStart, row.FrameEnd, row.FrameEnd);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %d %s: %d -> %d", MessageText("DE3", "Cut Point").c_str(), RecNo(),
+                  MessageText("GEN34", "Deleted").c_str(), row.FrameStart, row.FrameEnd);
+    Log.WriteLog(line);
+    Table.erase(Table.begin() + Cursor);
+    if (Cursor >= static_cast<int>(Table.size()))
+        Cursor = std::max(0, static_cast<int>(Table.size()) - 1);
+    for (auto& r : Table) {
+        if (r.CutOrder > row.CutOrder)
+            --r.CutOrder;
+    }
+    AfterPost();
+    Controls.DeleteEditEnabled = !Table.empty();
+}
+
+void TCutList::EditsGridDblClick()
+{
+    if (!Table.empty())
+        GoToFrame(Table[static_cast<size_t>(Cursor)].FrameStart);
+}
+
+void TCutList::btCutOrderUpClick()
+{
+    if (Table.empty())
+        return;
+    const int32_t n = Table[static_cast<size_t>(Cursor)].CutOrder;
+    if (n < 2)
+        return;
+    Table[static_cast<size_t>(Cursor)].CutOrder = n - 1;
+    if (Cursor + 1 < static_cast<int>(Table.size())) {
+        ++Cursor;
+        Table[static_cast<size_t>(Cursor)].CutOrder = n;
+    }
+    Controls.MainRecNo = RecNo();
+}
+
+void TCutList::btCutOrderDownClick()
+{
+    if (Table.empty())
+        return;
+    const int32_t n = Table[static_cast<size_t>(Cursor)].CutOrder;
+    if (n >= static_cast<int32_t>(Table.size()))
+        return;
+    Table[static_cast<size_t>(Cursor)].CutOrder = n + 1;
+    if (Cursor + 1 < static_cast<int>(Table.size())) {
+        ++Cursor;
+        Table[static_cast<size_t>(Cursor)].CutOrder = n;
+    }
+    Controls.MainRecNo = RecNo();
+}
+
+void TCutList::btAddExtraAudioFilesClick(const std::string& audioName)
+{
+    TUserPrompt::TFileChoice choice;
+    choice.Title = "Open Audio File";
+    choice.Filter = "Permitted Audio Formats|*.ac3;*.mpa";
+    choice.InitialDir = audioName.empty() ? std::string() : std::filesystem::path(audioName).parent_path().string();
+    ExtraAudioFileName.clear();
+    const auto chosen = Prompt.OpenFiles(choice);
+    if (chosen.empty() || chosen.front().empty())
+        return;
+    if (!BeginsWithPackStart(chosen.front()))
+        ExtraAudioFileName = chosen.front();
+}
+
+void TCutList::AfterPost()
+{
+    Markers.ClearPendingMarks();
+    Markers.RefreshPendingMarks(Shown());
+    if (RedrawTimeline)
+        RedrawTimeline();
+    Modified = Table.empty() ? 0 : 1;
+    Controls.SaveEditsEnabled = !Table.empty();
+    Controls.EditInTrimModeEnabled = Table.empty();
+    Controls.DeleteEditEnabled = !Table.empty();
+    Controls.MainRecNo = RecNo();
+    UpdateTotals();
+}
+
+void TCutList::UpdateTotals()
+{
+    int64_t s = 0;
+    for (const auto& r : Table)
+        s += r.FramesToCut();
+    const int64_t count = TrimMode() ? FrameCount - s : s;
+    Controls.CutFrames = std::to_string(count);
+    Controls.CutTime = FrameText(count);
+    Controls.TotalColour = TrimMode() ? TCutTotalColour::Red : TCutTotalColour::Green;
+}
+
+bool TCutList::EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
+                                uint32_t warningFlags, bool openGopForceEdit)
+{
+    return videoIndexed && chapterCount == 1 && subtitleCount == 0 &&
+           ((warningFlags & 0x400) == 0 || openGopForceEdit);
+}
+
+bool TCutList::ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty)
+{
+    return videoIndexed && cutTableEmpty;
+}
+
+std::vector<std::pair<int32_t, int32_t>> TCutList::SegmentFrames(int64_t frameCount) const
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    if (Table.empty())
+        return out;
+    if (!TrimMode()) {
+        for (const auto& r : Table)
+            out.emplace_back(r.FrameStart, r.FrameEnd);
+        return out;
+    }
+    if (Table.front().FrameStart != 0)
+        out.emplace_back(0, Table.front().FrameStart);
+    for (size_t i = 0; i < Table.size(); ++i) {
+        const int32_t next = i + 1 < Table.size() ? Table[i + 1].FrameStart : static_cast<int32_t>(frameCount - 1);
+        out.emplace_back(Table[i].FrameEnd, next);
+    }
+    return out;
+}
+
+} // namespace fw

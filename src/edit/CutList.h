@@ -1,0 +1,127 @@
+#pragma once
+// The cut list of the Edits page: cut sequences marked with a start and an end mark, kept in
+// `CutTable` (one row per sequence, always walked in FrameStart order) and mirrored as cut rows
+// in the frame marker table. The edit mode decides what the sequences mean when the edited files
+// are written: TRIM removes them, SCENES keeps only them.
+//
+// TCutList holds no globals: the editor session hands it the prompt, the log, the marker table
+// and the frame-rate state, and tells it where the display stands through two hooks.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Outside.h"
+#include "markers/FrameControl.h"
+#include "stream/TimeCode.h"
+
+namespace fw {
+
+struct TCutRow {
+    int32_t FrameStart = 0;
+    int32_t FrameEnd = 0;
+    std::string TimeCodeIn;    // text of FrameStart when posted
+    std::string TimeCodeOut;   // text of FrameEnd when posted
+    int32_t CutOrder = 0;      // 1-based position in the order of creation
+    int32_t FramesToCut() const { return FrameEnd - FrameStart; }
+};
+
+// Options of the edit options page.
+struct TEditOptions {
+    bool EditInTrimMode = false;     // unchecked: SCENES mode
+    bool CutOnIFramesOnly = true;
+    bool CutInTimeOrder = true;
+    bool OpenGOPForceEdit = false;
+    bool OpenPostEdit = false;
+};
+
+enum class TCutTotalColour { Red, Green };
+
+// What the Edits page shows, as computed by the handlers.
+struct TCutListControls {
+    int CutTypeIndicatorImage = 1;          // 0 TRIM, 1 SCENES
+    std::string CutTypeIndicatorHint;
+    int StartFrameFlagImage = 8;            // shown while FrameControl.PendingControls says so
+    int EndFrameFlagImage = 6;
+    bool SaveEditsEnabled = false;          // btSaveEdits
+    bool DeleteEditEnabled = false;         // btDeleteEdit
+    bool EditInTrimModeEnabled = true;      // the mode is fixed while sequences exist
+    std::string CutFrames;                  // frames left (TRIM) or kept (SCENES)
+    std::string CutTime;
+    TCutTotalColour TotalColour = TCutTotalColour::Green;
+    int MainRecNo = 0;
+};
+
+class TCutList {
+public:
+    TCutList(TUserPrompt& prompt, TLog& log, TFrameControl& markers, const TFrameRateState& rates);
+
+    TEditOptions Options;
+    // Frames of the open video (0: none open).
+    int64_t FrameCount = 0;
+    // The display: the frame shown, and a move to another frame. By default a plain position.
+    std::function<int64_t()> CurrentFrame;
+    std::function<void(int64_t)> GoToFrame;
+    // Called when the time line should be redrawn (optional).
+    std::function<void()> RedrawTimeline;
+
+    // The optional second audio file cut with the same segments; empty when none.
+    std::string ExtraAudioFileName;
+
+    // Rows in FrameStart order ("Default" index).
+    const std::vector<TCutRow>& Rows() const { return Table; }
+    bool IsEmpty() const { return Table.empty(); }
+    // 1-based record number of the current row; 0 on an empty table.
+    int RecNo() const { return Table.empty() ? 0 : Cursor + 1; }
+    void SetRecNo(int recNo);
+    // Empties the table (new project, video opened); the modified mark becomes 0.
+    void ClearTable();
+    // 0 nothing unsaved, 1 the table holds unsaved rows.
+    int Modified = 0;
+
+    TCutListControls Controls;
+    bool TrimMode() const { return Options.EditInTrimMode; }
+
+    // Handlers of the Edits page.
+    void ResetEditControls();
+    void btEditStartClick();
+    void btEditStartMouseDown();
+    void btEditEndClick();
+    void btEditEndMouseDown();
+    void btSaveEditClick();
+    void btCancelEditClick();
+    void btDeleteEditClick();
+    void EditsGridDblClick();
+    void btCutOrderUpClick();
+    void btCutOrderDownClick();
+    // audioName: the editor's audio file, whose folder the dialog starts in.
+    void btAddExtraAudioFilesClick(const std::string& audioName);
+
+    // The page conditions the main window re-evaluates when idle.
+    static bool EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
+                                 uint32_t warningFlags, bool openGopForceEdit);
+    static bool ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty);
+
+    // The segments to keep, as frame pairs, by the edit mode: TRIM keeps 0..s1, e1..s2, ...,
+    // en..count-1 (the first pair left out when s1 is 0); SCENES keeps s1..e1, s2..e2, ...
+    std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;
+
+private:
+    int64_t Shown() const;
+    std::string FrameText(int64_t frame) const;
+    // Steps after a post, a cancel or a delete.
+    void AfterPost();
+    void UpdateTotals();
+    void PostNewRow(int32_t start, int32_t end, const std::string& startText, const std::string& endText);
+
+    TUserPrompt& Prompt;
+    TLog& Log;
+    TFrameControl& Markers;
+    const TFrameRateState& Rates;
+    std::vector<TCutRow> Table;
+    int Cursor = 0;
+    int64_t Position = 0;
+};
+
+} // namespace fw

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "EditTestSupport.h"
+#include "TestSupport.h"
+#include "edit/CutList.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+struct Editor {
+    TRecordingPrompt Prompt;
+    TRecordingLog Log;
+    TFrameControl Markers;
+    TFrameRateState Rates;
+    TCutList Cuts{Prompt, Log, Markers, Rates};
+    int64_t Frame = 0;
+
+    explicit Editor(bool trim, int64_t frames = 1000)
+    {
+        Rates.VideoOpen = true;
+        Cuts.FrameCount = frames;
+        Cuts.CurrentFrame = [this] { return Frame; };
+        Cuts.GoToFrame = [this](int64_t f) { Frame = f; };
+        Cuts.Options.EditInTrimMode = trim;
+        Cuts.ResetEditControls();
+    }
+    void Mark(int64_t start, int64_t end)
+    {
+        Frame = start;
+        Cuts.btEditStartClick();
+        Frame = end;
+        Cuts.btEditEndClick();
+        Cuts.btSaveEditClick();
+    }
+};
+
+} // namespace
+
+TEST(CutList, TotalsByMode)
+{
+    Editor scenes(false);
+    scenes.Mark(100, 199);
+    scenes.Mark(500, 599);
+    EXPECT_EQ(scenes.Cuts.Controls.CutFrames, "198");
+    EXPECT_EQ(scenes.Cuts.Controls.CutTime, "0:00:07:23");
+    EXPECT_EQ(scenes.Cuts.Controls.TotalColour, TCutTotalColour::Green);
+    EXPECT_EQ(scenes.Cuts.Controls.CutTypeIndicatorImage, 1);
+    EXPECT_EQ(scenes.Cuts.Controls.CutTypeIndicatorHint, "SCENES Mode");
+
+    Editor trim(true);
+    trim.Mark(100, 199);
+    EXPECT_EQ(trim.Cuts.Controls.CutFrames, "901");
+    EXPECT_EQ(trim.Cuts.Controls.TotalColour, TCutTotalColour::Red);
+    EXPECT_EQ(trim.Cuts.Controls.CutTypeIndicatorHint, "TRIM Mode");
+}
+
+TEST(CutList, SavingASequencePostsRowMarkersAndLogLine)
+{
+    Editor e(false);
+    e.Mark(100, 199);
+    ASSERT_EQ(e.Cuts.Rows().size(), 1u);
+    const TCutRow& r = e.Cuts.Rows()[0];
+    EXPECT_EQ(r.FrameStart, 100);
+    EXPECT_EQ(r.FrameEnd, 199);
+    EXPECT_EQ(r.TimeCodeIn, "0:00:04:00");
+    EXPECT_EQ(r.TimeCodeOut, "0:00:07:24");
+    EXPECT_EQ(r.CutOrder, 1);
+    EXPECT_EQ(r.FramesToCut(), 99);
+    ASSERT_EQ(e.Log.Lines.size(), 1u);
+    EXPECT_EQ(e.Log.Lines[0], "Added Cut Point 1: 100 -> 199 (0:00:04:00 -> 0:00:07:24)");
+    EXPECT_EQ(e.Markers.RowCount(), 100);
+    EXPECT_EQ(e.Markers.RowAt(150)->Flag, MarkerCut);
+    // After the post: marks cleared, mode fixed, save enabled, modified.
+    EXPECT_EQ(e.Markers.PendingStart, -1);
+    EXPECT_EQ(e.Markers.PendingEnd, -1);
+    EXPECT_TRUE(e.Markers.PendingStartText.empty());
+    EXPECT_FALSE(e.Markers.PendingControls.SaveEditEnabled);
+    EXPECT_FALSE(e.Cuts.Controls.EditInTrimModeEnabled);
+    EXPECT_TRUE(e.Cuts.Controls.SaveEditsEnabled);
+    EXPECT_EQ(e.Cuts.Modified, 1);
+}
+
+TEST(CutList, TrimModeRefusesMarksInsideASequence)
+{
+    Editor e(true);
+    e.Mark(100, 199);
+    e.Frame = 20;
+    e.Cuts.btEditStartClick();
+    e.Frame = 150;
+    e.Cuts.btEditStartClick();
+    ASSERT_EQ(e.Prompt.Messages.size(), 1u);
+    EXPECT_EQ(e.Prompt.Messages[0], "In trim mode you cannot set a StartFrame into an existing cut sequence!");
+    EXPECT_EQ(e.Markers.PendingStart, 20);
+    e.Cuts.btEditEndClick();
+    ASSERT_EQ(e.Prompt.Messages.size(), 2u);
+    EXPECT_EQ(e.Prompt.Messages[1], "In trim mode you cannot set an EndFrame into an existing cut sequence!");
+    EXPECT_EQ(e.Markers.PendingEnd, -1);
+
+    // SCENES mode makes no test.
+    Editor s(false);
+    s.Mark(100, 199);
+    s.Frame = 150;
+    s.Cuts.btEditStartClick();
+    EXPECT_TRUE(s.Prompt.Messages.empty());
+    EXPECT_EQ(s.Markers.PendingStart, 150);
+}
+
+TEST(CutList, TrimMarksAroundASequenceAreAccepted)
+{
+    Editor e(true);
+    e.Mark(100, 199);
+    e.Mark(50, 300);
+    EXPECT_TRUE(e.Prompt.Messages.empty());
+    EXPECT_EQ(e.Cuts.Rows().size(), 2u);
+    for (int f = 50; f <= 300; ++f)
+        ASSERT_EQ(*e.Markers.RowAt(f), (TFrameControlRow{3, f, 50, 300})) << f;
+}
+
+TEST(CutList, DeletingRenumbersAndReenablesTheMode)
+{
+    Editor e(false);
+    e.Mark(500, 599);
+    e.Mark(100, 199);
+    e.Mark(800, 899);
+    // FrameStart order; CutOrder in order of creation.
+    ASSERT_EQ(e.Cuts.Rows().size(), 3u);
+    EXPECT_EQ(e.Cuts.Rows()[0].CutOrder, 2);
+    EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 1);
+    EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
+
+    e.Cuts.SetRecNo(1);   // the row 100-199, CutOrder 2
+    e.Cuts.btDeleteEditClick();
+    EXPECT_EQ(e.Log.Lines.back(), "Cut Point 1 Deleted: 100 -> 199");
+    ASSERT_EQ(e.Cuts.Rows().size(), 2u);
+    EXPECT_EQ(e.Cuts.Rows()[0].CutOrder, 1);
+    EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 2);
+    EXPECT_FALSE(e.Markers.RowAt(150));
+    EXPECT_TRUE(e.Markers.RowAt(550));
+    EXPECT_FALSE(e.Cuts.Controls.EditInTrimModeEnabled);
+
+    e.Cuts.btDeleteEditClick();
+    e.Cuts.btDeleteEditClick();
+    EXPECT_TRUE(e.Cuts.IsEmpty());
+    EXPECT_TRUE(e.Markers.IsEmpty());
+    EXPECT_TRUE(e.Cuts.Controls.EditInTrimModeEnabled);
+    EXPECT_FALSE(e.Cuts.Controls.DeleteEditEnabled);
+    EXPECT_FALSE(e.Cuts.Controls.SaveEditsEnabled);
+    EXPECT_EQ(e.Cuts.Modified, 0);
+    const size_t lines = e.Log.Lines.size();
+    e.Cuts.btDeleteEditClick();   // empty table: nothing
+    EXPECT_EQ(e.Log.Lines.size(), lines);
+}
+
+TEST(CutList, SaveWithAMarkUnsetOrReversedDoesNothing)
+{
+    Editor e(false);
+    e.Frame = 40;
+    e.Cuts.btEditStartClick();
+    e.Cuts.btSaveEditClick();
+    EXPECT_TRUE(e.Cuts.IsEmpty());
+    e.Frame = 10;
+    e.Cuts.btEditEndClick();
+    EXPECT_FALSE(e.Markers.PendingControls.SaveEditEnabled);
+    e.Cuts.btSaveEditClick();
+    EXPECT_TRUE(e.Cuts.IsEmpty());
+    EXPECT_TRUE(e.Markers.IsEmpty());
+
+    e.Cuts.btCancelEditClick();
+    EXPECT_EQ(e.Markers.PendingStart, -1);
+    EXPECT_EQ(e.Markers.PendingEnd, -1);
+    EXPECT_FALSE(e.Markers.PendingControls.CancelEditEnabled);
+}
+
+TEST(CutList, RightButtonShortcuts)
+{
+    Editor e(false, 1000);
+    e.Frame = 20;
+    e.Cuts.btEditStartClick();
+    e.Cuts.btEditEndMouseDown();
+    EXPECT_EQ(e.Frame, 999);
+    ASSERT_EQ(e.Cuts.Rows().size(), 1u);
+    EXPECT_EQ(e.Cuts.Rows()[0].FrameStart, 20);
+    EXPECT_EQ(e.Cuts.Rows()[0].FrameEnd, 999);
+
+    // Start at frame 0 from anywhere; a one-frame sequence at the last frame is possible.
+    Editor f(false, 1000);
+    f.Frame = 500;
+    f.Cuts.btEditStartMouseDown();
+    EXPECT_EQ(f.Markers.PendingStart, 0);
+    EXPECT_EQ(f.Markers.PendingStartText, "0:00:00:00");
+    EXPECT_EQ(f.Markers.PendingControls.StartFrameNumberLabel, "0");
+
+    Editor g(false, 1000);
+    g.Frame = 999;
+    g.Cuts.btEditStartClick();
+    g.Cuts.btEditEndMouseDown();
+    ASSERT_EQ(g.Cuts.Rows().size(), 1u);
+    EXPECT_EQ(g.Cuts.Rows()[0].FrameEnd, 999);
+    EXPECT_EQ(g.Cuts.Rows()[0].FramesToCut(), 0);
+}
+
+TEST(CutList, CutOrderCommandsSwapWithTheNextRow)
+{
+    Editor e(false);
+    e.Mark(100, 110);
+    e.Mark(200, 210);
+    e.Mark(300, 310);
+    e.Cuts.SetRecNo(2);
+    e.Cuts.btCutOrderUpClick();
+    EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 1);
+    EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 2);
+    e.Cuts.SetRecNo(3);
+    e.Cuts.btCutOrderDownClick();   // n = 2 < 3 rows, but no next row: only the current changes
+    EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
+    e.Cuts.btCutOrderDownClick();   // n = 3: nothing
+    EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
+}
+
+TEST(CutList, PageConditionsKeepChaptersAndCutsApart)
+{
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 2, 0, 0, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 1, 0, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(false, 1, 0, 0, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, false));
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, true));
+    EXPECT_TRUE(TCutList::ChaptersAndSubtitlesEnabled(true, true));
+    EXPECT_FALSE(TCutList::ChaptersAndSubtitlesEnabled(true, false));
+}
+
+TEST(CutList, SegmentsByMode)
+{
+    struct Case {
+        bool trim;
+        std::vector<std::pair<int, int>> marks;
+        std::vector<std::pair<int32_t, int32_t>> segments;
+    };
+    const std::vector<Case> cases = {
+        {true, {{100, 199}, {500, 599}}, {{0, 100}, {199, 500}, {599, 999}}},
+        {true, {{0, 49}, {300, 399}}, {{49, 300}, {399, 999}}},
+        {false, {{0, 49}, {300, 399}}, {{0, 49}, {300, 399}}},
+        {false, {{300, 399}, {0, 49}}, {{0, 49}, {300, 399}}},
+    };
+    for (const auto& c : cases) {
+        Editor e(c.trim, 1000);
+        for (const auto& [s, t] : c.marks)
+            e.Mark(s, t);
+        EXPECT_EQ(e.Cuts.SegmentFrames(1000), c.segments);
+    }
+}
+
+TEST(CutList, ExtraAudioFileRefusesProgramStreams)
+{
+    TTempDir dir;
+    WriteFile(dir.Path("extra.ac3"), {0x0B, 0x77, 0, 0, 0});
+    WriteFile(dir.Path("extra.mpg"), {0, 0, 1, 0xBA, 0x44});
+    Editor e(false);
+    e.Prompt.NextOpen = {dir.Path("extra.ac3")};
+    e.Cuts.btAddExtraAudioFilesClick(dir.Path("track.ac3"));
+    EXPECT_EQ(e.Cuts.ExtraAudioFileName, dir.Path("extra.ac3"));
+    EXPECT_EQ(e.Prompt.LastChoice.Filter, "Permitted Audio Formats|*.ac3;*.mpa");
+    EXPECT_EQ(e.Prompt.LastChoice.InitialDir, dir.Root().string());
+    e.Prompt.NextOpen = {dir.Path("extra.mpg")};
+    e.Cuts.btAddExtraAudioFilesClick(dir.Path("track.ac3"));
+    EXPECT_EQ(e.Cuts.ExtraAudioFileName, "");
+}
