@@ -1,0 +1,433 @@
+#include "edit/VideoCut.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "core/Messages.h"
+#include "stream/TimeCode.h"
+
+namespace fw {
+
+namespace {
+
+std::atomic<bool> CutFailedFlag{false};
+
+} // namespace
+
+bool VideoCutFailed()
+{
+    return CutFailedFlag.load();
+}
+
+void SetVideoCutFailed(bool failed)
+{
+    CutFailedFlag.store(failed);
+}
+
+TVideoCut::TVideoCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt), Progress(progress) {}
+
+TVideoCut::~TVideoCut()
+{
+    CloseSource();
+    Output.Close();
+}
+
+bool TVideoCut::SetOutput(const std::string& name)
+{
+    if (name == OutputName && Output.IsOpen())
+        return true;
+    Output.Close();
+    OutputName = name;
+    if (!Output.Open(name, TFileMode::Create))
+        return false;
+    Output.FreeBuffer();
+    return true;
+}
+
+void TVideoCut::CloseOutput()
+{
+    Output.Close();
+    OutputName.clear();
+}
+
+void TVideoCut::CloseSource()
+{
+    Source.Close();
+    SourceName.clear();
+    OwnHeaders.clear();
+    OwnFrames.clear();
+    Headers = nullptr;
+    Frames = nullptr;
+    Items.clear();
+}
+
+void TVideoCut::ShowMessage(const std::string& text)
+{
+    Prompt.Information(text);
+}
+
+void TVideoCut::Caption(int n, const std::string& source)
+{
+    CaptionText = std::to_string(n) + " (" + source + ")";
+    if (Progress)
+        Progress->ProgressMessage(4, CaptionText);
+}
+
+bool TVideoCut::OpenSource(const TCuttingPoint& point)
+{
+    CloseSource();
+    TMpeg2Header parser;
+    if (!parser.Open(point.SourceVideo))
+        return false;
+    TGOPHeader gop;
+    SourceSequence = TSequenceHeader{};
+    SourcePicture = TFrameHeader{};
+    parser.ReadFirstHeaders(SourceSequence, SourcePicture, gop);
+    if (point.HeaderList && point.FrameList) {
+        Headers = point.HeaderList;
+        Frames = point.FrameList;
+    } else {
+        parser.BuildIndexLists(OwnHeaders, OwnFrames);
+        Headers = &OwnHeaders;
+        Frames = &OwnFrames;
+    }
+    parser.Close();
+    if (!Source.Open(point.SourceVideo, TFileMode::Read))
+        return false;
+    Source.FreeBuffer();
+    SourceName = point.SourceVideo;
+    Items.clear();
+    for (size_t i = 0; i < Headers->size(); ++i) {
+        if ((*Headers)[i].Code != ExtensionStartCode)
+            Items.push_back(static_cast<int32_t>(i));
+    }
+    return true;
+}
+
+int64_t TVideoCut::ItemOf(int32_t headerIndex) const
+{
+    auto it = std::upper_bound(Items.begin(), Items.end(), headerIndex);
+    if (it == Items.begin())
+        return -1;
+    return (it - Items.begin()) - 1;
+}
+
+const THeaderShort& TVideoCut::ItemHeader(int64_t item) const
+{
+    return (*Headers)[static_cast<size_t>(Items[static_cast<size_t>(item)])];
+}
+
+int64_t TVideoCut::ItemOffset(int64_t item) const
+{
+    return ItemHeader(item).Offset;
+}
+
+bool TVideoCut::IsPictureItem(int64_t item) const
+{
+    return item >= 0 && item < static_cast<int64_t>(Items.size()) && ItemCode(item) == PictureStartCode;
+}
+
+int64_t TVideoCut::TrailingPictures(int64_t item) const
+{
+    const int16_t tr = ItemHeader(item).TemporalReference;
+    int64_t n = 0;
+    for (int64_t k = item + 1; k < static_cast<int64_t>(Items.size()); ++k) {
+        if (!IsPictureItem(k) || ItemHeader(k).TemporalReference > tr)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+int TVideoCut::CutSegments(TCuttingPoints& points)
+{
+    SetVideoCutFailed(false);
+    Abort = false;
+    Result = 0;
+    Pictures = 0;
+    FirstSequencePending = true;
+    if (Buffer.size() != static_cast<size_t>(CopyBufferSize))
+        Buffer.assign(static_cast<size_t>(CopyBufferSize), 0);
+
+    if (!Output.IsOpen()) {
+        ShowMessage(MessageFormat("MPW7", OutputName, "Unable to open file \"%s\"."));
+        Abort = true;
+    }
+
+    int n = 0;
+    for (auto& point : points) {
+        if (Abort)
+            break;
+        ++n;
+        point.Empty = false;
+        Caption(n, point.SourceVideo);
+        if (point.SourceVideo != SourceName || !Source.IsOpen()) {
+            if (!OpenSource(point)) {
+                ShowMessage(MessageFormat("MPW7", point.SourceVideo, "Unable to open file \"%s\"."));
+                Abort = true;
+                break;
+            }
+        }
+        if (Headers->empty() || Items.empty() || Frames->empty()) {
+            Abort = true;
+            break;
+        }
+        const TFrameList& frames = *Frames;
+
+        // Start picture: an I picture.
+        int64_t r;
+        if (!ReferenceMode)
+            r = FindNearestReference(1, point.CutStart, frames);
+        else
+            r = FindReferenceForward(1, frames, point.CutStart);
+        // End picture: an I or P picture.
+        int64_t q;
+        if (!ReferenceMode)
+            q = FindNearestReference(2, point.CutEnd, frames);
+        else
+            q = FindReferenceBackward(2, frames, point.CutEnd);
+        const bool startFound = r >= 0 && r < static_cast<int64_t>(frames.size()) &&
+                                frames[static_cast<size_t>(r)].FrameType == 1;
+        const bool endFound = q >= 0 && q < static_cast<int64_t>(frames.size()) &&
+                              frames[static_cast<size_t>(q)].FrameType >= 1 &&
+                              frames[static_cast<size_t>(q)].FrameType <= 2;
+        if (!startFound || !endFound || q < r) {
+            // The segment holds no picture it could start and end at: nothing of it is copied,
+            // and the audio engine is told so.
+            point.Empty = true;
+            if (startFound)
+                point.CutStart = static_cast<int32_t>(r);
+            point.CutEnd = point.CutStart - 1;
+            continue;
+        }
+
+        const int64_t P = ItemOf(frames[static_cast<size_t>(r)].HeaderIndex);
+        // The GOP header the start picture belongs to.
+        int64_t G = -1;
+        for (int64_t k = P; k >= 0; --k) {
+            if (ItemCode(k) == GroupStartCode) {
+                G = k;
+                break;
+            }
+        }
+        if (G < 0) {
+            Result = VideoCutNoGop;
+            continue;
+        }
+        // The sequence header to copy before it.
+        int64_t S = -1;
+        if (G > 0 && ItemCode(G - 1) == SequenceHeaderCode) {
+            S = G - 1;
+        } else if (FirstSequencePending) {
+            for (int64_t k = G - 1; k >= 0 && S < 0; --k) {
+                if (ItemCode(k) == SequenceHeaderCode)
+                    S = k;
+            }
+            for (int64_t k = G + 2; k < static_cast<int64_t>(Items.size()) && S < 0; ++k) {
+                if (ItemCode(k) == SequenceHeaderCode)
+                    S = k;
+            }
+            if (S < 0) {
+                Result = VideoCutNoSequenceHeader;
+                continue;
+            }
+        }
+        if (!IsPictureItem(P)) {
+            Result = VideoCutStartNotPicture;
+            continue;
+        }
+        const int64_t Q = ItemOf(frames[static_cast<size_t>(q)].HeaderIndex);
+        if (!IsPictureItem(Q)) {
+            Result = VideoCutEndNotPicture;
+            continue;
+        }
+        const int64_t j = 1 + TrailingPictures(P);
+        const int64_t j2 = 1 + TrailingPictures(Q);
+        // Both ends settle on the pictures really cut at, so that the audio follows the video.
+        point.CutStart = static_cast<int32_t>(r);
+        point.CutEnd = static_cast<int32_t>(q);
+
+        FirstPicturePending = true;
+        ReferenceBase = 0;
+        if (S >= 0)
+            CopyItems(S, S, false, point.FrameRate);
+        if (!Abort)
+            CopyItems(G, G, j > 1, point.FrameRate);
+        int64_t mainStart = P;
+        if (j > 1) {
+            if (!Abort)
+                CopyItems(P, P, false, point.FrameRate);
+            mainStart = P + j;
+        }
+        const int64_t mainEnd = Q + j2 - 1;
+        if (!Abort && mainStart <= mainEnd)
+            CopyItems(mainStart, mainEnd, false, point.FrameRate);
+    }
+
+    if (Output.IsOpen()) {
+        static const uint8_t endCode[4] = {0x00, 0x00, 0x01, SequenceEndCode};
+        if (Output.WriteBlock(endCode, 4) != 4 && !Abort) {
+            ShowMessage(Output.Position() >= 0xFFFFFFF7LL
+                            ? MessageText("MP25", "Error while writing file. Did the file size exceed 4GB on a FAT32 drive?")
+                            : MessageText("MP26", "Error while writing file. Disk full?"));
+            Abort = true;
+        }
+    }
+    if (!Abort && Result == 0 && Pictures == 0)
+        Result = VideoCutNothingWritten;
+    if (Abort && Result == 0)
+        Result = VideoCutAborted;
+    if (Abort || Result < 0) {
+        const std::string name = OutputName;
+        Output.Close();
+        // Only a file the run made is removed, never a device or a folder given as the output.
+        std::error_code ec;
+        if (!name.empty() && std::filesystem::is_regular_file(name, ec))
+            std::filesystem::remove(name, ec);
+        SetVideoCutFailed(true);
+    }
+    return Result;
+}
+
+void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate)
+{
+    const int64_t lastItem = static_cast<int64_t>(Items.size()) - 1;
+    if (Progress) {
+        Progress->ResetProgress();
+        Progress->ProgressMessage(4, CaptionText);
+        Progress->SetProgressTotal(b - a + 1);
+    }
+    // The final item is the end record; it is never copied.
+    if (a >= lastItem)
+        return;
+    b = std::min(b, lastItem - 1);
+    if (!Source.Seek(ItemOffset(a))) {
+        ShowMessage(MessageFormat("MP24", SourceName, "File \"%s\" is obviously too short."));
+        Abort = true;
+        return;
+    }
+    int64_t k = a;
+    while (k <= b && !Abort) {
+        // As many whole items as fit into the buffer.
+        const int64_t chunkStart = ItemOffset(k);
+        int64_t last = k;
+        if (ItemOffset(k + 1) - chunkStart > CopyBufferSize) {
+            ShowMessage(MessageText("MP21", "The part of the file that ought to be copied does not fit into the Copy Buffer.") +
+                        "\r" + MessageFormat("MP22", SourceName, "It might help to create a new Index File for \"%s\"."));
+            Abort = true;
+            break;
+        }
+        while (last + 1 <= b && ItemOffset(last + 2) - chunkStart <= CopyBufferSize)
+            ++last;
+        const int64_t length = ItemOffset(last + 1) - chunkStart;
+        if (length < 0) {
+            ShowMessage(MessageText("MP21", "The part of the file that ought to be copied does not fit into the Copy Buffer.") +
+                        "\r" + MessageFormat("MP22", SourceName, "It might help to create a new Index File for \"%s\"."));
+            Abort = true;
+            break;
+        }
+        const int64_t got = Source.ReadBlock(Buffer.data(), length);
+        if (got < 0) {
+            ShowMessage(MessageFormat("MPW7", SourceName, "Unable to open file \"%s\"."));
+            Abort = true;
+            break;
+        }
+        if (got < length) {
+            ShowMessage(MessageFormat("MP24", SourceName, "File \"%s\" is obviously too short."));
+            Abort = true;
+            break;
+        }
+        for (int64_t i = k; i <= last; ++i) {
+            const int64_t from = ItemOffset(i) - chunkStart;
+            const int64_t size = ItemOffset(i + 1) - ItemOffset(i);
+            PatchItem(Buffer.data() + from, size, ItemCode(i), closeGop, frameRate);
+        }
+        const int64_t put = Output.WriteBlock(Buffer.data(), length);
+        if (put < length) {
+            ShowMessage(Output.Position() >= 0xFFFFFFF7LL
+                            ? MessageText("MP25", "Error while writing file. Did the file size exceed 4GB on a FAT32 drive?")
+                            : MessageText("MP26", "Error while writing file. Disk full?"));
+            Abort = true;
+            break;
+        }
+        k = last + 1;
+        if (Progress && Progress->StepProgress(k - a))
+            Abort = true;
+    }
+}
+
+void TVideoCut::PatchItem(uint8_t* p, int64_t size, uint8_t code, bool closeGop, double frameRate)
+{
+    switch (code) {
+    case PictureStartCode: {
+        ++Pictures;
+        if (size < 6)
+            return;
+        const int32_t tr = (p[4] << 2) | (p[5] >> 6);
+        if (FirstPicturePending) {
+            FirstPicturePending = false;
+            ReferenceBase = tr;
+        }
+        if (ReferenceBase != 0) {
+            const uint32_t value = static_cast<uint32_t>(tr - ReferenceBase) & 0x3FF;
+            p[4] = static_cast<uint8_t>(value >> 2);
+            p[5] = static_cast<uint8_t>((p[5] & 0x3F) | ((value & 3) << 6));
+        }
+        break;
+    }
+    case GroupStartCode: {
+        ReferenceBase = 0;
+        if (size < 8)
+            return;
+        const double r = frameRate;
+        const double n = static_cast<double>(Pictures);
+        const int64_t hours = static_cast<int64_t>(Trunc(n / (3600 * r)));
+        const int64_t minutes = static_cast<int64_t>(Trunc((n - hours * 3600 * r) / (60 * r)));
+        const int64_t seconds = static_cast<int64_t>(Trunc((n - hours * 3600 * r - minutes * 60 * r) / r));
+        const int64_t pictures = Round(n - hours * 3600 * r - minutes * 60 * r - seconds * r);
+        const uint32_t h = static_cast<uint32_t>(hours) & 31, m = static_cast<uint32_t>(minutes) & 63,
+                       s = static_cast<uint32_t>(seconds) & 63, f = static_cast<uint32_t>(pictures) & 63;
+        const uint8_t drop = p[4] & 0x80;
+        const uint8_t marker = p[5] & 0x08;
+        const uint8_t closed = static_cast<uint8_t>(((p[7] & 0x40) != 0 || closeGop) ? 0x40 : 0);
+        const uint8_t broken = p[7] & 0x20;
+        p[4] = static_cast<uint8_t>(drop | (h << 2) | (m >> 4));
+        p[5] = static_cast<uint8_t>(((m & 15) << 4) | marker | (s >> 3));
+        p[6] = static_cast<uint8_t>(((s & 7) << 5) | (f >> 1));
+        p[7] = static_cast<uint8_t>(((f & 1) << 7) | closed | broken);
+        break;
+    }
+    case SequenceHeaderCode: {
+        if (!FirstSequencePending)
+            return;
+        FirstSequencePending = false;
+        if (size < 12 || SourceSequence.BitRate == 0)
+            return;
+        const uint32_t F = static_cast<uint32_t>(Round(SourceSequence.BitRate / 400.0));
+        const uint32_t value = F & 0x3FFFF;
+        p[8] = static_cast<uint8_t>(value >> 10);
+        p[9] = static_cast<uint8_t>((value >> 2) & 0xFF);
+        p[10] = static_cast<uint8_t>((p[10] & 0x3F) | ((value & 3) << 6));
+        int64_t flags = 11;
+        if (p[11] & 0x02)
+            flags = 75;
+        if (flags >= size)
+            return;
+        const int64_t end = flags + ((p[flags] & 0x01) ? 65 : 1);
+        if (end + 8 > size)
+            return;
+        uint8_t* e = p + end;
+        if (e[0] == 0 && e[1] == 0 && e[2] == 1 && e[3] == ExtensionStartCode && (e[4] >> 4) == 1) {
+            const uint32_t ext = (F >> 18) & 0xFFF;
+            e[6] = static_cast<uint8_t>((e[6] & 0xE0) | (ext >> 7));
+            e[7] = static_cast<uint8_t>(((ext & 0x7F) << 1) | (e[7] & 0x01));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace fw

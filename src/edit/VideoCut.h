@@ -1,0 +1,108 @@
+#pragma once
+// The video cutting engine: writes one MPEG-1/MPEG-2 video elementary stream made of segments
+// copied byte for byte from source streams, without decoding. Each segment starts at an I picture
+// and ends at an I or P picture; the engine moves the segment ends there, drops the leading B
+// pictures of an open GOP at a segment start (marking that GOP closed and renumbering its
+// temporal references), runs the GOP time codes on across segments, gives the first sequence
+// header the source's bit rate, and ends the output with a sequence end code.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Outside.h"
+#include "edit/CuttingPoint.h"
+#include "stream/FileBuffer.h"
+#include "stream/Mpeg2Unit.h"
+
+namespace fw {
+
+// Set when a video cut run ended with an abort or a negative result, cleared at the start of
+// every run. The audio engine reads (and clears) it so that a failed video cut gets no audio.
+bool VideoCutFailed();
+void SetVideoCutFailed(bool failed);
+
+// Results of CutSegments.
+enum : int {
+    VideoCutOk = 0,
+    VideoCutNoGop = -1,            // a start picture without a GOP header before it
+    VideoCutNoSequenceHeader = -2, // no sequence header anywhere while the first one is pending
+    VideoCutStartNotPicture = -3,  // the start frame's index entry is not a picture
+    VideoCutEndNotPicture = -4,    // the end frame's index entry is not a picture
+    VideoCutNothingWritten = -5,   // no segment held a picture to cut at
+    VideoCutAborted = -6,          // a copy error or a cancel request (a message was shown)
+};
+
+class TVideoCut {
+public:
+    static constexpr int64_t CopyBufferSize = 0x100000;
+
+    // The prompt shows the copy errors; progress may be null.
+    explicit TVideoCut(TUserPrompt& prompt, TProgress* progress = nullptr);
+    ~TVideoCut();
+    TVideoCut(const TVideoCut&) = delete;
+    TVideoCut& operator=(const TVideoCut&) = delete;
+
+    // On when CutOnIFramesOnly is unchecked: segments start at the first I picture at or after
+    // the start mark and end at the last I or P picture at or before the end mark. Off: both ends
+    // go to the nearest such picture.
+    bool ReferenceMode = false;
+
+    // Creates the output (emptying an existing file) when the name differs from the current one.
+    // False when it cannot be created.
+    bool SetOutput(const std::string& name);
+    // Copies every point, in order, into the output. 0 or a negative result above; on any
+    // negative result the output has been closed and deleted. Moves each point's CutStart and
+    // CutEnd onto the frames really cut at.
+    int CutSegments(TCuttingPoints& points);
+    void CloseOutput();
+
+    // Pictures copied in the last run.
+    int64_t PicturesWritten() const { return Pictures; }
+
+private:
+    struct TItem {
+        int32_t Header;   // index of the item's first entry in the header list
+    };
+    bool OpenSource(const TCuttingPoint& point);
+    void CloseSource();
+    // Item of a header list entry (extensions belong to the item before them).
+    int64_t ItemOf(int32_t headerIndex) const;
+    const THeaderShort& ItemHeader(int64_t item) const;
+    int64_t ItemOffset(int64_t item) const;
+    uint8_t ItemCode(int64_t item) const { return ItemHeader(item).Code; }
+    bool IsPictureItem(int64_t item) const;
+    // Number of picture items directly after item whose temporal reference is not above its own.
+    int64_t TrailingPictures(int64_t item) const;
+    // Copies items a..b, with closed_gop set on GOP headers when closeGop.
+    void CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate);
+    void PatchItem(uint8_t* p, int64_t size, uint8_t code, bool closeGop, double frameRate);
+    void Caption(int n, const std::string& source);
+    void ShowMessage(const std::string& text);
+
+    TUserPrompt& Prompt;
+    TProgress* Progress;
+
+    std::string SourceName;
+    TFileBuffer Source;
+    std::string OutputName;
+    TFileBuffer Output;
+    THeaderList OwnHeaders;
+    TFrameList OwnFrames;
+    const THeaderList* Headers = nullptr;
+    const TFrameList* Frames = nullptr;
+    std::vector<int32_t> Items;   // header list index of every item, in stream order
+    TSequenceHeader SourceSequence;
+    TFrameHeader SourcePicture;
+    std::vector<uint8_t> Buffer;
+    std::string CaptionText;
+
+    int64_t Pictures = 0;
+    int32_t ReferenceBase = 0;
+    bool FirstPicturePending = false;
+    bool FirstSequencePending = false;
+    bool Abort = false;
+    int Result = 0;
+};
+
+} // namespace fw
