@@ -1,0 +1,657 @@
+#include "demux/DemuxPass.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace demux {
+namespace {
+
+constexpr int32_t BlockSize = 0x100000;   // input block, one progress call each
+constexpr int32_t StagingSize = 0x400000; // output staging buffer of each channel
+constexpr size_t PathCapacity = 4096;     // PATH_MAX of Linux; longer names cannot be opened
+
+int64_t ReadFull(int fd, uint8_t* buf, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
+int64_t PreadFull(int fd, uint8_t* buf, size_t n, int64_t pos)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buf + got, n - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
+bool WriteFull(int fd, const uint8_t* buf, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = write(fd, buf, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        buf += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// One output file with its staging buffer. The file is created on demand by the pass.
+struct TChannel {
+    char Path[PathCapacity + 8] = {};
+    int Fd = -1;
+    uint8_t* Staging = nullptr;
+    int32_t Fill = 0; // bytes staged
+    bool Failed = false;
+
+    bool Exists() const { return Fd >= 0; }
+
+    void Flush()
+    {
+        if (Fill > 0 && Fd >= 0 && !Failed && !WriteFull(Fd, Staging, static_cast<size_t>(Fill)))
+            Failed = true;
+        Fill = 0;
+    }
+    void Put(uint8_t b)
+    {
+        Staging[Fill++] = b;
+        if (Fill == StagingSize)
+            Flush();
+    }
+    void Close()
+    {
+        if (Fd >= 0 && close(Fd) != 0)
+            Failed = true;
+        Fd = -1;
+    }
+};
+
+// The input: 1 MiB blocks read in order, a byte index and a bit position inside the block.
+// Reads past the end give zeros and never move; the end flag tells that the input is used up.
+class TReader {
+public:
+    int Fd = -1;
+    uint8_t* Buf = nullptr;
+    int32_t Fill = BlockSize; // bytes in Buf; starts "full" so that the first NextBlock reads
+    int32_t Idx = BlockSize;  // current byte
+    int BitPos = 8;           // 8 = byte boundary; else the next bit is bit BitPos-1 of Buf[Idx]
+    bool End = false;
+    bool IoError = false;
+    int64_t Size = 0;    // measured at the start
+    int64_t ReadPos = 0; // bytes read from the file so far (the position of the next block)
+    int32_t Blocks = 0;
+    DeMuxProgressProc Progress = nullptr;
+    void* Context = nullptr;
+
+    // Reads the block after a full one; a short block, an empty read or an error ends the input.
+    void NextBlock()
+    {
+        if (Fill < BlockSize) {
+            SetEnd();
+            return;
+        }
+        const int64_t n = ReadFull(Fd, Buf, BlockSize);
+        if (n <= 0) {
+            if (n < 0)
+                IoError = true;
+            SetEnd();
+            return;
+        }
+        Fill = static_cast<int32_t>(n);
+        Idx = 0;
+        ReadPos += n;
+        ++Blocks;
+        if (Progress)
+            Progress(Context, DEMUX_PROGRESS_BLOCK, Blocks);
+    }
+
+    void SetEnd()
+    {
+        End = true;
+        BitPos = 8;
+        Idx = Fill;
+    }
+
+    void Advance()
+    {
+        if (++Idx >= Fill)
+            NextBlock();
+    }
+
+    uint32_t ReadBit()
+    {
+        if (End)
+            return 0;
+        const uint32_t bit = (Buf[Idx] >> (BitPos - 1)) & 1u;
+        if (--BitPos == 0) {
+            BitPos = 8;
+            Advance();
+        }
+        return bit;
+    }
+
+    uint32_t ReadByte()
+    {
+        if (BitPos != 8)
+            return ReadBitwise(8);
+        if (End)
+            return 0;
+        const uint8_t b = Buf[Idx];
+        Advance();
+        return b;
+    }
+
+    uint32_t ReadBitwise(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v * 2 + ReadBit();
+        return v;
+    }
+
+    // n (0..32) bits, most significant first.
+    uint32_t ReadBits(int n)
+    {
+        if (BitPos != 8 || n % 8 != 0)
+            return ReadBitwise(n);
+        if (n == 32 && !End && Idx + 4 < Fill) {
+            const uint8_t* p = Buf + Idx;
+            Idx += 4;
+            return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < n / 8; ++i)
+            v = (v << 8) | ReadByte();
+        return v;
+    }
+
+    // The next n (1..32) bits without moving; 0 when they cannot all be had. Bytes beyond the
+    // current block are read from the file directly, leaving the block sequence alone.
+    uint32_t Peek(int n)
+    {
+        if (End || n <= 0)
+            return 0;
+        const int lead = 8 - BitPos;
+        const int totalBits = lead + n;
+        const int bytes = (totalBits + 7) / 8;
+        uint8_t tmp[5];
+        int have = Fill - Idx;
+        if (have > bytes)
+            have = bytes;
+        std::memcpy(tmp, Buf + Idx, static_cast<size_t>(have));
+        if (have < bytes) {
+            if (Fill < BlockSize)
+                return 0;
+            const int64_t got = PreadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
+            if (got < 0) {
+                IoError = true;
+                SetEnd();
+                return 0;
+            }
+            if (got < bytes - have)
+                return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | tmp[i];
+        v >>= (bytes * 8 - totalBits);
+        return static_cast<uint32_t>(v & ((uint64_t(1) << n) - 1));
+    }
+
+    void Skip(int64_t n)
+    {
+        if (BitPos != 8) {
+            while (n-- > 0 && !End)
+                ReadBitwise(8);
+            return;
+        }
+        while (n > 0 && !End) {
+            int64_t take = Fill - Idx;
+            if (take > n)
+                take = n;
+            Idx += static_cast<int32_t>(take);
+            n -= take;
+            if (Idx >= Fill)
+                NextBlock();
+        }
+    }
+
+    // Copies n bytes to the channel, stopping at the end of the input or a failed write.
+    void Copy(int64_t n, TChannel& ch)
+    {
+        if (BitPos != 8) {
+            while (n-- > 0 && !End && !ch.Failed)
+                ch.Put(static_cast<uint8_t>(ReadBitwise(8)));
+            return;
+        }
+        while (n > 0 && !End && !ch.Failed) {
+            int64_t take = Fill - Idx;
+            if (take > n)
+                take = n;
+            if (take > StagingSize - ch.Fill)
+                take = StagingSize - ch.Fill;
+            std::memcpy(ch.Staging + ch.Fill, Buf + Idx, static_cast<size_t>(take));
+            ch.Fill += static_cast<int32_t>(take);
+            Idx += static_cast<int32_t>(take);
+            n -= take;
+            if (ch.Fill == StagingSize)
+                ch.Flush();
+            if (Idx >= Fill)
+                NextBlock();
+        }
+    }
+
+    // Moves to the next byte boundary and just past the next 00 00 01. False when the input
+    // ended first.
+    bool FindStartCodePrefix()
+    {
+        if (BitPos != 8) {
+            BitPos = 8;
+            if (!End)
+                Advance();
+        }
+        uint32_t v = ReadBits(24);
+        while ((v & 0xFFFFFFu) != 1) {
+            if (End)
+                return false;
+            const uint8_t* p = Buf + Idx;
+            const uint8_t* const e = Buf + Fill;
+            while (p < e) {
+                v = (v << 8) | *p++;
+                if ((v & 0xFFFFFFu) == 1)
+                    break;
+            }
+            Idx = static_cast<int32_t>(p - Buf);
+            if (Idx >= Fill)
+                NextBlock();
+        }
+        return true;
+    }
+};
+
+class TPass {
+public:
+    TPass(TPassMode mode, TStreamTable& table) : Mode(mode), Table(table) {}
+    ~TPass() { Release(); }
+
+    int32_t Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context);
+
+private:
+    bool Create(TChannel& ch, const char* extension, int32_t bit);
+    void PackHeader();
+    void SystemHeader();
+    void Pes(uint32_t id, uint32_t& next, bool& hasNext);
+    void Mpeg1Pes(uint32_t id, uint32_t length);
+    void Mpeg2Pes(uint32_t id, uint32_t length);
+    int32_t PacketLoop();
+    void RemoveOutputs();
+    void Release();
+
+    TPassMode Mode;
+    TStreamTable& Table;
+    TReader In;
+    TChannel Video;
+    TChannel Audio;
+    const char* OutputName = "";
+    struct stat InputStat = {};
+    bool Mpeg2 = false;
+    bool FirstPack = true;
+    int32_t Bits = 0;
+    int32_t SelectedStream = -1;
+    int32_t SelectedSubStream = -1;
+    int32_t Failure = 0; // a negative code that stops the packet loop
+    bool VideoCreated = false;
+    bool AudioCreated = false;
+};
+
+void TPass::Release()
+{
+    if (In.Fd >= 0)
+        close(In.Fd);
+    In.Fd = -1;
+    Video.Close();
+    Audio.Close();
+    std::free(In.Buf);
+    std::free(Video.Staging);
+    std::free(Audio.Staging);
+    In.Buf = Video.Staging = Audio.Staging = nullptr;
+}
+
+void TPass::RemoveOutputs()
+{
+    if (VideoCreated)
+        unlink(Video.Path);
+    if (AudioCreated)
+        unlink(Audio.Path);
+    VideoCreated = AudioCreated = false;
+}
+
+bool TPass::Create(TChannel& ch, const char* extension, int32_t bit)
+{
+    const size_t baseLength = std::strlen(OutputName);
+    const size_t extLength = std::strlen(extension);
+    if (baseLength + extLength >= PathCapacity) {
+        Failure = DEMUX_OUTPUT_ERROR;
+        return false;
+    }
+    std::memcpy(ch.Path, OutputName, baseLength);
+    std::memcpy(ch.Path + baseLength, extension, extLength + 1);
+    // Truncating the input through a second name would destroy it while it is being read.
+    struct stat st;
+    if (stat(ch.Path, &st) == 0 && st.st_dev == InputStat.st_dev && st.st_ino == InputStat.st_ino) {
+        Failure = DEMUX_OUTPUT_IS_INPUT;
+        return false;
+    }
+    ch.Fd = open(ch.Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (ch.Fd < 0) {
+        Failure = DEMUX_OUTPUT_ERROR;
+        return false;
+    }
+    (&ch == &Video ? VideoCreated : AudioCreated) = true;
+    Bits |= bit;
+    return true;
+}
+
+void TPass::PackHeader()
+{
+    if (FirstPack) {
+        // An MPEG-2 pack header goes on with '01', an MPEG-1 one with '0010'.
+        Mpeg2 = In.Peek(2) == 1;
+        FirstPack = false;
+        if (!Video.Exists()) {
+            const bool named = Mode == TPassMode::VideoOnly;
+            if (!Create(Video, named ? "" : (Mpeg2 ? ".m2v" : ".m1v"), Mpeg2 ? DEMUX_MPEG2_VIDEO : DEMUX_MPEG1_VIDEO))
+                return;
+        }
+    }
+    if (Mpeg2) {
+        In.Skip(8);
+        In.ReadBits(13);
+        In.Skip(In.ReadBits(3));
+    } else {
+        In.Skip(8);
+    }
+}
+
+void TPass::SystemHeader()
+{
+    In.Skip(8);
+    while (In.Peek(1) == 1)
+        In.Skip(3);
+}
+
+void TPass::Pes(uint32_t id, uint32_t& next, bool& hasNext)
+{
+    const uint32_t length = In.ReadBits(16);
+    Table.Streams[id] = 1;
+    if (id != 0xE0 && id != 0xC0 && id != 0xBD) {
+        // Packets of other streams are passed over by searching for the next start code.
+        if (In.FindStartCodePrefix()) {
+            next = 0x100u | In.ReadByte();
+            hasNext = true;
+        }
+        return;
+    }
+    if (Mpeg2)
+        Mpeg2Pes(id, length);
+    else
+        Mpeg1Pes(id, length);
+}
+
+void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
+{
+    int64_t count = 0;
+    while (In.Peek(8) == 0xFF) {
+        In.Skip(1);
+        ++count;
+    }
+    if (In.Peek(2) == 1) {
+        In.Skip(2);
+        count += 2;
+    }
+    const uint32_t timeStamps = In.Peek(4);
+    if (timeStamps == 2) {
+        In.Skip(5);
+        count += 5;
+    } else if (timeStamps == 3) {
+        In.Skip(10);
+        count += 10;
+    } else {
+        if (In.End)
+            return; // the header was cut short by the end of the input
+        if (In.ReadByte() != 0x0F) {
+            Failure = DEMUX_BAD_MPEG1_PES;
+            return;
+        }
+        count += 1;
+    }
+    const int64_t payload = int64_t(length) - count;
+    if (payload <= 0)
+        return;
+    if (id == 0xE0) {
+        In.Copy(payload, Video);
+    } else if (id == 0xC0 && Mode == TPassMode::Full) {
+        if (!Audio.Exists() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
+            return;
+        In.Copy(payload, Audio);
+    } else {
+        In.Skip(payload);
+    }
+}
+
+void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
+{
+    const uint32_t flags1 = In.ReadBits(8);
+    const uint32_t flags2 = In.ReadBits(8);
+    const uint32_t headerLength = In.ReadBits(8);
+    if ((flags1 >> 4) & 3u) {
+        Failure = id == 0xE0 ? DEMUX_VIDEO_SCRAMBLED : DEMUX_AUDIO_SCRAMBLED;
+        return;
+    }
+    int64_t count = 0;
+    auto field = [&](bool present, int64_t n) {
+        if (present) {
+            In.Skip(n);
+            count += n;
+        }
+    };
+    const uint32_t ptsDts = flags2 >> 6;
+    field(ptsDts >= 2, 5);
+    field(ptsDts == 3, 5);
+    field(flags2 & 0x20, 6); // ESCR
+    field(flags2 & 0x10, 3); // ES rate
+    field(flags2 & 0x08, 1); // DSM trick mode
+    field(flags2 & 0x04, 1); // additional copy info
+    field(flags2 & 0x02, 2); // PES CRC
+    if (flags2 & 0x01) {
+        const uint32_t ext = In.ReadBits(8);
+        count += 1;
+        field(ext & 0x80, 16); // PES private data
+        if (ext & 0x40) {
+            Failure = DEMUX_PACK_HEADER_FIELD;
+            return;
+        }
+        field(ext & 0x20, 2); // program packet sequence counter
+        field(ext & 0x10, 2); // P-STD buffer
+        if (ext & 0x01) {
+            const int64_t n = In.ReadBits(8) & 0x7F;
+            count += 1;
+            field(true, n);
+        }
+    }
+    if (int64_t(headerLength) > count)
+        In.Skip(int64_t(headerLength) - count);
+
+    // A packet with no payload has no first byte (and no sub-stream id) to take.
+    const int64_t payload = int64_t(length) - 3 - int64_t(headerLength);
+    if (payload <= 0 || In.End)
+        return;
+    const uint8_t first = static_cast<uint8_t>(In.ReadByte());
+    const int64_t rest = payload - 1;
+    if (id == 0xBD)
+        Table.SubStreams[first] = 1;
+
+    if (Mode == TPassMode::Full && !Audio.Exists()) {
+        if (id == 0xC0) {
+            if (!Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
+                return;
+            SelectedStream = 0xC0;
+            SelectedSubStream = -1;
+        } else if (id == 0xBD && (first == 0x80 || first == 0xA0)) {
+            const bool ac3 = first == 0x80;
+            if (!Create(Audio, ac3 ? ".ac3" : ".wav", ac3 ? DEMUX_AC3_AUDIO : DEMUX_LPCM_AUDIO))
+                return;
+            SelectedStream = 0xBD;
+            SelectedSubStream = first;
+        }
+    }
+
+    if (id == 0xE0) {
+        Video.Put(first);
+        In.Copy(rest, Video);
+    } else if (int32_t(id) != SelectedStream) {
+        In.Skip(rest);
+    } else if (id == 0xBD) {
+        if (first == SelectedSubStream) {
+            // Private header after the sub-stream id: frame count and access unit pointer, and for
+            // LPCM the three bytes describing the samples.
+            const int64_t header = (first >= 0xA0 && first <= 0xAF) ? 6 : 3;
+            In.Skip(rest < header ? rest : header);
+            if (rest > header)
+                In.Copy(rest - header, Audio);
+        } else {
+            In.Skip(rest);
+        }
+    } else {
+        Audio.Put(first);
+        In.Copy(rest, Audio);
+    }
+}
+
+int32_t TPass::PacketLoop()
+{
+    uint32_t code = In.ReadBits(32);
+    for (;;) {
+        uint32_t next = 0;
+        bool hasNext = false;
+        if (code == 0x1B9)
+            break;
+        if (code == 0x1BA)
+            PackHeader();
+        else if (code == 0x1BB)
+            SystemHeader();
+        else if ((code & 0xFFFFFF00u) == 0x100)
+            Pes(code & 0xFFu, next, hasNext);
+        // Anything else is passed over four bytes at a time.
+        if (Failure)
+            return Failure;
+        if (Video.Failed || Audio.Failed)
+            return DEMUX_OUTPUT_ERROR;
+        if (In.IoError)
+            return DEMUX_INPUT_ERROR;
+        if (hasNext) {
+            code = next; // a start code found by a search is handled at once
+            continue;
+        }
+        if (In.End)
+            break;
+        code = In.ReadBits(32);
+    }
+    return 0;
+}
+
+int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context)
+{
+    std::memset(&Table, 0, sizeof Table);
+    OutputName = outputName;
+    In.Progress = progress;
+    In.Context = context;
+
+    In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
+    if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
+        return DEMUX_INPUT_ERROR;
+    In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
+    if (!In.Buf)
+        return DEMUX_NO_MEMORY;
+    const off_t size = lseek(In.Fd, 0, SEEK_END);
+    if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
+        return DEMUX_INPUT_ERROR;
+    In.Size = size;
+    if (progress)
+        progress(context, DEMUX_PROGRESS_START, 0);
+    In.NextBlock();
+
+    // The first pack start code; a transport stream sync byte before it means a transport stream.
+    for (;;) {
+        if (In.End)
+            return In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
+        if (In.Peek(32) == 0x1BA)
+            break;
+        if (In.Peek(8) == 0x47)
+            return DEMUX_TRANSPORT_STREAM;
+        In.ReadByte();
+    }
+
+    Video.Staging = static_cast<uint8_t*>(std::malloc(StagingSize));
+    Audio.Staging = static_cast<uint8_t*>(std::malloc(StagingSize));
+    if (!Video.Staging || !Audio.Staging)
+        return DEMUX_NO_MEMORY;
+
+    int32_t result = PacketLoop();
+
+    close(In.Fd);
+    In.Fd = -1;
+    const bool complete = In.ReadPos == In.Size;
+    Video.Flush();
+    Audio.Flush();
+    Video.Close();
+    Audio.Close();
+    if (result == 0 && (Video.Failed || Audio.Failed))
+        result = DEMUX_OUTPUT_ERROR;
+    if (result == 0 && !complete)
+        result = DEMUX_INCOMPLETE;
+    if (result == 0)
+        result = Bits;
+    if (result <= 0)
+        RemoveOutputs();
+    return result;
+}
+
+} // namespace
+
+int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, DeMuxProgressProc progress,
+                void* context, TStreamTable& table)
+{
+    TPass pass(mode, table);
+    const int32_t result = pass.Run(inputName, outputName, progress, context);
+    return result;
+}
+
+} // namespace demux
