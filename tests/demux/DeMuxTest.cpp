@@ -1,0 +1,309 @@
+// The DeMux library on byte-level program streams built here.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "PsBuilder.h"
+#include "TestSupport.h"
+#include "demux/DeMux.h"
+
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TPassRecord {
+    int32_t Result = 0;
+    std::vector<std::pair<int32_t, int32_t>> Progress;
+};
+
+void Record(void* context, int32_t wParam, int32_t lParam)
+{
+    static_cast<TPassRecord*>(context)->Progress.emplace_back(wParam, lParam);
+}
+
+class DeMuxTest : public ::testing::Test {
+protected:
+    TTempDir Dir;
+    std::string Base = Dir.Path("out");
+
+    // Runs a pass on input, after removing the outputs of earlier passes.
+    TPassRecord Demux(const Bytes& input)
+    {
+        for (const auto& name : Outputs())
+            fs::remove(Dir.Path(name));
+        WriteFile(Dir.Path("in.vob"), input);
+        TPassRecord r;
+        r.Result = DeMultiplexEx(Dir.Path("in.vob").c_str(), Base.c_str(), Record, &r);
+        return r;
+    }
+    bool Exists(const std::string& ext) const { return fs::exists(Base + ext); }
+    Bytes Output(const std::string& ext) const { return ReadFile(Base + ext); }
+    // The names in the folder besides the input and any sub-folder.
+    std::vector<std::string> Outputs() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Dir.Root())) {
+            if (e.path().filename() != "in.vob" && !e.is_directory())
+                names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(DeMuxTest, FirstAudioPacketOfASupportedKindChoosesTheAudioOutput)
+{
+    const Bytes v1 = Payload(300, 0), v2 = Payload(200, 7), ac3 = Payload(100, 3), pcm = Payload(120, 9);
+    {
+        TPsBuilder ps;
+        ps.Pack2().SystemHeader({0xE0, 0xBD}).Pes2(0xE0, v1).Private1(0x80, ac3).Private1(0xA0, pcm);
+        ps.Pack2().Pes2(0xE0, v2).Private1(0xA0, pcm).Private1(0x80, ac3).End();
+        const auto r = Demux(ps.Data);
+        EXPECT_EQ(r.Result, 10);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.ac3", "out.m2v"}));
+        EXPECT_EQ(Output(".m2v"), Cat({v1, v2}));
+        EXPECT_EQ(Output(".ac3"), Cat({ac3, ac3}));
+    }
+    {
+        TPsBuilder ps;
+        ps.Pack2().Pes2(0xE0, v1).Private1(0xA0, pcm).Private1(0x80, ac3).Pack2().Private1(0xA0, pcm).End();
+        const auto r = Demux(ps.Data);
+        EXPECT_EQ(r.Result, 18);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.m2v", "out.wav"}));
+        // Headerless big-endian samples, exactly as they stand after the private header.
+        EXPECT_EQ(Output(".wav"), Cat({pcm, pcm}));
+        EXPECT_EQ(StreamFound(0xBD, 0x80), 1);
+        EXPECT_EQ(StreamFound(0xBD, 0xA0), 1);
+    }
+}
+
+TEST_F(DeMuxTest, OtherSubStreamsAreReportedButNotExtracted)
+{
+    TPsBuilder ps;
+    ps.Pack2().Pes2(0xE0, Payload(50)).Private1(0x81, Payload(80)).Private1(0x21, Payload(30)).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 2);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"out.m2v"});
+    EXPECT_EQ(StreamFound(0xBD, -1), 1);
+    EXPECT_EQ(StreamFound(0xBD, 0x80), 1); // any AC-3 sub-stream
+    EXPECT_EQ(StreamFound(0xBD, 0x81), 1);
+    EXPECT_EQ(StreamFound(0xBD, 0x82), 0);
+    EXPECT_EQ(StreamFound(0xBD, 0x21), 1);
+    EXPECT_EQ(StreamFound(0xBD, 0xA0), 0);
+    EXPECT_EQ(StreamFound(0xE0, -1), 1);
+    EXPECT_EQ(StreamFound(0xC0, -1), 0);
+    EXPECT_EQ(StreamFound(0x1BD, -1), 0);
+}
+
+TEST_F(DeMuxTest, Mpeg1ProgramStream)
+{
+    const Bytes v1 = Payload(400, 1), v2 = Payload(90, 2), a1 = Payload(150, 3), a2 = Payload(60, 4);
+    TPsBuilder ps;
+    ps.Pack1().SystemHeader({0xE0, 0xC0}).Pes1(0xE0, v1, 2, true, 3).Pes1(0xC0, a1, 1);
+    ps.Pack1().Pes1(0xBD, Payload(40)).Pes1(0xE0, v2, 0).Pes1(0xC0, a2, 0, true).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 5);
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.m1v", "out.mpa"}));
+    EXPECT_EQ(Output(".m1v"), Cat({v1, v2}));
+    EXPECT_EQ(Output(".mpa"), Cat({a1, a2}));
+    EXPECT_EQ(StreamFound(0xBD, -1), 1);
+    EXPECT_EQ(StreamFound(0xBD, 0x80), 0); // sub-streams of MPEG-1 streams are not read
+}
+
+TEST_F(DeMuxTest, StreamWithoutVideoPacketsStillGivesAnEmptyVideoFile)
+{
+    TPsBuilder m2;
+    m2.Pack2().Pes2(0xC0, Payload(100)).End();
+    EXPECT_EQ(Demux(m2.Data).Result, 2 + 4);
+    EXPECT_EQ(Output(".m2v").size(), 0u);
+    EXPECT_EQ(Output(".mpa"), Payload(100));
+
+    TPsBuilder m1;
+    m1.Pack1().Filler(0xBE, 20).End();
+    EXPECT_EQ(Demux(m1.Data).Result, 1);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"out.m1v"});
+}
+
+TEST_F(DeMuxTest, FailedPassesLeaveNoOutputs)
+{
+    struct TCase {
+        const char* Name;
+        Bytes Input;
+        int32_t Result;
+    };
+    TPsBuilder::TPes2 scrambled;
+    scrambled.Scrambling = 1;
+    TPsBuilder::TPes2 packField;
+    packField.PackField = true;
+    const Bytes prefix = {0x12, 0x34, 0x00, 0x00, 0x01};
+    std::vector<TCase> cases = {
+        {"transport stream", Cat({{0x47, 0x40, 0x00, 0x10}, TPsBuilder().Pack2().Data}), DEMUX_TRANSPORT_STREAM},
+        {"sync byte after junk", Cat({prefix, {0x47}, TPsBuilder().Pack2().Data}), DEMUX_TRANSPORT_STREAM},
+        {"no pack start", Cat({prefix, Bytes(3000, 0x22)}), DEMUX_NO_PACK_START},
+        {"empty input", {}, DEMUX_NO_PACK_START},
+        {"scrambled video", TPsBuilder().Pack2().Pes2(0xE0, Payload(10), scrambled).Data, DEMUX_VIDEO_SCRAMBLED},
+        {"scrambled audio after video",
+         TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).Pes2(0xC0, Payload(10)).Private1(0x80, Payload(5), scrambled).Data,
+         DEMUX_AUDIO_SCRAMBLED},
+        {"pack header field", TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).Pes2(0xE0, Payload(10), packField).Data,
+         DEMUX_PACK_HEADER_FIELD},
+        {"bad MPEG-1 header", TPsBuilder().Pack1().Pes1(0xE0, Payload(10)).Raw({0, 0, 1, 0xE0, 0, 4, 0x80}).Data,
+         DEMUX_BAD_MPEG1_PES},
+    };
+    // A program end code in a full block with more than the rest of the block behind it.
+    Bytes early = TPsBuilder().Pack2().Pes2(0xE0, Payload(100)).End().Data;
+    early.resize(2 * 1048576 + 100, 0);
+    cases.push_back({"end code before the end", early, DEMUX_INCOMPLETE});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Demux(c.Input).Result, c.Result);
+        EXPECT_TRUE(Outputs().empty());
+    }
+}
+
+TEST_F(DeMuxTest, HeaderFieldsAndOtherStreamsKeepThePayloadAligned)
+{
+    TPsBuilder::TPes2 priv;
+    priv.PrivateData = true;
+    priv.PStd = true;
+    priv.Stuffing = 2;
+    TPsBuilder::TPes2 bare;
+    bare.Pts = false;
+    const Bytes v1 = Payload(70, 1), v2 = Payload(80, 2), v3 = Payload(90, 3), a = Payload(33, 4);
+    TPsBuilder ps;
+    ps.Pack2(3).SystemHeader({0xE0, 0xC0, 0xBD, 0xBF}).Pes2(0xE0, v1, priv);
+    ps.Filler(0xBF, 980, 0x00).Filler(0xBE, 300);
+    ps.Pes2(0xE1, Payload(50)).Pes2(0xC1, Payload(40)); // second video and audio streams
+    ps.Pack2().Pes2(0xE0, v2, bare).Pes2(0xC0, a, priv).Pes2(0xE0, v3).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 6);
+    EXPECT_EQ(Output(".m2v"), Cat({v1, v2, v3}));
+    EXPECT_EQ(Output(".mpa"), a);
+    for (int id : {0xBE, 0xBF, 0xE1, 0xC1})
+        EXPECT_EQ(StreamFound(id, -1), 1) << id;
+    EXPECT_EQ(StreamFound(0xBA, -1), 0);
+    EXPECT_EQ(StreamFound(0xBB, -1), 0);
+}
+
+TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
+{
+    // Exactly 2 MiB: video packets, then one padding packet up to the end.
+    TPsBuilder ps;
+    ps.Pack2();
+    while (ps.Data.size() < 2 * 1048576 - 70000)
+        ps.Pes2(0xE0, Payload(60000));
+    const size_t videoBytes = ps.Data.size();
+    ps.Filler(0xBE, static_cast<int>(2 * 1048576 - ps.Data.size() - 6));
+    ASSERT_EQ(ps.Data.size(), 2u * 1048576);
+    auto r = Demux(ps.Data);
+    EXPECT_EQ(r.Result, 2);
+    EXPECT_EQ(r.Progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {1, 2}}));
+    EXPECT_GT(Output(".m2v").size(), videoBytes - 1000);
+
+    // A pack start code across the first block boundary is found by looking ahead into the file.
+    Bytes junk(1048576 - 2, 0x22);
+    r = Demux(Cat({junk, TPsBuilder().Pack2().Pes2(0xE0, Payload(100)).End().Data}));
+    EXPECT_EQ(r.Result, 2);
+    EXPECT_EQ(r.Progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(Output(".m2v"), Payload(100));
+}
+
+TEST_F(DeMuxTest, OutputBaseGetsTheExtensionAppended)
+{
+    fs::create_directory(Dir.Path("folder"));
+    Base = Dir.Path("folder") + "/movie.final";
+    TPsBuilder ps;
+    ps.Pack2().Pes2(0xE0, Payload(10)).Pes2(0xC0, Payload(10)).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 6);
+    EXPECT_TRUE(fs::exists(Dir.Path("folder/movie.final.m2v")));
+    EXPECT_TRUE(fs::exists(Dir.Path("folder/movie.final.mpa")));
+}
+
+TEST_F(DeMuxTest, CutShortAndEmptyPacketsStopAtTheEndOfTheInput)
+{
+    TPsBuilder::TPes2 tooLong;
+    tooLong.LengthDelta = 5000;
+    TPsBuilder::TPes2 tooShort;
+    tooShort.LengthDelta = -6; // shorter than its own header: no payload
+    // A packet without payload has no first byte to copy.
+    TPsBuilder ps;
+    ps.Pack2().Pes2(0xE0, {}).Pes2(0xE0, Payload(20, 1)).Pes2(0xE0, Payload(2, 5), tooShort);
+    ps.Raw(Payload(2, 5)).Pes2(0xE0, Payload(30, 2), tooLong);
+    EXPECT_EQ(Demux(ps.Data).Result, 2);
+    EXPECT_EQ(Output(".m2v"), Cat({Payload(20, 1), Payload(30, 2)}));
+
+    // An MPEG-1 header cut by the end of the input is not a malformed header.
+    TPsBuilder m1;
+    m1.Pack1().Pes1(0xE0, Payload(20)).Raw({0x00, 0x00, 0x01, 0xC0, 0x00, 0x30, 0xFF});
+    EXPECT_EQ(Demux(m1.Data).Result, 1);
+    EXPECT_EQ(Output(".m1v"), Payload(20));
+}
+
+TEST_F(DeMuxTest, InputsAndOutputsThatCannotBeUsed)
+{
+    TPassRecord r;
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("missing.vob").c_str(), Base.c_str(), Record, &r), DEMUX_INPUT_ERROR);
+    EXPECT_TRUE(r.Progress.empty());
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("").c_str(), Base.c_str(), nullptr, nullptr), DEMUX_INPUT_ERROR);
+    EXPECT_EQ(DeMultiplexEx(nullptr, Base.c_str(), nullptr, nullptr), DEMUX_INPUT_ERROR);
+
+    const Bytes input = TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).Pes2(0xC0, Payload(10)).End().Data;
+    WriteFile(Dir.Path("in.vob"), input);
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("in.vob").c_str(), Dir.Path("no/such/folder/x").c_str(), nullptr, nullptr),
+              DEMUX_OUTPUT_ERROR);
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("in.vob").c_str(), (Dir.Path("") + std::string(5000, 'x')).c_str(), nullptr,
+                            nullptr),
+              DEMUX_OUTPUT_ERROR);
+    EXPECT_TRUE(Outputs().empty());
+
+    // The audio output would be the input itself: refused, the input left whole, nothing else left.
+    WriteFile(Dir.Path("same.mpa"), input);
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("same.mpa").c_str(), Dir.Path("same").c_str(), nullptr, nullptr),
+              DEMUX_OUTPUT_IS_INPUT);
+    EXPECT_EQ(ReadFile(Dir.Path("same.mpa")), input);
+    EXPECT_FALSE(fs::exists(Dir.Path("same.m2v")));
+    EXPECT_EQ(DeMultiplexVideo(Dir.Path("same.mpa").c_str(), Dir.Path("same.mpa").c_str()), 0);
+    EXPECT_EQ(ReadFile(Dir.Path("same.mpa")), input);
+}
+
+TEST_F(DeMuxTest, DeMultiplexVideoWritesTheVideoStreamToTheNamedFile)
+{
+    const Bytes video = Cat({{0x00, 0x00, 0x01, 0xB3}, Payload(60)});
+    TPsBuilder ps;
+    ps.Pack2().Pes2(0xE0, video).Private1(0x80, Payload(40)).Pes2(0xE0, Payload(30)).End();
+    WriteFile(Dir.Path("in.mp2"), ps.Data);
+    const std::string out = Dir.Path("video.m2v");
+    EXPECT_EQ(DeMultiplexVideo(Dir.Path("in.mp2").c_str(), out.c_str()), 1);
+    EXPECT_EQ(ReadFile(out), Cat({video, Payload(30)}));
+    EXPECT_FALSE(fs::exists(Dir.Path("video.m2v.ac3")));
+    fs::remove(out);
+
+    struct TCase {
+        const char* Name;
+        Bytes Input;
+    };
+    const std::vector<TCase> refused = {
+        {"no sequence header", TPsBuilder().Pack2().Pes2(0xE0, Payload(60)).End().Data},
+        {"not a program stream", Cat({{0x00, 0x00, 0x01, 0xB3}, ps.Data})},
+        {"sequence header only in the pack start", {0x00, 0x00, 0x01, 0xBA, 0xB3}},
+        {"no video packets", TPsBuilder().Pack2().Pes2(0xC0, video).End().Data},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Dir.Path("in.mp2"), c.Input);
+        EXPECT_EQ(DeMultiplexVideo(Dir.Path("in.mp2").c_str(), out.c_str()), 0);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_EQ(DeMultiplexVideo(Dir.Path("missing.mp2").c_str(), out.c_str()), 0);
+}
+
+} // namespace
