@@ -10,8 +10,15 @@
 namespace demux {
 namespace {
 
-constexpr int32_t BlockSize = 0x100000;   // input block, one progress call each
-constexpr int32_t StagingSize = 0x400000; // output staging buffer of each channel
+// The fuzzing build shrinks both buffers so that short inputs cross block and buffer boundaries.
+#ifndef DEMUX_BLOCK_SIZE
+#define DEMUX_BLOCK_SIZE 0x100000
+#endif
+#ifndef DEMUX_STAGING_SIZE
+#define DEMUX_STAGING_SIZE 0x400000
+#endif
+constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
+constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
 constexpr size_t PathCapacity = 4096;     // PATH_MAX of Linux; longer names cannot be opened
 
 int64_t ReadFull(int fd, uint8_t* buf, size_t n)

@@ -1,0 +1,117 @@
+// libFuzzer target for the DeMux library (built by scripts/fuzz-demux.sh, not by CMake).
+// Besides running clean under the sanitizers, every pass must keep the library's promises:
+// a known result, outputs exactly as the result bits say, nothing left behind by a failed pass,
+// outputs never larger than the input, and progress calls (0,0), (1,1), (1,2) ... one per block.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "demux/DeMux.h"
+
+#ifndef DEMUX_BLOCK_SIZE
+#define DEMUX_BLOCK_SIZE 0x100000
+#endif
+
+namespace {
+
+std::string Folder;
+
+bool Exists(const std::string& path, int64_t* size = nullptr)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
+struct TCalls {
+    std::vector<std::pair<int32_t, int32_t>> List;
+};
+
+void Record(void* context, int32_t w, int32_t l)
+{
+    static_cast<TCalls*>(context)->List.emplace_back(w, l);
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "demux fuzzer: broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char tmpl[] = "/dev/shm/demux-fuzz-XXXXXX";
+    char tmpl2[] = "/tmp/demux-fuzz-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir)
+        dir = mkdtemp(tmpl2);
+    if (!dir)
+        std::abort();
+    Folder = dir;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input = Folder + "/in.vob";
+    const std::string base = Folder + "/out";
+    FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    TCalls calls;
+    const int32_t r = DeMultiplexEx(input.c_str(), base.c_str(), Record, &calls);
+    static const char* const exts[] = {".m1v", ".m2v", ".mpa", ".ac3", ".wav"};
+    if (r > 0) {
+        Check(r < 32, "only the five result bits");
+        Check((r & 3) == 1 || (r & 3) == 2, "exactly one video bit");
+        Check((r & 4) + ((r & 8) >> 1) + ((r & 16) >> 2) <= 4, "at most one audio bit");
+    } else {
+        Check(r == -1 || r == -2 || r == -3 || r == -4 || r == -5 || r == -6 || r == -9, "a known result code");
+    }
+    int64_t total = 0;
+    for (int i = 0; i < 5; ++i) {
+        int64_t n = 0;
+        const bool made = Exists(base + exts[i], &n);
+        Check(made == (r > 0 && (r & (1 << i))), "outputs exactly as the result bits say");
+        total += made ? n : 0;
+        if (made)
+            unlink((base + exts[i]).c_str());
+    }
+    Check(total <= static_cast<int64_t>(size), "outputs no larger than the input");
+    Check(!calls.List.empty() && calls.List[0] == std::make_pair(0, 0), "progress starts with (0, 0)");
+    for (size_t i = 1; i < calls.List.size(); ++i)
+        Check(calls.List[i] == std::make_pair(1, static_cast<int32_t>(i)), "progress counts the blocks");
+    Check(calls.List.size() - 1 <= (size + DEMUX_BLOCK_SIZE - 1) / DEMUX_BLOCK_SIZE, "no more blocks than the input has");
+    if (r > 0)
+        Check(calls.List.size() - 1 == (size + DEMUX_BLOCK_SIZE - 1) / DEMUX_BLOCK_SIZE, "a complete pass reads every block");
+
+    (void)StreamFound(0xBD, 0x80);
+    (void)StreamFound(0xBD, -1);
+
+    const std::string video = Folder + "/video.m2v";
+    const uint8_t ok = DeMultiplexVideo(input.c_str(), video.c_str());
+    int64_t n = 0;
+    const bool made = Exists(video, &n);
+    Check(made == (ok == 1), "DeMultiplexVideo leaves an output only on success");
+    Check(!made || (n > 0 && n <= static_cast<int64_t>(size)), "DeMultiplexVideo output is a part of the input");
+    if (made)
+        unlink(video.c_str());
+    return 0;
+}
