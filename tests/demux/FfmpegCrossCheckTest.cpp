@@ -24,6 +24,11 @@ struct TCase {
     bool CountAudioFrames;
 };
 
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Fixture;
+}
+
 const std::string Clip = "-f lavfi -i testsrc=size=%s:rate=25 -f lavfi -i sine=frequency=440:sample_rate=%s -t 3 ";
 
 std::string ClipArgs(const char* size, const char* rate, const char* rest)
