@@ -1,0 +1,700 @@
+// The decoder module: MPEG-1/MPEG-2 video elementary streams decoded with libavcodec, pictures
+// delivered as bottom-up BGR through libswscale.
+//
+// The stream is cut into picture units (a picture header with the headers before it and its
+// slices) by our own start-code scan. Each unit is one packet for libavcodec, which runs in
+// low-delay mode: every packet gives its picture at once, in stream order. Display order is
+// restored here (a B-picture shows when it arrives, an I- or P-picture when the next one
+// arrives), so the module knows which unit every display slot needs and decodes lazily:
+// B-pictures that are skipped are never decoded, and nothing before the last I-frame a wanted
+// picture depends on is decoded either.
+
+#include "mpeg2lib/Mpeg2LibApi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#define FW_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr uint8_t CodePicture = 0x00;
+constexpr uint8_t CodeUserData = 0xB2;
+constexpr uint8_t CodeSequence = 0xB3;
+constexpr uint8_t CodeExtension = 0xB5;
+constexpr uint8_t CodeSequenceEnd = 0xB7;
+constexpr uint8_t CodeGroup = 0xB8;
+
+// Reads the file through a window; start codes are found with memchr on the 01 byte.
+class TReader {
+public:
+    ~TReader() { Close(); }
+
+    bool Open(const char* name, int64_t start, int64_t end)
+    {
+        Close();
+        Fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (Fd < 0)
+            return false;
+        struct stat st {};
+        if (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Close();
+            return false;
+        }
+        Begin = std::max<int64_t>(0, start);
+        End = (end < 0 || end > st.st_size) ? st.st_size : end;
+        if (Begin >= End) {
+            Close();
+            return false;
+        }
+        Buf.resize(WindowSize);
+        BufPos = 0;
+        BufLen = 0;
+        return true;
+    }
+
+    void Close()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = -1;
+        BufLen = 0;
+    }
+
+    int64_t Start() const { return Begin; }
+    int64_t Limit() const { return End; }
+
+    // Offset of the next 00 00 01 prefix at or after from, with the code byte after it; -1 at the end.
+    int64_t FindStartCode(int64_t from, uint8_t& code)
+    {
+        while (from + 3 < End) {
+            if (!Cover(from, 4))
+                return -1;
+            const uint8_t* base = Buf.data();
+            const size_t lo = static_cast<size_t>(from - BufPos);
+            const size_t hi = BufLen;
+            size_t i = lo + 2;
+            while (i < hi) {
+                const void* p = std::memchr(base + i, 1, hi - i);
+                if (!p)
+                    break;
+                i = static_cast<size_t>(static_cast<const uint8_t*>(p) - base);
+                if (base[i - 1] == 0 && base[i - 2] == 0) {
+                    if (i + 1 < hi) {
+                        code = base[i + 1];
+                        return BufPos + static_cast<int64_t>(i) - 2;
+                    }
+                    break; // the code byte lies beyond the window
+                }
+                ++i;
+            }
+            // Go on from the last bytes of this window so a prefix split across windows is seen.
+            const int64_t next = BufPos + static_cast<int64_t>(hi) - 3;
+            if (BufPos + static_cast<int64_t>(hi) >= End)
+                return -1;
+            from = std::max(next, from + 1);
+            Load(from);
+        }
+        return -1;
+    }
+
+    // Copies [from, from + n) into out; false on a short read.
+    bool Read(int64_t from, size_t n, uint8_t* out)
+    {
+        if (from >= BufPos && from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen)) {
+            std::memcpy(out, Buf.data() + (from - BufPos), n);
+            return true;
+        }
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(Fd, out + done, n - done, from + static_cast<int64_t>(done));
+            if (r <= 0)
+                return false;
+            done += static_cast<size_t>(r);
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t WindowSize = 1 << 20;
+
+    // Makes [from, from + n) lie in the window, when the range lies inside the file.
+    bool Cover(int64_t from, size_t n)
+    {
+        if (from >= BufPos && from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen))
+            return true;
+        Load(from);
+        return from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen);
+    }
+
+    void Load(int64_t from)
+    {
+        BufPos = from;
+        BufLen = 0;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(WindowSize, End - from));
+        while (BufLen < want) {
+            const ssize_t r = ::pread(Fd, Buf.data() + BufLen, want - BufLen, from + static_cast<int64_t>(BufLen));
+            if (r <= 0)
+                break;
+            BufLen += static_cast<size_t>(r);
+        }
+    }
+
+    int Fd = -1;
+    int64_t Begin = 0;
+    int64_t End = 0;
+    std::vector<uint8_t> Buf;
+    int64_t BufPos = 0;
+    size_t BufLen = 0;
+};
+
+// One picture with the headers in front of it, in stream order.
+struct TUnit {
+    int64_t Offset = 0;
+    uint8_t Type = 0;                 // picture coding type: 1 I, 2 P, 3 B, 4 D
+    std::vector<uint8_t> Data;        // padded for libavcodec
+    size_t Size = 0;                  // bytes of Data that belong to the unit
+    bool Sent = false;                // went through the decoder (or was passed over for good)
+    bool Consumed = false;            // its display slot was delivered or skipped
+    bool Dropped = false;             // a leading B-picture after a seek: never shown
+    AVFrame* Frame = nullptr;         // decoded picture, kept until the slot is consumed
+
+    ~TUnit() { av_frame_free(&Frame); }
+    bool IsReference() const { return Type == 1 || Type == 2; }
+};
+
+using TUnitPtr = std::shared_ptr<TUnit>;
+
+class TDecoder {
+public:
+    ~TDecoder() { Close(); }
+
+    bool Open(const char* name, int64_t start, int64_t end)
+    {
+        Close();
+        if (!name || !Reader.Open(name, start, end))
+            return false;
+        if (!ReadFirstSequenceHeader() || !OpenCodec()) {
+            Close();
+            return false;
+        }
+        // The converter may write a little past the end of a row; the slack keeps that inside.
+        Picture.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3 + static_cast<size_t>(Width) * 3 + 256, 0);
+        Restart(Reader.Start(), false);
+        IsOpen = true;
+        return true;
+    }
+
+    void Close()
+    {
+        ResetQueues();
+        avcodec_free_context(&Ctx);
+        av_packet_free(&Pkt);
+        av_frame_free(&Scratch);
+        sws_freeContext(Sws);
+        Sws = nullptr;
+        Reader.Close();
+        SequenceHeader.clear();
+        Picture.clear();
+        Width = Height = AspectRatio = FrameRateCode = 0;
+        IsOpen = false;
+    }
+
+    bool Opened() const { return IsOpen; }
+
+    void FrameInfo(TVideoFrameInfo& info) const
+    {
+        info.Width = Width;
+        info.Height = Height;
+        info.AspectRatio = AspectRatio;
+        info.FrameRateCode = FrameRateCode;
+    }
+
+    void FileInfo(TVideoFileInfo& info) const
+    {
+        info.FileSize = IsOpen ? Reader.Limit() - Reader.Start() : 0;
+        info.Position = ScanPos;
+        info.FrameCounter = Counter;
+        info.Reserved = 0;
+    }
+
+    void Seek(int64_t position)
+    {
+        if (!IsOpen)
+            return;
+        if (position < Reader.Start())
+            position = Reader.Start();
+        Restart(position, true);
+    }
+
+    void Skip(int32_t count)
+    {
+        if (!IsOpen || count <= 0)
+            return;
+        PendingSkip += count;
+        Counter += static_cast<uint32_t>(count);
+    }
+
+    const uint8_t* NextPicture()
+    {
+        if (!IsOpen)
+            return nullptr;
+        while (PendingSkip > 0) {
+            if (!TakeSlot(false)) {
+                Counter -= static_cast<uint32_t>(PendingSkip);
+                PendingSkip = 0;
+                return nullptr;
+            }
+            --PendingSkip;
+        }
+        if (!TakeSlot(true))
+            return nullptr;
+        ++Counter;
+        return Picture.data();
+    }
+
+private:
+    // ---- Stream structure ------------------------------------------------------------------
+
+    bool ReadFirstSequenceHeader()
+    {
+        uint8_t code = 0;
+        int64_t at = Reader.Start();
+        for (;;) {
+            at = Reader.FindStartCode(at, code);
+            if (at < 0)
+                return false;
+            if (code == CodeSequence)
+                break;
+            at += 4;
+        }
+        SequenceHeader = HeaderRun(at);
+        if (SequenceHeader.size() < 12)
+            return false;
+        const uint8_t* h = SequenceHeader.data() + 4;
+        Width = (h[0] << 4) | (h[1] >> 4);
+        Height = ((h[1] & 0x0F) << 8) | h[2];
+        AspectRatio = h[3] >> 4;
+        FrameRateCode = h[3] & 0x0F;
+        return Width > 0 && Height > 0;
+    }
+
+    // The bytes of a sequence header and the extensions and user data that follow it, up to the
+    // next GOP or picture header.
+    std::vector<uint8_t> HeaderRun(int64_t at)
+    {
+        uint8_t code = 0;
+        int64_t next = at + 4;
+        for (;;) {
+            next = Reader.FindStartCode(next, code);
+            if (next < 0) {
+                next = Reader.Limit();
+                break;
+            }
+            if (code != CodeExtension && code != CodeUserData)
+                break;
+            next += 4;
+        }
+        const size_t n = static_cast<size_t>(std::min<int64_t>(next - at, 1 << 16));
+        std::vector<uint8_t> out(n);
+        if (!Reader.Read(at, n, out.data()))
+            out.clear();
+        return out;
+    }
+
+    // Where reading starts for a seek to a picture header: the run of sequence, extension, user
+    // data and GOP headers right before it is taken along. needSequence tells whether that run
+    // lacks a sequence header, so the kept one must be fed first.
+    int64_t SeekStart(int64_t position, bool& needSequence)
+    {
+        needSequence = true;
+        const int64_t back = std::max(Reader.Start(), position - 4096);
+        std::vector<int64_t> offs;
+        std::vector<uint8_t> codes;
+        uint8_t code = 0;
+        for (int64_t at = back;;) {
+            at = Reader.FindStartCode(at, code);
+            if (at < 0 || at >= position)
+                break;
+            offs.push_back(at);
+            codes.push_back(code);
+            at += 4;
+        }
+        int64_t start = position;
+        for (size_t i = offs.size(); i-- > 0;) {
+            const uint8_t c = codes[i];
+            if (c != CodeSequence && c != CodeExtension && c != CodeUserData && c != CodeGroup)
+                break;
+            if (offs[i] + 4 > start)
+                break;
+            start = offs[i];
+            if (c == CodeSequence) {
+                needSequence = false;
+                break;
+            }
+        }
+        // A run that begins with extensions alone lost its sequence header: start at the GOP or
+        // picture header instead.
+        if (needSequence) {
+            for (size_t i = 0; i < offs.size(); ++i)
+                if (offs[i] >= start && (codes[i] == CodeGroup)) {
+                    start = offs[i];
+                    break;
+                }
+            if (start != position) {
+                bool gopFirst = false;
+                for (size_t i = 0; i < offs.size(); ++i)
+                    if (offs[i] == start)
+                        gopFirst = codes[i] == CodeGroup;
+                if (!gopFirst)
+                    start = position;
+            }
+        }
+        return start;
+    }
+
+    // Reads the next picture unit from ScanPos. False at the end of the range.
+    bool ReadUnit(TUnit& u)
+    {
+        uint8_t code = 0;
+        int64_t at = Reader.FindStartCode(ScanPos, code);
+        if (at < 0) {
+            ScanPos = Reader.Limit();
+            return false;
+        }
+        int64_t begin = at;
+        int64_t picture = -1;
+        int64_t end = Reader.Limit();
+        for (;;) {
+            if (picture >= 0 && (code == CodePicture || code == CodeSequence || code == CodeGroup ||
+                                 code == CodeSequenceEnd)) {
+                end = at;
+                break;
+            }
+            if (code == CodePicture)
+                picture = at;
+            else if (picture < 0 && code == CodeSequenceEnd)
+                begin = at + 4;
+            const int64_t next = Reader.FindStartCode(at + 4, code);
+            if (next < 0) {
+                end = Reader.Limit();
+                break;
+            }
+            at = next;
+        }
+        ScanPos = end;
+        if (picture < 0)
+            return false;
+        u.Offset = begin;
+        const size_t prefix = Prefix.size();
+        u.Size = prefix + static_cast<size_t>(end - begin);
+        u.Data.resize(u.Size + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(u.Data.data(), Prefix.data(), prefix);
+        if (!Reader.Read(begin, static_cast<size_t>(end - begin), u.Data.data() + prefix))
+            return false;
+        std::memset(u.Data.data() + u.Size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        Prefix.clear();
+        const size_t p = prefix + static_cast<size_t>(picture - begin);
+        u.Type = p + 5 < u.Size ? static_cast<uint8_t>((u.Data[p + 5] >> 3) & 7) : 0;
+        return true;
+    }
+
+    // ---- Display order -----------------------------------------------------------------------
+
+    void ResetQueues()
+    {
+        Pending.clear();
+        Display.clear();
+        Anchor.reset();
+        PendingSkip = 0;
+        AtEnd = false;
+        DropLeading = false;
+    }
+
+    void Restart(int64_t position, bool seeking)
+    {
+        ResetQueues();
+        if (Ctx)
+            avcodec_flush_buffers(Ctx);
+        bool needSequence = false;
+        ScanPos = seeking ? SeekStart(position, needSequence) : position;
+        Prefix = needSequence ? SequenceHeader : std::vector<uint8_t>();
+        DropLeading = seeking;
+        Counter = 2;
+        HavePicture = false;
+    }
+
+    // Reads one more unit into the queues; false at the end of the stream.
+    bool Advance()
+    {
+        if (AtEnd)
+            return false;
+        auto u = std::make_shared<TUnit>();
+        bool got = false;
+        while (ScanPos < Reader.Limit()) {
+            if (ReadUnit(*u)) {
+                got = true;
+                break;
+            }
+        }
+        if (!got) {
+            AtEnd = true;
+            if (Anchor) {
+                Display.push_back(Anchor);
+                Anchor.reset();
+            }
+            return !Display.empty();
+        }
+        Pending.push_back(u);
+        if (u->IsReference()) {
+            if (Anchor) {
+                Display.push_back(Anchor);
+                DropLeading = false;
+            }
+            Anchor = u;
+        } else if (DropLeading && Anchor) {
+            // It belongs before the I-frame sought and needs the picture before that I-frame.
+            u->Dropped = true;
+        } else {
+            Display.push_back(u);
+        }
+        return true;
+    }
+
+    // Consumes the next display slot; with deliver, its picture goes into Picture.
+    bool TakeSlot(bool deliver)
+    {
+        while (Display.empty())
+            if (!Advance() && Display.empty())
+                return false;
+        TUnitPtr u = Display.front();
+        Display.pop_front();
+        if (deliver) {
+            Decode(u);
+            if (u->Frame) {
+                Convert(u->Frame);
+                HavePicture = true;
+            } else if (!HavePicture) {
+                // Nothing decodable yet (a B-picture of an open GOP at the start): black.
+                std::fill(Picture.begin(), Picture.end(), 0);
+                HavePicture = true;
+            }
+            // Else the picture before it stands in, so the numbering stays in step.
+        }
+        u->Consumed = true;
+        av_frame_free(&u->Frame);
+        return true;
+    }
+
+    // Decodes u and the references it depends on, oldest first.
+    void Decode(const TUnitPtr& u)
+    {
+        if (u->Sent)
+            return;
+        auto it = std::find(Pending.begin(), Pending.end(), u);
+        if (it == Pending.end())
+            return;
+        // Only the references u depends on are decoded: a B-picture needs the two references
+        // before it, each P-picture the one before it, back to an I-frame. Everything older is
+        // passed over; every B-picture before u was consumed already.
+        auto from = it;
+        int refsWanted = u->IsReference() ? 0 : 2;
+        while (from != Pending.begin() && refsWanted > 0) {
+            --from;
+            if ((*from)->IsReference())
+                --refsWanted;
+        }
+        while (from != Pending.begin() && (*from)->Type != 1)
+            --from;
+        for (auto j = Pending.begin(); j != from; ++j)
+            (*j)->Sent = true;
+        for (auto j = from; j != it + 1; ++j) {
+            TUnit& x = **j;
+            if (x.Sent)
+                continue;
+            x.Sent = true;
+            if (&x != u.get() && (!x.IsReference() || x.Dropped))
+                continue;
+            SendAndReceive(x);
+            if (x.Consumed && &x != u.get())
+                av_frame_free(&x.Frame);
+        }
+        Pending.erase(Pending.begin(), it + 1);
+    }
+
+    void SendAndReceive(TUnit& x)
+    {
+        av_packet_unref(Pkt);
+        Pkt->data = x.Data.data();
+        Pkt->size = static_cast<int>(x.Size);
+        if (avcodec_send_packet(Ctx, Pkt) < 0)
+            return;
+        // Low delay: the packet's picture comes out now, if it decoded.
+        while (avcodec_receive_frame(Ctx, Scratch) == 0) {
+            av_frame_free(&x.Frame);
+            x.Frame = av_frame_clone(Scratch);
+            av_frame_unref(Scratch);
+        }
+    }
+
+    // ---- Decoder and conversion ---------------------------------------------------------------
+
+    bool OpenCodec()
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+        if (!codec)
+            return false;
+        Ctx = avcodec_alloc_context3(codec);
+        Pkt = av_packet_alloc();
+        Scratch = av_frame_alloc();
+        if (!Ctx || !Pkt || !Scratch)
+            return false;
+        Ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        Ctx->thread_count = static_cast<int>(std::min(cores, 4u));
+        Ctx->thread_type = FF_THREAD_SLICE;
+        return avcodec_open2(Ctx, codec, nullptr) == 0;
+    }
+
+    void Convert(const AVFrame* f)
+    {
+        Sws = sws_getCachedContext(Sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), Width, Height,
+                                   AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!Sws)
+            return;
+        const int stride = Width * 3;
+        if (Width % 16 == 0) {
+            // Bottom row first: write from the last row upwards.
+            uint8_t* dst[4] = {Picture.data() + static_cast<size_t>(stride) * static_cast<size_t>(Height - 1), nullptr,
+                               nullptr, nullptr};
+            int dstStride[4] = {-stride, 0, 0, 0};
+            sws_scale(Sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+            return;
+        }
+        // The converter writes whole blocks of pixels, which would spill into the row before when
+        // rows are not a multiple of the block: convert into padded rows, then turn them over.
+        const int padded = (stride + 63) & ~63;
+        Rows.resize(static_cast<size_t>(padded) * static_cast<size_t>(Height) + 256);
+        uint8_t* dst[4] = {Rows.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {padded, 0, 0, 0};
+        sws_scale(Sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Picture.data() + static_cast<size_t>(stride) * static_cast<size_t>(Height - 1 - y),
+                        Rows.data() + static_cast<size_t>(padded) * static_cast<size_t>(y), static_cast<size_t>(stride));
+    }
+
+    TReader Reader;
+    AVCodecContext* Ctx = nullptr;
+    AVPacket* Pkt = nullptr;
+    AVFrame* Scratch = nullptr;
+    SwsContext* Sws = nullptr;
+
+    std::vector<uint8_t> SequenceHeader;   // the file's first sequence header with its extensions
+    std::vector<uint8_t> Prefix;           // fed in front of the next unit after a seek
+    std::vector<uint8_t> Picture;
+    std::vector<uint8_t> Rows;             // conversion rows for widths the converter cannot write exactly
+    int Width = 0, Height = 0, AspectRatio = 0, FrameRateCode = 0;
+    bool IsOpen = false;
+
+    int64_t ScanPos = 0;
+    bool AtEnd = false;
+    bool DropLeading = false;
+    bool HavePicture = false;
+    uint32_t Counter = 2;
+    int64_t PendingSkip = 0;
+
+    std::deque<TUnitPtr> Pending;   // read, not yet through the decoder, stream order
+    std::deque<TUnitPtr> Display;   // display slots ready to be taken
+    TUnitPtr Anchor;                // the last I- or P-picture, shown when the next one arrives
+};
+
+TDecoder& Decoder()
+{
+    static TDecoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+FW_EXPORT int OpenMPEG2File(const char* fileName, int64_t start, int64_t end)
+{
+    try {
+        return Decoder().Open(fileName, start, end) ? 1 : 0;
+    } catch (...) {
+        Decoder().Close();
+        return 0;
+    }
+}
+
+FW_EXPORT int OpenMPEG2Disk(uint8_t, int64_t, int64_t)
+{
+    return 0;
+}
+
+FW_EXPORT void GetMPEG2FrameInfo(TVideoFrameInfo* info)
+{
+    if (info)
+        Decoder().FrameInfo(*info);
+}
+
+FW_EXPORT void GetMPEG2FileInfo(TVideoFileInfo* info)
+{
+    if (info)
+        Decoder().FileInfo(*info);
+}
+
+FW_EXPORT void CloseMPEG2File(void)
+{
+    Decoder().Close();
+}
+
+FW_EXPORT const uint8_t* GetMPEG2Frame(void)
+{
+    try {
+        return Decoder().NextPicture();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+FW_EXPORT void MPEG2Seek(int64_t position)
+{
+    try {
+        Decoder().Seek(position);
+    } catch (...) {
+    }
+}
+
+FW_EXPORT void SkipMPEG2Frames(int32_t count)
+{
+    Decoder().Skip(count);
+}
+
+FW_EXPORT void SetMPEG2PixelFormat(int32_t)
+{
+}
+
+FW_EXPORT void SetRGBScaleFlag(int32_t)
+{
+}
+
+FW_EXPORT int64_t WriteDataToFile(const char*, int64_t)
+{
+    return -1;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The C interface of the decoder module (libmpeg2lib.so). The program loads the module by name
+// and looks the eleven entry points up; nothing else of the module is visible to it.
+//
+// Pictures are width x height pixels of three bytes (blue, green, red), rows of exactly width x 3
+// bytes, bottom row first. A returned picture stays valid until the next GetMPEG2Frame,
+// MPEG2Seek or CloseMPEG2File.
+//
+// Numbering: after opening the seek base is 0, after MPEG2Seek it is the frame number of the
+// I-frame sought. The counter of TVideoFileInfo reads 2 right after opening or seeking, and every
+// picture delivered or skipped adds 1; the picture the next GetMPEG2Frame returns is frame
+// (seek base + counter - 2).
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TVideoFrameInfo {
+    int32_t Width;          // pixels
+    int32_t Height;         // pixels
+    int32_t AspectRatio;    // aspect ratio code of the first sequence header
+    int32_t FrameRateCode;  // frame rate code of the first sequence header
+} TVideoFrameInfo;
+
+typedef struct TVideoFileInfo {
+    int64_t FileSize;       // bytes in the opened range
+    int64_t Position;       // byte position of the next picture to be read
+    uint32_t FrameCounter;  // see the numbering above; byte offset 16
+    uint32_t Reserved;
+} TVideoFileInfo;
+
+// Non-zero: opened. start and end are byte positions; end -1 means the end of the file.
+typedef int (*TOpenMPEG2File)(const char* fileName, int64_t start, int64_t end);
+// Opening a disc drive is not supported: always 0.
+typedef int (*TOpenMPEG2Disk)(uint8_t drive, int64_t start, int64_t end);
+typedef void (*TGetMPEG2FrameInfo)(TVideoFrameInfo* info);
+typedef void (*TGetMPEG2FileInfo)(TVideoFileInfo* info);
+typedef void (*TCloseMPEG2File)(void);
+// The next picture in display order; null at the end of the stream or when nothing is open.
+typedef const uint8_t* (*TGetMPEG2Frame)(void);
+// Restarts decoding at the picture header of an I-frame at that byte position. Pictures that
+// belong before that I-frame in display order (leading B-pictures) are not delivered.
+typedef void (*TMPEG2Seek)(int64_t position);
+// Passes over that many pictures without delivering them.
+typedef void (*TSkipMPEG2Frames)(int32_t count);
+// Accepted and ignored: the module always delivers 24-bit pictures at the stream's size.
+typedef void (*TSetMPEG2PixelFormat)(int32_t format);
+typedef void (*TSetRGBScaleFlag)(int32_t flag);
+// Not supported: always -1.
+typedef int64_t (*TWriteDataToFile)(const char* fileName, int64_t size);
+
+#ifdef __cplusplus
+}
+#endif
