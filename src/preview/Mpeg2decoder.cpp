@@ -1,0 +1,131 @@
+#include "preview/Mpeg2decoder.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace fw {
+
+std::string ExecutableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string s(path, static_cast<size_t>(n));
+    const auto slash = s.find_last_of('/');
+    return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+TMpeg2Decoder::~TMpeg2Decoder()
+{
+    Unload();
+}
+
+namespace {
+
+template <typename T>
+bool Lookup(void* handle, const char* name, T& out)
+{
+    out = reinterpret_cast<T>(dlsym(handle, name));
+    return out != nullptr;
+}
+
+} // namespace
+
+bool TMpeg2Decoder::Load(const std::string& folder)
+{
+    Unload();
+    Error.clear();
+    std::vector<std::string> candidates;
+    if (!folder.empty())
+        candidates.push_back(folder + "/" + DecoderModuleName);
+    const std::string exe = ExecutableFolder();
+    if (!exe.empty())
+        candidates.push_back(exe + "/" + DecoderModuleName);
+    candidates.push_back(DecoderModuleName);   // the library search path
+    for (const auto& c : candidates) {
+        Handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (Handle)
+            break;
+        if (Error.empty())
+            Error = dlerror();
+    }
+    if (!Handle)
+        return false;
+    Error.clear();
+    // The order of the lookups is fixed; every one must succeed.
+    Complete = Lookup(Handle, "OpenMPEG2File", OpenFile) && Lookup(Handle, "OpenMPEG2Disk", OpenDisk) &&
+               Lookup(Handle, "GetMPEG2FrameInfo", FrameInfo) && Lookup(Handle, "GetMPEG2FileInfo", FileInfo) &&
+               Lookup(Handle, "CloseMPEG2File", CloseFile) && Lookup(Handle, "GetMPEG2Frame", GetFrame) &&
+               Lookup(Handle, "MPEG2Seek", Seek) && Lookup(Handle, "SkipMPEG2Frames", Skip) &&
+               Lookup(Handle, "SetMPEG2PixelFormat", SetPixelFormat) &&
+               Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData);
+    if (!Complete)
+        Error = "an entry point of the decoder module is missing";
+    return Complete;
+}
+
+void TMpeg2Decoder::Unload()
+{
+    if (Handle) {
+        if (Complete)
+            CloseFile();
+        dlclose(Handle);
+    }
+    Handle = nullptr;
+    Complete = false;
+}
+
+int TMpeg2Decoder::OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end)
+{
+    return Available() ? OpenFile(fileName.c_str(), start, end) : 0;
+}
+
+void TMpeg2Decoder::GetMPEG2FrameInfo(TVideoFrameInfo& info)
+{
+    info = {};
+    if (Available())
+        FrameInfo(&info);
+}
+
+uint32_t TMpeg2Decoder::FrameCounter()
+{
+    if (!Available())
+        return 0;
+    // Only the counter at byte offset 16 of the 24-byte record is read.
+    static_assert(sizeof(TVideoFileInfo) == 24);
+    alignas(8) unsigned char record[24] = {};
+    FileInfo(reinterpret_cast<TVideoFileInfo*>(record));
+    uint32_t counter = 0;
+    std::memcpy(&counter, record + 16, sizeof counter);
+    return counter;
+}
+
+void TMpeg2Decoder::CloseMPEG2File()
+{
+    if (Available())
+        CloseFile();
+}
+
+const uint8_t* TMpeg2Decoder::GetMPEG2Frame()
+{
+    return Available() ? GetFrame() : nullptr;
+}
+
+void TMpeg2Decoder::MPEG2Seek(int64_t position)
+{
+    if (Available())
+        Seek(position);
+}
+
+void TMpeg2Decoder::SkipMPEG2Frames(int32_t count)
+{
+    if (Available())
+        Skip(count);
+}
+
+} // namespace fw

@@ -1,0 +1,79 @@
+#pragma once
+// The decoder module as the program sees it: loaded by name at start-up, eleven entry points
+// looked up in a fixed order, available only when the module loaded and all of them were found.
+
+#include <cstdint>
+#include <string>
+
+#include "mpeg2lib/Mpeg2LibApi.h"
+
+namespace fw {
+
+// The decoder operations the frame display and the black-frame tests call. The loaded module
+// implements it; tests hand in scripted ones that record the calls.
+class TDecoderApi {
+public:
+    virtual ~TDecoderApi() = default;
+    virtual bool Available() const = 0;
+    // Non-zero: opened.
+    virtual int OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end) = 0;
+    virtual void GetMPEG2FrameInfo(TVideoFrameInfo& info) = 0;
+    // The picture counter of GetMPEG2FileInfo (the unsigned 32-bit value at byte offset 16).
+    virtual uint32_t FrameCounter() = 0;
+    virtual void CloseMPEG2File() = 0;
+    // Width x height x 3 bytes (blue, green, red), bottom row first; null when none comes. Stays
+    // valid until the next GetMPEG2Frame, MPEG2Seek or CloseMPEG2File.
+    virtual const uint8_t* GetMPEG2Frame() = 0;
+    virtual void MPEG2Seek(int64_t position) = 0;
+    virtual void SkipMPEG2Frames(int32_t count) = 0;
+};
+
+// The file name of the module.
+inline constexpr const char* DecoderModuleName = "libmpeg2lib.so";
+
+class TMpeg2Decoder final : public TDecoderApi {
+public:
+    TMpeg2Decoder() = default;
+    ~TMpeg2Decoder() override;
+    TMpeg2Decoder(const TMpeg2Decoder&) = delete;
+    TMpeg2Decoder& operator=(const TMpeg2Decoder&) = delete;
+
+    // Loads the module from the executable's folder, else through the library search path, and
+    // looks up the entry points. folder, when given, is tried first. True when available.
+    bool Load(const std::string& folder = {});
+    // Closes an open file and releases the module.
+    void Unload();
+    // Why the last Load failed (the loader's own words), empty after a success.
+    const std::string& LoadError() const { return Error; }
+
+    bool Available() const override { return Handle && Complete; }
+    int OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end) override;
+    void GetMPEG2FrameInfo(TVideoFrameInfo& info) override;
+    uint32_t FrameCounter() override;
+    void CloseMPEG2File() override;
+    const uint8_t* GetMPEG2Frame() override;
+    void MPEG2Seek(int64_t position) override;
+    void SkipMPEG2Frames(int32_t count) override;
+
+private:
+    void* Handle = nullptr;
+    bool Complete = false;
+    std::string Error;
+
+    TOpenMPEG2File OpenFile = nullptr;
+    TOpenMPEG2Disk OpenDisk = nullptr;
+    TGetMPEG2FrameInfo FrameInfo = nullptr;
+    TGetMPEG2FileInfo FileInfo = nullptr;
+    TCloseMPEG2File CloseFile = nullptr;
+    TGetMPEG2Frame GetFrame = nullptr;
+    TMPEG2Seek Seek = nullptr;
+    TSkipMPEG2Frames Skip = nullptr;
+    TSetMPEG2PixelFormat SetPixelFormat = nullptr;
+    TSetRGBScaleFlag SetScaleFlag = nullptr;
+    TWriteDataToFile WriteData = nullptr;
+};
+
+// The folder of the running executable, without a trailing slash; empty when unknown.
+std::string ExecutableFolder();
+
+} // namespace fw

@@ -1,0 +1,187 @@
+// The decoder module against ffmpeg's own decoding, and every frame reached by seek-and-skip
+// against the same frame decoded from the start.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "TestSupport.h"
+#include "preview/FrameNavigation.h"
+#include "preview/Mpeg2Window.h"
+#include "stream/VideoAnalysis.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+struct TStreamCase {
+    const char* Name;
+    const char* Args;
+    int Width, Height;
+};
+
+const TStreamCase Streams[] = {
+    {"pv_open.m2v", "-f lavfi -i testsrc2=size=176x144:rate=25 -t 4 -c:v mpeg2video -g 12 -bf 2 -f mpeg2video", 176,
+     144},
+    {"pv_closed.m2v",
+     "-f lavfi -i testsrc2=size=176x144:rate=25 -t 4 -c:v mpeg2video -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 "
+     "-f mpeg2video",
+     176, 144},
+    {"pv_mpeg1.m1v", "-f lavfi -i testsrc2=size=176x144:rate=25 -t 3 -c:v mpeg1video -g 15 -bf 2 -f mpeg1video", 176,
+     144},
+    // Neither size a multiple of 16; a P-only stream with short GOPs.
+    {"pv_odd.m2v", "-f lavfi -i testsrc2=size=170x98:rate=25 -t 3 -c:v mpeg2video -g 9 -bf 0 -f mpeg2video", 170, 98},
+    {"pv_odd_b.m2v", "-f lavfi -i testsrc2=size=202x130:rate=25 -t 3 -c:v mpeg2video -g 15 -bf 3 -f mpeg2video", 202,
+     130},
+};
+
+// ffmpeg's decoding of every frame, as bottom-up BGR pictures.
+std::vector<Bytes> FfmpegPictures(const std::string& video, int w, int h)
+{
+    TTempDir dir;
+    const std::string raw = dir.Path("ref.bgr");
+    int status = 0;
+    Run("ffmpeg -nostdin -v error -i " + Quote(video) + " -fps_mode passthrough -vf vflip -pix_fmt bgr24 -f rawvideo " +
+            Quote(raw) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0);
+    const Bytes all = ReadFile(raw);
+    const size_t n = static_cast<size_t>(w) * h * 3;
+    std::vector<Bytes> out;
+    for (size_t at = 0; at + n <= all.size(); at += n)
+        out.emplace_back(all.begin() + static_cast<ptrdiff_t>(at), all.begin() + static_cast<ptrdiff_t>(at + n));
+    return out;
+}
+
+bool SamePicture(const uint8_t* p, const Bytes& ref)
+{
+    return p && std::memcmp(p, ref.data(), ref.size()) == 0;
+}
+
+class DecoderModule : public ::testing::TestWithParam<TStreamCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(Decoder.Load(FW_BIN_DIR)) << Decoder.LoadError(); }
+    TMpeg2Decoder Decoder;
+};
+
+TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
+{
+    const TStreamCase& c = GetParam();
+    const std::string video = MakeFixture(c.Name, c.Args);
+    TVideoStreamFlags flags;
+    TVideoAnalysis v;
+    ASSERT_EQ(AnalyseVideo(video, false, flags, v), VideoAnalysed);
+    const auto ref = FfmpegPictures(video, c.Width, c.Height);
+    ASSERT_EQ(ref.size(), v.FrameList.size());
+
+    TMemoryScreen screen;
+    TMpeg2Window window(Decoder, screen, nullptr, nullptr);
+    ASSERT_TRUE(window.InitVideoDisplay());
+    ASSERT_TRUE(window.OpenVideoFile(video));
+    EXPECT_EQ(window.PictureWidth, c.Width);
+    EXPECT_EQ(window.PictureHeight, c.Height);
+    EXPECT_EQ(window.CurrentFrame, 0);
+    EXPECT_TRUE(SamePicture(window.LastPicture, ref[0]));
+
+    // Forward, picture by picture: the numbering follows the display order of the index.
+    std::vector<Bytes> forward{Bytes(window.LastPicture, window.LastPicture + ref[0].size())};
+    while (window.ShowNextFrame()) {
+        ASSERT_EQ(window.CurrentFrame, static_cast<int64_t>(forward.size()));
+        forward.emplace_back(window.LastPicture, window.LastPicture + ref[0].size());
+    }
+    ASSERT_EQ(forward.size(), ref.size());
+    for (size_t i = 0; i < ref.size(); ++i)
+        EXPECT_EQ(forward[i], ref[i]) << "frame " << i << " decoded forward differs from ffmpeg";
+
+    // Every frame by seeking to its I-frame and skipping.
+    const TFrameRowsView rows = FrameRowsOf(v.FrameList);
+    for (int64_t f = 0; f < static_cast<int64_t>(ref.size()); ++f) {
+        window.CurrentFrame = static_cast<int64_t>(ref.size()) + 10;   // behind the target: always seek
+        ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, f)) << "frame " << f;
+        EXPECT_EQ(window.CurrentFrame, f);
+        EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(f)])) << "frame " << f << " by seeking";
+    }
+
+    // A random walk mixes seeks, skips forward and single steps.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int64_t> pick(0, static_cast<int64_t>(ref.size()) - 1);
+    for (int i = 0; i < 60; ++i) {
+        int64_t f = pick(rng);
+        if (i % 3 == 1)
+            f = std::min<int64_t>(window.CurrentFrame + 1 + i % 5, static_cast<int64_t>(ref.size()) - 1);
+        ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, f));
+        EXPECT_EQ(window.CurrentFrame, f);
+        EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(f)])) << "walk to " << f;
+    }
+
+    // Past the end no picture comes, and the last one shown stays.
+    ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) - 1));
+    EXPECT_FALSE(window.ShowNextFrame());
+    EXPECT_EQ(window.LastPicture, nullptr);
+    EXPECT_EQ(window.CurrentFrame, static_cast<int64_t>(ref.size()));   // advanced all the same
+    EXPECT_FALSE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) + 1));
+    window.CloseVideoFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, DecoderModule, ::testing::ValuesIn(Streams),
+                         [](const auto& info) {
+                             std::string n = info.param.Name;
+                             for (auto& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(DecoderModuleApi, CounterReadsTwoAfterOpeningAndSeekingAndCountsSkips)
+{
+    TMpeg2Decoder d;
+    ASSERT_TRUE(d.Load(FW_BIN_DIR));
+    const std::string video = MakeFixture(Streams[0].Name, Streams[0].Args);
+    TVideoStreamFlags flags;
+    TVideoAnalysis v;
+    ASSERT_EQ(AnalyseVideo(video, false, flags, v), VideoAnalysed);
+    ASSERT_NE(d.OpenMPEG2File(video, 0, -1), 0);
+    EXPECT_EQ(d.FrameCounter(), 2u);
+    ASSERT_NE(d.GetMPEG2Frame(), nullptr);
+    EXPECT_EQ(d.FrameCounter(), 3u);
+    d.SkipMPEG2Frames(4);
+    EXPECT_EQ(d.FrameCounter(), 7u);
+    ASSERT_NE(d.GetMPEG2Frame(), nullptr);
+    EXPECT_EQ(d.FrameCounter(), 8u);
+    // The second I-frame of an open GOP stream: its leading B-pictures are not delivered.
+    const auto& second = v.FrameList[12];
+    ASSERT_EQ(second.FrameType, 1);
+    d.MPEG2Seek(v.HeaderList[static_cast<size_t>(second.HeaderIndex)].Offset);
+    EXPECT_EQ(d.FrameCounter(), 2u);
+    // Skipping past the end counts only the pictures there were.
+    d.SkipMPEG2Frames(1000);
+    EXPECT_EQ(d.GetMPEG2Frame(), nullptr);
+    EXPECT_EQ(d.FrameCounter(), 2u + static_cast<uint32_t>(v.FrameList.size() - 12));
+    d.CloseMPEG2File();
+    EXPECT_EQ(d.GetMPEG2Frame(), nullptr);
+}
+
+TEST(DecoderModuleApi, RefusesWhatIsNotAVideoAndAMissingModuleIsNotAvailable)
+{
+    TMpeg2Decoder d;
+    ASSERT_TRUE(d.Load(FW_BIN_DIR));
+    TTempDir dir;
+    WriteFile(dir.Path("noise.m2v"), Bytes(5000, 0x55));
+    EXPECT_EQ(d.OpenMPEG2File(dir.Path("noise.m2v"), 0, -1), 0);
+    EXPECT_EQ(d.OpenMPEG2File(dir.Path("missing.m2v"), 0, -1), 0);
+    EXPECT_EQ(d.OpenMPEG2File(dir.Path(""), 0, -1), 0);
+
+    // A module without every entry point does not count as available.
+    WriteFile(dir.Path("empty.c"), Bytes{'i', 'n', 't', ' ', 'x', ';', '\n'});
+    int status = 0;
+    fwtest::Run("cc -shared -fPIC -o " + Quote(dir.Path("libmpeg2lib.so")) + " " + Quote(dir.Path("empty.c")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    TMpeg2Decoder partial;
+    EXPECT_FALSE(partial.Load(dir.Root().string()));
+    EXPECT_FALSE(partial.Available());
+    EXPECT_EQ(partial.GetMPEG2Frame(), nullptr);
+}
+
+} // namespace
