@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/Messages.h"
+#include "edit/AudioCut.h"
 
 namespace fw {
 
@@ -285,21 +286,10 @@ bool TCutList::ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty
 
 std::vector<std::pair<int32_t, int32_t>> TCutList::SegmentFrames(int64_t frameCount) const
 {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    if (Table.empty())
-        return out;
-    if (!TrimMode()) {
-        for (const auto& r : Table)
-            out.emplace_back(r.FrameStart, r.FrameEnd);
-        return out;
-    }
-    if (Table.front().FrameStart != 0)
-        out.emplace_back(0, Table.front().FrameStart);
-    for (size_t i = 0; i < Table.size(); ++i) {
-        const int32_t next = i + 1 < Table.size() ? Table[i + 1].FrameStart : static_cast<int32_t>(frameCount - 1);
-        out.emplace_back(Table[i].FrameEnd, next);
-    }
-    return out;
+    std::vector<std::pair<int32_t, int32_t>> sequences;
+    for (const auto& r : Table)
+        sequences.emplace_back(r.FrameStart, r.FrameEnd);
+    return CutPairs(sequences, TrimMode(), frameCount);
 }
 
 } // namespace fw

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "EditTestSupport.h"
+#include "TestSupport.h"
+#include "edit/SaveEdits.h"
+#include "edit/VideoCut.h"
+#include "stream/AudioAnalysis.h"
+#include "stream/VideoAnalysis.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A PAL DVD stream: 720x576, 25 fps, GOPs of 12 with open GOPs, and its AC-3 audio.
+std::string DvdVideo()
+{
+    return MakeFixture("cut_dvd.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 8 -c:v mpeg2video -g 12 -bf 2 "
+                                      "-b:v 5M -maxrate 9M -bufsize 1835k -aspect 4:3 -f mpeg2video");
+}
+
+std::string DvdAudio()
+{
+    return MakeFixture("cut_dvd.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 -ac 2 -c:a ac3 -b:a 192k -f ac3");
+}
+
+int64_t JsonNumber(const std::string& json, const std::string& key)
+{
+    std::smatch m;
+    if (!std::regex_search(json, m, std::regex("\\]\\,\"" + key + "\":(\\d+)")))
+        return -1;
+    return std::stoll(m[1]);
+}
+
+struct Session {
+    TRecordingPrompt Prompt;
+    TRecordingLog Log;
+    TFrameControl Markers;
+    TFrameRateState Rates;
+    TCutList Cuts{Prompt, Log, Markers, Rates};
+    TVideoAnalysis Video;
+    TAudioAnalysis Audio;
+    TEditSource Source;
+    int64_t Frame = 0;
+
+    Session(const std::string& video, const std::string& audio, bool trim)
+    {
+        TVideoStreamFlags flags;
+        EXPECT_EQ(AnalyseVideo(video, false, flags, Video), VideoAnalysed);
+        Rates.ChooseRateOnOpen(Video.SequenceHeader.FrameRateCode);
+        Rates.VideoOpen = true;
+        Cuts.FrameCount = static_cast<int64_t>(Video.FrameList.size());
+        Cuts.CurrentFrame = [this] { return Frame; };
+        Cuts.GoToFrame = [this](int64_t f) { Frame = f; };
+        Cuts.Options.EditInTrimMode = trim;
+        Source.VideoName = video;
+        Source.VideoOpen = true;
+        Source.HeaderList = &Video.HeaderList;
+        Source.FrameList = &Video.FrameList;
+        Source.FrameCount = Cuts.FrameCount;
+        Source.FrameRate = Rates.FrameRate;
+        Source.StreamFrameRate = Rates.StreamFrameRate;
+        Source.FrameDuration = Rates.FrameDuration;
+        if (!audio.empty()) {
+            EXPECT_EQ(AnalyseAudio(audio, false, Audio), AudioAnalysed);
+            Source.AudioName = audio;
+            Source.AudioOpen = true;
+            Source.AudioFrameList = &Audio.AudioFrameList;
+            Source.AudioHeader = Audio.Header;
+        }
+    }
+    void Mark(int64_t s, int64_t e)
+    {
+        Frame = s;
+        Cuts.btEditStartClick();
+        Frame = e;
+        Cuts.btEditEndClick();
+        Cuts.btSaveEditClick();
+    }
+};
+
+} // namespace
+
+TEST(SaveEdits, OutputNames)
+{
+    EXPECT_EQ(TSaveEdits::ProposedVideoName("/v/movie.m1v", true), "/v/movie_Trimmed.m2v");
+    EXPECT_EQ(TSaveEdits::ProposedVideoName("/v/movie.m1v", false), "/v/movie_Scenes.m2v");
+    EXPECT_EQ(TSaveEdits::AudioOutputName("/o/movie_Trimmed.m2v", "/a/track.ac3"), "/o/movie_Trimmed.ac3");
+    EXPECT_EQ(TSaveEdits::AudioOutputName("/o/out.m2v", "/a/track.wav"), "/o/out.wav");
+    EXPECT_EQ(TSaveEdits::ExtraAudioOutputName("/o/out.m2v", "/x/second.mpa", true), "/o/second_Trimmed.mpa");
+}
+
+TEST(SaveEdits, SegmentsByModeWithLogLines)
+{
+    const std::string video = DvdVideo();
+    struct Case {
+        bool trim;
+        std::vector<std::pair<int, int>> marks;
+        std::vector<std::pair<int32_t, int32_t>> segments;
+    };
+    // 200 frames.
+    for (const Case& c : std::vector<Case>{
+             {true, {{20, 39}, {100, 119}}, {{0, 20}, {39, 100}, {119, 199}}},
+             {true, {{0, 49}, {120, 139}}, {{49, 120}, {139, 199}}},
+             {false, {{0, 49}, {120, 139}}, {{0, 49}, {120, 139}}},
+         }) {
+        Session s(video, "", c.trim);
+        ASSERT_EQ(s.Cuts.FrameCount, 200);
+        for (const auto& [a, b] : c.marks)
+            s.Mark(a, b);
+        TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+        s.Log.Lines.clear();
+        save.BuildSegments(s.Source);
+        ASSERT_EQ(save.Segments.size(), c.segments.size());
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            EXPECT_EQ(save.Segments[i].CutStart, c.segments[i].first);
+            EXPECT_EQ(save.Segments[i].CutEnd, c.segments[i].second);
+            EXPECT_GT(save.Segments[i].VideoBytes, 0);
+            EXPECT_TRUE(std::regex_match(s.Log.Lines[i], std::regex("Cut Point \\d: \\d+ -> \\d+ = \\d+ Kb\\(V\\) \\+ 0 Kb\\(A\\)")))
+                << s.Log.Lines[i];
+        }
+    }
+}
+
+TEST(SaveEdits, SaveWithoutAudioWritesOnlyTheVideoAndReopensTheSource)
+{
+    const std::string video = DvdVideo();
+    TTempDir dir;
+    Session s(video, "", false);
+    s.Mark(30, 70);
+    s.Prompt.NextSave = dir.Path("out.m2v");
+    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+    s.Log.Lines.clear();
+    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    EXPECT_EQ(s.Prompt.LastChoice.FileName, fs::path(video).parent_path().string() + "/cut_dvd_Scenes.m2v");
+    EXPECT_EQ(s.Prompt.LastChoice.Filter, "Video Files|*.mpv;*.m2v");
+    ASSERT_TRUE(o.Ran);
+    EXPECT_TRUE(o.VideoWritten);
+    EXPECT_EQ(s.Log.Lines[0], "Processing " + dir.Path("out.m2v") + " + ");
+    EXPECT_EQ(o.ReopenVideo, video);
+    EXPECT_FALSE(o.NewProject);
+    EXPECT_EQ(s.Cuts.Modified, 0);
+    EXPECT_FALSE(s.Cuts.Controls.SaveEditsEnabled);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), fs::directory_iterator()), 1);   // the video alone
+
+    // Cancelling the dialog changes nothing.
+    Session t(video, "", false);
+    t.Mark(30, 70);
+    TSaveEdits none(t.Prompt, t.Log, nullptr, t.Cuts);
+    EXPECT_FALSE(none.btSaveEditsClick(t.Source).Confirmed);
+    EXPECT_EQ(t.Cuts.Modified, 1);
+}
+
+TEST(SaveEdits, OpenPostEditReopensTheEditedFilesWithTheirIndex)
+{
+    TTempDir dir;
+    Session s(DvdVideo(), DvdAudio(), true);
+    s.Cuts.Options.OpenPostEdit = true;
+    s.Mark(50, 99);
+    s.Prompt.NextSave = dir.Path("edited.m2v");
+    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    ASSERT_TRUE(o.VideoWritten);
+    ASSERT_TRUE(o.AudioWritten);
+    EXPECT_TRUE(o.NewProject);
+    EXPECT_EQ(o.ReopenVideo, dir.Path("edited.m2v"));
+    EXPECT_EQ(o.ReopenAudio, dir.Path("edited.ac3"));
+    EXPECT_TRUE(fs::exists(dir.Path("edited.ac3.frx")));
+    EXPECT_TRUE(s.Cuts.IsEmpty());   // the current row was deleted, with its log line
+    EXPECT_TRUE(std::regex_match(s.Log.Lines.back(), std::regex("Cut Point 1 Deleted: 50 -> 99")));
+    TAudioAnalysis reopened;
+    ASSERT_EQ(AnalyseAudio(dir.Path("edited.ac3"), false, reopened), AudioAnalysed);
+    EXPECT_TRUE(reopened.IndexReused);
+}
+
+TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
+{
+    TTempDir dir;
+    Session s(DvdVideo(), DvdAudio(), false);
+    s.Cuts.Options.CutOnIFramesOnly = false;
+    s.Mark(193, 197);   // no I picture at or after 193: nothing to cut
+    s.Prompt.NextSave = dir.Path("out.m2v");
+    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    EXPECT_TRUE(o.Ran);
+    EXPECT_FALSE(o.VideoWritten);
+    EXPECT_FALSE(o.AudioWritten);
+    EXPECT_FALSE(fs::exists(dir.Path("out.m2v")));
+    EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));
+    EXPECT_EQ(s.Log.Lines.back(), "File \"" + dir.Path("out.m2v") + "\" was not written.");
+    EXPECT_EQ(o.ReopenVideo, s.Source.VideoName);
+}
+
+TEST(SaveEdits, OutputOverASourceIsRefused)
+{
+    TTempDir dir;
+    fs::copy_file(DvdVideo(), dir.Path("v.m2v"));
+    const Bytes before = ReadFile(dir.Path("v.m2v"));
+    Session s(dir.Path("v.m2v"), "", false);
+    s.Mark(30, 70);
+    s.Prompt.NextSave = dir.Path("v.m2v");
+    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    EXPECT_FALSE(o.Ran);
+    ASSERT_EQ(s.Prompt.Messages.size(), 1u);
+    EXPECT_EQ(ReadFile(dir.Path("v.m2v")), before);
+}
+
+TEST(CutCommand, CutPairDecodesAndAuthorsADvd)
+{
+    const std::string video = DvdVideo();
+    const std::string audio = DvdAudio();
+    for (const char* mode : {"--trim", "--scenes"}) {
+        TTempDir dir;
+        const std::string out = dir.Path("cut.m2v");
+        int status = -1;
+        const std::string json = fwtest::Run(Quote(CliPath()) + " cut " + mode + " --json -o " + Quote(out) + " " + Quote(video) +
+                                         " " + Quote(audio) + " 30-59 110-140 2>&1",
+                                     &status);
+        ASSERT_EQ(status, 0) << json;
+        const int64_t frames = JsonNumber(json, "frames");
+        ASSERT_GT(frames, 0) << json;
+
+        // Real consumers: ffmpeg decodes both without a word, with the frames the engine settled on.
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(dir.Path("cut.ac3")) + " -f null - 2>&1"), "");
+        const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                      "stream=nb_read_frames -of csv=p=0 " + Quote(out) + " 2>/dev/null");
+        EXPECT_EQ(std::stoll(count), frames) << mode;
+
+        // mplex makes a DVD program stream of the pair; dvdauthor takes it into a DVD volume.
+        const std::string mpg = dir.Path("cut.mpg");
+        const std::string mplexOut = fwtest::Run("mplex -v 0 -f 8 -o " + Quote(mpg) + " " + Quote(out) + " " +
+                                             Quote(dir.Path("cut.ac3")) + " 2>&1",
+                                         &status);
+        ASSERT_EQ(status, 0) << mplexOut;
+        ASSERT_GT(fs::file_size(mpg), 100000u);
+        const std::string dvd = dir.Path("dvd");
+        const std::string authored =
+            fwtest::Run("cd " + Quote(dir.Root().string()) + " && VIDEO_FORMAT=PAL dvdauthor -o " + Quote(dvd) + " -t " + Quote(mpg) +
+                    " 2>&1 && VIDEO_FORMAT=PAL dvdauthor -o " + Quote(dvd) + " -T 2>&1",
+                &status);
+        ASSERT_EQ(status, 0) << authored;
+        EXPECT_TRUE(fs::exists(dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
+        EXPECT_TRUE(fs::exists(dvd + "/VIDEO_TS/VTS_01_1.VOB"));
+        EXPECT_EQ(authored.find("ERR:"), std::string::npos) << authored;
+    }
+}
+
+TEST(CutCommand, RefusalsAndBadInputFail)
+{
+    const std::string video = DvdVideo();
+    TTempDir dir;
+    int status = 0;
+    const std::string cli = Quote(CliPath()) + " cut ";
+    // An overlapping start in trim mode is refused as the editor would; the status says so.
+    std::string err = fwtest::Run(cli + "--trim -o " + Quote(dir.Path("a.m2v")) + " " + Quote(video) + " 20-60 40-80 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("In trim mode you cannot set a StartFrame into an existing cut sequence!"), std::string::npos) << err;
+    for (const std::string& args : {std::string("--trim --scenes -o x.m2v v 1-2"), std::string("--trim -o ") +
+                                        Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 20-500",
+                                    std::string("--trim -o ") + Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 50-20",
+                                    std::string("--trim -o ") + Quote(dir.Path("b.m2v")) + " " + Quote(dir.Path("none.m2v")) + " 1-2"}) {
+        err = fwtest::Run(cli + args + " 2>&1", &status);
+        EXPECT_EQ(status, 1) << args;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(fs::exists(dir.Path("b.m2v")));
+    }
+}
