@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cutting speed: three segments kept out of a two-minute 8 Mbit/s PAL stream with its AC-3 audio,
+# against cp of the same number of bytes in the same run. Target: at least half the speed of cp.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+cli="$build/bin/framewright-cli"
+work="$build/bench-cut"
+mkdir -p "$work"
+video="$work/source.m2v"
+audio="$work/source.ac3"
+if [ ! -s "$video" ]; then
+  ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=720x576:rate=25 -t 120 -c:v mpeg2video -g 12 -bf 2 \
+    -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video "$video.part"
+  mv "$video.part" "$video"
+fi
+if [ ! -s "$audio" ]; then
+  ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:sample_rate=48000 -t 120 -ac 2 -c:a ac3 -b:a 192k \
+    -f ac3 "$audio.part"
+  mv "$audio.part" "$audio"
+fi
+out="$work/out.m2v"
+cut_cmd="$cli cut --scenes -o $out $video $audio 250-1000 1300-2000 2200-2900"
+# One run first: the indexes are built here, and the sizes of the outputs are known.
+$cut_cmd > /dev/null
+bytes=$(( $(stat -c %s "$out") + $(stat -c %s "$work/out.ac3") ))
+head -c "$bytes" "$video" > "$work/same.bin"
+hyperfine --style basic --warmup 2 --runs 10 --export-json "$work/result.json" \
+  -n cut "$cut_cmd" -n cp "cp $work/same.bin $work/copy.bin" > "$work/hyperfine.txt"
+python3 - "$work/result.json" "$bytes" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+mb = int(sys.argv[2]) / 1e6
+print(f"cut: {r['cut']*1000:.1f} ms for {mb:.1f} MB ({mb/r['cut']:.0f} MB/s)")
+print(f"cp:  {r['cp']*1000:.1f} ms for {mb:.1f} MB ({mb/r['cp']:.0f} MB/s)")
+ratio = r['cp'] / r['cut']
+print(f"cut speed / cp speed = {ratio:.2f} (target >= 0.50) {'OK' if ratio >= 0.5 else 'BELOW TARGET'}")
+sys.exit(0 if ratio >= 0.5 else 1)
+PY
