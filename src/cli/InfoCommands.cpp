@@ -1,0 +1,185 @@
+// info and sanity: the project parameters and the DVD compliance findings of a video (and audio).
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+#include "app/EditorSession.h"
+#include "cli/AudioCli.h"
+#include "cli/CliCommand.h"
+#include "cli/Json.h"
+#include "core/Messages.h"
+#include "stream/VideoAnalysis.h"
+
+namespace fw::cli {
+namespace {
+
+// The language file: --language, else English.lng beside the program when it is there.
+void ChooseLanguage(const TParsedArgs& a)
+{
+    if (a.Has("--language")) {
+        SetCurrentLanguageFile(a.Value("--language"));
+        return;
+    }
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return;
+    self[n] = 0;
+    const auto file = std::filesystem::path(self).parent_path() / "English.lng";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
+        SetCurrentLanguageFile(file.string());
+}
+
+// Opens the video (and audio) into the session as an opening does, up to the parameters grid.
+int OpenForCli(const TParsedArgs& a, TEditorSession& session)
+{
+    const std::string& video = a.Positional[0];
+    std::error_code ec;
+    if (!std::filesystem::exists(video, ec))
+        return Fail("File " + video + " does not exist");
+    if (std::filesystem::is_directory(video, ec))
+        return Fail(video + " is a folder, not a file");
+    {
+        TFileBuffer probe;
+        uint8_t b[4];
+        if (!probe.Open(video, TFileMode::Read))
+            return Fail("Unable to open file " + video);
+        if (!probe.ReadBytes(b, 4) || !(b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3))
+            return Fail(video + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
+    }
+    switch (session.IndexVideo(video)) {
+    case VideoAnalysed:
+        break;
+    case VideoNotFound:
+        return Fail("Unable to open file " + video);
+    case VideoHeadersFlawed:
+        return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
+                    video + ")");
+    default:
+        return Fail("No in-memory frame index list has been created. (" + video + ")");
+    }
+    if (a.Positional.size() > 1) {
+        TAudioAnalysis probe;
+        const std::string& audio = a.Positional[1];
+        if (int rc = AnalyseAudioForCli(audio, false, probe))
+            return rc;
+        session.IndexAudio(audio);
+    }
+    session.FillFrameIndexTable();
+    session.ShowProjectParameters();
+    return 0;
+}
+
+std::string Hex(uint32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", v);
+    return buf;
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    TParsedArgs a;
+    std::string error;
+    if (!ParseArgs(args, {"--json"}, {"--language"}, a, error))
+        return Fail(error);
+    if (a.Positional.empty() || a.Positional.size() > 2)
+        return Fail("usage: framewright-cli info [--json] [--language FILE] VIDEO [AUDIO]");
+    ChooseLanguage(a);
+    TEditorSession session;
+    if (int rc = OpenForCli(a, session))
+        return rc;
+    const TProjectParameterRows labels = ProjectParameterLabels();
+    const TProjectParameterRows& values = session.ProjectParameterValues;
+    if (a.Has("--json")) {
+        TJsonWriter j;
+        j.BeginObject().Value("file", a.Positional[0]);
+        if (a.Positional.size() > 1)
+            j.Value("audio", a.Positional[1]);
+        j.BeginArray("parameters");
+        for (int i = 0; i < ProjectParameterRows; ++i)
+            j.BeginObject()
+                .Value("row", i + 1)
+                .Value("label", labels[static_cast<size_t>(i)])
+                .Value("value", values[static_cast<size_t>(i)])
+                .EndObject();
+        j.EndArray()
+            .Value("warningFlags", Hex(session.WarningFlags()))
+            .Value("firstIFrame", session.FirstIFrame)
+            .Value("lastIFrame", session.LastIFrame)
+            .Value("frames", session.FrameCount)
+            .Value("gops", session.GopCount)
+            .Value("shortGops", session.ShortGopCount)
+            .Value("longGops", session.LongGopCount)
+            .Value("audioDurationMs", static_cast<int64_t>(session.AudioDuration))
+            .EndObject();
+        std::cout << j.Text() << '\n';
+        return 0;
+    }
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i)
+        out += labels[i] + " = " + values[i] + "\n";
+    out += "WarningFlags = " + Hex(session.WarningFlags()) + "\n";
+    out += "FirstIFrame = " + std::to_string(session.FirstIFrame) + "\n";
+    out += "LastIFrame = " + std::to_string(session.LastIFrame) + "\n";
+    std::cout << out;
+    return 0;
+}
+
+int RunSanity(const std::vector<std::string>& args)
+{
+    TParsedArgs a;
+    std::string error;
+    if (!ParseArgs(args, {"--json"}, {"--language"}, a, error))
+        return Fail(error);
+    if (a.Positional.size() != 1)
+        return Fail("usage: framewright-cli sanity [--json] [--language FILE] VIDEO");
+    ChooseLanguage(a);
+    TEditorSession session;
+    if (int rc = OpenForCli(a, session))
+        return rc;
+    const std::vector<TSanityFinding> list = session.CheckForCompliance();
+    if (a.Has("--json")) {
+        TJsonWriter j;
+        j.BeginObject()
+            .Value("file", a.Positional[0])
+            .Value("warningFlags", Hex(session.WarningFlags()))
+            .Value("checkEnabled", session.CheckForComplianceEnabled)
+            .Value("firstIFrame", session.FirstIFrame)
+            .BeginArray("findings");
+        for (const TSanityFinding& f : list) {
+            j.BeginObject()
+                .Value("bit", Hex(f.Bit))
+                .Value("key", f.Root.Key)
+                .Value("text", f.Root.Text)
+                .Value("icon", f.Root.Icon)
+                .BeginArray("children");
+            for (const TSanityItem& c : f.Children)
+                j.BeginObject().Value("key", c.Key).Value("text", c.Text).Value("icon", c.Icon).EndObject();
+            j.EndArray().EndObject();
+        }
+        j.EndArray().EndObject();
+        std::cout << j.Text() << '\n';
+    } else {
+        std::string out;
+        for (const TSanityFinding& f : list) {
+            out += f.Root.Text + "\n";
+            for (const TSanityItem& c : f.Children)
+                out += "    " + c.Text + "\n";
+        }
+        std::cout << out;
+    }
+    return list.empty() ? 0 : 2;
+}
+
+const TCliRegistrar RegisterInfo({"info", "info [--json] [--language FILE] VIDEO [AUDIO]   project parameters, warning bits",
+                                  RunInfo});
+const TCliRegistrar RegisterSanity({"sanity",
+                                    "sanity [--json] [--language FILE] VIDEO   DVD compliance findings (exit 2 when any)",
+                                    RunSanity});
+
+} // namespace
+} // namespace fw::cli
