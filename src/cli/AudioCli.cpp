@@ -35,7 +35,15 @@ int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& ou
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec))
         return Fail(name + " is a folder, not a file");
-    switch (AnalyseAudio(name, rebuild, out)) {
+    return AudioFailure(AnalyseAudio(name, rebuild, out), name);
+}
+
+int AudioFailure(int result, const std::string& name)
+{
+    std::error_code ec;
+    if (result != AudioAnalysed && std::filesystem::is_directory(name, ec))
+        return Fail(name + " is a folder, not a file");
+    switch (result) {
     case AudioAnalysed:
         return 0;
     case AudioFileMissing:

@@ -15,6 +15,9 @@ bool LooksLikeVideo(const std::string& name);
 // Analyses an audio file; on failure prints one line on stderr and returns 1.
 int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out);
 
+// 0 for AudioAnalysed; else prints the failure of an AnalyseAudio result on stderr and returns 1.
+int AudioFailure(int result, const std::string& name);
+
 // Kind of an analysed audio header: "wav", "mpeg-audio", "ac3".
 const char* AudioKindName(const TAudioHeader& h);
 

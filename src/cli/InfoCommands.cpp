@@ -62,11 +62,9 @@ int OpenForCli(const TParsedArgs& a, TEditorSession& session)
         return Fail("No in-memory frame index list has been created. (" + video + ")");
     }
     if (a.Positional.size() > 1) {
-        TAudioAnalysis probe;
         const std::string& audio = a.Positional[1];
-        if (int rc = AnalyseAudioForCli(audio, false, probe))
+        if (int rc = AudioFailure(session.IndexAudio(audio), audio))
             return rc;
-        session.IndexAudio(audio);
     }
     session.FillFrameIndexTable();
     session.ShowProjectParameters();

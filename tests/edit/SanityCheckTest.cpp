@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/Messages.h"
+#include "edit/SanityCheck.h"
+
+using namespace fw;
+
+namespace {
+
+std::vector<std::string> RootKeys(const std::vector<TSanityFinding>& list)
+{
+    std::vector<std::string> keys;
+    for (const auto& f : list)
+        keys.push_back(f.Root.Key);
+    return keys;
+}
+
+} // namespace
+
+TEST(SanityCheck, FindingsInTheirFixedOrder)
+{
+    EXPECT_TRUE(BuildWarningList(0, 3, 4).empty());
+    const auto all = BuildWarningList(0x7FD, 3, 4);
+    EXPECT_EQ(RootKeys(all), (std::vector<std::string>{"WarnUser21", "WarnUser15", "WarnUser14", "WarnUser10",
+                                                       "WarnUser16", "WarnUser11", "WarnUser13", "WarnUser17",
+                                                       "WarnUser18", "WarnUser19"}));
+    // Bits without a rule (0x2, 0x800) list nothing.
+    EXPECT_TRUE(BuildWarningList(0x802, 0, 0).empty());
+    // Short GOPs come before open GOPs.
+    EXPECT_EQ(RootKeys(BuildWarningList(0x410, 0, 0)), (std::vector<std::string>{"WarnUser15", "WarnUser10"}));
+}
+
+TEST(SanityCheck, TextsIconsAndCounts)
+{
+    const auto list = BuildWarningList(0x10 | 0x8 | 0x400 | 0x1 | 0x100, 0, 7);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].Root.Text, "Warning: Short GOPs present - 0 GOPs");
+    EXPECT_EQ(list[0].Root.Icon, 0);
+    ASSERT_EQ(list[0].Children.size(), 4u);
+    EXPECT_EQ(list[0].Children[1].Text, "GOPS min 11 PAL");
+    EXPECT_EQ(list[1].Root.Text, "Error: GOP Length exceeds maximum - 7 GOPs");
+    EXPECT_EQ(list[2].Root.Text, "Open GOPs");
+    EXPECT_EQ(list[2].Children.size(), 3u);
+    EXPECT_EQ(list[3].Root.Text, "Incorrect Aspect Ratio");
+    EXPECT_EQ(list[3].Root.Icon, 1);
+    EXPECT_EQ(list[4].Root.Text, "Aspect Ratio must be 4:3");
+    EXPECT_EQ(list[4].Children.back().Text, "Remedy:Re-encode");
+    for (const auto& f : list) {
+        for (size_t i = 0; i < f.Children.size(); ++i)
+            EXPECT_EQ(f.Children[i].Icon, i + 1 == f.Children.size() ? 2 : 3) << f.Root.Key << " child " << i;
+    }
+}
+
+TEST(SanityCheck, EachKeyCanHaveItsOwnText)
+{
+    fwtest::TTempDir dir;
+    const std::string file = dir.Path("Test.lng");
+    const std::string text = "[Messages]\r\nWarnUser19=VBV-Puffer falsch\r\nwarnuser15=Kurze GOPs\r\nWarnUser19b=\r\n";
+    fwtest::WriteFile(file, fwtest::Bytes(text.begin(), text.end()));
+    SetCurrentLanguageFile(file);
+    const auto list = BuildWarningList(0x10 | 0x100, 2, 0);
+    SetCurrentLanguageFile("");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Root.Text, "Kurze GOPs - 2 GOPs");
+    EXPECT_EQ(list[1].Root.Text, "VBV-Puffer falsch");
+    EXPECT_EQ(list[1].Children[0].Text, "Edits not recommended");
+    EXPECT_EQ(list[1].Children[1].Text, "");
+}
