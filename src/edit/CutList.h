@@ -25,6 +25,11 @@ struct TCutRow {
     std::string TimeCodeOut;   // text of FrameEnd when posted
     int32_t CutOrder = 0;      // 1-based position in the order of creation
     int32_t FramesToCut() const { return FrameEnd - FrameStart; }
+    // Time-code text of FramesToCut at the editor's frame rate.
+    std::string TimeCodeToCut(double frameRate) const
+    {
+        return FormatTimeCode(FramesToTimeCode(FramesToCut(), frameRate), frameRate);
+    }
 };
 
 // Options of the edit options page.

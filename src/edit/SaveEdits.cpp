@@ -48,6 +48,12 @@ std::string TSaveEdits::ExtraAudioOutputName(const std::string& videoOutput, con
 
 bool TSaveEdits::RefuseOverwritingSources(const TEditSource& source)
 {
+    // Two outputs of one name would overwrite each other.
+    if ((!AudioOutput.empty() && AudioOutput == VideoOutput) ||
+        (!ExtraAudioOutput.empty() && (ExtraAudioOutput == VideoOutput || ExtraAudioOutput == AudioOutput))) {
+        Prompt.Error(MessageFormat("MP32", VideoOutput, "File \"%s\" would be written twice: choose another name."));
+        return true;
+    }
     // Cutting a file into itself would empty it before a byte was read.
     for (const std::string* out : {&VideoOutput, &AudioOutput, &ExtraAudioOutput}) {
         if (out->empty())

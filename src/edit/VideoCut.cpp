@@ -39,9 +39,11 @@ bool TVideoCut::SetOutput(const std::string& name)
         return true;
     Output.Close();
     OutputName = name;
+    OutputMade = false;
     if (!Output.Open(name, TFileMode::Create))
         return false;
     Output.FreeBuffer();
+    OutputMade = true;
     return true;
 }
 
@@ -49,6 +51,7 @@ void TVideoCut::CloseOutput()
 {
     Output.Close();
     OutputName.clear();
+    OutputMade = false;
 }
 
 void TVideoCut::CloseSource()
@@ -281,10 +284,12 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     if (Abort || Result < 0) {
         const std::string name = OutputName;
         Output.Close();
-        // Only a file the run made is removed, never a device or a folder given as the output.
+        // Only a file this engine made is removed: never a file it could not open, a device or
+        // a folder given as the output.
         std::error_code ec;
-        if (!name.empty() && std::filesystem::is_regular_file(name, ec))
+        if (OutputMade && !name.empty() && std::filesystem::is_regular_file(name, ec))
             std::filesystem::remove(name, ec);
+        OutputMade = false;
         SetVideoCutFailed(true);
     }
     return Result;
@@ -380,7 +385,8 @@ void TVideoCut::PatchItem(uint8_t* p, int64_t size, uint8_t code, bool closeGop,
         ReferenceBase = 0;
         if (size < 8)
             return;
-        const double r = frameRate;
+        // As the time-code conversions do, a rate below 1 counts as 25.
+        const double r = frameRate < 1 ? 25.0 : frameRate;
         const double n = static_cast<double>(Pictures);
         const int64_t hours = static_cast<int64_t>(Trunc(n / (3600 * r)));
         const int64_t minutes = static_cast<int64_t>(Trunc((n - hours * 3600 * r) / (60 * r)));

@@ -87,6 +87,7 @@ private:
     TFileBuffer Source;
     std::string OutputName;
     TFileBuffer Output;
+    bool OutputMade = false;   // the output file was created (or emptied) by this engine
     THeaderList OwnHeaders;
     TFrameList OwnFrames;
     const THeaderList* Headers = nullptr;

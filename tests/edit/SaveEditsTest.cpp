@@ -208,6 +208,16 @@ TEST(SaveEdits, OutputOverASourceIsRefused)
     EXPECT_FALSE(o.Ran);
     ASSERT_EQ(s.Prompt.Messages.size(), 1u);
     EXPECT_EQ(ReadFile(dir.Path("v.m2v")), before);
+
+    // A video output with the audio's extension would be overwritten by the audio.
+    Session t(dir.Path("v.m2v"), DvdAudio(), false);
+    t.Mark(30, 70);
+    t.Prompt.NextSave = dir.Path("out.ac3");
+    TSaveEdits twice(t.Prompt, t.Log, nullptr, t.Cuts);
+    EXPECT_FALSE(twice.btSaveEditsClick(t.Source).Ran);
+    ASSERT_EQ(t.Prompt.Messages.size(), 1u);
+    EXPECT_EQ(t.Prompt.Messages[0], "File \"" + dir.Path("out.ac3") + "\" would be written twice: choose another name.");
+    EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));
 }
 
 TEST(CutCommand, CutPairDecodesAndAuthorsADvd)
