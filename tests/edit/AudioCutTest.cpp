@@ -16,12 +16,12 @@ namespace {
 std::string Mp2Audio()
 {
     // MPEG-1 Layer II, 48 kHz: 24 ms frames; 14 s = 583 frames.
-    return MakeFixture("cut_tone.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 14 -c:a mp2 -b:a 224k -f mp2");
+    return Private(MakeFixture("cut_tone.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 14 -c:a mp2 -b:a 224k -f mp2"));
 }
 
 std::string Ac3Audio()
 {
-    return MakeFixture("cut_tone.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 6 -ac 2 -c:a ac3 -b:a 192k -f ac3");
+    return Private(MakeFixture("cut_tone.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 6 -ac 2 -c:a ac3 -b:a 192k -f ac3"));
 }
 
 TCuttingPoint AudioPoint(const std::string& audio, const TAudioFrameList* frames, int32_t start, int32_t end)

@@ -1,12 +1,25 @@
 #pragma once
 // Recording stand-ins for the prompt, the log and the progress display.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/Outside.h"
 
 namespace fwtest {
+
+// A copy of a shared fixture in a folder of this test process: the index files the engines write
+// next to their sources then never race with another test process doing the same.
+inline std::string Private(const std::string& fixture)
+{
+    static TTempDir dir;
+    const std::string copy = dir.Path(std::filesystem::path(fixture).filename().string());
+    if (!std::filesystem::exists(copy))
+        std::filesystem::copy_file(fixture, copy);
+    return copy;
+}
 
 class TRecordingPrompt : public fw::TUserPrompt {
 public:

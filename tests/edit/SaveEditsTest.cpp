@@ -19,13 +19,13 @@ namespace {
 // A PAL DVD stream: 720x576, 25 fps, GOPs of 12 with open GOPs, and its AC-3 audio.
 std::string DvdVideo()
 {
-    return MakeFixture("cut_dvd.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 8 -c:v mpeg2video -g 12 -bf 2 "
-                                      "-b:v 5M -maxrate 9M -bufsize 1835k -aspect 4:3 -f mpeg2video");
+    return Private(MakeFixture("cut_dvd.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 8 -c:v mpeg2video -g 12 -bf 2 "
+                                      "-b:v 5M -maxrate 9M -bufsize 1835k -aspect 4:3 -f mpeg2video"));
 }
 
 std::string DvdAudio()
 {
-    return MakeFixture("cut_dvd.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 -ac 2 -c:a ac3 -b:a 192k -f ac3");
+    return Private(MakeFixture("cut_dvd.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 -ac 2 -c:a ac3 -b:a 192k -f ac3"));
 }
 
 int64_t JsonNumber(const std::string& json, const std::string& key)

@@ -20,8 +20,8 @@ namespace {
 // header before every GOP.
 std::string OpenGopVideo()
 {
-    return MakeFixture("cut_open_gop.m2v", "-f lavfi -i testsrc=size=352x288:rate=25 -t 6 -c:v mpeg2video -g 12 "
-                                           "-bf 2 -b:v 2M -f mpeg2video");
+    return Private(MakeFixture("cut_open_gop.m2v", "-f lavfi -i testsrc=size=352x288:rate=25 -t 6 -c:v mpeg2video -g 12 "
+                                           "-bf 2 -b:v 2M -f mpeg2video"));
 }
 
 TVideoAnalysis Analyse(const std::string& name)
@@ -309,9 +309,9 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
 {
     // A stale index that joins many pictures into one entry: the first picture item runs to the
     // end of a 3 MB stream.
-    const std::string src = MakeFixture("cut_cbr8m.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v mpeg2video "
+    const std::string src = Private(MakeFixture("cut_cbr8m.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v mpeg2video "
                                                          "-g 12 -bf 2 -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k "
-                                                         "-f mpeg2video");
+                                                         "-f mpeg2video"));
     const TVideoAnalysis v = Analyse(src);
     ASSERT_GT(std::filesystem::file_size(src), 2u * 1048576u);
     THeaderList stale;
