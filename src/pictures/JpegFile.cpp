@@ -1,0 +1,114 @@
+#include "pictures/JpegFile.h"
+
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+
+#include "stream/FileError.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace fw {
+
+namespace {
+
+struct TJpegError {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info)
+{
+    auto* e = reinterpret_cast<TJpegError*>(info->err);
+    (*info->err->format_message)(info, e->Message);
+    std::longjmp(e->Jump, 1);
+}
+
+} // namespace
+
+void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
+{
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Pixels.size() < static_cast<size_t>(bitmap.Width) * bitmap.Height * 3)
+        throw TFileError(fileName, "No picture to write to " + fileName);
+    const std::filesystem::path target(fileName);
+    const std::string partial =
+        (target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()))).string();
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out)
+        throw TFileError(fileName, "Unable to create file " + fileName);
+
+    jpeg_compress_struct info{};
+    TJpegError err{};
+    info.err = jpeg_std_error(&err.Manager);
+    err.Manager.error_exit = OnJpegError;
+    if (setjmp(err.Jump)) {
+        jpeg_destroy_compress(&info);
+        std::fclose(out);
+        std::remove(partial.c_str());
+        throw TFileError(fileName, std::string("Unable to write file ") + fileName + ": " + err.Message);
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(bitmap.Width);
+    info.image_height = static_cast<JDIMENSION>(bitmap.Height);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bitmap.Row(static_cast<int32_t>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const bool ok = std::fflush(out) == 0 && !std::ferror(out);
+    if (std::fclose(out) != 0 || !ok) {
+        std::remove(partial.c_str());
+        throw TFileError(fileName, "Unable to write file " + fileName);
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, target, ec);
+    if (ec) {
+        std::remove(partial.c_str());
+        throw TFileError(fileName, "Unable to write file " + fileName + ": " + ec.message());
+    }
+}
+
+TBitmap24 LoadJpeg(const std::string& fileName)
+{
+    FILE* in = std::fopen(fileName.c_str(), "rb");
+    if (!in)
+        throw TFileError(fileName, "Unable to open file " + fileName);
+    jpeg_decompress_struct info{};
+    TJpegError err{};
+    info.err = jpeg_std_error(&err.Manager);
+    err.Manager.error_exit = OnJpegError;
+    TBitmap24 out;
+    if (setjmp(err.Jump)) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(in);
+        throw TFileError(fileName, std::string("Unable to read file ") + fileName + ": " + err.Message);
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, in);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    out = TBitmap24(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.Row(static_cast<int32_t>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(in);
+    return out;
+}
+
+} // namespace fw
