@@ -2,6 +2,16 @@
 
 namespace fw {
 
+TFrameRowsView FrameRowsOf(const TFrameIndexTable& table)
+{
+    const TFrameIndexTable* t = &table;
+    return TFrameRowsView{
+        [t] { return t->RowCount(); },
+        [t](int64_t i) { return t->Rows[static_cast<size_t>(i)].FrameIndex; },
+        [t](int64_t i) { return t->Rows[static_cast<size_t>(i)].FrameType; },
+    };
+}
+
 TFrameRowsView FrameRowsOf(const TFrameList& frames)
 {
     const TFrameList* f = &frames;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "preview/Mpeg2Window.h"
+#include "stream/FrameIndexTable.h"
 #include "stream/Mpeg2Unit.h"
 
 namespace fw {
@@ -17,7 +18,9 @@ struct TFrameRowsView {
     std::function<uint8_t(int64_t)> FrameType;
 };
 
-// A view of a display-order frame list; the list must outlive the view.
+// A view of the frame index table; the table must outlive the view.
+TFrameRowsView FrameRowsOf(const TFrameIndexTable& table);
+// A view of a display-order frame list (its rows are those of the table filled from it).
 TFrameRowsView FrameRowsOf(const TFrameList& frames);
 
 // The I-frame K at or before frame n (walking back at most n rows; a frame with no I-frame
