@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "preview/BlackFrame.h"
 #include "pictures/ImageResize.h"
@@ -227,6 +229,32 @@ TEST_F(SearchFixture, CaptureTakesTheRegionOfThePresentedPicture)
     const TBitmap24 image = CaptureFrameImage(Window, 2, 720, 540, FilterMitchell);
     EXPECT_EQ(image.Width, 720);
     EXPECT_EQ(image.Height, 540);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PictureCommands, GrabSavesTheFrameAndBlackFindsTheStretch)
+{
+    const std::string video = MakeFixture("pv_black.m2v", BlackArgs);
+    TTempDir dir;
+    int status = 0;
+    const std::string out = dir.Path("f.jpg");
+    const std::string grab = fwtest::Run(Quote(CliPath()) + " grab " + Quote(video) + " 37 -o " + Quote(out) +
+                                     " --size quarter --filter Bell --json 2>&1",
+                                 &status);
+    ASSERT_EQ(status, 0) << grab;
+    EXPECT_NE(grab.find("\"width\":44"), std::string::npos) << grab;   // 176 / 4 (aspect code 1)
+    EXPECT_TRUE(std::filesystem::exists(out));
+    const std::string black = fwtest::Run(Quote(CliPath()) + " black " + Quote(video) + " --from 80 --json 2>&1", &status);
+    ASSERT_EQ(status, 0) << black;
+    EXPECT_NE(black.find("\"found\":true"), std::string::npos) << black;
+    fwtest::Run(Quote(CliPath()) + " grab " + Quote(video) + " 5000 -o " + Quote(dir.Path("g.jpg")) + " 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("g.jpg")));
+    fwtest::Run(Quote(CliPath()) + " grab " + Quote(video) + " 1 --size huge 2>&1", &status);
+    EXPECT_EQ(status, 1);
 }
 
 } // namespace
