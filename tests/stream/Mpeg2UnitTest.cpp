@@ -285,8 +285,9 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
         EXPECT_EQ(r.Reused, c.reused) << c.name;
         EXPECT_EQ(r.Headers, good.Headers) << c.name;
         EXPECT_EQ(r.Frames, good.Frames) << c.name;
-        if (!c.reused)
+        if (!c.reused) {
             EXPECT_EQ(fwtest::ReadFile(index), goodIndex) << c.name;
+        }
     }
 }
 
