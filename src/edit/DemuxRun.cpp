@@ -1,0 +1,298 @@
+#include "edit/DemuxRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Messages.h"
+#include "core/Outside.h"
+#include "demux/DeMux.h"
+#include "stream/FileError.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string WithoutExtension(const std::string& name)
+{
+    fs::path p(name);
+    return p.replace_extension().string();
+}
+
+std::string NameWithoutFolder(const std::string& name)
+{
+    return fs::path(name).filename().string();
+}
+
+// Case-insensitive order; names equal but for case keep a fixed order among themselves.
+bool WorkListLess(const std::string& a, const std::string& b)
+{
+    const std::string la = Lower(a), lb = Lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+// Carries the library's progress calls to the observer. An exception of the observer cannot
+// cross the library; it is kept and thrown again once the library has returned.
+struct TProgressBridge {
+    TDemuxObserver* Observer = nullptr;
+    std::exception_ptr Error;
+
+    static void Call(void* context, int32_t wParam, int32_t lParam)
+    {
+        auto* self = static_cast<TProgressBridge*>(context);
+        if (!self->Observer || self->Error)
+            return;
+        try {
+            self->Observer->BlockProgress(wParam, lParam);
+        } catch (...) {
+            self->Error = std::current_exception();
+        }
+    }
+};
+
+std::string FailureText(int32_t result, const std::string& inputName)
+{
+    switch (result) {
+    case DEMUX_NO_PACK_START:
+        return MessageText("DM6", "Unknown MPEG Stream Type");
+    case DEMUX_BAD_MPEG1_PES:
+        return MessageText("DM7", "Illegal bitstream encountered");
+    case DEMUX_PACK_HEADER_FIELD:
+        return MessageText("DM8", "Pack Header Field Flag value not allowed in program streams");
+    case DEMUX_VIDEO_SCRAMBLED:
+        return MessageText("DM12", "Video Stream is encrypted");
+    case DEMUX_AUDIO_SCRAMBLED:
+        return MessageText("DM13", "Audio Stream is encrypted");
+    case DEMUX_TRANSPORT_STREAM:
+        return MessageText("DM14", "Transport Streams are not supported");
+    case DemuxNotProgramStream:
+        return MessageFormat("DM17", inputName, "%s is not a Program Stream File");
+    case DemuxUnreadable:
+        return MessageFormat("MP23", inputName, "Unable to open file %s");
+    default:
+        return MessageText("DM2", "DeMuxing failed");
+    }
+}
+
+// The report text of one file; sets the names of the outputs made.
+void BuildReport(TDemuxFile& f, bool singleFile, int64_t elapsedSeconds)
+{
+    const int32_t r = f.LibraryResult;
+    if (r <= 0) {
+        f.ReportText = FailureText(r, f.InputName);
+        return;
+    }
+    std::string t = MessageText("DM2", "DeMuxing failed");
+    if (r & DEMUX_MPEG1_VIDEO) {
+        t = "MPEG1";
+        f.VideoName = f.OutputBase + ".m1v";
+    }
+    if (r & DEMUX_MPEG2_VIDEO) {
+        t = "MPEG2";
+        f.VideoName = f.OutputBase + ".m2v";
+    }
+    if (r & (DEMUX_MPEG1_VIDEO | DEMUX_MPEG2_VIDEO))
+        t += " " + MessageText("DM11", "Video and") + " ";
+    else
+        t += " ";
+    if (r & DEMUX_MPEG_AUDIO) {
+        t += "MPEG";
+        f.AudioName = f.OutputBase + ".mpa";
+    }
+    if (r & DEMUX_AC3_AUDIO) {
+        t += "AC3";
+        f.AudioName = f.OutputBase + ".ac3";
+    }
+    if (r & DEMUX_LPCM_AUDIO) {
+        t += "PCM";
+        f.AudioName = f.OutputBase + ".wav";
+    }
+    if (r >= DEMUX_MPEG_AUDIO)
+        t += " " + MessageText("DM5", "Audio files created.");
+    else if (f.Ac3StreamFound)
+        t += "AC3 " + MessageText("DM3", "stream found");
+    else if (f.PrivateStream1Found)
+        t += MessageText("DM4", "Private stream 1 found");
+    t += " [" + NameWithoutFolder(f.OutputBase) + "]";
+    if (singleFile)
+        t += DemuxElapsedSuffix(elapsedSeconds);
+    f.ReportText = t;
+}
+
+} // namespace
+
+bool IsProgramStreamFile(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw TFileError(fileName, "Unable to open file " + fileName + ": " + std::strerror(errno));
+    uint8_t head[4] = {};
+    size_t got = 0;
+    int error = 0;
+    while (got < sizeof head) {
+        const ssize_t n = read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (error)
+        throw TFileError(fileName, "Unable to read file " + fileName + ": " + std::strerror(error));
+    return got == 4 && head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01 && head[3] == 0xBA;
+}
+
+std::string DemuxOutputBase(const std::string& folder, const std::string& inputName)
+{
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    return base + fs::path(inputName).stem().string();
+}
+
+int64_t FileMegabytes(const std::string& fileName)
+{
+    struct stat st;
+    if (stat(fileName.c_str(), &st) != 0)
+        return 0;
+    return (static_cast<int64_t>(st.st_size) + 524288) / 1048576;
+}
+
+std::string DemuxElapsedSuffix(int64_t seconds)
+{
+    // The text of the elapsed label ("Elapsed: m:ss"), of which the report takes what follows
+    // the first colon (" m:ss"; " mm:ss" from ten minutes on).
+    if (seconds < 0)
+        seconds = 0;
+    const int64_t minutes = (seconds / 60) % 60;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%lld:%02lld", static_cast<long long>(minutes),
+                  static_cast<long long>(seconds % 60));
+    const std::string label = MessageText("GEN1", "Elapsed:") + " " + clock;
+    const size_t colon = label.find(':');
+    const std::string shown = colon == std::string::npos ? std::string(clock) : label.substr(colon + 1);
+    return " (" + shown + ")";
+}
+
+bool IsMp2Name(const std::string& fileName)
+{
+    return Lower(fileName).find(".mp2") != std::string::npos;
+}
+
+TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver* observer)
+{
+    TDemuxRunResult run;
+    std::vector<std::string> work = request.Files;
+    std::stable_sort(work.begin(), work.end(), WorkListLess);
+    const int n = static_cast<int>(work.size());
+    if (n == 0)
+        return run;
+    const bool single = n == 1;
+    auto baseOf = [&](const std::string& input) {
+        if (single)
+            return request.OutputBase.empty() ? WithoutExtension(input) : request.OutputBase;
+        if (request.OutputFolder.empty())
+            return WithoutExtension(input);
+        return DemuxOutputBase(request.OutputFolder, input);
+    };
+
+    if (single && IsMp2Name(work[0])) {
+        TDemuxFile f;
+        f.InputName = work[0];
+        f.OutputBase = baseOf(work[0]);
+        const std::string video = f.OutputBase + ".m2v";
+        f.LibraryResult = DeMultiplexVideo(f.InputName.c_str(), video.c_str());
+        f.Result = f.LibraryResult ? DEMUX_MPEG2_VIDEO : DemuxNoVideo;
+        if (f.LibraryResult) {
+            f.VideoName = video;
+            run.VideoName = video;
+            run.Succeeded = 1;
+        }
+        run.Mp2Path = true;
+        run.LastGaveMpeg2WithAudio = f.LibraryResult != 0;
+        run.Files.push_back(f);
+        return run;
+    }
+
+    std::vector<int64_t> megabytes;
+    int64_t total = single ? 0 : n;
+    for (const auto& name : work) {
+        megabytes.push_back(FileMegabytes(name));
+        total += megabytes.back();
+    }
+    if (observer)
+        observer->RunStarted(n, total);
+
+    for (int i = 0; i < n; ++i) {
+        TDemuxFile f;
+        f.InputName = work[static_cast<size_t>(i)];
+        f.OutputBase = baseOf(f.InputName);
+        const std::string caption =
+            MessageText("DM1", "De-Multiplexing") + " \"" + NameWithoutFolder(f.InputName) + "\"...";
+        if (log)
+            log->WriteLog(caption);
+        if (observer)
+            observer->FileStarted(i, caption, megabytes[static_cast<size_t>(i)]);
+
+        const auto start = std::chrono::steady_clock::now();
+        bool programStream = false;
+        try {
+            programStream = IsProgramStreamFile(f.InputName);
+            f.LibraryResult = programStream ? 0 : DemuxNotProgramStream;
+        } catch (const TFileError&) {
+            f.LibraryResult = DemuxUnreadable;
+        }
+        if (programStream) {
+            TProgressBridge bridge{observer, nullptr};
+            f.LibraryResult =
+                DeMultiplexEx(f.InputName.c_str(), f.OutputBase.c_str(), &TProgressBridge::Call, &bridge);
+            f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
+            f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
+            if (bridge.Error)
+                std::rethrow_exception(bridge.Error);
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+
+        BuildReport(f, single, elapsed);
+        if (log)
+            log->WriteLog(f.ReportText);
+        f.Result = f.LibraryResult;
+        if (f.Result > 0 && !(f.Result & (DEMUX_MPEG1_VIDEO | DEMUX_MPEG2_VIDEO)))
+            f.Result = DemuxNoVideo;
+        if (f.Result > 0) {
+            ++run.Succeeded;
+            run.VideoName = f.VideoName;
+            run.AudioName = f.AudioName;
+        }
+        run.LastGaveMpeg2WithAudio =
+            f.Result > 0 && (f.Result & DEMUX_MPEG2_VIDEO) &&
+            (f.Result & (DEMUX_MPEG_AUDIO | DEMUX_AC3_AUDIO | DEMUX_LPCM_AUDIO));
+        if (observer)
+            observer->FileFinished(i, f);
+        run.Files.push_back(std::move(f));
+    }
+    run.FinalText = single ? run.Files[0].ReportText
+                           : FormatNumbers(MessageText("DM16", "%d of %d files demultiplexed."), {run.Succeeded, n});
+    return run;
+}
+
+} // namespace fw

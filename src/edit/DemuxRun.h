@@ -1,0 +1,96 @@
+#pragma once
+// Demultiplexing runs: a work list of program streams, each split by the DeMux library into
+// elementary files, with a report text per file in the user's language. The editor (DeMux button
+// and the open paths) and the command line share it; the dialogs stay with the caller.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class TLog;
+
+// Results of a run besides the library's own (demux/DeMux.h).
+constexpr int32_t DemuxNoVideo = -7;          // the library's result holds no video bit
+constexpr int32_t DemuxNotProgramStream = -8; // the file does not begin with 00 00 01 BA
+constexpr int32_t DemuxUnreadable = -10;      // the file cannot be opened or read (as the library's -10)
+
+// True when the file's first four bytes are the pack start code 00 00 01 BA (a shorter file is
+// not a program stream). Throws TFileError when the file cannot be opened or read.
+bool IsProgramStreamFile(const std::string& fileName);
+
+// The output base for inputName inside folder: the folder, a "/" unless the folder already ends
+// in one, and the input's name without folder and extension.
+std::string DemuxOutputBase(const std::string& folder, const std::string& inputName);
+
+// Size of a file in whole megabytes as the progress bars count them (nearest, halves up); 0 when
+// the file cannot be measured.
+int64_t FileMegabytes(const std::string& fileName);
+
+// " ( m:ss)": the elapsed time of a one-file run as appended to its report, in whole seconds
+// (minutes without a leading zero; hours are not shown, so 65 minutes print as 5:00).
+std::string DemuxElapsedSuffix(int64_t seconds);
+
+// True for names that take the ".mp2" path: the name, in lower case, contains ".mp2".
+bool IsMp2Name(const std::string& fileName);
+
+struct TDemuxFile {
+    std::string InputName;
+    std::string OutputBase;
+    int32_t LibraryResult = 0;   // the library's result; -8 or -10 when it was not called
+    int32_t Result = 0;          // final: -7 for a positive result without a video bit
+    std::string ReportText;      // also written to the log
+    std::string VideoName;       // outputs made, empty when none
+    std::string AudioName;
+    bool Ac3StreamFound = false;         // StreamFound(0xBD, 0x80): some AC-3 sub-stream was met
+    bool PrivateStream1Found = false;    // StreamFound(0xBD, -1)
+};
+
+// Progress of a run, called on the caller's thread from inside RunDemux.
+class TDemuxObserver {
+public:
+    virtual ~TDemuxObserver() = default;
+    // Before the first file. totalCount: with several files n + the sum of their sizes in whole
+    // megabytes (the maximum of the run's bar), with one file its size in whole megabytes.
+    virtual void RunStarted(int fileCount, int64_t totalCount) {}
+    // Before each file: its caption ("De-Multiplexing "name"...") and its size in whole megabytes.
+    virtual void FileStarted(int index, const std::string& caption, int64_t megabytes) {}
+    // The library's progress calls as they come: (0, 0) at the start of a file, then (1, n) after
+    // its n-th block of 1 MiB.
+    virtual void BlockProgress(int32_t wParam, int32_t lParam) {}
+    virtual void FileFinished(int index, const TDemuxFile& file) {}
+};
+
+struct TDemuxRequest {
+    std::vector<std::string> Files; // as chosen; the run sorts them
+    // One file: the output base (the chosen name without extension); empty means the input's
+    // name without extension.
+    std::string OutputBase;
+    // Several files: the folder that receives the outputs, each under its input's name. Empty
+    // means beside each input.
+    std::string OutputFolder;
+};
+
+struct TDemuxRunResult {
+    std::vector<TDemuxFile> Files; // in work-list order
+    int Succeeded = 0;             // files whose final result is > 0
+    // One file: its report text. Several: "DM16", "%d of %d files demultiplexed.".
+    std::string FinalText;
+    // The outputs of the last file that succeeded (both empty when none did); the open paths
+    // take them as the new video and audio when no video was open before.
+    std::string VideoName;
+    std::string AudioName;
+    // The ".mp2" path was taken: one file whose name contains ".mp2", written to base + ".m2v" by
+    // the library's DeMultiplexVideo; no report text, no log line. VideoName is set on success.
+    bool Mp2Path = false;
+    // The last file gave MPEG-2 video with an audio output (what the open paths need to go on).
+    bool LastGaveMpeg2WithAudio = false;
+};
+
+// Runs the work list in case-insensitive alphabetical order. Writes the caption and the report
+// text of each file to log (when given). Never throws for a file that cannot be read: that file
+// fails with -10 and the run goes on.
+TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver* observer);
+
+} // namespace fw
