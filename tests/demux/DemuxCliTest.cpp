@@ -1,0 +1,120 @@
+// framewright-cli demux: reports, exit status, output places and the JSON object.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PsBuilder.h"
+#include "TestSupport.h"
+
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TCliRun {
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+};
+
+TCliRun Cli(const TTempDir& dir, const std::string& args)
+{
+    TCliRun r;
+    r.Out = Run(Quote(CliPath()) + " demux " + args + " 2>" + Quote(dir.Path("stderr.txt")), &r.Status);
+    const Bytes err = ReadFile(dir.Path("stderr.txt"));
+    r.Err.assign(err.begin(), err.end());
+    return r;
+}
+
+Bytes VobWithAc3(uint8_t subStream)
+{
+    return TPsBuilder().Pack2().Pes2(0xE0, Payload(300)).Private1(subStream, Payload(100)).End().Data;
+}
+
+TEST(DemuxCli, OneFileToABaseOrBesideTheInput)
+{
+    TTempDir dir;
+    WriteFile(dir.Path("movie.vob"), VobWithAc3(0x80));
+    auto r = Cli(dir, Quote(dir.Path("movie.vob")) + " -o " + Quote(dir.Path("cut")));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "MPEG2 Video and AC3 Audio files created. [cut] ( 0:00)\n");
+    EXPECT_TRUE(r.Err.empty());
+    EXPECT_EQ(ReadFile(dir.Path("cut.m2v")), Payload(300));
+    EXPECT_EQ(ReadFile(dir.Path("cut.ac3")), Payload(100));
+
+    r = Cli(dir, Quote(dir.Path("movie.vob")));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(fs::exists(dir.Path("movie.m2v")));
+    EXPECT_TRUE(fs::exists(dir.Path("movie.ac3")));
+}
+
+TEST(DemuxCli, SeveralFilesIntoAFolder)
+{
+    TTempDir dir;
+    fs::create_directory(dir.Path("out"));
+    WriteFile(dir.Path("b.vob"), VobWithAc3(0x80));
+    WriteFile(dir.Path("a.vob"), VobWithAc3(0x81));
+    WriteFile(dir.Path("c.m2v"), {0x00, 0x00, 0x01, 0xB3, 0x16});
+    auto r = Cli(dir, "--to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("c.m2v")) + " " +
+                          Quote(dir.Path("b.vob")) + " " + Quote(dir.Path("a.vob")));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "MPEG2 Video and AC3 stream found [a]\n"
+                     "MPEG2 Video and AC3 Audio files created. [b]\n"
+                     "2 of 3 files demultiplexed.\n");
+    EXPECT_EQ(r.Err, "framewright-cli: " + dir.Path("c.m2v") + " is not a Program Stream File\n");
+    for (const char* name : {"out/a.m2v", "out/b.m2v", "out/b.ac3"})
+        EXPECT_TRUE(fs::exists(dir.Path(name))) << name;
+    EXPECT_FALSE(fs::exists(dir.Path("out/c.m2v")));
+
+    r = Cli(dir, "--json --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("a.vob")) + " " +
+                     Quote(dir.Path("b.vob")));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "{\"files\":[{\"input\":\"" + dir.Path("a.vob") + "\",\"base\":\"" + dir.Path("out/a") +
+                         "\",\"result\":2,\"libraryResult\":2,\"report\":\"MPEG2 Video and AC3 stream found [a]\","
+                         "\"video\":\"" + dir.Path("out/a.m2v") + "\",\"audio\":\"\","
+                         "\"privateStream1Found\":true,\"ac3StreamFound\":true},"
+                         "{\"input\":\"" + dir.Path("b.vob") + "\",\"base\":\"" + dir.Path("out/b") +
+                         "\",\"result\":10,\"libraryResult\":10,\"report\":\"MPEG2 Video and AC3 Audio files "
+                         "created. [b]\",\"video\":\"" + dir.Path("out/b.m2v") + "\",\"audio\":\"" +
+                         dir.Path("out/b.ac3") + "\",\"privateStream1Found\":true,\"ac3StreamFound\":true}],"
+                         "\"succeeded\":2,\"summary\":\"2 of 2 files demultiplexed.\",\"mp2Path\":false}\n");
+}
+
+TEST(DemuxCli, BadArgumentsAndFailures)
+{
+    TTempDir dir;
+    WriteFile(dir.Path("a.vob"), VobWithAc3(0x80));
+    WriteFile(dir.Path("enc.vob"), [] {
+        TPsBuilder::TPes2 scrambled;
+        scrambled.Scrambling = 3;
+        return TPsBuilder().Pack2().Pes2(0xE0, Payload(10), scrambled).Data;
+    }());
+    struct TCase {
+        std::string Args;
+        std::string Err;
+    };
+    const std::vector<TCase> cases = {
+        {"", "framewright-cli: usage: framewright-cli demux [-o BASE | --to FOLDER] [--json] INPUT...\n"},
+        {"-o x " + Quote(dir.Path("a.vob")) + " " + Quote(dir.Path("a.vob")),
+         "framewright-cli: -o names the outputs of one input; use --to FOLDER for several\n"},
+        {"--to " + Quote(dir.Path("nowhere")) + " " + Quote(dir.Path("a.vob")),
+         "framewright-cli: Folder " + dir.Path("nowhere") + " does not exist\n"},
+        {"--bogus " + Quote(dir.Path("a.vob")), "framewright-cli: unknown option --bogus\n"},
+        {Quote(dir.Path("missing.vob")), "framewright-cli: Unable to open file " + dir.Path("missing.vob") + "\n"},
+        {Quote(dir.Path("enc.vob")), "framewright-cli: Video Stream is encrypted\n"},
+        {Quote(dir.Path("a.vob")) + " -o " + Quote(dir.Path("no/such/dir/x")),
+         "framewright-cli: DeMuxing failed (the output files " + dir.Path("no/such/dir/x") +
+             ".* cannot be created or written)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const auto r = Cli(dir, c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.Path("enc.m2v")));
+}
+
+} // namespace
