@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -171,6 +172,12 @@ TEST(MpegAudio, EndOfListCases)
     truncated.resize(truncated.size() - 100);
     Bytes syncAtEnd = Repeat(Mp2Frame(), 11);
     Append(syncAtEnd, {0xFF, 0xFD});
+    // An AC-3 sync word as the last two bytes: the list ends where that cut-off frame starts.
+    Bytes ac3SyncAtEnd = Repeat(Ac3Frame(), 11);
+    Append(ac3SyncAtEnd, {0x0B, 0x77});
+    std::vector<int64_t> ac3Eleven;
+    for (int i = 0; i <= 11; ++i)
+        ac3Eleven.push_back(i * 1792);
 
     std::vector<int64_t> eleven;
     for (int i = 0; i <= 11; ++i)
@@ -182,6 +189,7 @@ TEST(MpegAudio, EndOfListCases)
         {"three bytes of garbage after the last frame", trailing, 1, eleven},
         {"last frame cut off", truncated, 1, ten},
         {"a lone sync word at the end", syncAtEnd, 1, eleven},
+        {"a lone AC-3 sync word at the end", ac3SyncAtEnd, 1, ac3Eleven},
     };
     TTempDir dir;
     for (const Case& c : cases) {
@@ -382,6 +390,64 @@ TEST(MpegAudio, CancelLeavesNoIndexAndNoList)
     EXPECT_EQ(audio.BuildAudioIndex(&frames, nullptr), -5);
     EXPECT_FALSE(std::filesystem::exists(file + ".frx"));
     EXPECT_EQ(kinds, (std::vector<int>{ParserAnalysingAudio, ParserWritingIndex}));
+}
+
+TEST(MpegAudio, DamagedStreamsKeepTheListSound)
+{
+    // Random damage to small MP2 and AC-3 streams: whatever the scan makes of them, the frame
+    // starts rise, sit on sync words, end within the file, and survive the index round trip.
+    std::mt19937 random(20261215);
+    TTempDir dir;
+    const std::string file = dir.Path("a.bin");
+    for (int round = 0; round < 300; ++round) {
+        Bytes data;
+        for (int i = 0; i < 14; ++i)
+            Append(data, round % 2 ? Ac3Frame() : Mp2Frame(i % 4 == 0));
+        const int damage = static_cast<int>(random() % 12);
+        for (int d = 0; d < damage; ++d) {
+            const size_t at = random() % data.size();
+            switch (random() % 4) {
+            case 0: data[at] = static_cast<uint8_t>(random()); break;
+            case 1: data.erase(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(std::min(data.size(), at + random() % 900))); break;
+            case 2: data.insert(data.begin() + static_cast<long>(at), random() % 40, static_cast<uint8_t>(random())); break;
+            default: data.resize(at + 1); break;
+            }
+            if (data.empty())
+                data.push_back(0);
+        }
+        WriteFile(file, data);
+        std::filesystem::remove(file + ".frx");
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << data.size() << " bytes");
+        TAudioFrameList frames, again;
+        {
+            TMpegAudio audio;
+            ASSERT_EQ(audio.Open(file), 0);
+            TAudioHeader h;
+            audio.ReadFirstHeader(h);
+            const int rc = audio.BuildAudioIndex(&frames, nullptr);
+            if (rc < 0) {
+                EXPECT_TRUE(frames.empty());
+                EXPECT_FALSE(std::filesystem::exists(file + ".frx"));
+                continue;
+            }
+        }
+        ASSERT_GE(frames.size(), 1u);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i > 0)
+                EXPECT_LT(frames[i - 1].Offset, frames[i].Offset);
+            EXPECT_LE(frames[i].Offset, static_cast<int64_t>(data.size()));
+            if (i + 1 < frames.size()) {
+                const size_t at = static_cast<size_t>(frames[i].Offset);
+                ASSERT_LT(at + 1, data.size());
+                const uint16_t w = static_cast<uint16_t>(data[at] << 8 | data[at + 1]);
+                EXPECT_TRUE((w & 0xFFE0) == 0xFFE0 || w == 0x0B77) << "entry " << i;
+            }
+        }
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        EXPECT_GE(audio.BuildAudioIndex(&again, nullptr), 0);
+        EXPECT_EQ(again, frames);
+    }
 }
 
 TEST(MpegAudio, DurationAsTheEditorCountsIt)
