@@ -197,6 +197,18 @@ bool IsMp2Name(const std::string& fileName)
     return Lower(fileName).find(".mp2") != std::string::npos;
 }
 
+TEditorFileNames EditorNamesAfterDemux(bool fromDeMuxButton, bool videoWasOpen, const TEditorFileNames& atEntry,
+                                       const TDemuxRunResult& run)
+{
+    if (videoWasOpen)
+        return atEntry;
+    if (fromDeMuxButton)
+        return {};
+    if (run.Succeeded == 0)
+        return atEntry;
+    return {run.VideoName, run.AudioName};
+}
+
 TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver* observer)
 {
     TDemuxRunResult run;

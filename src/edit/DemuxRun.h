@@ -84,9 +84,22 @@ struct TDemuxRunResult {
     // The ".mp2" path was taken: one file whose name contains ".mp2", written to base + ".m2v" by
     // the library's DeMultiplexVideo; no report text, no log line. VideoName is set on success.
     bool Mp2Path = false;
-    // The last file gave MPEG-2 video with an audio output (what the open paths need to go on).
+    // What the editor's run answers: the last file gave MPEG-2 video with an audio output, or
+    // the ".mp2" path wrote its video. The open paths go on only then.
     bool LastGaveMpeg2WithAudio = false;
 };
+
+// The editor's video and audio file names.
+struct TEditorFileNames {
+    std::string VideoName;
+    std::string AudioName;
+};
+
+// The editor's file names after a run. A video open at entry keeps both names as they were.
+// Otherwise a run of the DeMux button clears both (it opens nothing), and a run of the open
+// paths takes the outputs of the run (the names at entry stay when no file succeeded).
+TEditorFileNames EditorNamesAfterDemux(bool fromDeMuxButton, bool videoWasOpen, const TEditorFileNames& atEntry,
+                                       const TDemuxRunResult& run);
 
 // Runs the work list in case-insensitive alphabetical order. Writes the caption and the report
 // text of each file to log (when given). Never throws for a file that cannot be read: that file

@@ -247,6 +247,33 @@ TEST(DemuxRun, Mp2NamesTakeTheVideoOnlyPath)
     EXPECT_EQ(run.FinalText, "2 of 2 files demultiplexed.");
 }
 
+TEST(DemuxRun, EditorNamesAfterARun)
+{
+    TTempDir dir;
+    WriteFile(dir.Path("a.vob"), Mpeg1WithMpegAudio());
+    fw::TDemuxRequest request;
+    request.Files = {dir.Path("a.vob")};
+    const auto run = fw::RunDemux(request, nullptr, nullptr);
+    EXPECT_FALSE(run.LastGaveMpeg2WithAudio); // MPEG-1 video: the open paths stop, though both files exist
+    const fw::TEditorFileNames open{"/v/open.m2v", "/v/open.ac3"}, none{};
+    const fw::TEditorFileNames made{dir.Path("a.m1v"), dir.Path("a.mpa")};
+    struct TCase {
+        bool Button;
+        bool VideoOpen;
+        fw::TEditorFileNames AtEntry;
+        fw::TEditorFileNames Expected;
+    };
+    for (const auto& c : {TCase{true, true, open, open}, TCase{true, false, none, none},
+                          TCase{false, true, open, open}, TCase{false, false, none, made}}) {
+        const auto names = fw::EditorNamesAfterDemux(c.Button, c.VideoOpen, c.AtEntry, run);
+        EXPECT_EQ(names.VideoName, c.Expected.VideoName);
+        EXPECT_EQ(names.AudioName, c.Expected.AudioName);
+    }
+    fw::TDemuxRunResult failed;
+    failed.Files.resize(1);
+    EXPECT_EQ(fw::EditorNamesAfterDemux(false, false, none, failed).VideoName, "");
+}
+
 TEST(DemuxRun, ReportsUseTheCurrentLanguage)
 {
     TTempDir dir;
