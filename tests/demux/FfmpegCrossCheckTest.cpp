@@ -15,7 +15,7 @@ namespace {
 
 struct TCase {
     const char* Fixture;
-    const char* Args;          // ffmpeg arguments that make it
+    std::string Args;          // ffmpeg arguments that make it
     int32_t Result;            // result bits expected
     const char* VideoExt;
     const char* VideoFormat;   // ffmpeg's raw muxer for the video
@@ -29,14 +29,12 @@ void PrintTo(const TCase& c, std::ostream* os)
     *os << c.Fixture;
 }
 
-const std::string Clip = "-f lavfi -i testsrc=size=%s:rate=25 -f lavfi -i sine=frequency=440:sample_rate=%s -t 3 ";
-
-std::string ClipArgs(const char* size, const char* rate, const char* rest)
+// Three seconds of 25 frames per second with a sine tone; noisy pictures keep the bit rate up, so
+// that the stream spans several 1 MiB blocks of the demultiplexer.
+std::string ClipArgs(const char* size, bool noisy, const char* sampleRate, const char* rest)
 {
-    std::string s = Clip;
-    s.replace(s.find("%s"), 2, size);
-    s.replace(s.find("%s"), 2, rate);
-    return s + rest;
+    return std::string("-f lavfi -i testsrc2=size=") + size + ":rate=25" + (noisy ? ",noise=alls=10:allf=t+u" : "") +
+           " -f lavfi -i sine=frequency=440:sample_rate=" + sampleRate + " -t 3 " + rest;
 }
 
 int ProbeFrames(const std::string& file, const char* streamSelector)
@@ -54,8 +52,7 @@ class FfmpegCrossCheck : public ::testing::TestWithParam<TCase> {};
 TEST_P(FfmpegCrossCheck, OutputsAreTheBytesFfmpegCopies)
 {
     const TCase& c = GetParam();
-    const std::string input = MakeFixture(c.Fixture, ClipArgs(c.Fixture[0] == 's' ? "352x288" : "720x576",
-                                                               c.Fixture[0] == 's' ? "44100" : "48000", c.Args));
+    const std::string input = MakeFixture(c.Fixture, c.Args);
     TTempDir dir;
     const std::string base = dir.Path("ours");
     EXPECT_EQ(DeMultiplexEx(input.c_str(), base.c_str(), nullptr, nullptr), c.Result);
@@ -86,15 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, FfmpegCrossCheck,
     ::testing::Values(
         // DVD VOB: MPEG-2 video, AC-3 on sub-stream 0x80, navigation packs on private stream 2.
-        TCase{"dvd-ac3.vob", "-target pal-dvd -b:v 4000k", 10, ".m2v", "mpeg2video", ".ac3", "-c copy -f ac3", true},
+        TCase{"dvd-ac3-noisy.vob",
+              ClipArgs("720x576", true, "48000", "-target pal-dvd -b:v 6000k -minrate 6000k -maxrate 6000k"), 10, ".m2v", "mpeg2video", ".ac3", "-c copy -f ac3", true},
         // MPEG-1 system stream with MPEG-1 video and MPEG audio layer II.
-        TCase{"system-mp2.mpg", "-c:v mpeg1video -b:v 1000k -c:a mp2 -f mpeg", 5, ".m1v", "mpeg1video", ".mpa",
+        TCase{"system-mp2.mpg", ClipArgs("352x288", false, "44100", "-c:v mpeg1video -b:v 1000k -c:a mp2 -f mpeg"), 5, ".m1v", "mpeg1video", ".mpa",
               "-c copy -f mp2", true},
         // MPEG-2 program stream with MPEG audio.
-        TCase{"mpeg2-mp2.vob", "-c:v mpeg2video -b:v 3000k -c:a mp2 -f vob", 6, ".m2v", "mpeg2video", ".mpa",
+        TCase{"mpeg2-mp2.vob", ClipArgs("720x576", false, "48000", "-c:v mpeg2video -b:v 3000k -c:a mp2 -f vob"), 6, ".m2v", "mpeg2video", ".mpa",
               "-c copy -f mp2", true},
         // VOB with 16-bit LPCM; ffmpeg's decoded big-endian samples are the packet bytes.
-        TCase{"mpeg2-lpcm.vob", "-c:v mpeg2video -b:v 3000k -c:a pcm_dvd -f vob", 18, ".m2v", "mpeg2video", ".wav",
+        TCase{"mpeg2-lpcm.vob", ClipArgs("720x576", false, "48000", "-c:v mpeg2video -b:v 3000k -c:a pcm_dvd -f vob"),
+              18, ".m2v", "mpeg2video", ".wav",
               "-f s16be", false}),
     [](const auto& info) {
         std::string name = info.param.Fixture;
