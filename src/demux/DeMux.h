@@ -31,7 +31,12 @@
  * the big-endian LPCM samples exactly as they stand in the packets.
  *
  * An output that already exists is overwritten. When a pass fails (result <= 0) every output it
- * created is deleted again.
+ * created is deleted again. Output names have no length limit of their own; a name the system
+ * refuses gives DEMUX_OUTPUT_ERROR.
+ *
+ * Damaged input: a packet whose declared length runs past the end of the input gives what the
+ * input still holds; a packet declared shorter than its own header gives no payload; a header cut
+ * short by the end of the input ends the pass normally.
  */
 
 #include <stdint.h>

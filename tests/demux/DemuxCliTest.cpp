@@ -117,4 +117,24 @@ TEST(DemuxCli, BadArgumentsAndFailures)
     EXPECT_FALSE(fs::exists(dir.Path("enc.m2v")));
 }
 
+TEST(DemuxCli, AFullDiskFailsTheFileAndLeavesNoOutputs)
+{
+    TTempDir dir;
+    TPsBuilder ps;
+    ps.Pack2();
+    for (int i = 0; i < 5; ++i)
+        ps.Pes2(0xE0, Payload(60000)).Private1(0x80, Payload(1000));
+    WriteFile(dir.Path("big.vob"), ps.Data);
+    // Files may not grow past 64 KiB: the video output cannot be written in full.
+    int status = 0;
+    const std::string out = fwtest::Run("sh -c \"trap '' XFSZ; ulimit -f 64; exec " + Quote(CliPath()) + " demux " +
+                                    Quote(dir.Path("big.vob")) + " -o " + Quote(dir.Path("cut")) + "\" 2>&1",
+                                &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "framewright-cli: DeMuxing failed (the output files " + dir.Path("cut") +
+                       ".* cannot be created or written)\n");
+    EXPECT_FALSE(fs::exists(dir.Path("cut.m2v")));
+    EXPECT_FALSE(fs::exists(dir.Path("cut.ac3")));
+}
+
 } // namespace
