@@ -197,6 +197,41 @@ bool IsMp2Name(const std::string& fileName)
     return Lower(fileName).find(".mp2") != std::string::npos;
 }
 
+void TDemuxProgressBars::RunStarted(int fileCount, int64_t totalCount)
+{
+    RunBarShown = fileCount > 1;
+    RunMaximum = RunBarShown ? totalCount : 0;
+    RunPosition = 0;
+    EstimatorTotal = RunMaximum;
+    EstimatorCurrent = 0;
+    BarsChanged();
+}
+
+void TDemuxProgressBars::FileStarted(int, const std::string&, int64_t megabytes)
+{
+    FileMaximum = megabytes;
+    FilePosition = 0;
+    if (!RunBarShown) {
+        EstimatorTotal = megabytes;
+        EstimatorCurrent = 0;
+    }
+    BarsChanged();
+}
+
+void TDemuxProgressBars::BlockProgress(int32_t, int32_t lParam)
+{
+    // Every call, the start call (0, 0) of each file included, moves the run's bar by one: it
+    // ends near files + blocks, the run's maximum.
+    FilePosition = lParam;
+    if (RunBarShown) {
+        ++RunPosition;
+        EstimatorCurrent = RunPosition;
+    } else {
+        EstimatorCurrent = lParam;
+    }
+    BarsChanged();
+}
+
 TEditorFileNames EditorNamesAfterDemux(bool fromDeMuxButton, bool videoWasOpen, const TEditorFileNames& atEntry,
                                        const TDemuxRunResult& run)
 {

@@ -62,6 +62,27 @@ public:
     virtual void FileFinished(int index, const TDemuxFile& file) {}
 };
 
+// The progress display of a run: the file's bar, the run's bar (shown only with several files)
+// and the estimator's counts, moved by the library's progress calls. The window binds its bars to
+// these values in BarsChanged, where it also repaints and lets pending messages run.
+class TDemuxProgressBars : public TDemuxObserver {
+public:
+    int64_t FileMaximum = 0;   // the file's size in whole megabytes
+    int64_t FilePosition = 0;  // blocks read of the file
+    bool RunBarShown = false;  // several files
+    int64_t RunMaximum = 0;    // files + the sum of their sizes in whole megabytes
+    int64_t RunPosition = 0;   // progress calls of the whole run so far
+    int64_t EstimatorTotal = 0;
+    int64_t EstimatorCurrent = 0;
+
+    void RunStarted(int fileCount, int64_t totalCount) override;
+    void FileStarted(int index, const std::string& caption, int64_t megabytes) override;
+    void BlockProgress(int32_t wParam, int32_t lParam) override;
+
+protected:
+    virtual void BarsChanged() {}
+};
+
 struct TDemuxRequest {
     std::vector<std::string> Files; // as chosen; the run sorts them
     // One file: the output base (the chosen name without extension); empty means the input's

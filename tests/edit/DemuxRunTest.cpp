@@ -113,6 +113,42 @@ TEST(DemuxRun, SeveralFilesRunInNameOrderIntoTheChosenFolder)
                                    "file 2 De-Multiplexing \"c.mpg\"... 0", "done 2 -8"}));
 }
 
+class TRecordingBars : public fw::TDemuxProgressBars {
+protected:
+    void BarsChanged() override
+    {
+        States.push_back(std::to_string(FilePosition) + "/" + std::to_string(FileMaximum) + " " +
+                         (RunBarShown ? std::to_string(RunPosition) + "/" + std::to_string(RunMaximum) : "-") + " " +
+                         std::to_string(EstimatorCurrent) + "/" + std::to_string(EstimatorTotal));
+    }
+
+public:
+    std::vector<std::string> States;
+};
+
+TEST(DemuxRun, ProgressBarsFollowTheLibrary)
+{
+    TTempDir dir;
+    TPsBuilder big; // 2.2 MiB: three blocks, counted as 2 MB
+    big.Pack2().Pes2(0xE0, Payload(500));
+    while (big.Data.size() < 2306867 - 60006)
+        big.Filler(0xBE, 60000);
+    big.Filler(0xBE, static_cast<int>(2306867 - big.Data.size() - 6));
+    WriteFile(dir.Path("a.vob"), big.Data);
+    WriteFile(dir.Path("b.vob"), Mpeg2WithAc3());
+
+    TRecordingBars one;
+    fw::RunDemux({{dir.Path("a.vob")}, dir.Path("a"), ""}, nullptr, &one);
+    EXPECT_EQ(one.States, (std::vector<std::string>{"0/0 - 0/0", "0/2 - 0/2", "0/2 - 0/2", "1/2 - 1/2", "2/2 - 2/2",
+                                                    "3/2 - 3/2"}));
+
+    TRecordingBars several;
+    fw::RunDemux({{dir.Path("b.vob"), dir.Path("a.vob")}, "", dir.Path("")}, nullptr, &several);
+    EXPECT_EQ(several.States, (std::vector<std::string>{"0/0 0/4 0/4", "0/2 0/4 0/4", "0/2 1/4 1/4", "1/2 2/4 2/4",
+                                                        "2/2 3/4 3/4", "3/2 4/4 4/4", "0/0 4/4 4/4", "0/0 5/4 5/4",
+                                                        "1/0 6/4 6/4"}));
+}
+
 TEST(DemuxRun, OneFileReportsWithElapsedTimeAndNamesItsOutputs)
 {
     struct TCase {
