@@ -81,8 +81,9 @@ TEST(MessageCatalogue, TableIsConsistent)
         EXPECT_TRUE(seen.insert(id).second) << "twice: " << id;
         ++rows[m.Key];
         // "DEL" is read as a format although its English text takes no argument.
-        if (m.IsFormat && std::string(m.Key) != "DEL")
+        if (m.IsFormat && std::string(m.Key) != "DEL") {
             EXPECT_NE(std::string(m.Text).find("%s"), std::string::npos) << m.Key;
+        }
     }
     for (const TMessageDefault& m : MessageCatalogue())
         EXPECT_EQ(rows[m.Key] > 1, std::string(m.Place) != "") << m.Key;
@@ -102,8 +103,9 @@ TEST(MessageCatalogue, ShippedEnglishFileMatchesTheDefaults)
     ASSERT_TRUE(std::filesystem::exists(file));
     const Bytes bytes = ReadFile(file);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n')
+        if (bytes[i] == '\n') {
             ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "line end without CR at byte " << i;
+        }
     }
     const TIniFile ini(file);
     std::map<std::string, int> rows;
@@ -113,8 +115,9 @@ TEST(MessageCatalogue, ShippedEnglishFileMatchesTheDefaults)
         const bool single = rows[m.Key] == 1 && std::string(m.Text) != "" && std::string(m.Text).find('\r') == std::string::npos;
         // Keys whose default depends on the place stay out, so each place keeps its own text.
         EXPECT_EQ(ini.ValueExists("Messages", m.Key), single) << m.Key;
-        if (single)
+        if (single) {
             EXPECT_EQ(ini.ReadString("Messages", m.Key, "?"), m.Text) << m.Key;
+        }
     }
     for (const std::string& key : ini.ReadSection("Messages"))
         EXPECT_NE(FindMessageDefault(key), nullptr) << key;

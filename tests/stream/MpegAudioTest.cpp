@@ -433,8 +433,9 @@ TEST(MpegAudio, DamagedStreamsKeepTheListSound)
         }
         ASSERT_GE(frames.size(), 1u);
         for (size_t i = 0; i < frames.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(frames[i - 1].Offset, frames[i].Offset);
+            }
             EXPECT_LE(frames[i].Offset, static_cast<int64_t>(data.size()));
             if (i + 1 < frames.size()) {
                 const size_t at = static_cast<size_t>(frames[i].Offset);
