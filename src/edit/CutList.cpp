@@ -77,20 +77,24 @@ void TCutList::ResetEditControls()
         GoToFrame(Shown());
 }
 
+bool TCutList::InsideCutSequence(int64_t frame)
+{
+    // Looked up among all rows, whatever view the grid shows.
+    const auto saved = Markers.View();
+    if (saved != TFrameControlView::AllRows)
+        Markers.SetView(TFrameControlView::AllRows);
+    const auto row = Markers.RowAt(frame);
+    if (saved != TFrameControlView::AllRows)
+        Markers.SetView(saved);
+    return row && row->Flag == MarkerCut;
+}
+
 void TCutList::btEditStartClick()
 {
     const int64_t frame = Shown();
-    if (TrimMode()) {
-        const auto saved = Markers.View();
-        if (saved != TFrameControlView::AllRows)
-            Markers.SetView(TFrameControlView::AllRows);
-        const auto row = Markers.RowAt(frame);
-        if (saved != TFrameControlView::AllRows)
-            Markers.SetView(saved);
-        if (row && row->Flag == MarkerCut) {
-            Prompt.Information(MessageText("EdErr1", "In trim mode you cannot set a StartFrame into an existing cut sequence!"));
-            return;
-        }
+    if (TrimMode() && InsideCutSequence(frame)) {
+        Prompt.Information(MessageText("EdErr1", "In trim mode you cannot set a StartFrame into an existing cut sequence!"));
+        return;
     }
     Markers.PendingStart = static_cast<int32_t>(frame);
     Markers.PendingStartText = FrameText(frame);
@@ -110,17 +114,9 @@ void TCutList::btEditStartMouseDown()
 void TCutList::btEditEndClick()
 {
     const int64_t frame = Shown();
-    if (TrimMode()) {
-        const auto saved = Markers.View();
-        if (saved != TFrameControlView::AllRows)
-            Markers.SetView(TFrameControlView::AllRows);
-        const auto row = Markers.RowAt(frame);
-        if (saved != TFrameControlView::AllRows)
-            Markers.SetView(saved);
-        if (row && row->Flag == MarkerCut) {
-            Prompt.Information(MessageText("EdErr2", "In trim mode you cannot set an EndFrame into an existing cut sequence!"));
-            return;
-        }
+    if (TrimMode() && InsideCutSequence(frame)) {
+        Prompt.Information(MessageText("EdErr2", "In trim mode you cannot set an EndFrame into an existing cut sequence!"));
+        return;
     }
     Markers.PendingEnd = static_cast<int32_t>(frame);
     Markers.PendingEndText = FrameText(frame);

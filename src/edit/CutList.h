@@ -113,6 +113,8 @@ public:
     std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;
 
 private:
+    // A cut sequence row covers the frame.
+    bool InsideCutSequence(int64_t frame);
     int64_t Shown() const;
     std::string FrameText(int64_t frame) const;
     // Steps after a post, a cancel or a delete.
