@@ -7,7 +7,9 @@
 // restored here (a B-picture shows when it arrives, an I- or P-picture when the next one
 // arrives), so the module knows which unit every display slot needs and decodes lazily:
 // B-pictures that are skipped are never decoded, and nothing before the last I-frame a wanted
-// picture depends on is decoded either.
+// picture depends on is decoded either. While the caller steps picture by picture, a second
+// thread decodes the next few display slots, in the same order and with the same calls, while
+// the picture handed out last is converted and shown.
 
 #include "mpeg2lib/Mpeg2LibApi.h"
 
@@ -16,9 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -164,6 +171,77 @@ private:
     size_t BufLen = 0;
 };
 
+// Runs one job at a time on a thread of its own. The thread starts with the first job and ends
+// with Stop; until Wait returns, the job owns whatever it touches.
+class TBackground {
+public:
+    ~TBackground() { Stop(); }
+
+    // False when no thread could be started: the caller then does the work itself.
+    bool Run(std::function<void()> job)
+    {
+        std::unique_lock lock(Mutex);
+        if (!Thread.joinable()) {
+            try {
+                Thread = std::thread([this] { Loop(); });
+            } catch (...) {
+                return false;
+            }
+        }
+        Job = std::move(job);
+        Busy = true;
+        Wake.notify_one();
+        return true;
+    }
+
+    void Wait()
+    {
+        std::unique_lock lock(Mutex);
+        Done.wait(lock, [this] { return !Busy; });
+    }
+
+    void Stop()
+    {
+        {
+            std::unique_lock lock(Mutex);
+            Done.wait(lock, [this] { return !Busy; });
+            Quit = true;
+            Wake.notify_one();
+        }
+        if (Thread.joinable())
+            Thread.join();
+        Quit = false;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Wake.wait(lock, [this] { return Busy || Quit; });
+            if (!Busy)
+                return;
+            auto job = std::move(Job);
+            lock.unlock();
+            try {
+                job();
+            } catch (...) {
+                // The caller redoes what the job left undone.
+            }
+            lock.lock();
+            Busy = false;
+            Done.notify_all();
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Wake, Done;
+    std::function<void()> Job;
+    bool Busy = false;
+    bool Quit = false;
+    std::thread Thread;
+};
+
 // One picture with the headers in front of it, in stream order.
 struct TUnit {
     int64_t Offset = 0;
@@ -203,6 +281,8 @@ public:
 
     void Close()
     {
+        StopAhead();
+        Background.Stop();
         ResetQueues();
         avcodec_free_context(&Ctx);
         av_packet_free(&Pkt);
@@ -226,8 +306,9 @@ public:
         info.FrameRateCode = FrameRateCode;
     }
 
-    void FileInfo(TVideoFileInfo& info) const
+    void FileInfo(TVideoFileInfo& info)
     {
+        // Runs beside decoding ahead: the position is read as it stands.
         info.FileSize = IsOpen ? Reader.Limit() - Reader.Start() : 0;
         info.Position = ScanPos;
         info.FrameCounter = Counter;
@@ -240,6 +321,7 @@ public:
             return;
         if (position < Reader.Start())
             position = Reader.Start();
+        StopAhead();
         Restart(position, true);
     }
 
@@ -247,6 +329,8 @@ public:
     {
         if (!IsOpen || count <= 0)
             return;
+        StopAhead();
+        Stepping = false;
         PendingSkip += count;
         Counter += static_cast<uint32_t>(count);
     }
@@ -255,17 +339,34 @@ public:
     {
         if (!IsOpen)
             return nullptr;
-        while (PendingSkip > 0) {
-            if (!TakeSlot(false)) {
-                Counter -= static_cast<uint32_t>(PendingSkip);
-                PendingSkip = 0;
-                return nullptr;
+        // Stepping picture by picture, the following display slots are decoded on a thread of
+        // their own while this picture is converted and shown. A seek or a skip stops that, as
+        // the caller is then likely to move elsewhere again.
+        const bool stepping = Stepping;
+        Stepping = false;
+        TUnitPtr u;
+        if (stepping && AheadRunning && PendingSkip == 0)
+            u = TakeReady();
+        if (!u) {
+            StopAhead();
+            while (PendingSkip > 0) {
+                if (!TakeSlot(nullptr)) {
+                    Counter -= static_cast<uint32_t>(PendingSkip);
+                    PendingSkip = 0;
+                    return nullptr;
+                }
+                --PendingSkip;
             }
-            --PendingSkip;
+            if (!TakeSlot(&u))
+                return nullptr;
+            if (stepping)
+                StartAhead();
         }
-        if (!TakeSlot(true))
-            return nullptr;
         ++Counter;
+        Present(*u);
+        u->Consumed = true;
+        av_frame_free(&u->Frame);
+        Stepping = true;
         return Picture.data();
     }
 
@@ -438,6 +539,7 @@ private:
         DropLeading = seeking;
         Counter = 2;
         HavePicture = false;
+        Stepping = false;
     }
 
     // Reads one more unit into the queues; false at the end of the stream.
@@ -477,8 +579,9 @@ private:
         return true;
     }
 
-    // Consumes the next display slot; with deliver, its picture goes into Picture.
-    bool TakeSlot(bool deliver)
+    // Takes the next display slot. With deliver, it is decoded and handed out for Present;
+    // without, it is passed over.
+    bool TakeSlot(TUnitPtr* deliver)
     {
         while (Display.empty())
             if (!Advance() && Display.empty())
@@ -487,19 +590,120 @@ private:
         Display.pop_front();
         if (deliver) {
             Decode(u);
-            if (u->Frame) {
-                Convert(u->Frame);
-                HavePicture = true;
-            } else if (!HavePicture) {
-                // Nothing decodable yet (a B-picture of an open GOP at the start): black.
-                std::fill(Picture.begin(), Picture.end(), 0);
-                HavePicture = true;
-            }
-            // Else the picture before it stands in, so the numbering stays in step.
+            *deliver = std::move(u);
+            return true;
         }
         u->Consumed = true;
         av_frame_free(&u->Frame);
         return true;
+    }
+
+    // The picture of a taken slot goes into Picture. Once the slot is taken, nothing else
+    // touches u, so this runs beside a background job.
+    void Present(const TUnit& u)
+    {
+        if (u.Frame) {
+            Convert(u.Frame);
+            HavePicture = true;
+        } else if (!HavePicture) {
+            // Nothing decodable yet (a B-picture of an open GOP at the start): black.
+            std::fill(Picture.begin(), Picture.end(), 0);
+            HavePicture = true;
+        }
+        // Else the picture before it stands in, so the numbering stays in step.
+    }
+
+    // ---- Decoding ahead ------------------------------------------------------------------------
+    //
+    // While the job runs it owns the decoder, the file and the queues; the main side touches
+    // only Ready (under AheadMutex) and the slots it took from there. StopAhead hands
+    // everything back.
+
+    void StartAhead()
+    {
+        AheadStop = false;
+        AheadDone = false;
+        ReadyCount = 0;
+        AheadRunning = Background.Run([this] { AheadJob(); });
+    }
+
+    void AheadJob()
+    {
+        try {
+            for (;;) {
+                SpinUntil([this] { return AheadStop || ReadyCount < AheadDepth; });
+                {
+                    std::unique_lock lock(AheadMutex);
+                    AheadChanged.wait(lock, [this] { return AheadStop || Ready.size() < AheadDepth; });
+                    if (AheadStop)
+                        break;
+                }
+                TUnitPtr u;
+                if (!TakeSlot(&u))
+                    break;
+                std::lock_guard lock(AheadMutex);
+                Ready.push_back(std::move(u));
+                ReadyCount = Ready.size();
+                AheadChanged.notify_all();
+            }
+        } catch (...) {
+            // The main side goes on without the job and redoes what is missing.
+        }
+        std::lock_guard lock(AheadMutex);
+        AheadDone = true;
+        AheadChanged.notify_all();
+    }
+
+    // Waking a thread that slept costs more than a picture takes here: both sides first wait
+    // busily, for a while, before they sleep on the condition.
+    template <typename F>
+    static void SpinUntil(F ready)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        for (int i = 0; !ready(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((i & 63) == 63) {
+                if (std::chrono::steady_clock::now() > until)
+                    return;
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    // The next decoded slot; null when the job ended without one.
+    TUnitPtr TakeReady()
+    {
+        SpinUntil([this] { return ReadyCount > 0 || AheadDone; });
+        std::unique_lock lock(AheadMutex);
+        AheadChanged.wait(lock, [this] { return !Ready.empty() || AheadDone; });
+        if (Ready.empty())
+            return nullptr;
+        TUnitPtr u = std::move(Ready.front());
+        Ready.pop_front();
+        ReadyCount = Ready.size();
+        AheadChanged.notify_all();
+        return u;
+    }
+
+    // Ends the job; slots it decoded and nobody took go back to the front of the display queue,
+    // where taking them finds them decoded.
+    void StopAhead()
+    {
+        if (!AheadRunning)
+            return;
+        {
+            std::lock_guard lock(AheadMutex);
+            AheadStop = true;
+            AheadChanged.notify_all();
+        }
+        Background.Wait();
+        AheadRunning = false;
+        while (!Ready.empty()) {
+            Display.push_front(std::move(Ready.back()));
+            Ready.pop_back();
+        }
     }
 
     // Decodes u and the references it depends on, oldest first.
@@ -612,16 +816,28 @@ private:
     int Width = 0, Height = 0, AspectRatio = 0, FrameRateCode = 0;
     bool IsOpen = false;
 
-    int64_t ScanPos = 0;
+    std::atomic<int64_t> ScanPos = 0;   // read by FileInfo while decoding ahead
     bool AtEnd = false;
     bool DropLeading = false;
     bool HavePicture = false;
+    bool Stepping = false;          // the last call delivered a picture, nothing moved since
     uint32_t Counter = 2;
     int64_t PendingSkip = 0;
 
     std::deque<TUnitPtr> Pending;   // read, not yet through the decoder, stream order
     std::deque<TUnitPtr> Display;   // display slots ready to be taken
     TUnitPtr Anchor;                // the last I- or P-picture, shown when the next one arrives
+    static constexpr size_t AheadDepth = 3;   // decoded slots waiting at most
+    bool AheadRunning = false;                // main side: a job was started and not stopped
+    std::mutex AheadMutex;
+    std::condition_variable AheadChanged;
+    std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
+    // Changed under AheadMutex; atomic for the busy waits, which read them without it.
+    std::atomic<size_t> ReadyCount = 0;       // Ready.size()
+    std::atomic<bool> AheadStop = false;      // the main side wants the job to end
+    std::atomic<bool> AheadDone = false;      // the job ended
+    // Runs the decoding ahead. Declared last, so it is gone before what its jobs touch.
+    TBackground Background;
 };
 
 TDecoder& Decoder()

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "core/Messages.h"
 #include "stream/TimeCode.h"
 
@@ -21,6 +25,39 @@ uint32_t PackChannel(uint8_t value, uint32_t mask)
     const int low = std::countr_zero(mask);
     return (bits >= 8 ? static_cast<uint32_t>(value) : static_cast<uint32_t>(value) >> (8 - bits)) << low;
 }
+
+// One row of three-byte pixels widened to four bytes (the fourth 0), for any byte order.
+void WidenRowPlain(const uint8_t* src, uint8_t* dst, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = 0;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes read per four pixels: the last group reads up to four bytes past its own
+// pixels, so it only runs where the source row goes on that far.
+__attribute__((target("ssse3"))) void WidenRowSsse3(const uint8_t* src, uint8_t* dst, int32_t width, bool tailReadable)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int32_t x = 0;
+    const int32_t safe = tailReadable ? width - 3 : width - 5;   // x + 5 pixels (16 bytes) stay readable
+    for (; x < safe; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), _mm_shuffle_epi8(in, spread));
+    }
+    WidenRowPlain(src + 3 * x, dst + 4 * x, width - x);
+}
+
+bool HaveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
 
 } // namespace
 
@@ -46,12 +83,14 @@ void CopyPictureRows(const uint8_t* picture, int32_t width, int32_t height, cons
             std::memcpy(dst, src, srcStride);
             break;
         case 32:
-            for (int32_t x = 0; x < width; ++x) {
-                dst[4 * x] = src[3 * x];
-                dst[4 * x + 1] = src[3 * x + 1];
-                dst[4 * x + 2] = src[3 * x + 2];
-                dst[4 * x + 3] = 0;
+#if defined(__x86_64__) || defined(__i386__)
+            if (HaveSsse3()) {
+                // Rows below the last one are followed by the next row of the picture.
+                WidenRowSsse3(src, dst, width, y + 1 < height);
+                break;
             }
+#endif
+            WidenRowPlain(src, dst, width);
             break;
         default:
             return;

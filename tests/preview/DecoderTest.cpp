@@ -116,6 +116,27 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
         EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(f)])) << "walk to " << f;
     }
 
+    // Steps (which decode ahead) broken by skips of growing length and by seeks back: pictures
+    // decoded ahead but passed over must neither show up nor upset the numbering.
+    const int64_t last = static_cast<int64_t>(ref.size()) - 1;
+    for (int64_t from : {int64_t{0}, last / 2}) {
+        window.CurrentFrame = last + 10;
+        ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, from));
+        for (int64_t jump = 2; window.CurrentFrame < last; jump = jump % 7 + 2) {
+            for (int step = 0; step < 4 && window.CurrentFrame < last; ++step) {
+                ASSERT_TRUE(window.ShowNextFrame());
+                EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(window.CurrentFrame)]))
+                    << "step to " << window.CurrentFrame;
+            }
+            const int64_t f = std::min(window.CurrentFrame + jump, last);
+            if (f == window.CurrentFrame)
+                break;
+            ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, f));
+            EXPECT_EQ(window.CurrentFrame, f);
+            EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(f)])) << "skip to " << f;
+        }
+    }
+
     // Past the end no picture comes, and the last one shown stays.
     ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) - 1));
     EXPECT_FALSE(window.ShowNextFrame());

@@ -283,6 +283,31 @@ TEST(DisplaySurface, RowsTurnOverAndChannelsPackByDepth)
     }
 }
 
+TEST(DisplaySurface, ThirtyTwoBitRowsOfEveryWidthAndNothingReadPastThePicture)
+{
+    // Widths around the groups of four pixels the copy works in. The picture sits at the very
+    // end of its buffer, so a read past its last byte leaves the buffer (valgrind shows it); the
+    // surface padding past each row must stay untouched.
+    for (int32_t w = 1; w <= 21; ++w)
+        for (int32_t h : {1, 3}) {
+            const size_t n = static_cast<size_t>(w) * h * 3;
+            std::vector<uint8_t> pic(n);
+            for (size_t i = 0; i < n; ++i)
+                pic[i] = static_cast<uint8_t>(i * 7 + 1);
+            const int32_t pitch = w * 4 + 4;
+            std::vector<uint8_t> surf(static_cast<size_t>(pitch) * h, 0xEE);
+            CopyPictureRows(pic.data(), w, h, TSurfaceLock{surf.data(), pitch, 32, 0xFF0000, 0xFF00, 0xFF});
+            std::vector<uint8_t> want(surf.size(), 0xEE);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    uint8_t* d = want.data() + static_cast<size_t>(pitch) * (h - 1 - y) + 4 * x;
+                    const uint8_t* s = pic.data() + (static_cast<size_t>(y) * w + x) * 3;
+                    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
+                }
+            EXPECT_EQ(surf, want) << w << " x " << h;
+        }
+}
+
 TEST_F(DisplayFixture, PresentingRetriesThrownFailuresAndReportsErrors)
 {
     Screen.Placement = TWindowPlacement{0, 0, 496, 550, 496, 550};
