@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -617,13 +616,13 @@ private:
     //
     // While the job runs it owns the decoder, the file and the queues; the main side touches
     // only Ready (under AheadMutex) and the slots it took from there. StopAhead hands
-    // everything back.
+    // everything back. Up to AheadDepth decoded slots wait, so that the decoding thread rarely
+    // has to wait for the main side, whose work per picture is the smaller one.
 
     void StartAhead()
     {
         AheadStop = false;
         AheadDone = false;
-        ReadyCount = 0;
         AheadRunning = Background.Run([this] { AheadJob(); });
     }
 
@@ -631,7 +630,6 @@ private:
     {
         try {
             for (;;) {
-                SpinUntil([this] { return AheadStop || ReadyCount < AheadDepth; });
                 {
                     std::unique_lock lock(AheadMutex);
                     AheadChanged.wait(lock, [this] { return AheadStop || Ready.size() < AheadDepth; });
@@ -643,7 +641,6 @@ private:
                     break;
                 std::lock_guard lock(AheadMutex);
                 Ready.push_back(std::move(u));
-                ReadyCount = Ready.size();
                 AheadChanged.notify_all();
             }
         } catch (...) {
@@ -654,35 +651,15 @@ private:
         AheadChanged.notify_all();
     }
 
-    // Waking a thread that slept costs more than a picture takes here: both sides first wait
-    // busily, for a while, before they sleep on the condition.
-    template <typename F>
-    static void SpinUntil(F ready)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-        for (int i = 0; !ready(); ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if ((i & 63) == 63) {
-                if (std::chrono::steady_clock::now() > until)
-                    return;
-                std::this_thread::yield();
-            }
-        }
-    }
-
     // The next decoded slot; null when the job ended without one.
     TUnitPtr TakeReady()
     {
-        SpinUntil([this] { return ReadyCount > 0 || AheadDone; });
         std::unique_lock lock(AheadMutex);
         AheadChanged.wait(lock, [this] { return !Ready.empty() || AheadDone; });
         if (Ready.empty())
             return nullptr;
         TUnitPtr u = std::move(Ready.front());
         Ready.pop_front();
-        ReadyCount = Ready.size();
         AheadChanged.notify_all();
         return u;
     }
@@ -770,9 +747,10 @@ private:
         if (!Ctx || !Pkt || !Scratch)
             return false;
         Ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        Ctx->thread_count = static_cast<int>(std::min(cores, 4u));
-        Ctx->thread_type = FF_THREAD_SLICE;
+        // One thread: slice threads would make a single picture after a seek a little faster,
+        // but while stepping they fight the thread that converts for the second core, and
+        // stepping loses more than seeking gains.
+        Ctx->thread_count = 1;
         return avcodec_open2(Ctx, codec, nullptr) == 0;
     }
 
@@ -832,10 +810,8 @@ private:
     std::mutex AheadMutex;
     std::condition_variable AheadChanged;
     std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
-    // Changed under AheadMutex; atomic for the busy waits, which read them without it.
-    std::atomic<size_t> ReadyCount = 0;       // Ready.size()
-    std::atomic<bool> AheadStop = false;      // the main side wants the job to end
-    std::atomic<bool> AheadDone = false;      // the job ended
+    bool AheadStop = false;                   // the main side wants the job to end
+    bool AheadDone = false;                   // the job ended
     // Runs the decoding ahead. Declared last, so it is gone before what its jobs touch.
     TBackground Background;
 };
