@@ -207,6 +207,9 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         if (Progress)
             Progress->ResetProgress();
         if (IsWavName(AudioOutput)) {
+            // Like the other audio engines, no audio output without the video it belongs to.
+            if (!outcome.VideoWritten)
+                return;
             std::vector<std::pair<int32_t, int32_t>> sequences;
             for (const auto& r : Cuts.Rows())
                 sequences.emplace_back(r.FrameStart, r.FrameEnd);

@@ -193,6 +193,21 @@ TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
     EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));
     EXPECT_EQ(s.Log.Lines.back(), "File \"" + dir.Path("out.m2v") + "\" was not written.");
     EXPECT_EQ(o.ReopenVideo, s.Source.VideoName);
+
+    // The same with WAV audio: its cutter does not run either.
+    const std::string wav = MakeFixture("cut_dvd_plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 -ac 2 -bitexact "
+                                                       "-c:a pcm_s16le -f wav");
+    Session w(DvdVideo(), Private(wav), false);
+    w.Cuts.Options.CutOnIFramesOnly = false;
+    w.Mark(193, 197);
+    w.Prompt.NextSave = dir.Path("wout.m2v");
+    TSaveEdits saveWav(w.Prompt, w.Log, nullptr, w.Cuts);
+    const TSaveOutcome ow = saveWav.btSaveEditsClick(w.Source);
+    EXPECT_TRUE(ow.Ran);
+    EXPECT_FALSE(ow.VideoWritten);
+    EXPECT_FALSE(ow.AudioWritten);
+    EXPECT_FALSE(fs::exists(dir.Path("wout.m2v")));
+    EXPECT_FALSE(fs::exists(dir.Path("wout.wav")));
 }
 
 TEST(SaveEdits, OutputOverASourceIsRefused)
