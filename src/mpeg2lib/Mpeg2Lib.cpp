@@ -14,6 +14,7 @@
 #include "mpeg2lib/Mpeg2LibApi.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,7 @@ public:
 private:
     void Loop()
     {
+        pthread_setname_np(pthread_self(), "mpeg2lib-ahead");
         std::unique_lock lock(Mutex);
         for (;;) {
             Wake.wait(lock, [this] { return Busy || Quit; });
