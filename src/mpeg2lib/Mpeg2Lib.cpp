@@ -9,7 +9,8 @@
 // B-pictures that are skipped are never decoded, and nothing before the last I-frame a wanted
 // picture depends on is decoded either. While the caller steps picture by picture, a second
 // thread decodes the next few display slots, in the same order and with the same calls, while
-// the picture handed out last is converted and shown.
+// the picture handed out last is converted and shown. An I-frame shown right after a seek is
+// decoded by a second decoder with slice threads.
 
 #include "mpeg2lib/Mpeg2LibApi.h"
 
@@ -269,10 +270,13 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        if (!ReadFirstSequenceHeader() || !OpenCodec()) {
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
             Close();
             return false;
         }
+        // Without it, I-frames after a seek go through the main decoder.
+        if (!OpenCodec(SeekCtx, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))))
+            avcodec_free_context(&SeekCtx);
         // The converter may write a little past the end of a row; the slack keeps that inside.
         Picture.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3 + static_cast<size_t>(Width) * 3 + 256, 0);
         Restart(Reader.Start(), false);
@@ -286,6 +290,7 @@ public:
         Background.Stop();
         ResetQueues();
         avcodec_free_context(&Ctx);
+        avcodec_free_context(&SeekCtx);
         av_packet_free(&Pkt);
         av_frame_free(&Scratch);
         sws_freeContext(Sws);
@@ -324,6 +329,7 @@ public:
             position = Reader.Start();
         StopAhead();
         Restart(position, true);
+        JustSought = true;
     }
 
     void Skip(int32_t count)
@@ -332,6 +338,7 @@ public:
             return;
         StopAhead();
         Stepping = false;
+        JustSought = false;
         PendingSkip += count;
         Counter += static_cast<uint32_t>(count);
     }
@@ -344,7 +351,9 @@ public:
         // their own while this picture is converted and shown. A seek or a skip stops that, as
         // the caller is then likely to move elsewhere again.
         const bool stepping = Stepping;
+        const bool sought = JustSought && PendingSkip == 0;
         Stepping = false;
+        JustSought = false;
         TUnitPtr u;
         if (stepping && AheadRunning && PendingSkip == 0)
             u = TakeReady();
@@ -358,7 +367,7 @@ public:
                 }
                 --PendingSkip;
             }
-            if (!TakeSlot(&u))
+            if (!TakeSlot(&u, sought))
                 return nullptr;
             if (stepping)
                 StartAhead();
@@ -581,8 +590,8 @@ private:
     }
 
     // Takes the next display slot. With deliver, it is decoded and handed out for Present;
-    // without, it is passed over.
-    bool TakeSlot(TUnitPtr* deliver)
+    // without, it is passed over. afterSeek: the slot is the I-frame a seek went to.
+    bool TakeSlot(TUnitPtr* deliver, bool afterSeek = false)
     {
         while (Display.empty())
             if (!Advance() && Display.empty())
@@ -590,7 +599,10 @@ private:
         TUnitPtr u = Display.front();
         Display.pop_front();
         if (deliver) {
-            Decode(u);
+            if (afterSeek && SeekCtx && u->Type == 1 && !u->Sent)
+                DecodeAlone(*u);
+            if (!u->Frame)
+                Decode(u);
             *deliver = std::move(u);
             return true;
         }
@@ -685,6 +697,16 @@ private:
         }
     }
 
+    // An I-frame right after a seek is often all that is wanted (searching, paging through
+    // I-frames): it is decoded by the second decoder, which has slice threads, from a fresh
+    // start and the same bytes the main decoder would get. The unit stays unsent: should
+    // decoding go on from it, the main decoder gets it first, as it would have anyway.
+    void DecodeAlone(TUnit& u)
+    {
+        avcodec_flush_buffers(SeekCtx);
+        SendAndReceive(SeekCtx, u);
+    }
+
     // Decodes u and the references it depends on, oldest first.
     void Decode(const TUnitPtr& u)
     {
@@ -721,15 +743,17 @@ private:
         Pending.erase(Pending.begin(), it + 1);
     }
 
-    void SendAndReceive(TUnit& x)
+    void SendAndReceive(TUnit& x) { SendAndReceive(Ctx, x); }
+
+    void SendAndReceive(AVCodecContext* c, TUnit& x)
     {
         av_packet_unref(Pkt);
         Pkt->data = x.Data.data();
         Pkt->size = static_cast<int>(x.Size);
-        if (avcodec_send_packet(Ctx, Pkt) < 0)
+        if (avcodec_send_packet(c, Pkt) < 0)
             return;
         // Low delay: the packet's picture comes out now, if it decoded.
-        while (avcodec_receive_frame(Ctx, Scratch) == 0) {
+        while (avcodec_receive_frame(c, Scratch) == 0) {
             av_frame_free(&x.Frame);
             x.Frame = av_frame_clone(Scratch);
             av_frame_unref(Scratch);
@@ -738,22 +762,25 @@ private:
 
     // ---- Decoder and conversion ---------------------------------------------------------------
 
-    bool OpenCodec()
+    // threads: slice threads. The main decoder has one: while stepping, more would fight the
+    // thread that converts for the second core, and stepping loses more than single pictures
+    // gain.
+    bool OpenCodec(AVCodecContext*& c, int threads)
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
         if (!codec)
             return false;
-        Ctx = avcodec_alloc_context3(codec);
-        Pkt = av_packet_alloc();
-        Scratch = av_frame_alloc();
-        if (!Ctx || !Pkt || !Scratch)
+        if (!Pkt)
+            Pkt = av_packet_alloc();
+        if (!Scratch)
+            Scratch = av_frame_alloc();
+        c = avcodec_alloc_context3(codec);
+        if (!c || !Pkt || !Scratch)
             return false;
-        Ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        // One thread: slice threads would make a single picture after a seek a little faster,
-        // but while stepping they fight the thread that converts for the second core, and
-        // stepping loses more than seeking gains.
-        Ctx->thread_count = 1;
-        return avcodec_open2(Ctx, codec, nullptr) == 0;
+        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        c->thread_count = threads;
+        c->thread_type = FF_THREAD_SLICE;
+        return avcodec_open2(c, codec, nullptr) == 0;
     }
 
     void Convert(const AVFrame* f)
@@ -785,6 +812,7 @@ private:
 
     TReader Reader;
     AVCodecContext* Ctx = nullptr;
+    AVCodecContext* SeekCtx = nullptr;   // for the I-frame right after a seek
     AVPacket* Pkt = nullptr;
     AVFrame* Scratch = nullptr;
     SwsContext* Sws = nullptr;
@@ -801,6 +829,7 @@ private:
     bool DropLeading = false;
     bool HavePicture = false;
     bool Stepping = false;          // the last call delivered a picture, nothing moved since
+    bool JustSought = false;        // the last call was a seek
     uint32_t Counter = 2;
     int64_t PendingSkip = 0;
 

@@ -137,6 +137,28 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
         }
     }
 
+    // From I-frame to I-frame, as the black frame search goes: an I-frame right after a seek is
+    // decoded by a decoder of its own. Steps after every second I-frame show that decoding goes
+    // on from it as from any other.
+    std::vector<int64_t> iFrames;
+    for (int64_t f = 0; f <= last; ++f)
+        if (v.FrameList[static_cast<size_t>(f)].FrameType == 1)
+            iFrames.push_back(f);
+    window.CurrentFrame = last + 10;
+    for (size_t k = 0; k < iFrames.size(); ++k) {
+        const int64_t f = iFrames[k];
+        if (f <= window.CurrentFrame)
+            window.CurrentFrame = last + 10;   // behind it: seek
+        ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, f));
+        EXPECT_EQ(window.CurrentFrame, f);
+        EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(f)])) << "I-frame " << f;
+        for (int step = 0; k % 2 == 1 && step < 4 && window.CurrentFrame < last; ++step) {
+            ASSERT_TRUE(window.ShowNextFrame());
+            EXPECT_TRUE(SamePicture(window.LastPicture, forward[static_cast<size_t>(window.CurrentFrame)]))
+                << "step after I-frame " << f << " to " << window.CurrentFrame;
+        }
+    }
+
     // Past the end no picture comes, and the last one shown stays.
     ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) - 1));
     EXPECT_FALSE(window.ShowNextFrame());
