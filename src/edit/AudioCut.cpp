@@ -300,7 +300,9 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
 
     // Byte spans of the sample data, whole sample frames, within the data the source holds.
     const int64_t align = std::max<int64_t>(1, wav.BytesPerSample);
-    const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(source, ec)) - TWAVFile::HeaderSize);
+    // A source cut off inside a sample frame (or ending in a pad byte) offers whole frames only.
+    const int64_t available =
+        std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(source, ec)) - TWAVFile::HeaderSize) / align * align;
     auto aligned = [&](double bytes) { return Round(bytes / static_cast<double>(align)) * align; };
     struct TSpan {
         int64_t From, Count;

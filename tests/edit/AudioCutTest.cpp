@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "EditTestSupport.h"
@@ -221,4 +222,41 @@ TEST(AudioCut, WavSegmentsByMode)
               (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {199, 500}, {599, 999}}));
     EXPECT_THROW(CutWavFile(src, src, false, 500, 25, {{100, 199}}), std::exception);
     EXPECT_EQ(ReadFile(src), s);
+}
+
+TEST(AudioCut, WavSpanCutShortByTheEndOfTheDataKeepsWholeSampleFrames)
+{
+    TTempDir dir;
+    // 1 kHz 16-bit stereo (4,000 bytes per second, 4-byte sample frames, 160 bytes per frame at
+    // 25 fps), a recording cut off two bytes into its last sample frame.
+    Bytes wav(44 + 4002, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            wav[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(wav.data(), "RIFF", 4);
+    put(4, 36 + 4002, 4);
+    std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, 2, 2);
+    put(24, 1000, 4);
+    put(28, 4000, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    std::memcpy(wav.data() + 36, "data", 4);
+    put(40, 4002, 4);
+    for (size_t i = 44; i < wav.size(); ++i)
+        wav[i] = static_cast<uint8_t>(i);
+    const std::string src = dir.Path("short.wav");
+    WriteFile(src, wav);
+
+    // Frames 10-40 start at byte 1,600 and would run to 6,560: the source ends first.
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), false, 50, 25, {{10, 40}}));
+    TWAVFile o;
+    ASSERT_TRUE(o.Load(dir.Path("out.wav")));
+    EXPECT_EQ(o.DataSize, 2400u);
+    const Bytes out = ReadFile(dir.Path("out.wav"));
+    ASSERT_EQ(out.size(), 44u + 2400u);
+    EXPECT_TRUE(std::equal(out.begin() + 44, out.end(), wav.begin() + 44 + 1600));
 }
