@@ -31,16 +31,26 @@ done
 peer=$(python3 -c "import time; print(time.time() - $start)")
 echo "(a) 100 random frames: ShowFrame ${ours}s, ffmpeg -ss ${peer}s: $(ratio "$peer" "$ours")x faster per frame (target >= 3)"
 
+# (b) and (c) are short: three runs of each side, taken in turn, and the median of each, so a
+# moment of load elsewhere on the machine does not decide the ratio.
+median() { python3 -c "import sys, statistics; print(statistics.median(float(x) for x in sys.argv[1:]))" "$@"; }
+timed() { local start; start=$(date +%s.%N); "$@"; python3 -c "import time; print(time.time() - $start)"; }
+
 # (b)
-ours=$("$tool" "$video" step | cut -d' ' -f1)
-start=$(date +%s.%N)
-ffmpeg -nostdin -v error -i "$video" -f null -
-peer=$(python3 -c "import time; print(time.time() - $start)")
+o=(); p=()
+for _ in 1 2 3; do
+  o+=("$("$tool" "$video" step | cut -d' ' -f1)")
+  p+=("$(timed ffmpeg -nostdin -v error -i "$video" -f null -)")
+done
+ours=$(median "${o[@]}"); peer=$(median "${p[@]}")
 echo "(b) stepping through $frames frames: ${ours}s, ffmpeg to null ${peer}s: $(ratio "$peer" "$ours") of ffmpeg's speed (target >= 0.8)"
 
 # (c)
-read -r ours found < <("$tool" "$video" black)
-start=$(date +%s.%N)
-ffmpeg -nostdin -v error -i "$video" -vf blackdetect=d=0.04 -f null - 
-peer=$(python3 -c "import time; print(time.time() - $start)")
+o=(); p=()
+for _ in 1 2 3; do
+  read -r t found < <("$tool" "$video" black)
+  o+=("$t")
+  p+=("$(timed ffmpeg -nostdin -v error -i "$video" -vf blackdetect=d=0.04 -f null -)")
+done
+ours=$(median "${o[@]}"); peer=$(median "${p[@]}")
 echo "(c) first black frame ($found): search ${ours}s, ffmpeg blackdetect ${peer}s: $(ratio "$peer" "$ours")x faster (target >= 5)"
