@@ -17,6 +17,13 @@ struct TGridStats {
     int64_t Sum = 0;
     int Minimum = 255;
     int Maximum = 0;
+    void Add(int v)
+    {
+        ++Count;
+        Sum += v;
+        Minimum = std::min(Minimum, v);
+        Maximum = std::max(Maximum, v);
+    }
 };
 
 // Samples on rows and columns that are multiples of 4 within the (inclusive) inner bounds.
@@ -28,11 +35,7 @@ TGridStats GridStats(const uint8_t* picture, int32_t width, int32_t height, int3
     for (int32_t y = y0; y <= yMax; y += 4)
         for (int32_t x = x0; x <= xMax; x += 4) {
             // x may reach width: the sample then lies in the next row, still inside the buffer.
-            const int v = picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)];
-            ++g.Count;
-            g.Sum += v;
-            g.Minimum = std::min(g.Minimum, v);
-            g.Maximum = std::max(g.Maximum, v);
+            g.Add(picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)]);
         }
     return g;
 }
@@ -43,11 +46,7 @@ TGridStats InnerStats(const uint8_t* picture, int32_t width, int32_t height, int
     TGridStats g;
     for (int32_t y = bY; y < height - bY; ++y)
         for (int32_t x = bX; x < width - bX; ++x) {
-            const int v = picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)];
-            ++g.Count;
-            g.Sum += v;
-            g.Minimum = std::min(g.Minimum, v);
-            g.Maximum = std::max(g.Maximum, v);
+            g.Add(picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)]);
         }
     return g;
 }
