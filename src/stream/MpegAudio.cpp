@@ -149,23 +149,30 @@ int TMpegAudio::SkipToFrameEnd(const TAudioHeader& header)
     return 2;
 }
 
+bool TMpegAudio::ScanForSync(bool (*isSync)(uint16_t), uint16_t& reg, int64_t& skipped)
+{
+    // Byte by byte: the two sync bytes end up in reg, and skipped counts the bytes before them.
+    int64_t read = 0;
+    bool found = false;
+    uint8_t b;
+    while (AudioFile.ReadByte(b)) {
+        reg = static_cast<uint16_t>((reg << 8) | b);
+        ++read;
+        if (isSync(reg)) {
+            found = true;
+            break;
+        }
+    }
+    skipped = read - 2;
+    return found;
+}
+
 int TMpegAudio::ReadMpegAudioFrame(TAudioHeader& h, bool keepPosition, int64_t& skipped)
 {
     const int64_t start = AudioFile.Position();
     const int result = [&]() -> int {
         uint16_t reg = 0;
-        int64_t read = 0;
-        bool found = false;
-        uint8_t b;
-        while (AudioFile.ReadByte(b)) {
-            reg = static_cast<uint16_t>((reg << 8) | b);
-            ++read;
-            if (IsMpegSync(reg)) {
-                found = true;
-                break;
-            }
-        }
-        skipped = read - 2;
+        const bool found = ScanForSync([](uint16_t w) { return IsMpegSync(w); }, reg, skipped);
         h.StreamType = AudioMpeg;
         if (!found) {
             h.Offset = start;
@@ -229,18 +236,7 @@ int TMpegAudio::ReadAc3Frame(TAudioHeader& h, bool keepPosition, int64_t& skippe
     const int64_t start = AudioFile.Position();
     const int result = [&]() -> int {
         uint16_t reg = 0;
-        int64_t read = 0;
-        bool found = false;
-        uint8_t b;
-        while (AudioFile.ReadByte(b)) {
-            reg = static_cast<uint16_t>((reg << 8) | b);
-            ++read;
-            if (reg == Ac3Sync) {
-                found = true;
-                break;
-            }
-        }
-        skipped = read - 2;
+        const bool found = ScanForSync([](uint16_t w) { return w == Ac3Sync; }, reg, skipped);
         h.StreamType = AudioAc3;
         h.Version = 0;
         h.Layer = 0;

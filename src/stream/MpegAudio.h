@@ -95,6 +95,8 @@ public:
     // position returns to where the read began.
     int ReadMpegAudioFrame(TAudioHeader& header, bool keepPosition, int64_t& skipped);
     int ReadAc3Frame(TAudioHeader& header, bool keepPosition, int64_t& skipped);
+    // Reads up to and including the next two bytes that isSync accepts; false at the end of the file.
+    bool ScanForSync(bool (*isSync)(uint16_t), uint16_t& reg, int64_t& skipped);
     // 2 (MPEG sync) or 3 (AC-3 sync), the position left on the sync; 0 none, position unchanged.
     int FindNextSync();
     // 2, 3 or 0; requires ten good frames in a row. Leaves the position on the first frame of the
