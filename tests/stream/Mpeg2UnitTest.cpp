@@ -222,6 +222,22 @@ TEST(Mpeg2Header, StreamWithoutEndCodeGetsAnEndRecordAtItsSize)
     EXPECT_EQ(cut.Headers.back().Offset, static_cast<int64_t>(b.Size()));
 }
 
+TEST(Mpeg2Header, ShortStreamWithoutEndCodeReusesItsIndex)
+{
+    // Fewer than ten records: the synthetic end record is among the first ones validation reads.
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    TStreamBuilder b;
+    b.Sequence().Gop(true).Picture(0, 1, false).Picture(2, 2, false).Picture(1, 3, false);
+    fwtest::WriteFile(video, b.S);
+    TIndexed first = Index(video);
+    ASSERT_EQ(first.Headers.size(), 6u);
+    EXPECT_EQ(first.Headers.back().Offset, static_cast<int64_t>(b.Size()));
+    TIndexed second = Index(video);
+    EXPECT_TRUE(second.Reused);
+    EXPECT_EQ(second.Headers, first.Headers);
+}
+
 TEST(Mpeg2Header, IndexingStopsAtTheFirstEndCode)
 {
     fwtest::TTempDir dir;
