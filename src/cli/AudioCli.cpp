@@ -9,6 +9,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "stream/FileBuffer.h"
+#include "stream/Mpeg2Unit.h"
 
 namespace fw::cli {
 
@@ -23,11 +24,11 @@ bool LooksLikeVideo(const std::string& name)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec))
         return true;
-    TFileBuffer probe;
-    if (!probe.Open(name, TFileMode::Read))
-        return true;
     uint8_t b[4];
-    return probe.ReadBytes(b, 4) && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3;
+    const int got = ReadFileHead(name, b, 4);
+    if (got == -1)
+        return true;
+    return got == 4 && IsStartCodeAt(b, SequenceHeaderCode);
 }
 
 int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out)

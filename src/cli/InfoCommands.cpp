@@ -9,6 +9,7 @@
 #include "cli/AudioCli.h"
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "core/Messages.h"
 #include "stream/VideoAnalysis.h"
 
@@ -37,19 +38,8 @@ void ChooseLanguage(const TParsedArgs& a)
 int OpenForCli(const TParsedArgs& a, TEditorSession& session)
 {
     const std::string& video = a.Positional[0];
-    std::error_code ec;
-    if (!std::filesystem::exists(video, ec))
-        return Fail("File " + video + " does not exist");
-    if (std::filesystem::is_directory(video, ec))
-        return Fail(video + " is a folder, not a file");
-    {
-        TFileBuffer probe;
-        uint8_t b[4];
-        if (!probe.Open(video, TFileMode::Read))
-            return Fail("Unable to open file " + video);
-        if (!probe.ReadBytes(b, 4) || !(b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3))
-            return Fail(video + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
-    }
+    if (int rc = CheckVideoInput(video))
+        return rc;
     switch (session.IndexVideo(video)) {
     case VideoAnalysed:
         break;

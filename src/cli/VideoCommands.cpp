@@ -1,13 +1,12 @@
 // index and frames on video elementary streams and on audio files (MPEG audio, AC-3, WAV).
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/AudioCli.h"
-#include "stream/FileBuffer.h"
+#include "cli/VideoInput.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
@@ -16,19 +15,8 @@ namespace {
 // Checks the input and analyses it; prints one line on stderr and returns 1 on failure.
 int AnalyseForCli(const std::string& name, bool rebuild, TVideoStreamFlags& flags, TVideoAnalysis& analysis)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec))
-        return Fail("File " + name + " does not exist");
-    if (std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
-    {
-        TFileBuffer probe;
-        if (!probe.Open(name, TFileMode::Read))
-            return Fail("Unable to open file " + name);
-        uint8_t b[5];
-        if (!probe.ReadBytes(b, 5) || !(b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3))
-            return Fail(name + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
-    }
+    if (int rc = CheckVideoInput(name))
+        return rc;
     switch (AnalyseVideo(name, rebuild, flags, analysis)) {
     case VideoAnalysed:
         return 0;

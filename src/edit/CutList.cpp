@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "core/Messages.h"
 #include "edit/AudioCut.h"
+#include "stream/FileBuffer.h"
 
 namespace fw {
-
-namespace {
-
-// True when the file begins with a pack start code (00 00 01 BA): a program stream.
-bool BeginsWithPackStart(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    unsigned char b[4] = {0, 0, 0, 0};
-    if (!in.read(reinterpret_cast<char*>(b), 4))
-        return false;
-    return b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xBA;
-}
-
-} // namespace
 
 TCutList::TCutList(TUserPrompt& prompt, TLog& log, TFrameControl& markers, const TFrameRateState& rates)
     : Prompt(prompt), Log(log), Markers(markers), Rates(rates)
@@ -239,7 +225,7 @@ void TCutList::btAddExtraAudioFilesClick(const std::string& audioName)
     const auto chosen = Prompt.OpenFiles(choice);
     if (chosen.empty() || chosen.front().empty())
         return;
-    if (!BeginsWithPackStart(chosen.front()))
+    if (!FileBeginsWithStartCode(chosen.front(), 0xBA))
         ExtraAudioFileName = chosen.front();
 }
 

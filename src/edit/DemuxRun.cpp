@@ -5,14 +5,13 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/Messages.h"
 #include "core/Outside.h"
 #include "demux/DeMux.h"
+#include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
 namespace fw {
@@ -138,26 +137,13 @@ void BuildReport(TDemuxFile& f, bool singleFile, int64_t elapsedSeconds)
 
 bool IsProgramStreamFile(const std::string& fileName)
 {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw TFileError(fileName, "Unable to open file " + fileName + ": " + std::strerror(errno));
     uint8_t head[4] = {};
-    size_t got = 0;
-    int error = 0;
-    while (got < sizeof head) {
-        const ssize_t n = read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = errno;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (error)
-        throw TFileError(fileName, "Unable to read file " + fileName + ": " + std::strerror(error));
-    return got == 4 && head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01 && head[3] == 0xBA;
+    const int got = ReadFileHead(fileName, head, 4);
+    if (got == -1)
+        throw TFileError(fileName, "Unable to open file " + fileName + ": " + std::strerror(errno));
+    if (got == -2)
+        throw TFileError(fileName, "Unable to read file " + fileName + ": " + std::strerror(errno));
+    return got == 4 && IsStartCodeAt(head, 0xBA);
 }
 
 std::string DemuxOutputBase(const std::string& folder, const std::string& inputName)

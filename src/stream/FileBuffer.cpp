@@ -1,5 +1,6 @@
 #include "stream/FileBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,6 +284,38 @@ int64_t TFileBuffer::WriteBlock(const void* buffer, int64_t count)
     if (BufStart > Size)
         Size = BufStart;
     return total;
+}
+
+int ReadFileHead(const std::string& fileName, uint8_t* head, int n)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int got = 0;
+    int error = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, head + got, static_cast<size_t>(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            error = errno;
+        if (r <= 0)
+            break;
+        got += static_cast<int>(r);
+    }
+    ::close(fd);
+    if (error) {
+        errno = error;
+        return -2;
+    }
+    return got;
+}
+
+bool FileBeginsWithStartCode(const std::string& fileName, uint8_t code, int minSize)
+{
+    uint8_t head[16] = {};
+    const int want = std::max(4, std::min(minSize, static_cast<int>(sizeof head)));
+    return ReadFileHead(fileName, head, want) == want && IsStartCodeAt(head, code);
 }
 
 } // namespace fw

@@ -93,4 +93,19 @@ private:
     bool EofFlag = false;
 };
 
+// Reads the first n bytes of a file (fewer when it is shorter) into head. Returns the count read,
+// -1 when the file cannot be opened (errno tells why), -2 on a read error (errno tells why).
+// n may be 0 to test only that the file opens for reading.
+int ReadFileHead(const std::string& fileName, uint8_t* head, int n);
+
+// head holds the start code 00 00 01 code.
+inline bool IsStartCodeAt(const uint8_t* head, uint8_t code)
+{
+    return head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == code;
+}
+
+// The file can be read and begins with 00 00 01 code, and holds at least minSize bytes.
+// Every failure gives false.
+bool FileBeginsWithStartCode(const std::string& fileName, uint8_t code, int minSize = 4);
+
 } // namespace fw

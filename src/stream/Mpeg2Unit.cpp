@@ -602,13 +602,13 @@ int64_t FindNearestReference(int maxType, int64_t i, const TFrameList& list)
 
 bool IsVideoElementaryFile(const std::string& fileName)
 {
-    TFileBuffer file;
-    if (!file.Open(fileName, TFileMode::Read))
-        throw TFileError(fileName, "Cannot open file " + fileName);
     uint8_t b[5];
-    if (!file.ReadBytes(b, 5))
+    const int got = ReadFileHead(fileName, b, 5);
+    if (got == -1)
+        throw TFileError(fileName, "Cannot open file " + fileName);
+    if (got < 5)
         throw TFileError(fileName, "Read error in file " + fileName);
-    return b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xB3;
+    return IsStartCodeAt(b, SequenceHeaderCode);
 }
 
 } // namespace fw

@@ -14,10 +14,8 @@ int AnalyseVideo(const std::string& videoName, bool rebuild, TVideoStreamFlags& 
     parser.Observer = observer;
     if (rebuild) {
         // Only an index next to a readable video is emptied.
-        TFileBuffer probe;
-        if (!probe.Open(videoName, TFileMode::Read))
+        if (ReadFileHead(videoName, nullptr, 0) < 0)
             return VideoNotFound;
-        probe.Close();
         TFileBuffer empty(VideoIndexFileName(videoName), TFileMode::Create);
     }
     if (!parser.Open(videoName))

@@ -203,3 +203,22 @@ TEST(FileBuffer, ScanStartCodeMatchesAByteByByteScan)
         EXPECT_TRUE(f.Eof());
     }
 }
+
+TEST(FileBuffer, FileHeadAndStartCodeTests)
+{
+    fwtest::TTempDir dir;
+    fwtest::WriteFile(dir.Path("ps"), Bytes{0, 0, 1, 0xBA, 0x44});
+    fwtest::WriteFile(dir.Path("short"), Bytes{0, 0, 1});
+    uint8_t head[8] = {};
+    EXPECT_EQ(ReadFileHead(dir.Path("ps"), head, 8), 5);
+    EXPECT_TRUE(IsStartCodeAt(head, 0xBA));
+    EXPECT_EQ(ReadFileHead(dir.Path("ps"), nullptr, 0), 0);
+    EXPECT_EQ(ReadFileHead(dir.Path("missing"), head, 4), -1);
+    EXPECT_EQ(ReadFileHead(dir.Root().string(), head, 4), -2);   // a folder opens but cannot be read
+    EXPECT_TRUE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA));
+    EXPECT_TRUE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA, 5));
+    EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA, 6));
+    EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("ps"), 0xB3));
+    EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("short"), 0x01));
+    EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("missing"), 0xBA));
+}
