@@ -21,28 +21,14 @@ constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
 constexpr size_t PathCapacity = 4096;     // PATH_MAX of Linux; longer names cannot be opened
 
-int64_t ReadFull(int fd, uint8_t* buf, size_t n)
+// Reads until n bytes, the end of the file or an error (-1). pos < 0 reads at the handle's
+// position and moves it; otherwise at pos, leaving the handle where it was.
+int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
 {
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = read(fd, buf + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(got);
-}
-
-int64_t PreadFull(int fd, uint8_t* buf, size_t n, int64_t pos)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = pread(fd, buf + got, n - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
+        const ssize_t r = pos < 0 ? read(fd, buf + got, n - got)
+                                  : pread(fd, buf + got, n - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -216,7 +202,7 @@ public:
         if (have < bytes) {
             if (Fill < BlockSize)
                 return 0;
-            const int64_t got = PreadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
+            const int64_t got = ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
             if (got < 0) {
                 IoError = true;
                 SetEnd();
