@@ -180,34 +180,30 @@ TEST(SaveEdits, OpenPostEditReopensTheEditedFilesWithTheirIndex)
 TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
 {
     TTempDir dir;
-    Session s(DvdVideo(), DvdAudio(), false);
-    s.Cuts.Options.CutOnIFramesOnly = false;
-    s.Mark(193, 197);   // no I picture at or after 193: nothing to cut
-    s.Prompt.NextSave = dir.Path("out.m2v");
-    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
-    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
-    EXPECT_TRUE(o.Ran);
-    EXPECT_FALSE(o.VideoWritten);
-    EXPECT_FALSE(o.AudioWritten);
-    EXPECT_FALSE(fs::exists(dir.Path("out.m2v")));
-    EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));
-    EXPECT_EQ(s.Log.Lines.back(), "File \"" + dir.Path("out.m2v") + "\" was not written.");
-    EXPECT_EQ(o.ReopenVideo, s.Source.VideoName);
-
-    // The same with WAV audio: its cutter does not run either.
-    const std::string wav = MakeFixture("cut_dvd_plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 -ac 2 -bitexact "
-                                                       "-c:a pcm_s16le -f wav");
-    Session w(DvdVideo(), Private(wav), false);
-    w.Cuts.Options.CutOnIFramesOnly = false;
-    w.Mark(193, 197);
-    w.Prompt.NextSave = dir.Path("wout.m2v");
-    TSaveEdits saveWav(w.Prompt, w.Log, nullptr, w.Cuts);
-    const TSaveOutcome ow = saveWav.btSaveEditsClick(w.Source);
-    EXPECT_TRUE(ow.Ran);
-    EXPECT_FALSE(ow.VideoWritten);
-    EXPECT_FALSE(ow.AudioWritten);
-    EXPECT_FALSE(fs::exists(dir.Path("wout.m2v")));
-    EXPECT_FALSE(fs::exists(dir.Path("wout.wav")));
+    // Neither the AC-3 cutter nor the WAV cutter runs after the video failed.
+    const std::string wav = MakeFixture("cut_dvd_plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                             "-ac 2 -bitexact -c:a pcm_s16le -f wav");
+    const struct {
+        std::string audio;
+        const char* ext;
+    } cases[] = {{DvdAudio(), ".ac3"}, {Private(wav), ".wav"}};
+    for (const auto& c : cases) {
+        Session s(DvdVideo(), c.audio, false);
+        s.Cuts.Options.CutOnIFramesOnly = false;
+        s.Mark(193, 197);   // no I picture at or after 193: nothing to cut
+        const std::string base = dir.Path(std::string("out-") + (c.ext + 1));
+        const std::string out = base + ".m2v";
+        s.Prompt.NextSave = out;
+        TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+        const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+        EXPECT_TRUE(o.Ran) << c.ext;
+        EXPECT_FALSE(o.VideoWritten) << c.ext;
+        EXPECT_FALSE(o.AudioWritten) << c.ext;
+        EXPECT_FALSE(fs::exists(out)) << c.ext;
+        EXPECT_FALSE(fs::exists(base + c.ext)) << c.ext;
+        EXPECT_EQ(s.Log.Lines.back(), "File \"" + out + "\" was not written.") << c.ext;
+        EXPECT_EQ(o.ReopenVideo, s.Source.VideoName) << c.ext;
+    }
 }
 
 TEST(SaveEdits, OutputOverASourceIsRefused)
