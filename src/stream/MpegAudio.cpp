@@ -556,8 +556,14 @@ int TMpegAudio::ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variant
     frames.reserve(static_cast<size_t>((IndexFile.FileSize() - 4) / 8));
     int64_t value = 0;
     int64_t count = 0;
-    // A record cut short by the end of the file is dropped.
+    const int64_t audioSize = AudioFile.Mode() == TFileMode::Read ? AudioFile.FileSize() : INT64_MAX;
+    // A record cut short by the end of the file is dropped. Frames stand in file order inside the
+    // audio; anything else is a damaged index, to be built again.
     while (ReadRecord(IndexFile, value)) {
+        if (value < 0 || value > audioSize || (!frames.empty() && value <= frames.back().Offset)) {
+            frames.clear();
+            return -3;
+        }
         frames.push_back({value});
         if ((++count & 0x3FF) == 0 && Progress(IndexFile.Position())) {
             frames.clear();

@@ -315,16 +315,22 @@ TEST(MpegAudio, IndexGrowthAndDamage)
         size_t extraBytes;      // appended to the audio after indexing
         Bytes index;            // replaces the index when not empty
         int expected;           // BuildAudioIndex result on reopening
+        void (*Damage)(Bytes&); // changes the index written when not null
     };
     const Case cases[] = {
-        {"unchanged", 0, {}, 0},
-        {"grown by one frame", 672, {}, 0},
-        {"grown by one frame and 9 bytes", 681, {}, 0},
-        {"grown by one frame and 10 bytes", 682, {}, 1},
-        {"grown by two frames", 1344, {}, 1},
-        {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1},
-        {"foreign index", 0, Bytes(4 + 11 * 8, 0x41), 1},
-        {"later index version", 0, {}, 1},
+        {"unchanged", 0, {}, 0, nullptr},
+        {"grown by one frame", 672, {}, 0, nullptr},
+        {"grown by one frame and 9 bytes", 681, {}, 0, nullptr},
+        {"grown by one frame and 10 bytes", 682, {}, 1, nullptr},
+        {"grown by two frames", 1344, {}, 1, nullptr},
+        {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1, nullptr},
+        {"foreign index", 0, Bytes(4 + 11 * 8, 0x41), 1, nullptr},
+        {"later index version", 0, {}, 1, [](Bytes& idx) { idx[3] = 4; }},
+        // Damage between the first records and the last two, which are checked on opening.
+        {"middle records out of order", 0, {}, 1, [](Bytes& idx) {
+             std::swap_ranges(idx.begin() + 4 + 7 * 8, idx.begin() + 4 + 8 * 8, idx.begin() + 4 + 8 * 8);
+         }},
+        {"middle record beyond the file", 0, {}, 1, [](Bytes& idx) { idx[4 + 7 * 8 + 4] = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,9 +349,9 @@ TEST(MpegAudio, IndexGrowthAndDamage)
         WriteFile(file, data);
         if (!c.index.empty())
             WriteFile(file + ".frx", c.index);
-        if (std::string(c.name) == "later index version") {
+        if (c.Damage) {
             Bytes idx = ReadFile(file + ".frx");
-            idx[3] = 4;
+            c.Damage(idx);
             WriteFile(file + ".frx", idx);
         }
         TAudioFrameList again;
