@@ -57,7 +57,8 @@ public:
     bool Open(const char* name, int64_t start, int64_t end)
     {
         Close();
-        Fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so a FIFO is refused below instead of waited on.
+        Fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (Fd < 0)
             return false;
         struct stat st {};
@@ -516,7 +517,9 @@ private:
         const size_t prefix = Prefix.size();
         u.Size = prefix + static_cast<size_t>(end - begin);
         u.Data.resize(u.Size + AV_INPUT_BUFFER_PADDING_SIZE);
-        std::memcpy(u.Data.data(), Prefix.data(), prefix);
+        // An empty prefix has no storage at all: memcpy must not see its null pointer.
+        if (prefix > 0)
+            std::memcpy(u.Data.data(), Prefix.data(), prefix);
         if (!Reader.Read(begin, static_cast<size_t>(end - begin), u.Data.data() + prefix))
             return false;
         std::memset(u.Data.data() + u.Size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
