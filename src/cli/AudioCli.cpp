@@ -8,6 +8,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -33,17 +34,16 @@ bool LooksLikeVideo(const std::string& name)
 
 int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
+    if (int rc = CheckInputFile(name))
+        return rc;
     return AudioFailure(AnalyseAudio(name, rebuild, out), name);
 }
 
 int AudioFailure(int result, const std::string& name)
 {
-    std::error_code ec;
-    if (result != AudioAnalysed && std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
+    // What is wrong with the file itself is said first (missing, a folder, a pipe, empty).
+    if (result != AudioAnalysed && CheckInputFile(name))
+        return 1;
     switch (result) {
     case AudioAnalysed:
         return 0;
