@@ -53,6 +53,8 @@ int AudioFailure(int result, const std::string& name)
         return Fail("Unable to open file " + name);
     case AudioHeaderCorrupt:
         return Fail("Corrupt audio header: " + name + " holds no MPEG audio or AC-3 frame");
+    case AudioNoCompleteFrame:
+        return Fail(name + " holds no complete audio frame (it is cut off before the end of its first frame)");
     case AudioWavUnrecognised:
         return Fail(name + " is not a PCM WAV file with the plain 44-byte header");
     default:

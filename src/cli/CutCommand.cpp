@@ -142,6 +142,8 @@ int RunCutCommand(const std::vector<std::string>& args)
             return Fail("File " + audioName + " does not exist");
         case AudioFileUnreadable:
             return Fail("Unable to open file " + audioName);
+        case AudioNoCompleteFrame:
+            return Fail(audioName + " holds no complete audio frame");
         case AudioHeaderCorrupt:
         case AudioWavUnrecognised:
             return Fail("Corrupt audio header (" + audioName + ")");

@@ -41,11 +41,12 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
     default:
         break;
     }
-    if (rebuild && std::filesystem::exists(audio.IndexFileName(), ec))
-        std::filesystem::remove(audio.IndexFileName(), ec);
+    audio.ReuseIndex = !rebuild;
     if (audio.ReadFirstHeader(out.Header) < -1)
         return AudioHeaderCorrupt;
     const int built = audio.BuildAudioIndex(&out.AudioFrameList, nullptr);
+    if (built == -6)
+        return AudioNoCompleteFrame;
     if (out.AudioFrameList.empty())
         return AudioNoFrameList;
     out.IndexReused = built == 0;

@@ -28,9 +28,10 @@ enum TAudioAnalysisResult : int {
     AudioHeaderCorrupt = -3,    // no usable first frame header (or no MPEG audio / AC-3 at all)
     AudioNoFrameList = -4,      // the frame list stayed empty, or the observer cancelled
     AudioWavUnrecognised = -5,  // a WAV name whose header is not the 44-byte layout
+    AudioNoCompleteFrame = -6,  // frames begin, but not one of them is complete
 };
 
-// rebuild: an existing audio index is removed first so the stream is scanned again.
+// rebuild: the stream is scanned again; the new index replaces the old one only when complete.
 int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out, const TParserObserver& observer = {});
 
 } // namespace fw

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "stream/AudioAnalysis.h"
 #include "stream/MpegAudio.h"
 #include "stream/WAVfile.h"
 
@@ -234,17 +235,86 @@ TEST(MpegAudio, DetectionSkipsALeadingFalseSync)
 
 TEST(MpegAudio, InvalidHeaderAtTheFirstSync)
 {
-    // Bit rate index 15 is invalid: the detection stops at once with MPEG audio at offset 0, and
-    // the scan keeps that position as a frame start because it announces a new header kind.
+    // Bit rate index 15 is invalid: a sync with such a header is no stream start, and the
+    // detection goes on to the frames behind it.
     Bytes data = {0xFF, 0xFD, 0xF4, 0x00};
     Append(data, Repeat(Mp2Frame(), 4));
     TTempDir dir;
     WriteFile(dir.Path("a.mp2"), data);
     const TScan s = Scan(dir.Path("a.mp2"));
-    EXPECT_EQ(s.FirstHeaderResult, -1);
-    EXPECT_EQ(s.Header.FrameSize, 0);
-    EXPECT_EQ(Offsets(s.Frames), (std::vector<int64_t>{0, 4, 676, 1348, 2020, 2692}));
-    EXPECT_EQ(s.Variants.size(), 2u);
+    EXPECT_EQ(s.FirstHeaderResult, 0);
+    EXPECT_EQ(s.Header.Offset, 4);
+    EXPECT_EQ(s.Header.FrameSize, 672);
+    EXPECT_EQ(Offsets(s.Frames), (std::vector<int64_t>{4, 676, 1348, 2020, 2692}));
+    EXPECT_EQ(s.Variants.size(), 1u);
+}
+
+// Damaged headers near the start: the detection settles on the real first frame, and every frame
+// keeps its place, a damaged one with the size of the frame before it.
+TEST(MpegAudio, DamagedHeadersNearTheStart)
+{
+    const auto invalid = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0xF4; };     // bit rate index 15
+    const auto tooLong = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0xE4; };     // 384 kbit/s: 1152 bytes
+    const auto tooShort = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0x84; };    // 112 kbit/s: 336 bytes
+    std::vector<int64_t> all;
+    for (int i = 0; i <= 14; ++i)
+        all.push_back(672 * i);
+    const struct {
+        const char* Name;
+        std::vector<std::pair<void (*)(Bytes&, size_t), size_t>> Damage;
+        int64_t FirstFrame;
+        std::vector<int64_t> Offsets;
+    } cases[] = {
+        {"frames 1 and 2 invalid", {{invalid, 1}, {invalid, 2}}, 0, all},
+        {"frames 1 and 3 too long", {{tooLong, 1}, {tooLong, 3}}, 0, all},
+        {"frames 1 and 2 too short", {{tooShort, 1}, {tooShort, 2}}, 0, all},
+        {"frame 1 invalid, frame 2 too long", {{invalid, 1}, {tooLong, 2}}, 0, all},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        Bytes data = Repeat(Mp2Frame(), 14);
+        for (const auto& [damage, frame] : c.Damage)
+            damage(data, frame);
+        WriteFile(dir.Path("a.mp2"), data);
+        const TScan s = Scan(dir.Path("a.mp2"));
+        EXPECT_EQ(s.Header.Offset, c.FirstFrame) << c.Name;
+        EXPECT_EQ(Offsets(s.Frames), c.Offsets) << c.Name;
+    }
+
+    // A stray sync with a valid header in the bytes before the stream, closer than a frame: it
+    // is not taken for the first frame.
+    Bytes data(100, 0x00);
+    data[40] = 0xFF;
+    data[41] = 0xFD;
+    data[42] = 0x44;   // 64 kbit/s: a 192-byte frame
+    const Bytes frames = Repeat(Mp2Frame(), 12);
+    data.insert(data.end(), frames.begin(), frames.end());
+    WriteFile(dir.Path("a.mp2"), data);
+    const TScan s = Scan(dir.Path("a.mp2"));
+    EXPECT_EQ(s.Header.Offset, 100);
+    ASSERT_EQ(s.Frames.size(), 13u);
+    EXPECT_EQ(s.Frames.front().Offset, 100);
+}
+
+// Frames begin but none is complete: refused, with nothing written beside the file.
+TEST(MpegAudio, NoCompleteFrameIsRefused)
+{
+    TTempDir dir;
+    Bytes cut = Mp2Frame();
+    cut.resize(300);
+    Bytes ac3 = Ac3Frame();
+    ac3.resize(1000);
+    for (const Bytes& data : {cut, ac3}) {
+        WriteFile(dir.Path("a.mp2"), data);
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(dir.Path("a.mp2")), 0);
+        TAudioFrameList frames;
+        EXPECT_EQ(audio.BuildAudioIndex(&frames, nullptr), -6);
+        EXPECT_TRUE(frames.empty());
+        TAudioAnalysis a;
+        EXPECT_EQ(AnalyseAudio(dir.Path("a.mp2"), false, a), AudioNoCompleteFrame);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("a.mp2.frx")));
+    }
 }
 
 TEST(MpegAudio, NoSyncAnywhere)
