@@ -1,8 +1,12 @@
 #include "core/TemporaryFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +43,51 @@ int OpenRegularForReading(const std::string& name, long long* sizeOut)
 
 namespace {
 
+// The temporary files not yet published, for the signal handler: a fixed table, so the handler
+// only reads plain memory and calls unlink. A name is complete before its slot is marked used.
+struct TPendingSlot {
+    std::atomic<bool> Used{false};
+    char Name[4096];
+};
+constexpr int PendingSlots = 64;
+TPendingSlot Pending[PendingSlots];
+std::mutex PendingMutex;
+
+void RememberTemporary(const std::string& name)
+{
+    if (name.size() >= sizeof Pending[0].Name)
+        return;
+    std::lock_guard<std::mutex> lock(PendingMutex);
+    for (TPendingSlot& slot : Pending) {
+        if (!slot.Used.load(std::memory_order_acquire)) {
+            std::memcpy(slot.Name, name.c_str(), name.size() + 1);
+            slot.Used.store(true, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void ForgetTemporary(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(PendingMutex);
+    for (TPendingSlot& slot : Pending) {
+        if (slot.Used.load(std::memory_order_acquire) && name == slot.Name) {
+            slot.Used.store(false, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    for (TPendingSlot& slot : Pending) {
+        if (slot.Used.load(std::memory_order_acquire))
+            ::unlink(slot.Name);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 std::string RandomSuffix()
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -74,6 +123,7 @@ int CreateTemporaryBeside(const std::string& finalName, std::string& tempName)
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             tempName = std::move(name);
+            RememberTemporary(tempName);
             return fd;
         }
         if (errno != EEXIST)
@@ -92,11 +142,29 @@ bool PublishTemporary(int fd, const std::string& tempName, const std::string& fi
     if (error == 0 && ::rename(tempName.c_str(), finalName.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(tempName.c_str());
+        RemoveTemporary(tempName);
         errno = error;
         return false;
     }
+    ForgetTemporary(tempName);
     return true;
+}
+
+void RemoveTemporary(const std::string& tempName)
+{
+    const int error = errno;
+    ::unlink(tempName.c_str());
+    ForgetTemporary(tempName);
+    errno = error;
+}
+
+void RemoveTemporariesOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size)
@@ -114,7 +182,7 @@ bool WriteFileReplacing(const std::string& fileName, const void* data, size_t si
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(temp.c_str());
+            RemoveTemporary(temp);
             errno = error;
             return false;
         }

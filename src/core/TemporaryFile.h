@@ -22,6 +22,13 @@ int CreateTemporaryBeside(const std::string& finalName, std::string& tempName);
 // was, and the result is false with errno set. fd is closed in every case.
 bool PublishTemporary(int fd, const std::string& tempName, const std::string& finalName);
 
+// Removes a temporary file made by CreateTemporaryBeside that will not be published.
+void RemoveTemporary(const std::string& tempName);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove every temporary file not yet published or
+// removed, then end the process as the signal would have. For programs, not for libraries.
+void RemoveTemporariesOnSignals();
+
 // Writes size bytes as the whole new content of fileName through a temporary file. False with
 // errno set when anything failed; the old file is then untouched.
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size);

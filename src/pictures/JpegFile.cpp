@@ -45,7 +45,7 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     if (!out) {
         if (fd >= 0) {
             ::close(fd);
-            std::remove(partial.c_str());
+            RemoveTemporary(partial);
         }
         throw TFileError(fileName, "Unable to create file " + fileName);
     }
@@ -57,7 +57,7 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     if (setjmp(err.Jump)) {
         jpeg_destroy_compress(&info);
         std::fclose(out);
-        std::remove(partial.c_str());
+        RemoveTemporary(partial);
         throw TFileError(fileName, std::string("Unable to write file ") + fileName + ": " + err.Message);
     }
     jpeg_create_compress(&info);
@@ -81,7 +81,7 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     const int handle = ok ? ::dup(::fileno(out)) : -1;
     std::fclose(out);
     if (!ok || handle < 0) {
-        std::remove(partial.c_str());
+        RemoveTemporary(partial);
         throw TFileError(fileName, "Unable to write file " + fileName);
     }
     if (!PublishTemporary(handle, partial, fileName))

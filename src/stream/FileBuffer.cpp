@@ -106,7 +106,7 @@ bool TFileBuffer::Commit()
     }
     if (IoError != 0) {
         const int error = IoError;
-        ::unlink(TempName.c_str());
+        RemoveTemporary(TempName);
         TempName.clear();
         FileMode = TFileMode::Closed;
         Name.clear();
@@ -127,7 +127,7 @@ void TFileBuffer::Discard()
     }
     const int error = errno;
     CloseHandle();
-    ::unlink(TempName.c_str());
+    RemoveTemporary(TempName);
     TempName.clear();
     FileMode = TFileMode::Closed;
     Name.clear();

@@ -5,11 +5,13 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "core/TemporaryFile.h"
 #include "stream/FileBuffer.h"
 
 using namespace fw;
@@ -361,4 +363,29 @@ TEST(FileBuffer, ReadErrorIsNotTheEndOfTheFile)
     fwtest::WriteFile(dir.Path("f"), Pattern(3));
     ASSERT_TRUE(f.Open(dir.Path("f"), TFileMode::Read));
     EXPECT_FALSE(f.IoFailed());
+}
+
+// A program ended by a signal while writing leaves neither the output nor its temporary file,
+// and the file that was there keeps its content.
+TEST(FileBuffer, SignalLeavesNoTemporaryFile)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("cut.m2v");
+    fwtest::WriteFile(name, Bytes{'o', 'l', 'd'});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RemoveTemporariesOnSignals();
+        TFileBuffer f(name, TFileMode::Create);
+        const Bytes data = Pattern(5000);
+        if (f.WriteBlock(data.data(), 5000) != 5000)
+            ::_exit(3);
+        ::raise(SIGTERM);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"cut.m2v"});
+    EXPECT_EQ(fwtest::ReadFile(name), (Bytes{'o', 'l', 'd'}));
 }
