@@ -50,26 +50,14 @@ bool ReadWholeIniFile(const std::string& name, std::string& text)
     }
     // Read one byte more than the size: a file that grew meanwhile is refused as well.
     text.resize(static_cast<size_t>(size) + 1);
-    size_t got = 0;
-    int error = 0;
-    while (got < text.size()) {
-        const ssize_t r = ::read(fd, text.data() + got, text.size() - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            error = errno;
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
+    const long long got = ReadFully(fd, text.data(), text.size());
+    const int error = got < 0 ? errno : got > MaxIniFileSize ? EFBIG : 0;
     ::close(fd);
-    if (error == 0 && got > static_cast<size_t>(MaxIniFileSize))
-        error = EFBIG;
     if (error) {
         errno = error;
         return false;
     }
-    text.resize(got);
+    text.resize(static_cast<size_t>(got));
     return true;
 }
 

@@ -41,6 +41,23 @@ int OpenRegularForReading(const std::string& name, long long* sizeOut)
     return fd;
 }
 
+long long ReadFully(int fd, void* data, size_t n)
+{
+    auto* out = static_cast<uint8_t*>(data);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, out + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<long long>(got);
+}
+
 namespace {
 
 // The temporary files not yet published, for the signal handler: a fixed table, so the handler

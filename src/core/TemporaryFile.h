@@ -12,6 +12,10 @@ namespace fw {
 // device, socket or the like (a FIFO is never waited on). sizeOut, when given, gets the size.
 int OpenRegularForReading(const std::string& name, long long* sizeOut = nullptr);
 
+// Reads up to n bytes from fd, going on after short reads until n bytes or the end of the file.
+// The count read, or -1 with errno set when a read failed.
+long long ReadFully(int fd, void* data, size_t n);
+
 // Creates a new, empty, hidden file in the folder of finalName, named after it, and returns its
 // handle (-1 with errno set on failure; EISDIR when finalName is a folder). The file is created
 // exclusively, so no link is followed and nothing existing is touched. tempName gets its name.

@@ -349,24 +349,14 @@ int ReadFileHead(const std::string& fileName, uint8_t* head, int n)
     const int fd = OpenRegularForReading(fileName);
     if (fd < 0)
         return -1;
-    int got = 0;
-    int error = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, head + got, static_cast<size_t>(n - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            error = errno;
-        if (r <= 0)
-            break;
-        got += static_cast<int>(r);
-    }
+    const long long got = n > 0 ? ReadFully(fd, head, static_cast<size_t>(n)) : 0;
+    const int error = got < 0 ? errno : 0;
     ::close(fd);
     if (error) {
         errno = error;
         return -2;
     }
-    return got;
+    return static_cast<int>(got);
 }
 
 bool FileBeginsWithStartCode(const std::string& fileName, uint8_t code, int minSize)

@@ -99,18 +99,7 @@ TEST(Mpeg2Header, IndexFileIsWrittenByteForByteAndReused)
     EXPECT_EQ(Types(first.Frames), "IBP");
 
     // Expected records: B3, B5, B8, 00 (+ its B5), ..., B7.
-    Bytes expected = {'f', 'r', 'x', 2};
-    for (const auto& h : first.Headers) {
-        expected.push_back(h.Code);
-        for (int i = 0; i < 8; ++i)
-            expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(h.Offset) >> (8 * i)));
-        if (h.Code == 0) {
-            expected.push_back(static_cast<uint8_t>(h.TemporalReference));
-            expected.push_back(static_cast<uint8_t>(h.TemporalReference >> 8));
-            expected.push_back(h.PictureType);
-        }
-    }
-    EXPECT_EQ(fwtest::ReadFile(dir.Path("movie.frx")), expected);
+    EXPECT_EQ(fwtest::ReadFile(dir.Path("movie.frx")), IndexBytes(first.Headers));
     std::vector<uint8_t> codes;
     for (const auto& h : first.Headers)
         codes.push_back(h.Code);
