@@ -358,6 +358,25 @@ TEST(Mpeg2Header, IndexWriterDoesNotFollowALink)
     EXPECT_TRUE(Index(video).Reused);
 }
 
+// A read error is not the end of the stream: no end record is written after it and no index is
+// kept. The process's own memory file fails to read at address 0, where nothing is mapped.
+TEST(Mpeg2Header, ReadErrorLeavesNoIndex)
+{
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    std::filesystem::create_symlink("/proc/self/mem", video);
+    TMpeg2Header parser;
+    if (!parser.Open(video))
+        GTEST_SKIP() << "no /proc/self/mem";
+    THeaderList headers;
+    TFrameList frames;
+    EXPECT_FALSE(parser.BuildIndexLists(headers, frames));
+    EXPECT_TRUE(parser.VideoReadFailed());
+    EXPECT_TRUE(headers.empty());
+    parser.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("v.frx")));
+}
+
 TEST(Mpeg2Header, FrameNumbersFromGopCountAndTemporalReference)
 {
     fwtest::TTempDir dir;
