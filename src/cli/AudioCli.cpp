@@ -50,7 +50,7 @@ int AudioFailure(int result, const std::string& name)
     case AudioFileMissing:
         return Fail("File " + name + " does not exist");
     case AudioFileUnreadable:
-        return Fail("Unable to open file " + name);
+        return Fail("Unable to read file " + name);
     case AudioHeaderCorrupt:
         return Fail("Corrupt audio header: " + name + " holds no MPEG audio or AC-3 frame");
     case AudioNoCompleteFrame:

@@ -141,7 +141,7 @@ int RunCutCommand(const std::vector<std::string>& args)
         case AudioFileMissing:
             return Fail("File " + audioName + " does not exist");
         case AudioFileUnreadable:
-            return Fail("Unable to open file " + audioName);
+            return Fail("Unable to read file " + audioName);
         case AudioNoCompleteFrame:
             return Fail(audioName + " holds no complete audio frame");
         case AudioHeaderCorrupt:

@@ -47,10 +47,12 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
     }
     audio.ReuseIndex = !rebuild;
     if (audio.ReadFirstHeader(out.Header) < -1)
-        return AudioHeaderCorrupt;
+        return audio.ReadFailed() ? AudioFileUnreadable : AudioHeaderCorrupt;
     const int built = audio.BuildAudioIndex(&out.AudioFrameList, nullptr);
     if (built == -6)
         return AudioNoCompleteFrame;
+    if (built == -7)
+        return AudioFileUnreadable;
     if (out.AudioFrameList.empty())
         return AudioNoFrameList;
     out.IndexReused = built == 0;

@@ -24,7 +24,7 @@ struct TAudioAnalysis {
 enum TAudioAnalysisResult : int {
     AudioAnalysed = 0,
     AudioFileMissing = -1,      // no such file
-    AudioFileUnreadable = -2,   // it cannot be opened for reading
+    AudioFileUnreadable = -2,   // it cannot be opened for reading, or a read failed
     AudioHeaderCorrupt = -3,    // no usable first frame header (or no MPEG audio / AC-3 at all)
     AudioNoFrameList = -4,      // the frame list stayed empty, or the observer cancelled
     AudioWavUnrecognised = -5,  // a WAV name whose header is not the 44-byte layout

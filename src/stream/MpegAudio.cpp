@@ -689,6 +689,13 @@ int TMpegAudio::BuildAudioIndex(TAudioFrameList* framesIn, THeaderVariants* vari
         CloseIndexFile();
         return scan;
     }
+    // A failed read is not the end of the audio: the list would stop short.
+    if (AudioFile.IoFailed()) {
+        frames.clear();
+        variants.clear();
+        IndexFile.Discard();
+        return -7;
+    }
     // Only an end entry: not one whole frame to play or cut.
     if (frames.size() < 2) {
         frames.clear();

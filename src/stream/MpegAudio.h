@@ -79,8 +79,9 @@ public:
 
     // Fills the frame list (and variants) from a valid index file (result 0) or from the stream,
     // writing a new index file (result 1). Null lists are made for the call only. Negative on
-    // failure: -1 the audio cannot be opened, -6 not one complete frame (the lists are emptied),
-    // the scan's failures otherwise (-5 cancelled).
+    // failure: -1 the audio cannot be opened, -6 not one complete frame, -7 a read of the audio
+    // failed (both with the lists emptied and no index written), the scan's failures otherwise
+    // (-5 cancelled).
     int BuildAudioIndex(TAudioFrameList* frames, THeaderVariants* variants);
 
     // 0 an existing index opened for reading, 1 a new empty one created, -1 neither possible,
@@ -117,6 +118,8 @@ public:
     int ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variants);
 
     int StreamType() const { return Type; }
+    // A read of the audio failed (not the end of the file).
+    bool ReadFailed() const { return AudioFile.IoFailed(); }
     const std::string& FileName() const { return Name; }
     std::string IndexFileName() const { return AudioIndexFileName(Name); }
     uint8_t IndexVersion = 0;

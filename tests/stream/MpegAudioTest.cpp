@@ -317,6 +317,22 @@ TEST(MpegAudio, NoCompleteFrameIsRefused)
     }
 }
 
+// A read error is not the end of the audio: the analysis fails and no index is written. The
+// process's own memory file fails to read at address 0, where nothing is mapped.
+TEST(MpegAudio, ReadErrorIsNotTheEnd)
+{
+    TTempDir dir;
+    const std::string audio = dir.Path("a.mp2");
+    std::filesystem::create_symlink("/proc/self/mem", audio);
+    TAudioAnalysis a;
+    const int rc = AnalyseAudio(audio, false, a);
+    if (rc == AudioFileMissing)
+        GTEST_SKIP() << "no /proc/self/mem";
+    EXPECT_EQ(rc, AudioFileUnreadable);
+    EXPECT_TRUE(a.AudioFrameList.empty());
+    EXPECT_FALSE(std::filesystem::exists(audio + ".frx"));
+}
+
 TEST(MpegAudio, NoSyncAnywhere)
 {
     TTempDir dir;
