@@ -128,6 +128,8 @@ int RunCutCommand(const std::vector<std::string>& args)
         break;
     case VideoNotFound:
         return Fail("Unable to open file " + videoName);
+    case VideoReadError:
+        return Fail("Unable to read file " + videoName);
     case VideoHeadersFlawed:
         return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" + videoName + ")");
     default:

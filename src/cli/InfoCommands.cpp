@@ -58,6 +58,8 @@ int OpenForCli(const TParsedArgs& a, TEditorSession& session)
         break;
     case VideoNotFound:
         return Fail("Unable to open file " + video);
+    case VideoReadError:
+        return Fail("Unable to read file " + video);
     case VideoHeadersFlawed:
         return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
                     video + ")");

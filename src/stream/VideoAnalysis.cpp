@@ -17,12 +17,13 @@ int AnalyseVideo(const std::string& videoName, bool rebuild, TVideoStreamFlags& 
     parser.ReadFirstHeaders(out.SequenceHeader, out.FrameHeader, out.GopHeader);
     if (out.SequenceHeader.FrameRateCode == 0 || out.FrameHeader.PictureCodingType == 0) {
         // Nothing is written next to something that is not a video.
+        const bool readFailed = parser.VideoReadFailed();
         parser.Close();
-        return VideoHeadersFlawed;
+        return readFailed ? VideoReadError : VideoHeadersFlawed;
     }
     out.IndexReused = parser.IndexReused();
     if (!parser.BuildIndexLists(out.HeaderList, out.FrameList))
-        return VideoNoFrameList;
+        return parser.VideoReadFailed() ? VideoReadError : VideoNoFrameList;
     return VideoAnalysed;
 }
 

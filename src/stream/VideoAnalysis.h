@@ -22,6 +22,7 @@ enum TVideoAnalysisResult : int {
     VideoNotFound = -1,       // cannot be opened for reading
     VideoHeadersFlawed = -2,  // no usable first sequence or picture header
     VideoNoFrameList = -3,    // the index gave no pictures, or the observer cancelled
+    VideoReadError = -4,      // a read of the video failed part way (no index is written)
 };
 
 // rebuild: empty the index first so the stream is scanned again.

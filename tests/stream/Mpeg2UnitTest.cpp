@@ -375,6 +375,10 @@ TEST(Mpeg2Header, ReadErrorLeavesNoIndex)
     EXPECT_TRUE(headers.empty());
     parser.Close();
     EXPECT_FALSE(std::filesystem::exists(dir.Path("v.frx")));
+    TVideoStreamFlags flags;
+    TVideoAnalysis analysis;
+    EXPECT_EQ(AnalyseVideo(video, false, flags, analysis), VideoReadError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("v.frx")));
 }
 
 TEST(Mpeg2Header, FrameNumbersFromGopCountAndTemporalReference)
