@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "DvdVolumes.h"
+#include "DvdnavPeer.h"
+#include "TestSupport.h"
+#include "dvdplayer/DvdInterpreter.h"
+#include "dvdplayer/DvdScript.h"
+
+using namespace fw::dvd;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The command interpreter on hand-made commands.
+
+TDvdCommand Cmd(std::initializer_list<uint8_t> bytes)
+{
+    TDvdCommand c;
+    std::copy(bytes.begin(), bytes.end(), c.Bytes.begin());
+    return c;
+}
+
+TEST(DvdInterpreter, SetCompareAndGotoInstructions)
+{
+    TDvdRegisters r;
+    TDvdInterpreter vm;
+    TDvdLink link;
+    const std::vector<TDvdCommand> program = {
+        Cmd({0x71, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}),  // 1: g0 = 5
+        Cmd({0x71, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00}),  // 2: g1 = 3
+        Cmd({0x63, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}),  // 3: g0 += g1
+        Cmd({0x71, 0xA0, 0x00, 0x02, 0x00, 0x01, 0x00, 0x08}),  // 4: if (g0 == 8) g2 = 1
+        Cmd({0x71, 0xA0, 0x00, 0x03, 0x00, 0x01, 0x00, 0x05}),  // 5: if (g0 == 5) g3 = 1
+        Cmd({0x62, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}),  // 6: swap g0, g1
+        Cmd({0x71, 0x00, 0x00, 0x07, 0x00, 0x02, 0x00, 0x00}),  // 7: g7 = 2
+        Cmd({0x74, 0x00, 0x00, 0x07, 0x00, 0x05, 0x00, 0x00}),  // 8: g7 -= 5 (stops at 0)
+        Cmd({0x71, 0x00, 0x00, 0x08, 0x01, 0x2C, 0x00, 0x00}),  // 9: g8 = 300
+        Cmd({0x75, 0x00, 0x00, 0x08, 0x01, 0x2C, 0x00, 0x00}),  // 10: g8 *= 300 (stops at 65535)
+        Cmd({0x71, 0x00, 0x00, 0x09, 0x00, 0x07, 0x00, 0x00}),  // 11: g9 = 7
+        Cmd({0x76, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00}),  // 12: g9 /= 0 -> 65535
+        Cmd({0x78, 0x00, 0x00, 0x06, 0x00, 0x06, 0x00, 0x00}),  // 13: g6 = random 1..6
+        Cmd({0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}),  // 14: goto 16
+        Cmd({0x71, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00}),  // 15: g10 = 1 (skipped)
+        Cmd({0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}),  // 16: break
+        Cmd({0x71, 0x00, 0x00, 0x0B, 0x00, 0x01, 0x00, 0x00}),  // 17: g11 = 1 (after the break)
+    };
+    ASSERT_EQ(vm.Run(program, r, 0, link), CommandsDone);
+    EXPECT_EQ(r.Gprm[0], 3);
+    EXPECT_EQ(r.Gprm[1], 8);
+    EXPECT_EQ(r.Gprm[2], 1);
+    EXPECT_EQ(r.Gprm[3], 0);
+    EXPECT_EQ(r.Gprm[7], 0);
+    EXPECT_EQ(r.Gprm[8], 0xFFFF);
+    EXPECT_EQ(r.Gprm[9], 0xFFFF);
+    EXPECT_GE(r.Gprm[6], 1);
+    EXPECT_LE(r.Gprm[6], 6);
+    EXPECT_EQ(r.Gprm[10], 0);
+    EXPECT_EQ(r.Gprm[11], 0);
+}
+
+TEST(DvdInterpreter, SystemSetsCounterModeAndLinks)
+{
+    TDvdRegisters r;
+    TDvdInterpreter vm;
+    TDvdLink link;
+    // g5 = 10 in counter mode at 1 s on the clock; 3 s later it reads 13.
+    ASSERT_EQ(vm.RunOne(Cmd({0x53, 0x00, 0x00, 0x0A, 0x00, 0x85, 0x00, 0x00}), r, 1000, link), CommandsDone);
+    EXPECT_EQ(r.ReadGprm(5, 4000), 13);
+    EXPECT_TRUE(r.Counter[5]);
+    // Highlighted button 2, navigation timer 30 s to PGC 4, audio stream 1.
+    vm.RunOne(Cmd({0x56, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}), r, 0, link);
+    vm.RunOne(Cmd({0x52, 0x00, 0x00, 0x1E, 0x00, 0x04, 0x00, 0x00}), r, 0, link);
+    vm.RunOne(Cmd({0x51, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00}), r, 0, link);
+    EXPECT_EQ(r.Sprm[SprmButton], 0x0800);
+    EXPECT_EQ(r.Sprm[SprmNavTimer], 30);
+    EXPECT_EQ(r.Sprm[SprmTimerPgc], 4);
+    EXPECT_EQ(r.Sprm[SprmAudio], 1);
+
+    struct { TDvdCommand Command; TLinkKind Kind; int Data1; } links[] = {
+        {Cmd({0x30, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00}), JumpTitle, 2},
+        {Cmd({0x20, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}), LinkPgcNumber, 3},
+        {Cmd({0x20, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}), LinkResume, 0},
+        {Cmd({0x30, 0x06, 0x00, 0x00, 0x00, 0x42, 0x00, 0x00}), JumpVmgMenu, 2},
+        {Cmd({0x30, 0x08, 0x00, 0x00, 0x01, 0x87, 0x00, 0x00}), CallVtsMenu, 7},
+        {Cmd({0x30, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}), JumpExit, 0},
+    };
+    for (const auto& l : links) {
+        EXPECT_EQ(vm.RunOne(l.Command, r, 0, link), CommandsLinked) << CommandHex(l.Command);
+        EXPECT_EQ(link.Kind, l.Kind) << CommandHex(l.Command);
+        EXPECT_EQ(link.Data1, l.Data1) << CommandHex(l.Command);
+    }
+    EXPECT_EQ(link.Kind, JumpExit);
+    // A link whose condition fails is no link: if (g0 == 9) jump title 2, with g0 = 0.
+    EXPECT_EQ(vm.RunOne(Cmd({0x30, 0x22, 0x00, 0x00, 0x00, 0x02, 0x00, 0x81}), r, 0, link), CommandsDone);
+}
+
+TEST(DvdInterpreter, LoopsAndUnknownCommandsFailWithAMessage)
+{
+    TDvdRegisters r;
+    TDvdInterpreter vm;
+    TDvdLink link;
+    EXPECT_EQ(vm.Run({Cmd({0x00, 0x01, 0, 0, 0, 0, 0, 0x01})}, r, 0, link), CommandsFailed);
+    EXPECT_NE(vm.Error().find("loop"), std::string::npos);
+    EXPECT_EQ(vm.Run({Cmd({0xE0, 0, 0, 0, 0, 0, 0, 0})}, r, 0, link), CommandsFailed);
+    EXPECT_NE(vm.Error().find("unknown command e0 00"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The navigator on volumes made by dvdauthor.
+
+struct TRunResult {
+    std::vector<std::string> Lines;     // event lines and "press ..." lines
+    TScriptEnd End = ScriptStopped;
+    TDvdRegisters Regs;
+    std::string Error;
+    TDvdDomain Domain = DomainStop;
+    int Title = 0, Chapter = 0, Button = 0, Buttons = 0, Audio = -1, Subpicture = -1;
+    TUopMask Uops = 0;
+    int64_t Clock = 0;
+
+    bool Has(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
+    // Index of the first line equal to line at or after from; -1 when none.
+    int Find(const std::string& line, int from = 0) const
+    {
+        for (int i = from; i < int(Lines.size()); ++i)
+            if (Lines[i] == line)
+                return i;
+        return -1;
+    }
+};
+
+TRunResult Play(const std::string& volume, const std::string& keys, const std::string& until = "")
+{
+    TRunResult out;
+    TDvdNavigator nav;
+    std::vector<TPress> presses;
+    std::string error;
+    EXPECT_TRUE(ParsePresses(keys, presses, error)) << error;
+    nav.SetEventSink([&](const TDvdEvent& e) { out.Lines.push_back(EventLine(e)); });
+    if (!nav.Open(volume)) {
+        out.Error = nav.Error();
+        return out;
+    }
+    TDvdScript script(nav);
+    script.SetUntil(until);
+    script.SetEventObserver([&](const TDvdEvent& e) {
+        if (e.Kind != EventTime)
+            out.Lines.push_back(EventLine(e));
+    });
+    script.SetPressObserver([&](const TPress& p, bool applied) {
+        out.Lines.push_back("press " + p.Text + (applied ? "" : " refused"));
+    });
+    out.End = script.Run(presses);
+    out.Regs = nav.Registers();
+    out.Error = nav.Error();
+    out.Domain = nav.Domain();
+    out.Title = nav.Title();
+    out.Chapter = nav.Chapter();
+    out.Button = nav.ButtonCount() ? nav.Button() : 0;
+    out.Buttons = nav.ButtonCount();
+    out.Audio = nav.AudioStream();
+    out.Subpicture = nav.SubpictureStream();
+    out.Uops = nav.ProhibitedOps();
+    out.Clock = nav.ClockMs();
+    return out;
+}
+
+std::string Dump(const TRunResult& r)
+{
+    std::string s;
+    for (const auto& l : r.Lines)
+        s += l + "\n";
+    return s + "error: " + r.Error;
+}
+
+TEST(DvdNavigator, FirstPlayMenuButtonsAndTitleCommandsSetTheRegisters)
+{
+    const std::string volume = MenuVolume();
+    // Nothing pressed: first play sets g0 and stops at the VMG menu, whose pre counts in g3.
+    TRunResult idle = Play(volume, "");
+    EXPECT_EQ(idle.End, ScriptWaiting) << Dump(idle);
+    EXPECT_EQ(idle.Domain, DomainVmgMenu);
+    EXPECT_EQ(idle.Lines.front(), "audio -1");
+    EXPECT_TRUE(idle.Has("domain vmg-menu"));
+    EXPECT_TRUE(idle.Has("button 1 of 2"));
+    EXPECT_EQ(idle.Regs.Gprm[0], 3);
+    EXPECT_EQ(idle.Regs.Gprm[3], 1);
+
+    // Button 1: title 1 through its three chapters; its pre sees g1 = 1; its post adds and calls
+    // the VMG menu, whose pre counts again.
+    TRunResult one = Play(volume, "activate");
+    EXPECT_EQ(one.End, ScriptWaiting) << Dump(one);
+    const int title = one.Find("title 1 chapters 3 length 0:00:03;00");
+    ASSERT_GE(title, 0) << Dump(one);
+    const int c1 = one.Find("chapter 1", title), c2 = one.Find("chapter 2", title), c3 = one.Find("chapter 3", title);
+    EXPECT_TRUE(c1 > title && c2 > c1 && c3 > c2) << Dump(one);
+    EXPECT_GT(one.Find("domain vmg-menu", c3), c3) << Dump(one);
+    EXPECT_TRUE(one.Has("audio 0 English"));
+    EXPECT_EQ(one.Regs.Gprm[1], 1);
+    EXPECT_EQ(one.Regs.Gprm[2], 7);
+    EXPECT_EQ(one.Regs.Gprm[3], 2);
+    EXPECT_EQ(one.Regs.Gprm[4], 10);
+    EXPECT_EQ(one.Regs.Sprm[SprmTitle], 1);
+    EXPECT_GE(one.Clock, 3000);
+
+    // Button 2 by cursor: title 2, where the pre of title 1 never ran (g2 stays 0).
+    TRunResult two = Play(volume, "down,activate");
+    EXPECT_TRUE(two.Has("button 2 of 2")) << Dump(two);
+    EXPECT_TRUE(two.Has("title 2 chapters 1 length 0:00:03;00")) << Dump(two);
+    EXPECT_EQ(two.Regs.Gprm[1], 2);
+    EXPECT_EQ(two.Regs.Gprm[2], 0);
+    EXPECT_EQ(two.Regs.Sprm[SprmTitle], 2);
+}
+
+TEST(DvdNavigator, TimedStillsOfCellAndPgcPassOnTheClock)
+{
+    TRunResult r = Play(MenuVolume(), "down,activate");
+    const int title = r.Find("domain title");
+    const int cellStill = r.Find("still-on 3", title);
+    const int off1 = r.Find("still-off", cellStill);
+    const int pgcStill = r.Find("still-on 2", off1);
+    const int off2 = r.Find("still-off", pgcStill);
+    ASSERT_TRUE(title >= 0 && cellStill > title && off1 > cellStill && pgcStill > off1 && off2 > pgcStill) << Dump(r);
+    EXPECT_GT(r.Find("domain vmg-menu", off2), off2);
+    // Three seconds of video and five of stills (the menu before adds a little).
+    EXPECT_GE(r.Clock, 8000);
+    EXPECT_LT(r.Clock, 11000);
+}
+
+TEST(DvdNavigator, ChaptersSkipAndMenuCallResumes)
+{
+    const std::string volume = MenuVolume();
+    TRunResult skip = Play(volume, "activate,next,next,prev", "chapter:2");
+    EXPECT_EQ(skip.End, ScriptUntil) << Dump(skip);
+    TRunResult skip2 = Play(volume, "activate,next,next", "chapter:3");
+    EXPECT_EQ(skip2.End, ScriptUntil) << Dump(skip2);
+    EXPECT_LT(skip2.Clock, 2000) << Dump(skip2);
+
+    // In chapter 2 the root menu of the title set; its first button resumes title 1 where it
+    // was, without its pre commands again.
+    TRunResult r = Play(volume, "activate,wait:1.2,menu,activate");
+    const int menu = r.Find("domain vts-menu");
+    ASSERT_GE(menu, 0) << Dump(r);
+    const int back = r.Find("domain title", menu);
+    ASSERT_GT(back, menu) << Dump(r);
+    EXPECT_EQ(r.Find("chapter 1", back), -1) << Dump(r);
+    EXPECT_GT(r.Find("chapter 2", back), back) << Dump(r);
+    EXPECT_GT(r.Find("chapter 3", back), back) << Dump(r);
+    EXPECT_EQ(r.Regs.Gprm[4], 10);
+    // The title played once in full: about three seconds of it, not a restart.
+    EXPECT_LT(r.Clock, 3000 + 600 + 1000 + 1500) << Dump(r);
+
+    // Resume with nothing to resume is refused.
+    TRunResult none = Play(volume, "resume");
+    EXPECT_TRUE(none.Has("press resume refused")) << Dump(none);
+}
+
+TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
+{
+    const std::string volume = MenuVolume();
+    const char* scripts[] = {
+        "", "activate", "down", "down,activate", "activate,next", "activate,next,prev",
+        "activate,menu", "activate,menu,activate", "activate,menu,down,activate",
+        "activate,next,menu,activate", "down,up,activate,title-menu",
+    };
+    for (const char* keys : scripts) {
+        SCOPED_TRACE(std::string("presses: \"") + keys + "\"");
+        TRunResult ours = Play(volume, keys);
+        TDvdnavPeer peer;
+        ASSERT_TRUE(peer.Run(volume, keys)) << peer.Error();
+        const TPeerState& p = peer.State();
+        EXPECT_EQ(DomainName(ours.Domain), p.Domain) << Dump(ours);
+        EXPECT_EQ(ours.Title, p.Title);
+        EXPECT_EQ(ours.Chapter, p.Chapter);
+        EXPECT_EQ(ours.Buttons, p.Buttons);
+        EXPECT_EQ(ours.Button, p.Button);
+        EXPECT_EQ(ours.Audio, p.Audio);
+        EXPECT_EQ(ours.Subpicture, p.Subpicture);
+        EXPECT_EQ(ours.Uops, p.Uops);
+    }
+}
+
+// The first title PGC's prohibited user operations in the bytes of a title set IFO.
+void SetTitlePgcUops(const std::string& ifo, uint32_t mask)
+{
+    std::fstream f(ifo, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.good()) << ifo;
+    auto read32 = [&](std::streamoff at) {
+        uint8_t b[4];
+        f.seekg(at);
+        f.read(reinterpret_cast<char*>(b), 4);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    const std::streamoff pgcit = std::streamoff(read32(0xCC)) * 2048;   // VTS_PGCIT sector
+    const std::streamoff pgc = pgcit + read32(pgcit + 8 + 4);           // first search pointer's PGC
+    const uint8_t b[4] = {uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)};
+    f.seekp(pgc + 8);
+    f.write(reinterpret_cast<const char*>(b), 4);
+}
+
+TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
+{
+    TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    CopyVolume(MenuVolume(), volume);
+    // Stop, next chapter and the root menu call prohibited in title 1.
+    const uint32_t mask = UopStop | UopNextPg | UopRootMenu;
+    SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.IFO", mask);
+    SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.BUP", mask);
+
+    TRunResult r = Play(volume, "activate,next,menu,stop", "chapter:3");
+    EXPECT_TRUE(r.Has("uops 0x00000888")) << Dump(r);
+    EXPECT_TRUE(r.Has("press next refused")) << Dump(r);
+    EXPECT_TRUE(r.Has("press menu refused")) << Dump(r);
+    EXPECT_TRUE(r.Has("press stop refused")) << Dump(r);
+    EXPECT_EQ(r.Uops, mask);
+    // Back in the menu, everything is allowed again.
+    EXPECT_GT(r.Find("uops 0x00000000", r.Find("uops 0x00000888")), 0);
+
+    TDvdnavPeer peer;
+    ASSERT_TRUE(peer.Run(volume, "activate"));
+    TRunResult atMenu = Play(volume, "activate");
+    EXPECT_EQ(atMenu.Uops, peer.State().Uops);
+    TRunResult inTitle = Play(volume, "activate,wait:1", "chapter:2");
+    EXPECT_EQ(inTitle.Uops, mask);
+}
+
+TEST(DvdNavigator, DamagedVolumesStopWithAMessage)
+{
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string& videoTs)> Damage;
+        const char* Presses;
+        const char* Message;    // part of the message
+        bool OpenFails;
+    };
+    auto truncate = [](const std::string& file, uintmax_t size) { fs::resize_file(file, size); };
+    const TCase cases[] = {
+        {"truncated-vmg",
+         [&](const std::string& v) { truncate(v + "/VIDEO_TS.IFO", 100); truncate(v + "/VIDEO_TS.BUP", 100); },
+         "", "VIDEO_TS.IFO", true},
+        {"truncated-vts",
+         [&](const std::string& v) { truncate(v + "/VTS_01_0.IFO", 300); truncate(v + "/VTS_01_0.BUP", 300); },
+         "activate", "VTS_01_0.IFO", false},
+        {"missing-vob", [&](const std::string& v) { fs::remove(v + "/VTS_01_1.VOB"); }, "activate", "VTS_01_1.VOB", false},
+        {"cut-vob", [&](const std::string& v) { truncate(v + "/VTS_01_1.VOB", 40 * 2048); }, "activate", "VTS_01_1.VOB", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string volume = dir.Path(c.Name);
+        CopyVolume(good, volume);
+        c.Damage(volume + "/VIDEO_TS");
+        TRunResult r = Play(volume, c.Presses);
+        EXPECT_NE(r.Error.find(c.Message), std::string::npos) << Dump(r);
+        if (!c.OpenFails) {
+            EXPECT_EQ(r.End, ScriptStopped) << Dump(r);
+            ASSERT_FALSE(r.Lines.empty());
+            EXPECT_EQ(r.Lines.back().rfind("stop ", 0), 0u) << Dump(r);
+        }
+    }
+    TRunResult nothing = Play(dir.Path("no-such-volume"), "");
+    EXPECT_NE(nothing.Error.find("No DVD volume"), std::string::npos);
+}
+
+TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
+{
+    // The VMG menu's pre commands jump to the menu itself: no cell is ever reached.
+    const std::string loop = BuildVolume("loop", R"(
+ <vmgm>
+  <menus>
+   <pgc entry="title">
+    <pre>jump vmgm menu 1;</pre>
+    <vob file="@MENU@" pause="inf"/>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <pgc><vob file="@TITLE@"/></pgc>
+  </titles>
+ </titleset>)");
+    TRunResult r = Play(loop, "menu");
+    EXPECT_EQ(r.End, ScriptStopped) << Dump(r);
+    EXPECT_NE(r.Error.find("loop"), std::string::npos) << Dump(r);
+
+    // A button that jumps to a title the volume does not have.
+    const std::string outside = BuildVolume("outside", R"(
+ <vmgm>
+  <fpc>jump menu 1;</fpc>
+  <menus>
+   <pgc entry="title">
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">g1=9; jump title 1;</button>
+    <button name="b2">jump title 1;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <pgc><vob file="@TITLE@"/></pgc>
+  </titles>
+ </titleset>)");
+    TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    CopyVolume(outside, volume);
+    // Rewrite the title number in button 1's jump (30 02 00 00 00 01 ...) to 7 in every NAV
+    // packet of the menu VOB.
+    {
+        std::fstream f(volume + "/VIDEO_TS/VIDEO_TS.VOB", std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::string jump("\x30\x02\x00\x00\x00\x01\x00\x00", 8);
+        size_t patched = 0;
+        for (size_t at = bytes.find(jump); at != std::string::npos; at = bytes.find(jump, at + 8)) {
+            f.seekp(std::streamoff(at + 5));
+            f.put('\x07');
+            ++patched;
+        }
+        ASSERT_GT(patched, 0u);
+    }
+    TRunResult bad = Play(volume, "activate");
+    EXPECT_EQ(bad.End, ScriptStopped) << Dump(bad);
+    EXPECT_NE(bad.Error.find("title 7"), std::string::npos) << Dump(bad);
+}
+
+} // namespace
