@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  libdvdread-dev libdvdnav-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick hyperfine python3)
 
 missing=()
 for p in "${packages[@]}"; do

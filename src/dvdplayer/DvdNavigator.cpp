@@ -334,7 +334,7 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
         if (st == CommandsLinked)
             return ProcessLink(link);
     }
-    return StartProgram(program);
+    return program == 0 || StartProgram(program);
 }
 
 bool TDvdNavigator::StartProgram(int program)
@@ -494,7 +494,7 @@ bool TDvdNavigator::ResumeTitle()
     const int cell = ResumeAt.Cell;
     const uint32_t block = ResumeAt.Block;
     // Enter the PGC without its pre commands, then go to the cell and block.
-    if (!EnterPgc(DomainTitle, ResumeAt.Vts, ResumeAt.Pgc, 1, false))
+    if (!EnterPgc(DomainTitle, ResumeAt.Vts, ResumeAt.Pgc, 0, false))
         return false;
     if (cell < 1 || cell > int(Pgc->Cells.size()))
         return PgcTail();

@@ -125,6 +125,8 @@ private:
     bool EnterFirstPlay();
     bool EnterMenu(TDvdDomain domain, int vts, int menuId, bool quiet);
     bool EnterTitle(int title, int part);
+    // Enters the PGC (its pre commands when runPre) and starts program; program 0 leaves the
+    // start to the caller.
     bool EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int program, bool runPre);
     bool StartProgram(int program);
     bool StartCell();

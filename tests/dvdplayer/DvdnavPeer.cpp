@@ -88,7 +88,7 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
                 waiting = false;
                 continue;
             }
-        } else if (waiting || buttons) {
+        } else if (waiting || (buttons && blocksSincePress > 0)) {
             break;
         }
         int event = 0, len = 0;

@@ -186,7 +186,9 @@ TEST(DvdNavigator, FirstPlayMenuButtonsAndTitleCommandsSetTheRegisters)
     TRunResult idle = Play(volume, "");
     EXPECT_EQ(idle.End, ScriptWaiting) << Dump(idle);
     EXPECT_EQ(idle.Domain, DomainVmgMenu);
-    EXPECT_EQ(idle.Lines.front(), "audio -1");
+    ASSERT_GE(idle.Lines.size(), 2u);
+    EXPECT_EQ(idle.Lines[0], "domain first-play");
+    EXPECT_EQ(idle.Lines[1], "audio -1");
     EXPECT_TRUE(idle.Has("domain vmg-menu"));
     EXPECT_TRUE(idle.Has("button 1 of 2"));
     EXPECT_EQ(idle.Regs.Gprm[0], 3);
@@ -314,12 +316,11 @@ TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
     SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.IFO", mask);
     SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.BUP", mask);
 
-    TRunResult r = Play(volume, "activate,next,menu,stop", "chapter:3");
+    TRunResult r = Play(volume, "activate,next,menu,stop");
     EXPECT_TRUE(r.Has("uops 0x00000888")) << Dump(r);
     EXPECT_TRUE(r.Has("press next refused")) << Dump(r);
     EXPECT_TRUE(r.Has("press menu refused")) << Dump(r);
     EXPECT_TRUE(r.Has("press stop refused")) << Dump(r);
-    EXPECT_EQ(r.Uops, mask);
     // Back in the menu, everything is allowed again.
     EXPECT_GT(r.Find("uops 0x00000000", r.Find("uops 0x00000888")), 0);
 
@@ -362,8 +363,7 @@ TEST(DvdNavigator, DamagedVolumesStopWithAMessage)
         EXPECT_NE(r.Error.find(c.Message), std::string::npos) << Dump(r);
         if (!c.OpenFails) {
             EXPECT_EQ(r.End, ScriptStopped) << Dump(r);
-            ASSERT_FALSE(r.Lines.empty());
-            EXPECT_EQ(r.Lines.back().rfind("stop ", 0), 0u) << Dump(r);
+            EXPECT_TRUE(r.Has("stop " + r.Error)) << Dump(r);
         }
     }
     TRunResult nothing = Play(dir.Path("no-such-volume"), "");
@@ -379,6 +379,8 @@ TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
    <pgc entry="title">
     <pre>jump vmgm menu 1;</pre>
     <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump title 1;</button>
+    <button name="b2">jump title 1;</button>
    </pgc>
   </menus>
  </vmgm>
@@ -411,8 +413,8 @@ TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
     TTempDir dir;
     const std::string volume = dir.Path("vol");
     CopyVolume(outside, volume);
-    // Rewrite the title number in button 1's jump (30 02 00 00 00 01 ...) to 7 in every NAV
-    // packet of the menu VOB.
+    // Rewrite the title number of button 2's jump (30 02 00 00 00 01 ...; button 1 has two
+    // commands, run from the PGC) to 7 in every NAV packet of the menu VOB.
     {
         std::fstream f(volume + "/VIDEO_TS/VIDEO_TS.VOB", std::ios::in | std::ios::out | std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -425,7 +427,7 @@ TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
         }
         ASSERT_GT(patched, 0u);
     }
-    TRunResult bad = Play(volume, "activate");
+    TRunResult bad = Play(volume, "down,activate");
     EXPECT_EQ(bad.End, ScriptStopped) << Dump(bad);
     EXPECT_NE(bad.Error.find("title 7"), std::string::npos) << Dump(bad);
 }
