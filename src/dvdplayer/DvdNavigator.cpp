@@ -8,8 +8,9 @@ namespace {
 
 // A disc whose commands link this often without playing a block loops for ever.
 constexpr int MaxLinksWithoutPlay = 1000;
-// Blocks read at most at once (a VOBU is rarely longer).
-constexpr int MaxVobuBlocks = 1024;
+// Blocks read at once: a VOBU longer than this is read in several parts. Small enough that the
+// buffer stays in the cache and costs few page faults.
+constexpr int ReadChunkBlocks = 64;
 
 const char* DomainWord(TDvdDomain d)
 {
@@ -40,7 +41,7 @@ TUopMask MenuUop(int menuId)
 
 TDvdNavigator::TDvdNavigator()
 {
-    Buffer.resize(size_t(MaxVobuBlocks) * DvdBlockSize);
+    Buffer.reset(new uint8_t[size_t(ReadChunkBlocks) * DvdBlockSize]);
     Reset();
 }
 
@@ -682,21 +683,28 @@ bool TDvdNavigator::PlayVobu()
         }
         return CellEnd();
     }
-    if (Vol.ReadBlocks(space, NextBlock, 1, Buffer.data()) != 1)
+    uint8_t* buffer = Buffer.get();
+    if (Vol.ReadBlocks(space, NextBlock, 1, buffer) != 1)
         return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
     TDvdNavPacket nav;
-    if (!TDvdVolume::ParseNavPacket(Buffer.data(), nav))
+    if (!TDvdVolume::ParseNavPacket(buffer, nav))
         return Fail("no NAV packet at block " + std::to_string(NextBlock) + " (" + Where() + ", cell " +
                     std::to_string(Cell) + "): the VOB is damaged");
     LinkCount = 0;
     Vm.ResetCount();
     VobuStart = NextBlock;
-    int count = int(std::min<uint32_t>(nav.VobuEnd, c.LastSector - NextBlock)) + 1;
-    count = std::clamp(count, 1, MaxVobuBlocks);
-    if (count > 1 && Vol.ReadBlocks(space, NextBlock + 1, count - 1, Buffer.data() + DvdBlockSize) != count - 1)
-        return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
+    const int count = int(std::min<uint32_t>(nav.VobuEnd, c.LastSector - NextBlock)) + 1;
+    // The NAV block, then the rest of the VOBU in chunks through the same buffer.
     if (OnBlocks)
-        OnBlocks(Buffer.data(), count);
+        OnBlocks(buffer, 1);
+    for (int done = 1; done < count;) {
+        const int part = std::min(ReadChunkBlocks, count - done);
+        if (Vol.ReadBlocks(space, NextBlock + uint32_t(done), part, buffer) != part)
+            return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
+        if (OnBlocks)
+            OnBlocks(buffer, part);
+        done += part;
+    }
     NextBlock += uint32_t(count);
     const int64_t generation = Generation;
     ApplyNav(nav);

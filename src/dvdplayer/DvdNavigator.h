@@ -12,6 +12,7 @@
 // hangs.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ private:
     TResumePoint ResumeAt;
     std::vector<TDvdButton> Buttons;
     TUopMask NavUops = 0;
-    std::vector<uint8_t> Buffer;
+    std::unique_ptr<uint8_t[]> Buffer;
     std::string LastError;
 
     // What was last reported, so each event says a change.
