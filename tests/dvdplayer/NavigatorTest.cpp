@@ -263,6 +263,34 @@ TEST(DvdNavigator, ChaptersSkipAndMenuCallResumes)
     EXPECT_TRUE(none.Has("press resume refused")) << Dump(none);
 }
 
+TEST(DvdNavigator, CellCommandsRunAfterTheirCellsStill)
+{
+    // No first play and no menus: the player starts title 1, two cells each a chapter, the first
+    // setting g5, the second (after a still of 2 s) setting g6 from the register g5 holds then.
+    const std::string volume = BuildVolume("cells", R"(
+ <vmgm/>
+ <titleset>
+  <titles>
+   <video format="pal"/>
+   <pgc>
+    <vob file="@TITLE@"><cell start="0" end="1" chapter="1">g5=5;</cell><cell start="1" chapter="1" pause="2">g6=g5;</cell></vob>
+   </pgc>
+  </titles>
+ </titleset>)");
+    TRunResult r = Play(volume, "");
+    EXPECT_EQ(r.End, ScriptStopped) << Dump(r);
+    EXPECT_TRUE(r.Error.empty()) << Dump(r);
+    const int c2 = r.Find("chapter 2");
+    const int still = r.Find("still-on 2", c2);
+    EXPECT_TRUE(c2 > r.Find("chapter 1") && still > c2 && r.Find("still-off", still) > still) << Dump(r);
+    EXPECT_EQ(r.Regs.Gprm[5], 5);
+    EXPECT_EQ(r.Regs.Gprm[6], 5);
+    EXPECT_EQ(r.Lines.back(), "stop");
+    TDvdnavPeer peer;
+    ASSERT_TRUE(peer.Run(volume, ""));
+    EXPECT_EQ(peer.State().Domain, "stop");
+}
+
 TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
 {
     const std::string volume = MenuVolume();
