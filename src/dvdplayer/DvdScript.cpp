@@ -118,6 +118,9 @@ TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
     int64_t waitUntil = -1;
     int stepsSincePress = 1;
     TStepResult last = StepPlayed;
+    // Steps in a row that moved the clock no further (a disc whose VOBUs last no time at all).
+    int stillClock = 0;
+    int64_t lastClock = Nav.ClockMs();
     auto finish = [&](TScriptEnd end) {
         Left.erase(Left.begin(), Left.begin() + std::ptrdiff_t(next));
         return end;
@@ -171,6 +174,10 @@ TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
         }
         last = Nav.Step();
         ++stepsSincePress;
+        stillClock = Nav.ClockMs() == lastClock ? stillClock + 1 : 0;
+        lastClock = Nav.ClockMs();
+        if (stillClock > MaxStepsWithoutTime)
+            return finish(ScriptTimeLimit);
         if (OnStep)
             OnStep();
         if (last == StepWaiting && next < Left.size() && Left[next].IsButton() && Nav.ButtonCount() == 0) {

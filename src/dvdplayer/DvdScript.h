@@ -33,13 +33,15 @@ enum TScriptEnd : int {
     ScriptStopped,        // the disc stopped (Navigator().Error() says whether on a fault)
     ScriptUntil,          // the event asked for came
     ScriptWaiting,        // presses used up, the disc waits for input
-    ScriptTimeLimit,      // the clock reached the limit
+    ScriptTimeLimit,      // the clock reached the limit, or stood still for too many steps
 };
 
 class TDvdScript {
 public:
     // Playing time after which a run ends in any case (a disc that loops its menus for ever).
     static constexpr int64_t DefaultLimitMs = 4LL * 3600 * 1000;
+    // Steps in a row after which a run ends when the clock has not moved (VOBUs without time).
+    static constexpr int MaxStepsWithoutTime = 100000;
 
     explicit TDvdScript(TDvdNavigator& navigator) : Nav(navigator) {}
 

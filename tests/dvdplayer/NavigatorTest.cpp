@@ -291,6 +291,112 @@ TEST(DvdNavigator, CellCommandsRunAfterTheirCellsStill)
     EXPECT_EQ(peer.State().Domain, "stop");
 }
 
+TEST(DvdNavigator, OpensTheFolderItsVideoTsFolderOrTheIfo)
+{
+    const std::string volume = MenuVolume();
+    for (const std::string& path : {volume, volume + "/VIDEO_TS", volume + "/VIDEO_TS/VIDEO_TS.IFO"}) {
+        TDvdNavigator nav;
+        EXPECT_TRUE(nav.Open(path)) << path << ": " << nav.Error();
+        EXPECT_EQ(nav.Domain(), DomainVmgMenu) << path;
+    }
+}
+
+// Offsets of the first VMG menu language unit's PGC number n (1-based) in VIDEO_TS.IFO.
+std::streamoff VmgMenuPgc(std::fstream& f, int n)
+{
+    auto read32 = [&](std::streamoff at) {
+        uint8_t b[4];
+        f.seekg(at);
+        f.read(reinterpret_cast<char*>(b), 4);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    const std::streamoff ut = std::streamoff(read32(0xC8)) * 2048;      // VMGM_PGCI_UT sector
+    const std::streamoff lu = ut + read32(ut + 8 + 4);                  // first language unit
+    return lu + read32(lu + 8 + 8 * (n - 1) + 4);
+}
+
+TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
+{
+    // Two VMG menus: the first counts its entries in g7 and goes to the second by its first
+    // button; the second names the first as its go-up PGC (set in the IFO bytes below).
+    const std::string built = BuildVolume("submenu", R"(
+ <vmgm>
+  <fpc>jump menu 1;</fpc>
+  <menus>
+   <pgc entry="title">
+    <pre>g7=g7+1;</pre>
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump menu 2;</button>
+    <button name="b2">g8=2; jump title 1;</button>
+   </pgc>
+   <pgc>
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump menu 1;</button>
+    <button name="b2">g8=4; jump title 1;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <pgc><vob file="@TITLE@"/></pgc>
+  </titles>
+ </titleset>)");
+    TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    CopyVolume(built, volume);
+    for (const char* file : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP"}) {
+        std::fstream f(volume + file, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(f.good());
+        f.seekp(VmgMenuPgc(f, 2) + 0xA0);   // go-up PGC number
+        f.put('\0');
+        f.put('\1');
+    }
+    TRunResult r = Play(volume, "activate,return");
+    EXPECT_TRUE(r.Has("press return")) << Dump(r);
+    EXPECT_EQ(r.Regs.Sprm[SprmPgc], 1) << Dump(r);
+    EXPECT_EQ(r.Regs.Gprm[7], 2) << Dump(r);
+    TDvdnavPeer peer;
+    ASSERT_TRUE(peer.Run(volume, "activate,return"));
+    EXPECT_EQ(peer.State().Domain, "vmg-menu");
+    EXPECT_EQ(r.Button, peer.State().Button);
+    // The first menu has no go-up PGC.
+    EXPECT_TRUE(Play(volume, "return").Has("press return refused"));
+
+    // Buttons found by a point in the picture.
+    TDvdNavigator nav;
+    ASSERT_TRUE(nav.Open(volume));
+    while (nav.ButtonCount() == 0 && nav.Step() == StepPlayed) {
+    }
+    ASSERT_EQ(nav.ButtonCount(), 2);
+    EXPECT_FALSE(nav.SelectAtPosition(50, 50));
+    EXPECT_TRUE(nav.SelectAtPosition(200, 225));
+    EXPECT_EQ(nav.Button(), 2);
+    EXPECT_TRUE(nav.ActivateAtPosition(150, 120));
+    EXPECT_EQ(nav.Registers().Sprm[SprmPgc], 2);
+
+    // Button 2 made an auto-action button in every NAV packet of the menus: moving to it runs it.
+    {
+        std::fstream f(volume + "/VIDEO_TS/VIDEO_TS.VOB", std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        int patched = 0;
+        for (size_t block = 0; block + 2048 <= bytes.size(); block += 2048) {
+            if (bytes.compare(block + 0x26, 4, std::string("\0\0\1\xBF", 4)) != 0 || bytes[block + 0x2C] != 0)
+                continue;
+            // PCI data at 0x2D; its button table at 0x8E; 18 bytes a button; the auto-action
+            // mode in the top two bits of a button's fourth byte.
+            const size_t at = block + 0x2D + 0x8E + 18 + 3;
+            f.seekp(std::streamoff(at));
+            f.put(char((uint8_t(bytes[at]) & 0x3F) | 0x40));
+            ++patched;
+        }
+        ASSERT_GT(patched, 0);
+    }
+    TRunResult autoRun = Play(volume, "down", "domain:title");
+    EXPECT_TRUE(autoRun.Has("button-auto 2")) << Dump(autoRun);
+    EXPECT_EQ(autoRun.End, ScriptUntil) << Dump(autoRun);
+    EXPECT_EQ(autoRun.Regs.Gprm[8], 2);
+}
+
 TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
 {
     const std::string volume = MenuVolume();
