@@ -124,6 +124,13 @@ std::string TDvdNavigator::Where() const
 bool TDvdNavigator::Fail(const std::string& what)
 {
     LastError = what;
+    EndPlayback(what);
+    return false;
+}
+
+void TDvdNavigator::EndPlayback(const std::string& reason)
+{
+    IsPaused = false;
     Place = PlaceNone;
     StillLeftMs = 0;
     CurDomain = DomainStop;
@@ -133,9 +140,8 @@ bool TDvdNavigator::Fail(const std::string& what)
         Emit(MakeEvent(EventDomain, DomainStop));
     }
     TDvdEvent e = MakeEvent(EventStop);
-    e.Text = what;
+    e.Text = reason;
     Emit(e);
-    return false;
 }
 
 bool TDvdNavigator::Open(const std::string& path)
@@ -456,14 +462,7 @@ bool TDvdNavigator::PgcTail()
     if (Pgc->NextPgc != 0 && CurDomain != DomainFirstPlay)
         return EnterPgc(CurDomain, Vts, Pgc->NextPgc, 1, true);
     // Nothing follows: the end of playback.
-    CurDomain = DomainStop;
-    Place = PlaceNone;
-    Buttons.clear();
-    if (ShownDomain != DomainStop) {
-        ShownDomain = DomainStop;
-        Emit(MakeEvent(EventDomain, DomainStop));
-    }
-    Emit(MakeEvent(EventStop));
+    EndPlayback("");
     return true;
 }
 
@@ -587,15 +586,7 @@ bool TDvdNavigator::ProcessLink(const TDvdLink& link)
         Cell = link.Data1;
         return StartCell();
     case JumpExit:
-        Pgc = nullptr;
-        CurDomain = DomainStop;
-        Place = PlaceNone;
-        Buttons.clear();
-        if (ShownDomain != DomainStop) {
-            ShownDomain = DomainStop;
-            Emit(MakeEvent(EventDomain, DomainStop));
-        }
-        Emit(MakeEvent(EventStop));
+        EndPlayback("");
         return true;
     case JumpTitle:
         return EnterTitle(link.Data1, 1);
@@ -947,14 +938,19 @@ int TDvdNavigator::FindButtonAt(int x, int y) const
 // ---------------------------------------------------------------------------------------------
 // Remote control
 
-bool TDvdNavigator::PlayPrevChapter()
+void TDvdNavigator::BeginUserJump()
 {
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
-        return false;
     LinkCount = 0;
     if (Place == PlaceCellStill || Place == PlacePgcStill)
         Emit(MakeEvent(EventStillOff));
     StillLeftMs = 0;
+}
+
+bool TDvdNavigator::PlayPrevChapter()
+{
+    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
+        return false;
+    BeginUserJump();
     if (Program <= 1 && CurDomain == DomainTitle && Regs.Sprm[SprmChapter] > 1)
         return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] - 1);
     if (Program <= 1 && Pgc->PrevPgc != 0 && CurDomain != DomainFirstPlay)
@@ -966,10 +962,7 @@ bool TDvdNavigator::PlayNextChapter()
 {
     if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopNextPg))
         return false;
-    LinkCount = 0;
-    if (Place == PlaceCellStill || Place == PlacePgcStill)
-        Emit(MakeEvent(EventStillOff));
-    StillLeftMs = 0;
+    BeginUserJump();
     if (Program >= Pgc->ProgramCount) {
         if (CurDomain == DomainTitle && Regs.Sprm[SprmChapter] < ChapterCount(Regs.Sprm[SprmTitle]))
             return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] + 1);
@@ -1003,10 +996,7 @@ bool TDvdNavigator::ShowMenu(int menuId)
     }
     if (!found)
         return false;
-    LinkCount = 0;
-    if (Place == PlaceCellStill || Place == PlacePgcStill)
-        Emit(MakeEvent(EventStillOff));
-    StillLeftMs = 0;
+    BeginUserJump();
     if (CurDomain == DomainTitle)
         SaveResume(0);
     return EnterMenu(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts, menuId, false);
@@ -1017,10 +1007,7 @@ bool TDvdNavigator::ReturnFromSubmenu()
     if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopGoUp) || Pgc->GoUpPgc == 0 ||
         CurDomain == DomainFirstPlay)
         return false;
-    LinkCount = 0;
-    if (Place == PlaceCellStill || Place == PlacePgcStill)
-        Emit(MakeEvent(EventStillOff));
-    StillLeftMs = 0;
+    BeginUserJump();
     return EnterPgc(CurDomain, Vts, Pgc->GoUpPgc, 1, true);
 }
 
@@ -1028,10 +1015,7 @@ bool TDvdNavigator::Resume()
 {
     if (CurDomain == DomainStop || CurDomain == DomainTitle || (CurUops & UopResume) || !ResumeAt.Valid)
         return false;
-    LinkCount = 0;
-    if (Place == PlaceCellStill || Place == PlacePgcStill)
-        Emit(MakeEvent(EventStillOff));
-    StillLeftMs = 0;
+    BeginUserJump();
     return ResumeTitle();
 }
 
@@ -1110,14 +1094,7 @@ bool TDvdNavigator::Stop()
 {
     if (CurDomain == DomainStop || (CurUops & UopStop))
         return false;
-    IsPaused = false;
-    Place = PlaceNone;
-    StillLeftMs = 0;
-    CurDomain = DomainStop;
-    Buttons.clear();
-    ShownDomain = DomainStop;
-    Emit(MakeEvent(EventDomain, DomainStop));
-    Emit(MakeEvent(EventStop));
+    EndPlayback("");
     return true;
 }
 

@@ -117,7 +117,10 @@ private:
 
     void Reset();
     void Emit(TDvdEvent e);
+    // Stops with what as the reason (Error() keeps it); returns false.
     bool Fail(const std::string& what);
+    // Into the stop domain, with its events; reason empty for a regular end.
+    void EndPlayback(const std::string& reason);
     std::string Where() const;
 
     // Navigation.
@@ -150,6 +153,8 @@ private:
     void UpdateChapter(bool cellStartsProgram);
     void TickClock(int64_t ms);
     bool RunButton(int button, bool automatic);
+    // A user operation leaves where playback was: a still ends (with its event).
+    void BeginUserJump();
     int FindButtonAt(int x, int y) const;
 
     TDvdVolume Vol;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DvdVolumes.h"
 #include "DvdnavPeer.h"
@@ -179,6 +180,34 @@ std::string Dump(const TRunResult& r)
     return s + "error: " + r.Error;
 }
 
+// A copy of a built volume in dir that the test may change.
+std::string CopyOf(const std::string& built, const TTempDir& dir)
+{
+    const std::string volume = dir.Path("vol");
+    CopyVolume(built, volume);
+    return volume;
+}
+
+// Calls patch with the bytes of the file and the offset of each NAV pack's PCI data (a block
+// with private stream 2, substream 0 at 0x26), then writes the bytes back. Returns the packs.
+int PatchNavPackets(const std::string& vob, const std::function<void(std::string&, size_t pci)>& patch)
+{
+    std::string bytes;
+    {
+        std::ifstream in(vob, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int packs = 0;
+    for (size_t block = 0; block + 2048 <= bytes.size(); block += 2048) {
+        if (bytes.compare(block + 0x26, 4, std::string("\0\0\1\xBF", 4)) != 0 || bytes[block + 0x2C] != 0)
+            continue;
+        patch(bytes, block + 0x2D);
+        ++packs;
+    }
+    std::ofstream(vob, std::ios::binary | std::ios::trunc) << bytes;
+    return packs;
+}
+
 TEST(DvdNavigator, FirstPlayMenuButtonsAndTitleCommandsSetTheRegisters)
 {
     const std::string volume = MenuVolume();
@@ -342,8 +371,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
   </titles>
  </titleset>)");
     TTempDir dir;
-    const std::string volume = dir.Path("vol");
-    CopyVolume(built, volume);
+    const std::string volume = CopyOf(built, dir);
     for (const char* file : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP"}) {
         std::fstream f(volume + file, std::ios::in | std::ios::out | std::ios::binary);
         ASSERT_TRUE(f.good());
@@ -375,22 +403,13 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_EQ(nav.Registers().Sprm[SprmPgc], 2);
 
     // Button 2 made an auto-action button in every NAV packet of the menus: moving to it runs it.
-    {
-        std::fstream f(volume + "/VIDEO_TS/VIDEO_TS.VOB", std::ios::in | std::ios::out | std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        int patched = 0;
-        for (size_t block = 0; block + 2048 <= bytes.size(); block += 2048) {
-            if (bytes.compare(block + 0x26, 4, std::string("\0\0\1\xBF", 4)) != 0 || bytes[block + 0x2C] != 0)
-                continue;
-            // PCI data at 0x2D; its button table at 0x8E; 18 bytes a button; the auto-action
-            // mode in the top two bits of a button's fourth byte.
-            const size_t at = block + 0x2D + 0x8E + 18 + 3;
-            f.seekp(std::streamoff(at));
-            f.put(char((uint8_t(bytes[at]) & 0x3F) | 0x40));
-            ++patched;
-        }
-        ASSERT_GT(patched, 0);
-    }
+    // The button table at 0x8E of the PCI data, 18 bytes a button; the auto-action mode is in the
+    // top two bits of a button's fourth byte.
+    ASSERT_GT(PatchNavPackets(volume + "/VIDEO_TS/VIDEO_TS.VOB", [](std::string& bytes, size_t pci) {
+                  char& b = bytes[pci + 0x8E + 18 + 3];
+                  b = char((uint8_t(b) & 0x3F) | 0x40);
+              }),
+              0);
     TRunResult autoRun = Play(volume, "down", "domain:title");
     EXPECT_TRUE(autoRun.Has("button-auto 2")) << Dump(autoRun);
     EXPECT_EQ(autoRun.End, ScriptUntil) << Dump(autoRun);
@@ -443,8 +462,7 @@ void SetTitlePgcUops(const std::string& ifo, uint32_t mask)
 TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
 {
     TTempDir dir;
-    const std::string volume = dir.Path("vol");
-    CopyVolume(MenuVolume(), volume);
+    const std::string volume = CopyOf(MenuVolume(), dir);
     // Stop, next chapter and the root menu call prohibited in title 1.
     const uint32_t mask = UopStop | UopNextPg | UopRootMenu;
     SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.IFO", mask);
@@ -545,22 +563,19 @@ TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
   </titles>
  </titleset>)");
     TTempDir dir;
-    const std::string volume = dir.Path("vol");
-    CopyVolume(outside, volume);
-    // Rewrite the title number of button 2's jump (30 02 00 00 00 01 ...; button 1 has two
-    // commands, run from the PGC) to 7 in every NAV packet of the menu VOB.
-    {
-        std::fstream f(volume + "/VIDEO_TS/VIDEO_TS.VOB", std::ios::in | std::ios::out | std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const std::string jump("\x30\x02\x00\x00\x00\x01\x00\x00", 8);
-        size_t patched = 0;
-        for (size_t at = bytes.find(jump); at != std::string::npos; at = bytes.find(jump, at + 8)) {
-            f.seekp(std::streamoff(at + 5));
-            f.put('\x07');
+    const std::string volume = CopyOf(outside, dir);
+    // Button 2's jump (30 02 00 00 00 01 00 00; button 1 has two commands, run from the PGC) made
+    // a jump to title 7 in every NAV packet of the menu VOB.
+    const std::string jump("\x30\x02\x00\x00\x00\x01\x00\x00", 8);
+    int patched = 0;
+    PatchNavPackets(volume + "/VIDEO_TS/VIDEO_TS.VOB", [&](std::string& bytes, size_t pci) {
+        const size_t at = bytes.find(jump, pci);
+        if (at != std::string::npos && at < pci + 980) {
+            bytes[at + 5] = 7;
             ++patched;
         }
-        ASSERT_GT(patched, 0u);
-    }
+    });
+    ASSERT_GT(patched, 0);
     TRunResult bad = Play(volume, "down,activate");
     EXPECT_EQ(bad.End, ScriptStopped) << Dump(bad);
     EXPECT_NE(bad.Error.find("title 7"), std::string::npos) << Dump(bad);
