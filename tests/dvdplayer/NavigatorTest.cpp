@@ -208,6 +208,63 @@ int PatchNavPackets(const std::string& vob, const std::function<void(std::string
     return packs;
 }
 
+// Big-endian values in the bytes of an IFO file, and where its PGCs start.
+class TIfoFile {
+public:
+    explicit TIfoFile(const std::string& path) : F(path, std::ios::in | std::ios::out | std::ios::binary) {}
+    bool Good() const { return F.good(); }
+    uint32_t Read(std::streamoff at, int bytes)
+    {
+        uint8_t b[4] = {};
+        F.seekg(at);
+        F.read(reinterpret_cast<char*>(b), bytes);
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | b[i];
+        return v;
+    }
+    void Write(std::streamoff at, uint32_t value, int bytes)
+    {
+        F.seekp(at);
+        for (int i = bytes - 1; i >= 0; --i)
+            F.put(char(value >> (8 * i)));
+    }
+    void Write(std::streamoff at, const TDvdCommand& c)
+    {
+        F.seekp(at);
+        F.write(reinterpret_cast<const char*>(c.Bytes.data()), 8);
+    }
+    // Title PGC n of a title set IFO (the VTS_PGCIT sector is at 0xCC).
+    std::streamoff TitlePgc(int n)
+    {
+        const std::streamoff table = std::streamoff(Read(0xCC, 4)) * 2048;
+        return table + Read(table + 8 * n + 4, 4);
+    }
+    // PGC n of the first menu language unit of VIDEO_TS.IFO (the VMGM_PGCI_UT sector is at 0xC8).
+    std::streamoff VmgMenuPgc(int n)
+    {
+        const std::streamoff units = std::streamoff(Read(0xC8, 4)) * 2048;
+        const std::streamoff unit = units + Read(units + 8 + 4, 4);
+        return unit + Read(unit + 8 * n + 4, 4);
+    }
+
+private:
+    std::fstream F;
+};
+
+// Applies patch to the IFO file name of the volume and to its backup.
+void PatchIfo(const std::string& volume, const std::string& name, const std::function<void(TIfoFile&)>& patch)
+{
+    for (const char* ext : {".IFO", ".BUP"}) {
+        TIfoFile f(volume + "/VIDEO_TS/" + name + ext);
+        ASSERT_TRUE(f.Good()) << name << ext;
+        patch(f);
+    }
+}
+
+// Offsets within a PGC.
+enum TPgcField : int { PgcUops = 0x08, PgcGoUp = 0xA0, PgcCommandTable = 0xE4 };
+
 TEST(DvdNavigator, FirstPlayMenuButtonsAndTitleCommandsSetTheRegisters)
 {
     const std::string volume = MenuVolume();
@@ -330,20 +387,6 @@ TEST(DvdNavigator, OpensTheFolderItsVideoTsFolderOrTheIfo)
     }
 }
 
-// Offsets of the first VMG menu language unit's PGC number n (1-based) in VIDEO_TS.IFO.
-std::streamoff VmgMenuPgc(std::fstream& f, int n)
-{
-    auto read32 = [&](std::streamoff at) {
-        uint8_t b[4];
-        f.seekg(at);
-        f.read(reinterpret_cast<char*>(b), 4);
-        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    };
-    const std::streamoff ut = std::streamoff(read32(0xC8)) * 2048;      // VMGM_PGCI_UT sector
-    const std::streamoff lu = ut + read32(ut + 8 + 4);                  // first language unit
-    return lu + read32(lu + 8 + 8 * (n - 1) + 4);
-}
-
 TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
 {
     // Two VMG menus: the first counts its entries in g7 and goes to the second by its first
@@ -372,13 +415,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
  </titleset>)");
     TTempDir dir;
     const std::string volume = CopyOf(built, dir);
-    for (const char* file : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP"}) {
-        std::fstream f(volume + file, std::ios::in | std::ios::out | std::ios::binary);
-        ASSERT_TRUE(f.good());
-        f.seekp(VmgMenuPgc(f, 2) + 0xA0);   // go-up PGC number
-        f.put('\0');
-        f.put('\1');
-    }
+    PatchIfo(volume, "VIDEO_TS", [](TIfoFile& f) { f.Write(f.VmgMenuPgc(2) + PgcGoUp, 1, 2); });
     TRunResult r = Play(volume, "activate,return");
     EXPECT_TRUE(r.Has("press return")) << Dump(r);
     EXPECT_EQ(r.Regs.Sprm[SprmPgc], 1) << Dump(r);
@@ -441,32 +478,13 @@ TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
     }
 }
 
-// The first title PGC's prohibited user operations in the bytes of a title set IFO.
-void SetTitlePgcUops(const std::string& ifo, uint32_t mask)
-{
-    std::fstream f(ifo, std::ios::in | std::ios::out | std::ios::binary);
-    ASSERT_TRUE(f.good()) << ifo;
-    auto read32 = [&](std::streamoff at) {
-        uint8_t b[4];
-        f.seekg(at);
-        f.read(reinterpret_cast<char*>(b), 4);
-        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    };
-    const std::streamoff pgcit = std::streamoff(read32(0xCC)) * 2048;   // VTS_PGCIT sector
-    const std::streamoff pgc = pgcit + read32(pgcit + 8 + 4);           // first search pointer's PGC
-    const uint8_t b[4] = {uint8_t(mask >> 24), uint8_t(mask >> 16), uint8_t(mask >> 8), uint8_t(mask)};
-    f.seekp(pgc + 8);
-    f.write(reinterpret_cast<const char*>(b), 4);
-}
-
 TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
 {
     TTempDir dir;
     const std::string volume = CopyOf(MenuVolume(), dir);
     // Stop, next chapter and the root menu call prohibited in title 1.
     const uint32_t mask = UopStop | UopNextPg | UopRootMenu;
-    SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.IFO", mask);
-    SetTitlePgcUops(volume + "/VIDEO_TS/VTS_01_0.BUP", mask);
+    PatchIfo(volume, "VTS_01_0", [&](TIfoFile& f) { f.Write(f.TitlePgc(1) + PgcUops, mask, 4); });
 
     TRunResult r = Play(volume, "activate,next,menu,stop");
     EXPECT_TRUE(r.Has("uops 0x00000888")) << Dump(r);
@@ -482,6 +500,30 @@ TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
     EXPECT_EQ(atMenu.Uops, peer.State().Uops);
     TRunResult inTitle = Play(volume, "activate,wait:1", "chapter:2");
     EXPECT_EQ(inTitle.Uops, mask);
+}
+
+TEST(DvdNavigator, NavigationTimerLinksToItsPgc)
+{
+    // Title 1's pre commands replaced by: navigation timer 1 s to PGC 2 (title 2), then nothing.
+    TTempDir dir;
+    const std::string volume = CopyOf(MenuVolume(), dir);
+    PatchIfo(volume, "VTS_01_0", [](TIfoFile& f) {
+        const std::streamoff pgc = f.TitlePgc(1);
+        const std::streamoff table = pgc + f.Read(pgc + PgcCommandTable, 2);
+        const int pre = int(f.Read(table, 2));
+        ASSERT_GE(pre, 1);
+        f.Write(table + 8, Cmd({0x52, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00}));
+        for (int i = 1; i < pre; ++i)
+            f.Write(table + 8 + 8 * i, TDvdCommand{});
+    });
+    TRunResult r = Play(volume, "activate", "title:2");
+    EXPECT_EQ(r.End, ScriptUntil) << Dump(r);
+    const int one = r.Find("title 1 chapters 3 length 0:00:03;00");
+    EXPECT_GE(one, 0) << Dump(r);
+    EXPECT_EQ(r.Find("chapter 3", one), -1) << Dump(r);
+    EXPECT_EQ(r.Regs.Sprm[SprmNavTimer], 0);
+    EXPECT_EQ(r.Regs.Sprm[SprmTitle], 2);
+    EXPECT_LT(r.Clock, 2500) << Dump(r);
 }
 
 TEST(DvdNavigator, DamagedVolumesStopWithAMessage)
