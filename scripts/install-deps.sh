@@ -12,7 +12,7 @@ packages=(
   libdvdread-dev libdvdnav-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor imagemagick hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage hyperfine python3)
 
 missing=()
 for p in "${packages[@]}"; do

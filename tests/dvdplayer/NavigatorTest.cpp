@@ -377,14 +377,22 @@ TEST(DvdNavigator, CellCommandsRunAfterTheirCellsStill)
     EXPECT_EQ(peer.State().Domain, "stop");
 }
 
-TEST(DvdNavigator, OpensTheFolderItsVideoTsFolderOrTheIfo)
+TEST(DvdNavigator, OpensTheFolderItsVideoTsFolderTheIfoOrAnImage)
 {
     const std::string volume = MenuVolume();
-    for (const std::string& path : {volume, volume + "/VIDEO_TS", volume + "/VIDEO_TS/VIDEO_TS.IFO"}) {
+    TTempDir dir;
+    const std::string iso = dir.Path("disc.iso");
+    int status = 0;
+    const std::string out = fwtest::Run("genisoimage -quiet -dvd-video -V DISC -o " + Quote(iso) + " " + Quote(volume) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    for (const std::string& path : {volume, volume + "/VIDEO_TS", volume + "/VIDEO_TS/VIDEO_TS.IFO", iso}) {
         TDvdNavigator nav;
         EXPECT_TRUE(nav.Open(path)) << path << ": " << nav.Error();
         EXPECT_EQ(nav.Domain(), DomainVmgMenu) << path;
     }
+    TRunResult fromImage = Play(iso, "activate");
+    EXPECT_TRUE(fromImage.Has("chapter 3")) << Dump(fromImage);
+    EXPECT_EQ(fromImage.Regs.Gprm[4], 10);
 }
 
 TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
