@@ -306,6 +306,47 @@ TEST(DvdNavigator, FirstPlayMenuButtonsAndTitleCommandsSetTheRegisters)
     EXPECT_EQ(two.Regs.Sprm[SprmTitle], 2);
 }
 
+TEST(DvdNavigator, HandsEveryBlockOfEachCellWithItsTiming)
+{
+    TDvdNavigator nav;
+    std::vector<TDvdCellInfo> cells;
+    std::vector<int64_t> blocks;   // per cell
+    int navPacks = 0;
+    nav.SetBlockSinks([&](const TDvdCellInfo& c) { cells.push_back(c), blocks.push_back(0); },
+                      [&](const uint8_t* data, int count) {
+                          ASSERT_FALSE(blocks.empty());
+                          blocks.back() += count;
+                          for (int i = 0; i < count; ++i) {
+                              TDvdNavPacket p;
+                              navPacks += TDvdVolume::ParseNavPacket(data + size_t(i) * DvdBlockSize, p) ? 1 : 0;
+                          }
+                      });
+    ASSERT_TRUE(nav.Open(MenuVolume()));
+    TDvdScript script(nav);
+    std::vector<TPress> presses;
+    std::string error;
+    ASSERT_TRUE(ParsePresses("activate", presses, error));
+    script.SetUntil("domain:vmg-menu");
+    script.Run(presses);
+    // The menu's cell (left at its first VOBU), title 1's cells from the start of the PGC on,
+    // then the menu's cell again.
+    ASSERT_GE(cells.size(), 3u);
+    EXPECT_FALSE(cells.front().Space.Titles);
+    EXPECT_EQ(cells.front().StillSeconds, -1);
+    EXPECT_FALSE(cells.back().Space.Titles);
+    int64_t titleMs = 0;
+    for (size_t i = 1; i + 1 < cells.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(cells[i].Cell));
+        EXPECT_TRUE(cells[i].Space.Titles);
+        EXPECT_EQ(cells[i].Space.TitleSet, 1);
+        EXPECT_EQ(cells[i].StartMs, titleMs);
+        EXPECT_EQ(blocks[i], int64_t(cells[i].LastSector) - cells[i].FirstSector + 1);
+        titleMs += cells[i].DurationMs;
+    }
+    EXPECT_EQ(titleMs, 3000);
+    EXPECT_GE(navPacks, 6);   // a VOBU each half second
+}
+
 TEST(DvdNavigator, TimedStillsOfCellAndPgcPassOnTheClock)
 {
     TRunResult r = Play(MenuVolume(), "down,activate");
