@@ -93,8 +93,9 @@ public:
     int ChapterCount(int title) const;
     int Button() const { return Regs.Sprm[SprmButton] >> ButtonShift; }
     int ButtonCount() const { return int(Buttons.size()); }
-    int AudioStream() const { return ShownAudio; }
-    int SubpictureStream() const { return ShownSubpicture; }
+    // The streams playing (-1 none, and after a stop).
+    int AudioStream() const { return CurDomain == DomainStop ? -1 : ShownAudio; }
+    int SubpictureStream() const { return CurDomain == DomainStop ? -1 : ShownSubpicture; }
     TUopMask ProhibitedOps() const { return CurUops; }
     bool Stopped() const { return CurDomain == DomainStop; }
     bool Paused() const { return IsPaused; }

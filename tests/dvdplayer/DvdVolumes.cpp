@@ -18,6 +18,13 @@ std::string TitleVideo()
                        "-t 3 -target pal-dvd -g 12 -aspect 4:3");
 }
 
+std::string NtscTitleVideo()
+{
+    return MakeFixture("dvd-title-ntsc-3s.mpg",
+                       "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                       "-t 3 -target ntsc-dvd -g 15 -aspect 16:9");
+}
+
 std::string MenuWithButtons()
 {
     const fs::path target = fs::path(FixtureDir()) / "dvd-menu-buttons.mpg";
@@ -63,12 +70,16 @@ std::string BuildVolume(const std::string& name, const std::string& body)
         replace("@MENU@", MenuWithButtons());
     if (script.find("@TITLE@") != std::string::npos)
         replace("@TITLE@", TitleVideo());
+    if (script.find("@NTSC@") != std::string::npos)
+        replace("@NTSC@", NtscTitleVideo());
     const fs::path partial = target.string() + ".partial-" + std::to_string(getpid());
     fs::remove_all(partial);
     const std::string xml = partial.string() + ".xml";
     std::ofstream(xml) << "<dvdauthor dest=\"" << partial.string() << "\" jumppad=\"0\">\n" << script << "\n</dvdauthor>\n";
     int status = 0;
-    const std::string out = Run("VIDEO_FORMAT=PAL dvdauthor -x " + Quote(xml) + " 2>&1", &status);
+    // The default format of parts that name none (the VMG of a volume without menus).
+    const std::string format = body.find("@NTSC@") != std::string::npos ? "NTSC" : "PAL";
+    const std::string out = Run("VIDEO_FORMAT=" + format + " dvdauthor -x " + Quote(xml) + " 2>&1", &status);
     fs::remove(xml);
     if (status != 0 || !fs::exists(partial / "VIDEO_TS" / "VIDEO_TS.IFO")) {
         fs::remove_all(partial);

@@ -10,9 +10,11 @@ namespace fwtest {
 std::string MenuWithButtons();
 // Three seconds of PAL video with audio, a GOP every half second.
 std::string TitleVideo();
+// Three seconds of NTSC 16:9 video with audio, a GOP every half second.
+std::string NtscTitleVideo();
 
 // Builds (once) the volume of a dvdauthor script whose body is put inside <dvdauthor>; the
-// script names the menu and title videos as @MENU@ and @TITLE@. Returns the volume folder.
+// script names the menu and title videos as @MENU@, @TITLE@ and @NTSC@. Returns the volume folder.
 std::string BuildVolume(const std::string& name, const std::string& body);
 
 // The volume most tests play:

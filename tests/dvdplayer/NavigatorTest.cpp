@@ -504,17 +504,33 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
 
 TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
 {
-    const std::string volume = MenuVolume();
-    const char* scripts[] = {
-        "", "activate", "down", "down,activate", "activate,next", "activate,next,prev",
-        "activate,menu", "activate,menu,activate", "activate,menu,down,activate",
-        "activate,next,menu,activate", "down,up,activate,title-menu",
+    const std::string menus = MenuVolume();
+    // NTSC 16:9, no menus: first play starts the title, whose three chapters each are a cell.
+    const std::string ntsc = BuildVolume("ntsc", R"(
+ <vmgm>
+  <fpc>g0=1; jump title 1;</fpc>
+ </vmgm>
+ <titleset>
+  <titles>
+   <video format="ntsc" aspect="16:9"/>
+   <audio lang="de"/>
+   <pgc>
+    <vob file="@NTSC@" chapters="0,1,2"/>
+   </pgc>
+  </titles>
+ </titleset>)");
+    const struct { const std::string& Volume; const char* Keys; } scripts[] = {
+        {menus, ""}, {menus, "activate"}, {menus, "down"}, {menus, "down,activate"}, {menus, "activate,next"},
+        {menus, "activate,next,prev"}, {menus, "activate,menu"}, {menus, "activate,menu,activate"},
+        {menus, "activate,menu,down,activate"}, {menus, "activate,next,menu,activate"},
+        {menus, "down,up,activate,title-menu"},
+        {ntsc, ""}, {ntsc, "next"}, {ntsc, "next,next"}, {ntsc, "next,prev"}, {ntsc, "menu"},
     };
-    for (const char* keys : scripts) {
-        SCOPED_TRACE(std::string("presses: \"") + keys + "\"");
-        TRunResult ours = Play(volume, keys);
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.Volume + " presses: \"" + s.Keys + "\"");
+        TRunResult ours = Play(s.Volume, s.Keys);
         TDvdnavPeer peer;
-        ASSERT_TRUE(peer.Run(volume, keys)) << peer.Error();
+        ASSERT_TRUE(peer.Run(s.Volume, s.Keys)) << peer.Error();
         const TPeerState& p = peer.State();
         EXPECT_EQ(DomainName(ours.Domain), p.Domain) << Dump(ours);
         EXPECT_EQ(ours.Title, p.Title);
@@ -525,6 +541,10 @@ TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
         EXPECT_EQ(ours.Subpicture, p.Subpicture);
         EXPECT_EQ(ours.Uops, p.Uops);
     }
+    TRunResult german = Play(ntsc, "next", "chapter:2");
+    EXPECT_TRUE(german.Has("audio 0 German")) << Dump(german);
+    EXPECT_TRUE(german.Has("title 1 chapters 3 length 0:00:03;00") || german.Has("title 1 chapters 3 length 0:00:02;29"))
+        << Dump(german);
 }
 
 TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
