@@ -269,6 +269,7 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     if (pgcNumber < 1 || pgcNumber > int(table->size()))
         return Fail("link to PGC " + std::to_string(pgcNumber) + ", but the " + DomainWord(domain) +
                     " has " + std::to_string(table->size()) + " (" + Where() + ")");
+    ++Generation;
     CurDomain = domain;
     Vts = domain == DomainVmgMenu ? 0 : vts;
     PgcNumber = pgcNumber;
@@ -641,9 +642,12 @@ TStepResult TDvdNavigator::Step()
             return StepWaiting;
         const int64_t ms = std::min<int64_t>(1000, StillLeftMs);
         StillLeftMs -= ms;
+        const int64_t generation = Generation;
         TickClock(ms);
         if (CurDomain == DomainStop)
             return StepStopped;
+        if (generation != Generation)
+            return StepPlayed;   // the navigation timer took us elsewhere
         if (StillLeftMs > 0)
             return StepPlayed;
         const TPlace place = Place;
@@ -1077,8 +1081,10 @@ bool TDvdNavigator::Play()
     }
     if (CurDomain != DomainStop || !Vol.IsOpen())
         return false;
-    // From the start, as a player that resets on stop does.
+    // From the start, as a player that resets on stop does; the clock runs on.
+    const int64_t clock = Clock;
     Reset();
+    Clock = clock;
     return EnterFirstPlay();
 }
 

@@ -183,7 +183,7 @@ private:
     int64_t TimerMs = 0;           // the part of a second the navigation timer has run
     int LastTimeSecond = -1;
     int LinkCount = 0;
-    int64_t Generation = 0;        // counts cell starts: tells whether a packet's button moved us
+    int64_t Generation = 0;        // counts PGC and cell starts: tells whether a button or timer moved us
     TResumePoint ResumeAt;
     std::vector<TDvdButton> Buttons;
     TUopMask NavUops = 0;

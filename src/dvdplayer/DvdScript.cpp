@@ -161,9 +161,10 @@ TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
                 continue;
             }
             if (ready) {
-                const bool applied = Apply(Nav, p);
                 if (OnPress)
-                    OnPress(p, applied);
+                    OnPress(p, true);
+                if (!Apply(Nav, p) && OnPress)
+                    OnPress(p, false);
                 ++next;
                 stepsSincePress = 0;
                 last = StepPlayed;

@@ -49,7 +49,8 @@ public:
     // "chapter:3"); empty for none.
     void SetUntil(const std::string& until) { Until = until; }
     void SetLimit(int64_t ms) { LimitMs = ms; }
-    // Called for every event, and for every press as it is applied (applied false when refused).
+    // Called for every event; for every press before it is applied (applied true), and once more
+    // after it when the navigator refused it (applied false).
     void SetEventObserver(std::function<void(const TDvdEvent&)> f) { OnEvent = std::move(f); }
     void SetPressObserver(std::function<void(const TPress&, bool applied)> f) { OnPress = std::move(f); }
     // Called after every step (the register view reads the registers there).

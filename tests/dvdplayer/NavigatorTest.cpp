@@ -155,7 +155,7 @@ TRunResult Play(const std::string& volume, const std::string& keys, const std::s
             out.Lines.push_back(EventLine(e));
     });
     script.SetPressObserver([&](const TPress& p, bool applied) {
-        out.Lines.push_back("press " + p.Text + (applied ? "" : " refused"));
+        out.Lines.push_back("press " + p.Text + (applied ? "" : " refused"));   // a refused press has both lines
     });
     out.End = script.Run(presses);
     out.Regs = nav.Registers();
