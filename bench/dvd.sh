@@ -68,13 +68,15 @@ presses="activate,down,activate"
 cat "$vol"/VIDEO_TS/*.VOB >/dev/null
 echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses")"
 json="$dir/dvd.json"
-hyperfine -N --warmup 3 --runs 20 --export-json "$json" \
+hyperfine -N --warmup 3 --runs 30 --export-json "$json" \
   -n ours "$cli dvd $vol --press $presses" \
   -n libdvdnav "$peer $vol $presses" >/dev/null 2>&1
 python3 - "$json" <<'PY'
 import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-print(f"framewright-cli dvd   {r['ours']*1000:8.1f} ms")
-print(f"libdvdnav             {r['libdvdnav']*1000:8.1f} ms")
-print(f"dvd vs libdvdnav: {r['libdvdnav']/r['ours']:.2f}x (target >= 1)")
+res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for name, label in (("ours", "framewright-cli dvd"), ("libdvdnav", "libdvdnav")):
+    x = res[name]
+    print(f"{label:21s} {x['mean']*1000:8.1f} ms  (cpu {(x['user'] + x['system'])*1000:6.1f} ms)")
+o, p = res["ours"], res["libdvdnav"]
+print(f"dvd vs libdvdnav: {p['mean']/o['mean']:.2f}x wall, {(p['user'] + p['system'])/(o['user'] + o['system']):.2f}x cpu (target >= 1)")
 PY
