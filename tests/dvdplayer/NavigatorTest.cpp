@@ -569,6 +569,16 @@ TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
     EXPECT_EQ(atMenu.Uops, peer.State().Uops);
     TRunResult inTitle = Play(volume, "activate,wait:1", "chapter:2");
     EXPECT_EQ(inTitle.Uops, mask);
+
+    // The NAV packets of the titles add pause: the mask is the PGC's and the packet's together.
+    // (The PCI's user operations follow its block address, category and a reserved word.)
+    ASSERT_GT(PatchNavPackets(volume + "/VIDEO_TS/VTS_01_1.VOB",
+                              [](std::string& bytes, size_t pci) { bytes[pci + 8 + 1] |= 0x08; }),
+              0);
+    TRunResult both = Play(volume, "activate,pause", "chapter:2");
+    EXPECT_TRUE(both.Has("uops 0x00080888")) << Dump(both);
+    EXPECT_TRUE(both.Has("press pause refused")) << Dump(both);
+    EXPECT_EQ(both.Uops, mask | UopPauseOn);
 }
 
 TEST(DvdNavigator, NavigationTimerLinksToItsPgc)
