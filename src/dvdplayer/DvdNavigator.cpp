@@ -23,20 +23,6 @@ const char* DomainWord(TDvdDomain d)
     }
 }
 
-// The menu of a user operation's menu identifier, and the bit that prohibits calling it.
-TUopMask MenuUop(int menuId)
-{
-    switch (menuId) {
-    case MenuTitle: return UopTitleMenu;
-    case MenuRoot: return UopRootMenu;
-    case MenuSubpicture: return UopSubpictureMenu;
-    case MenuAudio: return UopAudioMenu;
-    case MenuAngle: return UopAngleMenu;
-    case MenuChapter: return UopChapterMenu;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 TDvdNavigator::TDvdNavigator()
@@ -184,6 +170,37 @@ const std::vector<TDvdPgcEntry>* TDvdNavigator::PgcTable(TDvdDomain domain, int 
 // ---------------------------------------------------------------------------------------------
 // Entering places
 
+bool TDvdNavigator::TitleHasPgc(int title)
+{
+    const auto& titles = Vol.Manager().Titles;
+    if (title < 1 || title > int(titles.size()) || titles[title - 1].TitleSet != Vts)
+        return false;
+    const TDvdTitleSet* set = Vol.TitleSet(Vts);
+    if (set == nullptr)
+        return false;
+    const int vtsTitle = titles[title - 1].VtsTitle;
+    const auto& parts = set->TitleParts;
+    if (vtsTitle < 1 || vtsTitle > int(parts.size()))
+        return false;
+    return std::any_of(parts[vtsTitle - 1].begin(), parts[vtsTitle - 1].end(),
+                       [&](const TDvdPart& p) { return p.Pgc == PgcNumber; });
+}
+
+void TDvdNavigator::FollowTitle()
+{
+    // A link to another PGC of the title set may enter another title: the title registers follow.
+    if (TitleHasPgc(Regs.Sprm[SprmTitle]))
+        return;
+    const auto& titles = Vol.Manager().Titles;
+    for (size_t t = 1; t <= titles.size(); ++t) {
+        if (TitleHasPgc(int(t))) {
+            Regs.Sprm[SprmTitle] = uint16_t(t);
+            Regs.Sprm[SprmVtsTitle] = uint16_t(titles[t - 1].VtsTitle);
+            return;
+        }
+    }
+}
+
 bool TDvdNavigator::EnterFirstPlay()
 {
     const TDvdManager& m = Vol.Manager();
@@ -280,34 +297,8 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     Buttons.clear();
     Place = PlaceNone;
     StillLeftMs = 0;
-    if (domain == DomainTitle) {
-        // The title number follows the title set and title PGC when a link changed them.
-        const auto& titles = Vol.Manager().Titles;
-        const TDvdTitleSet* set = Vol.TitleSet(vts);
-        bool matches = false;
-        const int cur = Regs.Sprm[SprmTitle];
-        if (cur >= 1 && cur <= int(titles.size()) && titles[cur - 1].TitleSet == vts && set != nullptr) {
-            const int vtsTitle = titles[cur - 1].VtsTitle;
-            if (vtsTitle >= 1 && vtsTitle <= int(set->TitleParts.size())) {
-                for (const auto& p : set->TitleParts[vtsTitle - 1])
-                    matches = matches || p.Pgc == pgcNumber;
-            }
-        }
-        if (!matches && set != nullptr) {
-            for (size_t t = 0; t < titles.size() && !matches; ++t) {
-                if (titles[t].TitleSet != vts || titles[t].VtsTitle < 1 || titles[t].VtsTitle > int(set->TitleParts.size()))
-                    continue;
-                for (const auto& p : set->TitleParts[titles[t].VtsTitle - 1]) {
-                    if (p.Pgc == pgcNumber) {
-                        Regs.Sprm[SprmTitle] = uint16_t(t + 1);
-                        Regs.Sprm[SprmVtsTitle] = uint16_t(titles[t].VtsTitle);
-                        matches = true;
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    if (domain == DomainTitle)
+        FollowTitle();
     if (ShownDomain != CurDomain) {
         ShownDomain = CurDomain;
         Emit(MakeEvent(EventDomain, CurDomain));
@@ -937,171 +928,6 @@ int TDvdNavigator::FindButtonAt(int x, int y) const
             return int(i + 1);
     }
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Remote control
-
-void TDvdNavigator::BeginUserJump()
-{
-    LinkCount = 0;
-    if (Place == PlaceCellStill || Place == PlacePgcStill)
-        Emit(MakeEvent(EventStillOff));
-    StillLeftMs = 0;
-}
-
-bool TDvdNavigator::PlayPrevChapter()
-{
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
-        return false;
-    BeginUserJump();
-    if (Program <= 1 && CurDomain == DomainTitle && Regs.Sprm[SprmChapter] > 1)
-        return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] - 1);
-    if (Program <= 1 && Pgc->PrevPgc != 0 && CurDomain != DomainFirstPlay)
-        return EnterPgc(CurDomain, Vts, Pgc->PrevPgc, 1, true);
-    return StartProgram(std::max(1, Program - 1));
-}
-
-bool TDvdNavigator::PlayNextChapter()
-{
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopNextPg))
-        return false;
-    BeginUserJump();
-    if (Program >= Pgc->ProgramCount) {
-        if (CurDomain == DomainTitle && Regs.Sprm[SprmChapter] < ChapterCount(Regs.Sprm[SprmTitle]))
-            return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] + 1);
-        Place = PlaceNone;
-        return PgcTail();
-    }
-    return StartProgram(Program + 1);
-}
-
-bool TDvdNavigator::ShowMenu(int menuId)
-{
-    const TUopMask bit = MenuUop(menuId);
-    if (CurDomain == DomainStop || bit == 0 || (CurUops & bit))
-        return false;
-    // Find the menu before leaving anything.
-    const bool vmg = menuId == MenuTitle;
-    int vts = Vts;
-    if (!vmg && vts == 0) {
-        const auto& titles = Vol.Manager().Titles;
-        const int t = Regs.Sprm[SprmTitle];
-        if (t >= 1 && t <= int(titles.size()))
-            vts = titles[t - 1].TitleSet;
-    }
-    if (!vmg && vts == 0)
-        return false;
-    const std::vector<TDvdPgcEntry>* table = PgcTable(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts);
-    bool found = false;
-    if (table != nullptr) {
-        for (const auto& e : *table)
-            found = found || ((e.EntryId & 0x80) && (e.EntryId & 0x0F) == menuId);
-    }
-    if (!found)
-        return false;
-    BeginUserJump();
-    if (CurDomain == DomainTitle)
-        SaveResume(0);
-    return EnterMenu(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts, menuId, false);
-}
-
-bool TDvdNavigator::ReturnFromSubmenu()
-{
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopGoUp) || Pgc->GoUpPgc == 0 ||
-        CurDomain == DomainFirstPlay)
-        return false;
-    BeginUserJump();
-    return EnterPgc(CurDomain, Vts, Pgc->GoUpPgc, 1, true);
-}
-
-bool TDvdNavigator::Resume()
-{
-    if (CurDomain == DomainStop || CurDomain == DomainTitle || (CurUops & UopResume) || !ResumeAt.Valid)
-        return false;
-    BeginUserJump();
-    return ResumeTitle();
-}
-
-bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
-{
-    if (Buttons.empty() || (CurUops & UopButton))
-        return false;
-    const int current = std::clamp(Button(), 1, int(Buttons.size()));
-    const TDvdButton& b = Buttons[current - 1];
-    int target = 0;
-    switch (direction) {
-    case ButtonUpper: target = b.Up; break;
-    case ButtonLower: target = b.Down; break;
-    case ButtonLeft: target = b.Left; break;
-    case ButtonRight: target = b.Right; break;
-    }
-    if (target < 1 || target > int(Buttons.size()))
-        return false;
-    return SelectButton(target);
-}
-
-bool TDvdNavigator::SelectButton(int button)
-{
-    if (Buttons.empty() || (CurUops & UopButton) || button < 1 || button > int(Buttons.size()))
-        return false;
-    Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
-    UpdateButtons(false);
-    if (Buttons[button - 1].AutoAction)
-        return RunButton(button, true);
-    return true;
-}
-
-bool TDvdNavigator::ActivateButton()
-{
-    if (Buttons.empty() || (CurUops & UopButton))
-        return false;
-    return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
-}
-
-bool TDvdNavigator::SelectAtPosition(int x, int y)
-{
-    const int b = FindButtonAt(x, y);
-    return b != 0 && SelectButton(b);
-}
-
-bool TDvdNavigator::ActivateAtPosition(int x, int y)
-{
-    const int b = FindButtonAt(x, y);
-    if (b == 0 || (CurUops & UopButton))
-        return false;
-    return RunButton(b, false);
-}
-
-bool TDvdNavigator::Play()
-{
-    if (IsPaused) {
-        IsPaused = false;
-        return true;
-    }
-    if (CurDomain != DomainStop || !Vol.IsOpen())
-        return false;
-    // From the start, as a player that resets on stop does; the clock runs on.
-    const int64_t clock = Clock;
-    Reset();
-    Clock = clock;
-    return EnterFirstPlay();
-}
-
-bool TDvdNavigator::Pause()
-{
-    if (CurDomain == DomainStop || IsPaused || (CurUops & UopPauseOn))
-        return false;
-    IsPaused = true;
-    return true;
-}
-
-bool TDvdNavigator::Stop()
-{
-    if (CurDomain == DomainStop || (CurUops & UopStop))
-        return false;
-    EndPlayback("");
-    return true;
 }
 
 } // namespace fw::dvd

@@ -133,6 +133,10 @@ private:
     // Enters the PGC (its pre commands when runPre) and starts program; program 0 leaves the
     // start to the caller.
     bool EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int program, bool runPre);
+    // Whether title (the title table's number) holds the current PGC of the current title set.
+    bool TitleHasPgc(int title);
+    // Sets the title registers to the title that holds the current PGC.
+    void FollowTitle();
     bool StartProgram(int program);
     bool StartCell();
     bool CellEnd();
