@@ -33,7 +33,7 @@ bool IsButtonPress(const std::string& p)
 
 } // namespace
 
-bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
+bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses, int64_t limitMs)
 {
     std::vector<std::string> list;
     {
@@ -54,6 +54,7 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
     size_t next = 0;
     int blocksSincePress = 1;
     bool waiting = false, stopped = false;
+    int64_t clockMs = 0, waitUntil = -1;   // the playing time of the VOBUs, as the NAV packets give it
     const int64_t maxBlocks = 20'000'000;
     for (int64_t guard = 0; guard < maxBlocks; ++guard) {
         pci_t* pci = dvdnav_get_current_nav_pci(nav);
@@ -61,8 +62,17 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
         if (next < list.size()) {
             const std::string& p = list[next];
             bool ready = IsButtonPress(p) ? buttons && blocksSincePress > 0 : blocksSincePress > 0 || waiting;
-            if (p.rfind("wait:", 0) == 0)
-                ready = true;   // the comparisons here do not depend on waits
+            if (p.rfind("wait:", 0) == 0) {
+                // As long as the VOBUs played since the wait began last (nothing plays in a still).
+                if (waitUntil < 0)
+                    waitUntil = clockMs + int64_t(std::stod(p.substr(5)) * 1000);
+                ready = clockMs >= waitUntil || waiting;
+                if (ready) {
+                    waitUntil = -1;
+                    ++next;
+                    continue;
+                }
+            }
             if (ready) {
                 dvdnav_status_t st = DVDNAV_STATUS_OK;
                 if (p == "menu") st = dvdnav_menu_call(nav, DVD_MENU_Root);
@@ -77,7 +87,7 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
                 else if (p == "prev") st = dvdnav_prev_pg_search(nav);
                 else if (p == "resume") st = dvdnav_menu_call(nav, DVD_MENU_Escape);
                 else if (p == "return") st = dvdnav_go_up(nav);
-                else if (p.rfind("wait:", 0) != 0) {
+                else {
                     LastError = "unknown press " + p;
                     dvdnav_close(nav);
                     return false;
@@ -91,6 +101,8 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
         } else if (waiting || (buttons && blocksSincePress > 0)) {
             break;
         }
+        if (limitMs > 0 && clockMs >= limitMs)
+            break;
         int event = 0, len = 0;
         if (dvdnav_get_next_block(nav, buf, &event, &len) != DVDNAV_STATUS_OK) {
             LastError = dvdnav_err_to_string(nav);
@@ -113,6 +125,12 @@ bool TDvdnavPeer::Run(const std::string& volume, const std::string& presses)
             }
             break;
         }
+        case DVDNAV_NAV_PACKET:
+            if (const pci_t* packet = dvdnav_get_current_nav_pci(nav)) {
+                const pci_gi_t& g = packet->pci_gi;
+                clockMs += g.vobu_e_ptm > g.vobu_s_ptm ? (g.vobu_e_ptm - g.vobu_s_ptm) / 90 : 0;
+            }
+            break;
         case DVDNAV_WAIT:
             dvdnav_wait_skip(nav);
             break;

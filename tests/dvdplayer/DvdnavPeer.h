@@ -1,6 +1,7 @@
 #pragma once
 // A second navigator to check ours against: libdvdnav, driven through the same remote presses
-// and by the same rules for when a press is taken (see TDvdScript). Test and benchmark code only.
+// and by the same rules for when a press is taken (see TDvdScript; waits count the playing time
+// the NAV packets give). Test and benchmark code only.
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,8 @@ class TDvdnavPeer {
 public:
     // Opens the volume and runs the presses ("menu,down,activate"); false with Error() set when
     // the volume does not open or a press is unknown. Blocks are counted, not decoded.
-    bool Run(const std::string& volume, const std::string& presses);
+    // With limitMs above 0 the run ends once the playing time reaches it.
+    bool Run(const std::string& volume, const std::string& presses, int64_t limitMs = 0);
     const TPeerState& State() const { return Final; }
     const std::string& Error() const { return LastError; }
     int64_t Blocks() const { return BlockCount; }

@@ -136,7 +136,7 @@ struct TRunResult {
     }
 };
 
-TRunResult Play(const std::string& volume, const std::string& keys, const std::string& until = "")
+TRunResult Play(const std::string& volume, const std::string& keys, const std::string& until = "", int64_t limitMs = 0)
 {
     TRunResult out;
     TDvdNavigator nav;
@@ -150,6 +150,8 @@ TRunResult Play(const std::string& volume, const std::string& keys, const std::s
     }
     TDvdScript script(nav);
     script.SetUntil(until);
+    if (limitMs > 0)
+        script.SetLimit(limitMs);
     script.SetEventObserver([&](const TDvdEvent& e) {
         if (e.Kind != EventTime)
             out.Lines.push_back(EventLine(e));
@@ -519,18 +521,23 @@ TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
    </pgc>
   </titles>
  </titleset>)");
-    const struct { const std::string& Volume; const char* Keys; } scripts[] = {
+    // LimitMs: both runs end once that much has played, wherever they are; then in Chapter of
+    // title 1.
+    const struct { const std::string& Volume; const char* Keys; int64_t LimitMs = 0; int Chapter = 0; } scripts[] = {
         {menus, ""}, {menus, "activate"}, {menus, "down"}, {menus, "down,activate"}, {menus, "activate,next"},
         {menus, "activate,next,prev"}, {menus, "activate,menu"}, {menus, "activate,menu,activate"},
         {menus, "activate,menu,down,activate"}, {menus, "activate,next,menu,activate"},
-        {menus, "down,up,activate,title-menu"},
+        {menus, "down,up,activate,title-menu"}, {menus, "activate,wait:1.2,menu,activate", 2700, 2},
+        {menus, "activate", 1900, 2}, {menus, "activate,next", 1300, 2}, {menus, "activate,next,next,prev", 1500, 2},
+        {menus, "activate,next,next", 2000, 3},
+        {menus, "activate,wait:1.2,menu,down,activate,activate,wait:2,menu"},
         {ntsc, ""}, {ntsc, "next"}, {ntsc, "next,next"}, {ntsc, "next,prev"}, {ntsc, "menu"},
     };
     for (const auto& s : scripts) {
-        SCOPED_TRACE(s.Volume + " presses: \"" + s.Keys + "\"");
-        TRunResult ours = Play(s.Volume, s.Keys);
+        SCOPED_TRACE(s.Volume + " presses: \"" + s.Keys + "\" for " + std::to_string(s.LimitMs) + " ms");
+        TRunResult ours = Play(s.Volume, s.Keys, "", s.LimitMs);
         TDvdnavPeer peer;
-        ASSERT_TRUE(peer.Run(s.Volume, s.Keys)) << peer.Error();
+        ASSERT_TRUE(peer.Run(s.Volume, s.Keys, s.LimitMs)) << peer.Error();
         const TPeerState& p = peer.State();
         EXPECT_EQ(DomainName(ours.Domain), p.Domain) << Dump(ours);
         EXPECT_EQ(ours.Title, p.Title);
@@ -540,6 +547,10 @@ TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
         EXPECT_EQ(ours.Audio, p.Audio);
         EXPECT_EQ(ours.Subpicture, p.Subpicture);
         EXPECT_EQ(ours.Uops, p.Uops);
+        if (s.LimitMs > 0) {
+            EXPECT_EQ(ours.Domain, DomainTitle) << Dump(ours);
+            EXPECT_EQ(ours.Chapter, s.Chapter) << Dump(ours);
+        }
     }
     TRunResult german = Play(ntsc, "next", "chapter:2");
     EXPECT_TRUE(german.Has("audio 0 German")) << Dump(german);
