@@ -224,12 +224,8 @@ bool TDvdNavigator::EnterFirstPlay()
     }
     UpdateStreams();
     UpdateUops();
-    TDvdLink link;
-    const TCommandStatus st = Vm.Run(Pgc->PreCommands, Regs, Clock, link);
-    if (st == CommandsFailed)
-        return Fail("first play: " + Vm.Error());
-    if (st == CommandsLinked)
-        return ProcessLink(link);
+    if (const auto linked = RunCommands(Pgc->PreCommands, "pre commands"))
+        return *linked;
     return StartProgram(1);
 }
 
@@ -309,7 +305,7 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
         ShownTitle = Regs.Sprm[SprmTitle];
         ShownChapter = -1;
         TDvdEvent e = MakeEvent(EventTitle, ShownTitle, ChapterCount(ShownTitle));
-        e.Time = DecodeDvdTime(Pgc->PlaybackTime);
+        e.Time = CurTitleLength = DecodeDvdTime(Pgc->PlaybackTime);
         Emit(e);
         const int angles = Vol.Manager().Titles[ShownTitle - 1].Angles;
         if ((angles > 1) != (ShownAngles > 1)) {
@@ -326,14 +322,20 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     UpdateUops();
     UpdateButtons(false);
     if (runPre) {
-        TDvdLink link;
-        const TCommandStatus st = Vm.Run(Pgc->PreCommands, Regs, Clock, link);
-        if (st == CommandsFailed)
-            return Fail("pre commands of " + Where() + ": " + Vm.Error());
-        if (st == CommandsLinked)
-            return ProcessLink(link);
+        if (const auto linked = RunCommands(Pgc->PreCommands, "pre commands"))
+            return *linked;
     }
     return program == 0 || StartProgram(program);
+}
+
+std::optional<bool> TDvdNavigator::RunCommands(const std::vector<TDvdCommand>& commands, const char* what)
+{
+    TDvdLink link;
+    switch (Vm.Run(commands, Regs, Clock, link)) {
+    case CommandsFailed: return Fail(std::string(what) + " of " + Where() + ": " + Vm.Error());
+    case CommandsLinked: return ProcessLink(link);
+    default: return std::nullopt;
+    }
 }
 
 bool TDvdNavigator::StartProgram(int program)
@@ -445,12 +447,8 @@ bool TDvdNavigator::PgcTail()
         return true;
     }
     Place = PlaceNone;
-    TDvdLink link;
-    const TCommandStatus st = Vm.Run(Pgc->PostCommands, Regs, Clock, link);
-    if (st == CommandsFailed)
-        return Fail("post commands of " + Where() + ": " + Vm.Error());
-    if (st == CommandsLinked)
-        return ProcessLink(link);
+    if (const auto linked = RunCommands(Pgc->PostCommands, "post commands"))
+        return *linked;
     if (Pgc->NextPgc != 0 && CurDomain != DomainFirstPlay)
         return EnterPgc(CurDomain, Vts, Pgc->NextPgc, 1, true);
     // Nothing follows: the end of playback.

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
     int Title() const { return CurDomain == DomainTitle ? Regs.Sprm[SprmTitle] : 0; }
     int Chapter() const { return CurDomain == DomainTitle ? Regs.Sprm[SprmChapter] : 0; }
     int ChapterCount(int title) const;
+    // The total time of the current title (zero outside titles).
+    THmsf TitleLength() const { return CurDomain == DomainTitle ? CurTitleLength : THmsf{}; }
     int Button() const { return Regs.Sprm[SprmButton] >> ButtonShift; }
     int ButtonCount() const { return int(Buttons.size()); }
     // The streams playing (-1 none, and after a stop).
@@ -137,6 +140,9 @@ private:
     bool TitleHasPgc(int title);
     // Sets the title registers to the title that holds the current PGC.
     void FollowTitle();
+    // Runs a command list of the current PGC (what names it in messages). Empty when it ran to
+    // its end; else it linked or failed, and holds what the link (or Fail) returned.
+    std::optional<bool> RunCommands(const std::vector<TDvdCommand>& commands, const char* what);
     bool StartProgram(int program);
     bool StartCell();
     bool CellEnd();
@@ -200,6 +206,7 @@ private:
     std::string ShownAudioLang, ShownSubpLang;
     int ShownButtons = -1, ShownButton = -1;
     int ShownAngles = 0;
+    THmsf CurTitleLength;
     TUopMask CurUops = 0;
     bool UopsShown = false;
 };

@@ -124,6 +124,7 @@ struct TRunResult {
     int Title = 0, Chapter = 0, Button = 0, Buttons = 0, Audio = -1, Subpicture = -1;
     TUopMask Uops = 0;
     int64_t Clock = 0;
+    THmsf TitleLength;
 
     bool Has(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
     // Index of the first line equal to line at or after from; -1 when none.
@@ -171,6 +172,7 @@ TRunResult Play(const std::string& volume, const std::string& keys, const std::s
     out.Subpicture = nav.SubpictureStream();
     out.Uops = nav.ProhibitedOps();
     out.Clock = nav.ClockMs();
+    out.TitleLength = nav.TitleLength();
     return out;
 }
 
@@ -372,6 +374,7 @@ TEST(DvdNavigator, ChaptersSkipAndMenuCallResumes)
     TRunResult skip2 = Play(volume, "activate,next,next", "chapter:3");
     EXPECT_EQ(skip2.End, ScriptUntil) << Dump(skip2);
     EXPECT_LT(skip2.Clock, 2000) << Dump(skip2);
+    EXPECT_EQ(skip2.TitleLength.Seconds, 3);
 
     // In chapter 2 the root menu of the title set; its first button resumes title 1 where it
     // was, without its pre commands again.
