@@ -507,6 +507,37 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_EQ(autoRun.Regs.Gprm[8], 2);
 }
 
+TEST(DvdNavigator, MenusInThePlayersMenuLanguage)
+{
+    // German menus first, English second: an English player plays the English ones.
+    const std::string volume = BuildVolume("languages", R"(
+ <vmgm>
+  <fpc>jump menu 1;</fpc>
+  <menus lang="de">
+   <video format="pal"/>
+   <pgc entry="title">
+    <pre>g9=1;</pre>
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump title 1;</button>
+    <button name="b2">jump title 1;</button>
+   </pgc>
+  </menus>
+  <menus lang="en">
+   <video format="pal"/>
+   <pgc entry="title">
+    <pre>g9=2;</pre>
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump title 1;</button>
+    <button name="b2">jump title 1;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset><titles><pgc><vob file="@TITLE@"/></pgc></titles></titleset>)");
+    TRunResult r = Play(volume, "");
+    EXPECT_EQ(r.Domain, DomainVmgMenu) << Dump(r);
+    EXPECT_EQ(r.Regs.Gprm[9], 2);
+}
+
 TEST(DvdNavigator, SameStatesAsLibdvdnavAfterTheSamePresses)
 {
     const std::string menus = MenuVolume();
