@@ -283,6 +283,7 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
         return Fail("link to PGC " + std::to_string(pgcNumber) + ", but the " + DomainWord(domain) +
                     " has " + std::to_string(table->size()) + " (" + Where() + ")");
     ++Generation;
+    LastTimeSecond = -1;
     CurDomain = domain;
     Vts = domain == DomainVmgMenu ? 0 : vts;
     PgcNumber = pgcNumber;
@@ -424,7 +425,8 @@ bool TDvdNavigator::NextCell()
     }
     const int next = Cell + 1;
     if (Pgc->PlaybackMode != 0 && Pgc->ProgramCount > 0) {
-        // Random or shuffle play: at the end of a program, another one chosen by chance.
+        // Random or shuffle play: at the end of a program the next one is picked by a fixed
+        // pseudo-random rule, so that a scripted run plays the same way every time.
         const bool programEnds = next > int(Pgc->Cells.size()) ||
                                  (Program < int(Pgc->ProgramMap.size()) && Pgc->ProgramMap[Program] == next);
         if (programEnds) {
