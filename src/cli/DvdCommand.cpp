@@ -44,6 +44,10 @@ int RunDvdCommand(const std::vector<std::string>& args)
     std::vector<TPress> presses;
     if (!ParsePresses(a.Value("--press"), presses, error))
         return Fail(error);
+    const std::string until = a.Value("--until");
+    if (!until.empty() && !IsEventName(until.substr(0, until.find(':'))))
+        return Fail("unknown event \"" + until + "\" for --until (use an event name such as domain, title, "
+                    "chapter, button, still-on or stop, optionally with :VALUE)");
     const bool json = a.Has("--json");
     const bool registers = a.Has("--registers");
 
@@ -70,7 +74,7 @@ int RunDvdCommand(const std::vector<std::string>& args)
     if (registers)
         readRegisters();
     TDvdScript script(nav);
-    script.SetUntil(a.Value("--until"));
+    script.SetUntil(until);
     script.SetEventObserver([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     script.SetPressObserver([&](const TPress& p, bool applied) {
         line("press", "press " + p.Text + (applied ? "" : " (refused)"));

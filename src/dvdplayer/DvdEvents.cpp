@@ -25,6 +25,15 @@ const char* EventName(TDvdEventKind kind)
     return "?";
 }
 
+bool IsEventName(const std::string& name)
+{
+    for (int k = EventDomain; k <= EventStop; ++k) {
+        if (name == EventName(TDvdEventKind(k)))
+            return true;
+    }
+    return false;
+}
+
 const char* DomainName(TDvdDomain domain)
 {
     switch (domain) {

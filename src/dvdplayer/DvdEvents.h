@@ -46,6 +46,8 @@ inline TDvdEvent MakeEvent(TDvdEventKind kind, int a = 0, int b = 0)
 
 // The event's name as the command line prints it ("domain", "title", "still-on", ...).
 const char* EventName(TDvdEventKind kind);
+// Whether name is the name of an event kind.
+bool IsEventName(const std::string& name);
 // The domain's name ("first-play", "vmg-menu", "vts-menu", "title", "stop").
 const char* DomainName(TDvdDomain domain);
 // The event in one line of the command line: its name and its values.

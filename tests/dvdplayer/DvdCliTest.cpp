@@ -29,6 +29,9 @@ TEST(DvdCli, BadInputEndsWithAMessage)
     std::string out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --press jump 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("unknown press \"jump\""), std::string::npos) << out;
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --until chapters:2 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("unknown event \"chapters:2\""), std::string::npos) << out;
     TTempDir dir;
     out = fwtest::Run(CliPath() + " dvd " + Quote(dir.Path("nothing")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
