@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DvdVolumes.h"
 #include "TestSupport.h"
 
@@ -36,6 +38,14 @@ TEST(DvdCli, BadInputEndsWithAMessage)
     out = fwtest::Run(CliPath() + " dvd " + Quote(dir.Path("nothing")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("No DVD volume"), std::string::npos) << out;
+
+    // A title VOB missing: the run stops there with the reason, and the status says so.
+    CopyVolume(MenuVolume(), dir.Path("vol"));
+    std::filesystem::remove(dir.Path("vol") + "/VIDEO_TS/VTS_01_1.VOB");
+    out = fwtest::Run(CliPath() + " dvd " + Quote(dir.Path("vol")) + " --press activate 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("framewright-cli: VTS_01_1.VOB cannot be opened"), std::string::npos) << out;
+    EXPECT_NE(out.find("end: stopped"), std::string::npos) << out;
 }
 
 } // namespace
