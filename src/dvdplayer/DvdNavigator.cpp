@@ -848,20 +848,17 @@ void TDvdNavigator::UpdateStreams()
     }
     const std::string audioLang = audio >= 0 ? LanguageName(streams->Audio[audio].Language) : "";
     const std::string subpLang = subp >= 0 ? LanguageName(streams->Subpictures[subp].Language) : "";
-    if (audio != ShownAudio || audioLang != ShownAudioLang) {
-        ShownAudio = audio;
-        ShownAudioLang = audioLang;
-        TDvdEvent e = MakeEvent(EventAudio, audio);
-        e.Text = audioLang;
+    auto report = [&](TDvdEventKind kind, int stream, const std::string& lang, int& shown, std::string& shownLang) {
+        if (stream == shown && lang == shownLang)
+            return;
+        shown = stream;
+        shownLang = lang;
+        TDvdEvent e = MakeEvent(kind, stream);
+        e.Text = lang;
         Emit(e);
-    }
-    if (subp != ShownSubpicture || subpLang != ShownSubpLang) {
-        ShownSubpicture = subp;
-        ShownSubpLang = subpLang;
-        TDvdEvent e = MakeEvent(EventSubpicture, subp);
-        e.Text = subpLang;
-        Emit(e);
-    }
+    };
+    report(EventAudio, audio, audioLang, ShownAudio, ShownAudioLang);
+    report(EventSubpicture, subp, subpLang, ShownSubpicture, ShownSubpLang);
 }
 
 void TDvdNavigator::UpdateChapter(bool cellStartsProgram)
