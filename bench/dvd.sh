@@ -3,7 +3,8 @@
 # titles of 30 seconds (three chapters and a cell still in the second), pressed through both
 # titles back to the menu, against libdvdnav driven through the same presses by dvdnav_bench.
 # Both read every block of both titles and drop it; timed stills are not waited for. Same run,
-# volume in the page cache.
+# volume in the page cache; the wall time as the median of the runs (the machine is shared), the
+# processor time as their mean.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 cli="$build/bin/framewright-cli"
@@ -68,7 +69,7 @@ presses="activate,down,activate"
 cat "$vol"/VIDEO_TS/*.VOB >/dev/null
 echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses")"
 json="$dir/dvd.json"
-hyperfine -N --warmup 3 --runs 30 --export-json "$json" \
+hyperfine -N --warmup 5 --runs 40 --export-json "$json" \
   -n ours "$cli dvd $vol --press $presses" \
   -n libdvdnav "$peer $vol $presses" >/dev/null 2>&1
 python3 - "$json" <<'PY'
@@ -76,7 +77,7 @@ import json, sys
 res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 for name, label in (("ours", "framewright-cli dvd"), ("libdvdnav", "libdvdnav")):
     x = res[name]
-    print(f"{label:21s} {x['mean']*1000:8.1f} ms  (cpu {(x['user'] + x['system'])*1000:6.1f} ms)")
+    print(f"{label:21s} {x['median']*1000:8.1f} ms median  (cpu {(x['user'] + x['system'])*1000:6.1f} ms mean)")
 o, p = res["ours"], res["libdvdnav"]
-print(f"dvd vs libdvdnav: {p['mean']/o['mean']:.2f}x wall, {(p['user'] + p['system'])/(o['user'] + o['system']):.2f}x cpu (target >= 1)")
+print(f"dvd vs libdvdnav: {p['median']/o['median']:.2f}x wall, {(p['user'] + p['system'])/(o['user'] + o['system']):.2f}x cpu (target >= 1)")
 PY
