@@ -507,6 +507,51 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_EQ(autoRun.Regs.Gprm[8], 2);
 }
 
+TEST(DvdNavigator, MenuCallsByMenuIdentifier)
+{
+    // Title set menus for root, audio and chapters, each marking g10 when entered; no angle or
+    // sub-picture menu.
+    const std::string volume = BuildVolume("entries", R"(
+ <vmgm><fpc>jump title 1;</fpc></vmgm>
+ <titleset>
+  <menus>
+   <video format="pal"/>
+   <pgc entry="root"><pre>g10=3;</pre><vob file="@MENU@" pause="inf"/>
+    <button name="b1">resume;</button><button name="b2">resume;</button></pgc>
+   <pgc entry="audio"><pre>g10=5;</pre><vob file="@MENU@" pause="inf"/>
+    <button name="b1">resume;</button><button name="b2">resume;</button></pgc>
+   <pgc entry="ptt"><pre>g10=7;</pre><vob file="@MENU@" pause="inf"/>
+    <button name="b1">resume;</button><button name="b2">resume;</button></pgc>
+  </menus>
+  <titles>
+   <video format="pal"/>
+   <pgc><vob file="@TITLE@" chapters="0,1,2"/></pgc>
+  </titles>
+ </titleset>)");
+    const struct { int Menu; bool Found; } cases[] = {
+        {MenuRoot, true}, {MenuAudio, true}, {MenuChapter, true}, {MenuAngle, false}, {MenuSubpicture, false},
+        {MenuTitle, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("menu " + std::to_string(c.Menu));
+        TDvdNavigator nav;
+        ASSERT_TRUE(nav.Open(volume)) << nav.Error();
+        ASSERT_EQ(nav.Domain(), DomainTitle);
+        nav.Step();
+        EXPECT_EQ(nav.ShowMenu(c.Menu), c.Found);
+        EXPECT_EQ(nav.Domain(), c.Found ? DomainVtsMenu : DomainTitle);
+        EXPECT_EQ(nav.Registers().Gprm[10], c.Found ? c.Menu : 0);
+        if (c.Found) {
+            // The menu's button resumes the title where the call left it.
+            while (nav.ButtonCount() == 0 && nav.Step() == StepPlayed) {
+            }
+            EXPECT_TRUE(nav.ActivateButton());
+            EXPECT_EQ(nav.Domain(), DomainTitle);
+            EXPECT_EQ(nav.Chapter(), 1);
+        }
+    }
+}
+
 TEST(DvdNavigator, MenusInThePlayersMenuLanguage)
 {
     // German menus first, English second: an English player plays the English ones.
