@@ -38,6 +38,11 @@ int FramesPerSecond(int flags)
     }
 }
 
+int TimeCodeFlags(TDvdFrameRate rate)
+{
+    return rate == FrameRate25 ? TimeCode25 : rate == FrameRate30 ? TimeCode30 : 0;
+}
+
 THmsf RemainingTime(const THmsf& length, const THmsf& current, int fps)
 {
     THmsf r;

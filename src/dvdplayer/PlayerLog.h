@@ -28,6 +28,8 @@ std::string HmsfText(const THmsf& t);
 // Time-code flags of a current-time event: 1 for 25 frames a second, 2 for 30.
 enum TTimeCodeFlags : int { TimeCode25 = 1, TimeCode30 = 2, TimeCodeDropFrame = 4, TimeCodeInterpolated = 8 };
 int FramesPerSecond(int timeCodeFlags);   // 25, 30, 30, 0; 0 for any other value too
+// The flags of a time at rate (0 when the disc gives no rate).
+int TimeCodeFlags(TDvdFrameRate rate);
 
 // length minus current, field by field with borrows (frames borrow fps); hours below 0 become 0.
 THmsf RemainingTime(const THmsf& length, const THmsf& current, int fps);

@@ -51,6 +51,8 @@ TEST(PlayerLog, RemainingTimeBorrowsFieldByField)
     EXPECT_EQ(FramesPerSecond(TimeCodeDropFrame), 30);
     EXPECT_EQ(FramesPerSecond(TimeCodeInterpolated), 0);
     EXPECT_EQ(FramesPerSecond(3), 0);
+    EXPECT_EQ(FramesPerSecond(TimeCodeFlags(FrameRate30)), 30);
+    EXPECT_EQ(FramesPerSecond(TimeCodeFlags(FrameRate25)), 25);
 }
 
 } // namespace
