@@ -125,6 +125,9 @@ int CreateTemporaryBeside(const std::string& finalName, std::string& tempName)
         errno = EISDIR;
         return -1;
     }
+    // A file replaced keeps its permissions (a link is replaced by a file of the usual ones).
+    struct stat old {};
+    const bool keepMode = ::lstat(finalName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const auto slash = finalName.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : finalName.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? finalName : finalName.substr(slash + 1);
@@ -141,6 +144,8 @@ int CreateTemporaryBeside(const std::string& finalName, std::string& tempName)
         if (fd >= 0) {
             tempName = std::move(name);
             RememberTemporary(tempName);
+            if (keepMode)
+                ::fchmod(fd, old.st_mode & 07777);
             return fd;
         }
         if (errno != EEXIST)

@@ -18,7 +18,8 @@ long long ReadFully(int fd, void* data, size_t n);
 
 // Creates a new, empty, hidden file in the folder of finalName, named after it, and returns its
 // handle (-1 with errno set on failure; EISDIR when finalName is a folder). The file is created
-// exclusively, so no link is followed and nothing existing is touched. tempName gets its name.
+// exclusively, so no link is followed and nothing existing is touched; it takes the permissions of
+// the regular file it is to replace. tempName gets its name.
 int CreateTemporaryBeside(const std::string& finalName, std::string& tempName);
 
 // Flushes fd to the disk, closes it and renames tempName to finalName (a link at finalName is

@@ -255,6 +255,7 @@ TEST(FileBuffer, CreatedFileAppearsOnlyOnCommit)
         const std::string name = dir.Path("out.m2v");
         const Bytes old{'o', 'l', 'd'};
         fwtest::WriteFile(name, old);
+        ::chmod(name.c_str(), 0640);
         const Bytes data = Pattern(7000);
         {
             TFileBuffer f(name, TFileMode::Create);
@@ -297,6 +298,10 @@ TEST(FileBuffer, CreatedFileAppearsOnlyOnCommit)
         }
         const bool published = end == TEnd::Commit || end == TEnd::Close;
         EXPECT_EQ(fwtest::ReadFile(name), published ? data : old) << static_cast<int>(end);
+        // The file under the name keeps its permissions either way.
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
         EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.m2v"}) << static_cast<int>(end);
     }
 }
