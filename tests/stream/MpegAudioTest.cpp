@@ -711,3 +711,36 @@ TEST(MpegAudioCrossCheck, WavMatchesFfprobe)
         MakeFixture("tone-tagged.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:a pcm_s16le");
     EXPECT_FALSE(wav.Load(tagged));
 }
+
+// ffmpeg's MP2 and AC-3 with the headers of the second and third frames damaged: every frame of
+// the undamaged file is still listed, from the same first frame.
+TEST(MpegAudioCrossCheck, DamagedHeadersOnEncoderOutput)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        void (*damage)(Bytes& data, size_t at);
+    };
+    const Case cases[] = {
+        {"tone-224k.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k",
+         [](Bytes& d, size_t at) { d[at + 2] |= 0xF0; }},   // bit rate index 15
+        {"tone-448k.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k",
+         [](Bytes& d, size_t at) { d[at + 4] |= 0x3F; }},   // frame size code 63
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fixture = MakeFixture(c.name, c.args);
+        TTempDir dir;
+        const std::string file = dir.Path(c.name);
+        std::filesystem::copy_file(fixture, file);
+        const TScan clean = Scan(file);
+        ASSERT_GT(clean.Frames.size(), 20u);
+        Bytes data = ReadFile(file);
+        c.damage(data, static_cast<size_t>(clean.Frames[1].Offset));
+        c.damage(data, static_cast<size_t>(clean.Frames[2].Offset));
+        WriteFile(file, data);
+        const TScan damaged = Scan(file);
+        EXPECT_EQ(damaged.Header.Offset, clean.Header.Offset);
+        EXPECT_EQ(Offsets(damaged.Frames), Offsets(clean.Frames));
+    }
+}
