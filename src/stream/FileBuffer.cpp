@@ -59,7 +59,6 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
         const int error = errno;
         FileMode = TFileMode::Closed;
         EofFlag = true;
-        Name.clear();
         errno = error;
         return false;
     }
