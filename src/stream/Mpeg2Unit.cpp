@@ -495,14 +495,24 @@ bool TMpeg2Header::ReadIndex(THeaderList& headers)
     }
     if (Cancelled)
         return true;
-    if (!ended || IndexFile.IoFailed())
+    // The end record is the last record of the file, at the stream's end code or at its size.
+    if (!ended || IndexFile.IoFailed() || IndexFile.Position() != IndexFile.FileSize())
+        return false;
+    if (headers.back().Offset != videoSize && !CheckStartCodeAt(headers.back().Offset, SequenceEndCode))
         return false;
     // The first records and the end were checked against the stream when the index was opened;
     // a spread of records between them is checked as well, so an index of another stream of the
     // same size is not taken.
     const size_t step = std::max<size_t>(1, headers.size() / 32);
     for (size_t i = 0; i + 1 < headers.size(); i += step) {
-        if (!CheckStartCodeAt(headers[i].Offset, headers[i].Code))
+        const THeaderShort& h = headers[i];
+        if (!CheckStartCodeAt(h.Offset, h.Code))
+            return false;
+        // A picture record also carries the temporal reference and type of its header.
+        uint64_t fields = 0;
+        if (h.Code == PictureStartCode &&
+            (!VideoFile.ReadBigEndian(2, fields) || static_cast<int16_t>(fields >> 6) != h.TemporalReference ||
+             ((fields >> 3) & 7) != h.PictureType))
             return false;
     }
     VideoFile.Seek(0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "StreamBuilder.h"
 #include "TestSupport.h"
@@ -313,6 +314,13 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
             }
     });
     const Bytes noEndRecord = damaged([&](THeaderList& h) { h.pop_back(); });
+    const Bytes otherTemporalReference = damaged([&](THeaderList& h) {
+        for (auto& e : h)
+            if (e.Code == 0 && &e > &h[mid]) {
+                e.TemporalReference = static_cast<int16_t>(e.TemporalReference ^ 1);
+                break;
+            }
+    });
 
     const struct {
         const char* name;
@@ -327,6 +335,7 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
         {"negative offset", negative, false}, {"offset off its start code", shifted, false},
         {"unknown record", unknownCode, false}, {"picture type 7", badPictureType, false},
         {"end record missing", noEndRecord, false},
+        {"temporal reference changed", otherTemporalReference, false},
     };
     for (const auto& c : cases) {
         fwtest::WriteFile(index, c.content);
@@ -337,6 +346,29 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
         if (!c.reused) {
             EXPECT_EQ(fwtest::ReadFile(index), goodIndex) << c.name;
         }
+    }
+}
+
+// Any single damaged byte of a small index, whose every record is checked against the stream:
+// the lists come out as the stream gives them, never from the damaged records.
+TEST(Mpeg2Header, RandomlyDamagedIndexIsNeverTaken)
+{
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    const std::string index = dir.Path("v.frx");
+    fwtest::WriteFile(video, TwoGops().S);
+    const TIndexed good = Index(video);
+    ASSERT_LT(good.Headers.size(), 64u);
+    const Bytes goodIndex = fwtest::ReadFile(index);
+    std::mt19937 random(9);
+    for (int round = 0; round < 200; ++round) {
+        Bytes damaged = goodIndex;
+        const size_t at = 4 + random() % (damaged.size() - 4);
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+        fwtest::WriteFile(index, damaged);
+        const TIndexed r = Index(video);
+        ASSERT_EQ(r.Headers, good.Headers) << "byte " << at;
+        ASSERT_EQ(r.Frames, good.Frames) << "byte " << at;
     }
 }
 
