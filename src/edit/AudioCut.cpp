@@ -13,7 +13,7 @@
 namespace fw {
 
 TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, double frameTime, double offsetMs,
-                       double drift)
+                       double drift, double playMs)
 {
     const double V = 1000.0 / frameRate;
     const double A = frameTime;
@@ -23,9 +23,19 @@ TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, doubl
     TAudioSpan span;
     span.First = std::max<int64_t>(0, Round((s * V + drift - D) / A));
     const double h = drift + s * V - A * static_cast<double>(span.First) - D;
-    span.Last = std::max<int64_t>(0, Round(((e + 1) * V - h - D) / A) - 1);
-    span.Drift = h + A * static_cast<double>(span.Last + 1) - (e + 1) * V + D;
+    const double videoEnd = playMs > 0 ? s * V + playMs : (e + 1) * V;
+    span.Last = std::max<int64_t>(0, Round((videoEnd - h - D) / A) - 1);
+    span.Drift = h + A * static_cast<double>(span.Last + 1) - videoEnd + D;
     return span;
+}
+
+double SegmentPlayMs(const TCuttingPoint& point)
+{
+    if (point.TimeByFields && point.PlayMs > 0)
+        return point.PlayMs;
+    if (point.FrameRate <= 0)
+        return 0;
+    return static_cast<double>(point.CutEnd - point.CutStart + 1) * 1000.0 / point.FrameRate;
 }
 
 TAudioCut::TAudioCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt), Progress(progress) {}
@@ -158,8 +168,9 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
             Result = AudioCutNoFrameRate;
             break;
         }
-        const TAudioSpan span = AudioSpanOf(point.CutStart, point.CutEnd, point.FrameRate, Header.FrameTime,
-                                            IndexOffset + point.AudioDelay, DriftMs);
+        const TAudioSpan span =
+            AudioSpanOf(point.CutStart, point.CutEnd, point.FrameRate, Header.FrameTime, IndexOffset + point.AudioDelay,
+                        DriftMs, point.TimeByFields ? point.PlayMs : 0);
         DriftMs = span.Drift;
         CopyFrames(span.First, span.Last);
     }
@@ -285,8 +296,7 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
     return out;
 }
 
-bool CutWavFile(const std::string& source, const std::string& output, bool trimMode, int64_t frameCount,
-                double streamFrameRate, const std::vector<std::pair<int32_t, int32_t>>& sequences)
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -295,37 +305,33 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
     TWAVFile wav;
     if (!wav.Load(source))
         throw TFileError(source, "Read error in file " + source);
-    if (streamFrameRate <= 0)
-        throw TFileError(source, "No frame rate to cut " + source + " by");
 
-    // Byte spans of the sample data, whole sample frames, within the data the source holds.
+    // Byte spans of the sample data, whole sample frames, within the data the source holds. The
+    // output's length follows the video's running time, so each segment's share is what the
+    // total after it needs, less what is written already.
     const int64_t align = std::max<int64_t>(1, wav.BytesPerSample);
-    // A source cut off inside a sample frame (or ending in a pad byte) offers whole frames only.
-    const int64_t available =
-        std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(source, ec)) - TWAVFile::HeaderSize) / align * align;
-    auto aligned = [&](double bytes) { return Round(bytes / static_cast<double>(align)) * align; };
+    const int64_t available = wav.DataSize;
+    const double bytesPerMs = wav.BytesPerSecond / 1000.0;
+    auto aligned = [&](double ms) { return std::max<int64_t>(0, Round(ms * bytesPerMs / static_cast<double>(align)) * align); };
     struct TSpan {
         int64_t From, Count;
     };
     std::vector<TSpan> spans;
-    int64_t dataSize = 0;
-    for (const auto& [a, b] : CutPairs(sequences, trimMode, frameCount)) {
-        int64_t from = aligned(a / streamFrameRate * wav.BytesPerSecond);
-        int64_t count = aligned((b - a + 1) / streamFrameRate * wav.BytesPerSecond);
-        from = std::clamp<int64_t>(from, 0, available);
-        count = std::clamp<int64_t>(count, 0, available - from);
+    uint64_t dataSize = 0;
+    double videoMs = 0;
+    for (const TCuttingPoint& p : points) {
+        if (p.Empty || p.CutStart < 0 || p.CutEnd < p.CutStart || p.FrameRate <= 0)
+            continue;
+        videoMs += SegmentPlayMs(p);
+        const int64_t from = std::clamp<int64_t>(aligned(p.CutStart * 1000.0 / p.FrameRate + p.AudioDelay), 0, available);
+        const int64_t wanted = aligned(videoMs) - static_cast<int64_t>(dataSize);
+        const int64_t count = std::clamp<int64_t>(wanted, 0, available - from);
         spans.push_back({from, count});
-        dataSize += count;
+        dataSize += static_cast<uint64_t>(count);
     }
-
-    uint8_t header[TWAVFile::HeaderSize];
-    std::memcpy(header, wav.Header, sizeof header);
-    auto put32 = [&](int at, uint64_t v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    put32(40, static_cast<uint64_t>(dataSize));
-    put32(4, static_cast<uint64_t>(dataSize) + 36);
+    const std::vector<uint8_t> header = wav.HeaderFor(dataSize);
+    if (header.empty())
+        throw TFileError(output, "The cut audio would be larger than a WAV file can hold (4 GiB): " + output);
 
     fs::remove(output, ec);
     TFileBuffer in;
@@ -343,13 +349,14 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
     if (!out.Open(output, TFileMode::Create))
         fail(output, "Cannot create file " + output);
     out.FreeBuffer();
-    if (out.WriteBlock(header, sizeof header) != static_cast<int64_t>(sizeof header))
+    const auto headerSize = static_cast<int64_t>(header.size());
+    if (out.WriteBlock(header.data(), headerSize) != headerSize)
         fail(output, "Write error in file " + output);
     std::vector<uint8_t> block(64000);
     for (const TSpan& s : spans) {
         if (s.Count == 0)
             continue;
-        if (!in.Seek(s.From + TWAVFile::HeaderSize))
+        if (!in.Seek(s.From + wav.DataOffset))
             fail(source, "Read error in file " + source);
         for (int64_t left = s.Count; left > 0;) {
             const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(block.size()));
@@ -359,6 +366,12 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
                 fail(output, "Write error in file " + output);
             left -= n;
         }
+    }
+    // A data chunk of odd size is followed by a pad byte.
+    if (dataSize & 1) {
+        const uint8_t pad = 0;
+        if (out.WriteBlock(&pad, 1) != 1)
+            fail(output, "Write error in file " + output);
     }
     in.Close();
     out.Close();

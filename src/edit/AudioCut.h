@@ -26,14 +26,20 @@ enum : int {
 };
 
 // The audio frames one segment takes, and the drift after it (milliseconds of audio written
-// minus video written so far). V = 1000 / frameRate, A = frameTime, D = offset + delay.
+// minus video written so far). V = 1000 / frameRate, A = frameTime, D = offset + delay. The
+// segment's video starts at cutStart * V in the source and plays playMs, or (cutEnd - cutStart
+// + 1) * V when playMs is 0.
 struct TAudioSpan {
     int64_t First = 0;
     int64_t Last = 0;
     double Drift = 0;
 };
 TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, double frameTime, double offsetMs,
-                       double drift);
+                       double drift, double playMs = 0);
+
+// Milliseconds the video of a cut segment plays: its PlayMs when the segment is timed by its
+// fields, else its pictures at the point's FrameRate.
+double SegmentPlayMs(const TCuttingPoint& point);
 
 class TAudioCut {
 public:
@@ -89,17 +95,20 @@ private:
     int Result = 0;
 };
 
-// The frame pairs (a, b) the WAV cutter copies, from cut sequences in FrameStart order: SCENES
+// The frame pairs (a, b) of cut sequences in FrameStart order, as the segments of a save: SCENES
 // mode each (FrameStart, FrameEnd); TRIM mode (0, first FrameStart) unless that is 0, each
 // (FrameEnd, next FrameStart) and (last FrameEnd, frameCount - 1).
 std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<int32_t, int32_t>>& sequences,
                                                    bool trimMode, int64_t frameCount);
 
-// Writes output as the source's 44-byte header with the new sizes, then the sample data of each
-// pair. Positions and lengths are rounded to whole sample frames (block align) and limited to the
-// data the source holds. Throws TFileError when a file cannot be opened, read or written (the
-// partial output is then deleted); refuses (throws) to write over its own source.
-bool CutWavFile(const std::string& source, const std::string& output, bool trimMode, int64_t frameCount,
-                double streamFrameRate, const std::vector<std::pair<int32_t, int32_t>>& sequences);
+// Cuts a PCM WAV file to the segments the video engine settled on (points after CutSegments;
+// empty segments are passed over). Each segment's samples start at CutStart / FrameRate in the
+// source; the output keeps step with the video it goes with: after every segment it holds as many
+// whole sample frames as the video has played so far (SegmentPlayMs), so no rounding adds up.
+// Writes a fresh header for what it writes (the source's format chunk, no other chunks). Throws
+// TFileError when a file cannot be opened, read or written, when the source is no WAV file this
+// program reads, or when the output's data would be more than a WAV header can describe; the
+// partial output is then deleted. Refuses (throws) to write over its own source.
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points);
 
 } // namespace fw

@@ -150,6 +150,7 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
     p.CutStart = a;
     p.CutEnd = b;
     p.FrameRate = source.FrameRate;
+    p.TimeByFields = source.FrameRate == source.StreamFrameRate;
     p.HeaderList = source.HeaderList;
     p.FrameList = source.FrameList;
     if (source.HasAudio()) {
@@ -210,12 +211,9 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             // Like the other audio engines, no audio output without the video it belongs to.
             if (!outcome.VideoWritten)
                 return;
-            std::vector<std::pair<int32_t, int32_t>> sequences;
-            for (const auto& r : Cuts.Rows())
-                sequences.emplace_back(r.FrameStart, r.FrameEnd);
+            // The WAV follows the segments as the video engine settled them, as the other audio does.
             try {
-                outcome.AudioWritten = CutWavFile(source.AudioName, AudioOutput, Cuts.TrimMode(), source.FrameCount,
-                                                  source.StreamFrameRate, sequences);
+                outcome.AudioWritten = CutWavFile(source.AudioName, AudioOutput, Segments);
             } catch (const TFileError& e) {
                 Log.ReportError(e.what());
             }
