@@ -11,6 +11,7 @@
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
 #include "core/Messages.h"
+#include "stream/TimeCode.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
@@ -99,6 +100,7 @@ int RunInfo(const std::vector<std::string>& args)
             .Value("firstIFrame", session.FirstIFrame)
             .Value("lastIFrame", session.LastIFrame)
             .Value("frames", session.FrameCount)
+            .Value("videoDurationMs", Round(static_cast<double>(session.FrameCount) * session.Rates.FrameDuration))
             .Value("gops", session.GopCount)
             .Value("shortGops", session.ShortGopCount)
             .Value("longGops", session.LongGopCount)

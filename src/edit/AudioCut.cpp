@@ -229,6 +229,20 @@ void TAudioCut::CopyFrames(int64_t first, int64_t last)
             Abort = true;
             break;
         }
+        // Every frame copied must begin with a sync word where the index puts it.
+        for (int64_t i = k; i <= end && !Abort; ++i) {
+            const int64_t at = offset(i) - chunkStart;
+            const uint8_t* b = Buffer.data() + at;
+            const bool sync = at + 2 <= length && ((b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) || (b[0] == 0x0B && b[1] == 0x77));
+            if (!sync) {
+                Prompt.Information(MessageFormat("MP45", SourceName,
+                                                 "The index does not match \"%s\": there is no header where it points. "
+                                                 "Build the index again."));
+                Abort = true;
+            }
+        }
+        if (Abort)
+            break;
         if (Output.WriteBlock(Buffer.data(), length) < length) {
             Prompt.Information(Output.Position() >= 0xFFFFFFF7LL
                                    ? MessageText("MP25", "Error while writing file. Did the file size exceed 4GB on a FAT32 drive?")

@@ -102,6 +102,29 @@ std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs)
     return target.string();
 }
 
+std::string MakeFixtureBy(const std::string& name, const std::string& command)
+{
+    const fs::path target = fs::path(FixtureDir()) / name;
+    if (fs::exists(target))
+        return target.string();
+    const std::string partial =
+        (fs::path(FixtureDir()) / (target.stem().string() + ".partial-" + std::to_string(getpid()) +
+                                   target.extension().string()))
+            .string();
+    std::string shell = command;
+    for (size_t at = shell.find("{out}"); at != std::string::npos; at = shell.find("{out}", at))
+        shell.replace(at, 5, Quote(partial));
+    int status = 0;
+    const std::string err = Run("(" + shell + ") 2>&1", &status);
+    if (status != 0 || !fs::exists(partial)) {
+        std::error_code ec;
+        fs::remove(partial, ec);
+        throw std::runtime_error("making " + name + " failed: " + err);
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
 std::string CliPath()
 {
     return std::string(FW_BIN_DIR) + "/framewright-cli";
