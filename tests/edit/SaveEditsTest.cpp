@@ -292,3 +292,53 @@ TEST(CutCommand, RefusalsAndBadInputFail)
         EXPECT_FALSE(fs::exists(dir.Path("b.m2v")));
     }
 }
+
+TEST(CutCommand, AudioStaysOnThePictureAcrossEveryJoin)
+{
+    // ffmpeg's usual WAV (a LIST chunk before the data) and MPEG audio of 24 ms frames, 8 s each.
+    const std::string wav = Private(MakeFixture("cut_tone_list.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                                     "-ac 2 -c:a pcm_s16le"));
+    const std::string mp2 = Private(MakeFixture("cut_tone_8s.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                                    "-c:a mp2 -b:a 224k -f mp2"));
+    const std::string film = PulldownVideo();
+    struct Case {
+        const char* name;
+        std::string video, audio;
+        double toleranceMs;   // half an audio frame; WAV is cut to the sample
+        std::vector<std::string> ranges;
+    };
+    // Marks off the I and P pictures, so the video engine moves every segment's ends.
+    const Case cases[] = {
+        {"PAL video, WAV", DvdVideo(), wav, 1.0, {"31-58", "100-140", "170-190"}},
+        {"pulldown film, MPEG audio", film, mp2, 12.5, {"5-40", "50-90", "130-170"}},
+        {"pulldown film, WAV", film, wav, 1.0, {"5-40", "50-90", "130-170"}},
+    };
+    for (const Case& c : cases) {
+        // The output after the first segment, the first two and all three: in step at every join.
+        for (size_t n = 1; n <= c.ranges.size(); ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", segments: " + std::to_string(n));
+            TTempDir dir;
+            const std::string out = dir.Path("cut.m2v");
+            std::string args;
+            for (size_t i = 0; i < n; ++i)
+                args += " " + c.ranges[i];
+            int status = -1;
+            const std::string log = fwtest::Run(Quote(CliPath()) + " cut --scenes -o " + Quote(out) + " " + Quote(c.video) + " " +
+                                                    Quote(c.audio) + args + " 2>&1",
+                                                &status);
+            ASSERT_EQ(status, 0) << log;
+            const std::string audioOut = dir.Path("cut" + fs::path(c.audio).extension().string());
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(audioOut) + " -f null - 2>&1"), "");
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+            const double video = PlaySeconds(out) * 1000;
+            EXPECT_NEAR(PlaySeconds(audioOut) * 1000, video, c.toleranceMs) << log;
+        }
+    }
+
+    // The film's duration as info gives it agrees with the time its fields play.
+    const std::string info = fwtest::Run(Quote(CliPath()) + " info --json " + Quote(film) + " 2>&1");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("\"videoDurationMs\":(\\d+)"))) << info;
+    EXPECT_NEAR(std::stod(m[1]), PlaySeconds(film) * 1000, 1000 / 59.94);
+    EXPECT_NE(info.find("0!00!07!23"), std::string::npos) << info;   // the last of 192 pictures at 23.976
+}

@@ -79,15 +79,6 @@ int TemporalReferenceAt(const Bytes& d, int64_t off)
     return (d[static_cast<size_t>(off + 4)] << 2) | (d[static_cast<size_t>(off + 5)] >> 6);
 }
 
-// 8 s of film at 23.976 pictures a second encoded by mpeg2enc for NTSC DVD with 3:2 pulldown
-// flags (frame rate code 29.97, repeat_first_field on every other picture), open GOPs of 15 to 17.
-std::string PulldownVideo()
-{
-    return Private(MakeFixtureBy("cut_pulldown.m2v", "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=352x480:rate=24000/1001 "
-                                                     "-t 8 -pix_fmt yuv420p -f yuv4mpegpipe - | "
-                                                     "mpeg2enc -v 0 -f 8 -p -a 2 -R 2 -g 6 -G 15 -o {out}"));
-}
-
 // The fields a picture shows, in display order, as ffprobe reports them.
 struct TShown {
     bool TopFirst;
@@ -109,18 +100,6 @@ std::vector<TShown> ShownFrames(const std::string& file)
             shown.push_back({tff != 0, repeat});
     }
     return shown;
-}
-
-// Seconds the pictures of a stream play, the sum of ffprobe's packet durations.
-double PlaySeconds(const std::string& file)
-{
-    const std::string out = Run("ffprobe -v error -show_entries packet=duration_time -of csv=p=0 " + Quote(file));
-    std::istringstream in(out);
-    double total = 0;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            total += std::stod(line);
-    return total;
 }
 
 } // namespace
