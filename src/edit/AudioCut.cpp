@@ -43,7 +43,8 @@ TAudioCut::TAudioCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt),
 TAudioCut::~TAudioCut()
 {
     CloseSource();
-    Output.Close();
+    // An output never closed was never complete.
+    Output.Discard();
 }
 
 void TAudioCut::SetOutput(const std::string& name)
@@ -68,13 +69,10 @@ void TAudioCut::Caption(int n, const std::string& source)
         Progress->ProgressMessage(4, CaptionText);
 }
 
-void TAudioCut::DeleteOutput()
+void TAudioCut::DiscardOutput()
 {
-    Output.Close();
-    std::error_code ec;
-    if (OutputMade && std::filesystem::is_regular_file(OutputName, ec))
-        std::filesystem::remove(OutputName, ec);
-    OutputMade = false;
+    Output.Discard();
+    Entries.clear();
 }
 
 bool TAudioCut::OpenSource(const TCuttingPoint& point)
@@ -130,7 +128,6 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
         return Result;
     }
     Output.FreeBuffer();
-    OutputMade = true;
     if (Buffer.size() != static_cast<size_t>(CopyBufferSize))
         Buffer.assign(static_cast<size_t>(CopyBufferSize), 0);
 
@@ -178,8 +175,7 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
     if (Abort) {
         if (Result == 0)
             Result = AudioCutAborted;
-        Entries.clear();
-        DeleteOutput();
+        DiscardOutput();
     }
     return Result;
 }
@@ -259,10 +255,10 @@ void TAudioCut::CopyFrames(int64_t first, int64_t last)
         Entries.push_back(offset(i) - offset(first) + outStart);
 }
 
-void TAudioCut::CloseOutput()
+bool TAudioCut::CloseOutput()
 {
-    const bool written = Output.IsOpen() && !Entries.empty();
-    Output.Close();
+    const bool written = Output.IsOpen() && !Entries.empty() && Output.Commit();
+    Output.Discard();
     if (written && WriteIndex) {
         TFileBuffer index;
         const std::string name = AudioIndexFileName(OutputName);
@@ -276,16 +272,17 @@ void TAudioCut::CloseOutput()
                 for (int i = 0; i < 8; ++i)
                     bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
             }
-            ok = index.WriteBlock(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
-            index.Close();
+            ok = index.WriteBlock(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size()) &&
+                 index.Commit();
+            index.Discard();
         }
-        // A half-written index would only be rebuilt later; leave none.
+        // An index of another file under this name would not fit the new audio; leave none.
         std::error_code ec;
         if (!ok)
             std::filesystem::remove(name, ec);
     }
-    OutputMade = false;
     OutputName.clear();
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,14 +344,11 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
     if (header.empty())
         throw TFileError(output, "The cut audio would be larger than a WAV file can hold (4 GiB): " + output);
 
-    fs::remove(output, ec);
     TFileBuffer in;
     TFileBuffer out;
     auto fail = [&](const std::string& file, const std::string& what) {
         in.Close();
-        out.Close();
-        std::error_code rm;
-        fs::remove(output, rm);
+        out.Discard();
         throw TFileError(file, what);
     };
     if (!in.Open(source, TFileMode::Read))
@@ -388,7 +382,8 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
             fail(output, "Write error in file " + output);
     }
     in.Close();
-    out.Close();
+    if (!out.Commit())
+        fail(output, "Write error in file " + output);
     return true;
 }
 

@@ -53,14 +53,20 @@ public:
     // Write the output's audio index (output name + ".frx") when the output is closed.
     bool WriteIndex = false;
 
-    // Remembers the output name; CutSegments creates the file.
+    // Remembers the output name; CutSegments writes a temporary file beside it, and a file of
+    // that name stays as it is until CloseOutput.
     void SetOutput(const std::string& name);
     // Cuts the audio of every point with a SourceAudio. After a failed video cut (VideoCutFailed)
     // it clears that flag and writes nothing. 0, or a negative result above; on a negative result
-    // the output has been deleted.
+    // the output has been discarded.
     int CutSegments(const TCuttingPoints& points);
-    // Closes the output and writes its index when asked to.
-    void CloseOutput();
+    // Puts the complete output in place under its name and writes its index when asked to.
+    // False when there was no output or it could not be put in place.
+    bool CloseOutput();
+    // Drops the output; a file under its name is left as it was.
+    void DiscardOutput();
+    // CutSegments wrote an output that CloseOutput can put in place.
+    bool HasOutput() const { return Output.IsOpen(); }
 
     // Start offset in the output of every frame written, then the end entry.
     const std::vector<int64_t>& OutputEntries() const { return Entries; }
@@ -71,7 +77,6 @@ private:
     void CloseSource();
     void CopyFrames(int64_t first, int64_t last);
     void Caption(int n, const std::string& source);
-    void DeleteOutput();
 
     TUserPrompt& Prompt;
     TProgress* Progress;
@@ -86,7 +91,6 @@ private:
 
     std::string OutputName;
     TFileBuffer Output;
-    bool OutputMade = false;
     std::vector<int64_t> Entries;
     std::vector<uint8_t> Buffer;
     std::string CaptionText;
@@ -105,10 +109,12 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
 // empty segments are passed over). Each segment's samples start at CutStart / FrameRate in the
 // source; the output keeps step with the video it goes with: after every segment it holds as many
 // whole sample frames as the video has played so far (SegmentPlayMs), so no rounding adds up.
-// Writes a fresh header for what it writes (the source's format chunk, no other chunks). Throws
+// Writes a fresh header for what it writes (the source's format chunk, no other chunks), under a
+// temporary name that becomes the output's name only when the file is complete. Throws
 // TFileError when a file cannot be opened, read or written, when the source is no WAV file this
-// program reads, or when the output's data would be more than a WAV header can describe; the
-// partial output is then deleted. Refuses (throws) to write over its own source.
+// program reads, or when the output's data would be more than a WAV header can describe; nothing
+// is then written and a file under the output's name stays as it was. Refuses (throws) to write
+// over its own source.
 bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points);
 
 } // namespace fw

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "core/Messages.h"
 #include "stream/PictureFields.h"
@@ -76,28 +75,34 @@ TVideoCut::TVideoCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt),
 TVideoCut::~TVideoCut()
 {
     CloseSource();
-    Output.Close();
+    // An output never closed was never complete.
+    Output.Discard();
 }
 
 bool TVideoCut::SetOutput(const std::string& name)
 {
     if (name == OutputName && Output.IsOpen())
         return true;
-    Output.Close();
+    Output.Discard();
     OutputName = name;
-    OutputMade = false;
     if (!Output.Open(name, TFileMode::Create))
         return false;
     Output.FreeBuffer();
-    OutputMade = true;
     return true;
 }
 
-void TVideoCut::CloseOutput()
+bool TVideoCut::CloseOutput()
 {
-    Output.Close();
+    const bool committed = Output.IsOpen() && Output.Commit();
+    Output.Discard();
     OutputName.clear();
-    OutputMade = false;
+    return committed;
+}
+
+void TVideoCut::DiscardOutput()
+{
+    Output.Discard();
+    OutputName.clear();
 }
 
 void TVideoCut::CloseSource()
@@ -335,14 +340,8 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     if (Abort && Result == 0)
         Result = VideoCutAborted;
     if (Abort || Result < 0) {
-        const std::string name = OutputName;
-        Output.Close();
-        // Only a file this engine made is removed: never a file it could not open, a device or
-        // a folder given as the output.
-        std::error_code ec;
-        if (OutputMade && !name.empty() && std::filesystem::is_regular_file(name, ec))
-            std::filesystem::remove(name, ec);
-        OutputMade = false;
+        // The output never reaches its name; a file there stays as it was.
+        Output.Discard();
         SetVideoCutFailed(true);
     }
     return Result;

@@ -50,14 +50,20 @@ public:
     // go to the nearest such picture.
     bool ReferenceMode = false;
 
-    // Creates the output (emptying an existing file) when the name differs from the current one.
-    // False when it cannot be created.
+    // Starts the output when the name differs from the current one: the data goes to a temporary
+    // file beside it, and a file of that name stays as it is until CloseOutput. False when it
+    // cannot be created.
     bool SetOutput(const std::string& name);
     // Copies every point, in order, into the output. 0 or a negative result above; on any
-    // negative result the output has been closed and deleted. Moves each point's CutStart and
-    // CutEnd onto the frames really cut at and sets its PlayMs.
+    // negative result the output has been discarded. Moves each point's CutStart and CutEnd onto
+    // the frames really cut at and sets its PlayMs.
     int CutSegments(TCuttingPoints& points);
-    void CloseOutput();
+    // Puts the complete output in place under its name (replacing a file there in one step).
+    // False when nothing was in place to commit or the data could not be flushed or renamed (the
+    // output is then gone and the old file untouched).
+    bool CloseOutput();
+    // Drops the output; a file under its name is left as it was.
+    void DiscardOutput();
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }
@@ -92,7 +98,6 @@ private:
     TFileBuffer Source;
     std::string OutputName;
     TFileBuffer Output;
-    bool OutputMade = false;   // the output file was created (or emptied) by this engine
     THeaderList OwnHeaders;
     TFrameList OwnFrames;
     const THeaderList* Headers = nullptr;

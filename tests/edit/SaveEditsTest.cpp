@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "EditTestSupport.h"
 #include "TestSupport.h"
@@ -201,8 +205,84 @@ TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
         EXPECT_FALSE(o.AudioWritten) << c.ext;
         EXPECT_FALSE(fs::exists(out)) << c.ext;
         EXPECT_FALSE(fs::exists(base + c.ext)) << c.ext;
-        EXPECT_EQ(s.Log.Lines.back(), "File \"" + out + "\" was not written.") << c.ext;
+        ASSERT_GE(s.Log.Lines.size(), 2u);
+        EXPECT_EQ(s.Log.Lines[s.Log.Lines.size() - 2], "File \"" + out + "\" was not written.") << c.ext;
+        EXPECT_EQ(s.Log.Lines.back(), "File \"" + base + c.ext + "\" was not written.") << c.ext;
         EXPECT_EQ(o.ReopenVideo, s.Source.VideoName) << c.ext;
+    }
+}
+
+TEST(SaveEdits, OutputsAppearOnlyWhenVideoAndAudioAreComplete)
+{
+    const std::string wav = MakeFixture("cut_dvd_plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                             "-ac 2 -bitexact -c:a pcm_s16le -f wav");
+    enum TFailure { VideoFails, AudioSourceGone, DiskFull };
+    struct Case {
+        const char* name;
+        std::string audio;
+        TFailure failure;
+    };
+    const Case cases[] = {
+        {"AC-3, the video finds nothing to cut", DvdAudio(), VideoFails},
+        {"WAV, the video finds nothing to cut", Private(wav), VideoFails},
+        {"AC-3 gone before the cut", DvdAudio(), AudioSourceGone},
+        {"WAV gone before the cut", Private(wav), AudioSourceGone},
+        {"AC-3, disk full", DvdAudio(), DiskFull},
+        {"WAV, disk full", Private(wav), DiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string ext = fs::path(c.audio).extension().string();
+        const std::string video = dir.Path("src.m2v");
+        const std::string audio = dir.Path("src" + ext);
+        fs::copy_file(DvdVideo(), video);
+        fs::copy_file(c.audio, audio);
+        // Files of the output names from an earlier save.
+        const std::string out = dir.Path("out.m2v");
+        const std::string audioOut = dir.Path("out" + ext);
+        const Bytes old{'o', 'l', 'd'};
+        WriteFile(out, old);
+        WriteFile(audioOut, old);
+
+        auto save = [&] {
+            Session s(video, audio, false);
+            s.Cuts.Options.CutOnIFramesOnly = false;
+            if (c.failure == VideoFails)
+                s.Mark(193, 197);   // no I picture at or after 193
+            else
+                s.Mark(12, 150);
+            if (c.failure == AudioSourceGone)
+                fs::remove(audio);
+            s.Prompt.NextSave = out;
+            TSaveEdits edits(s.Prompt, s.Log, nullptr, s.Cuts);
+            const TSaveOutcome o = edits.btSaveEditsClick(s.Source);
+            return o.Ran && !o.VideoWritten && !o.AudioWritten;
+        };
+        if (c.failure == DiskFull) {
+            // The file size limit of a child process stands in for a full disk.
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{100000, 100000};
+                setrlimit(RLIMIT_FSIZE, &lim);
+                _exit(save() ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            EXPECT_TRUE(save());
+        }
+        EXPECT_EQ(ReadFile(out), old);
+        EXPECT_EQ(ReadFile(audioOut), old);
+        // No temporary file is left behind either.
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir.Root()))
+            files += e.path().filename().string().rfind("out", 0) == 0;
+        EXPECT_EQ(files, 2);
     }
 }
 
