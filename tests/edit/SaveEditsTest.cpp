@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -421,4 +422,69 @@ TEST(CutCommand, AudioStaysOnThePictureAcrossEveryJoin)
     ASSERT_TRUE(std::regex_search(info, m, std::regex("\"videoDurationMs\":(\\d+)"))) << info;
     EXPECT_NEAR(std::stod(m[1]), PlaySeconds(film) * 1000, 1000 / 59.94);
     EXPECT_NE(info.find("0!00!07!23"), std::string::npos) << info;   // the last of 192 pictures at 23.976
+}
+
+TEST(CutCommand, DamagedIndexNeverCrashesNorLeavesAPartialOutput)
+{
+    // An index whose first records and end record still fit the stream, damaged in the middle:
+    // offsets moved off their start codes, or two records out of order. Either the index is
+    // refused and built again (and the cut is sound) or the cut stops with a message; never a
+    // crash, never a partial output.
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&, const std::vector<size_t>&)> damage;
+    };
+    auto offsetAt = [](Bytes& d, size_t at) -> uint64_t {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | d[at + 1 + static_cast<size_t>(i)];
+        return v;
+    };
+    auto setOffset = [](Bytes& d, size_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            d[at + 1 + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const Case cases[] = {
+        {"offsets moved off their start codes",
+         [&](Bytes& d, const std::vector<size_t>& recs) {
+             for (size_t k = recs.size() / 2; k < recs.size() / 2 + 5; ++k)
+                 setOffset(d, recs[k], offsetAt(d, recs[k]) + 7);
+         }},
+        {"two pictures out of order",
+         [&](Bytes& d, const std::vector<size_t>& recs) {
+             size_t a = recs.size() / 2;
+             while (d[recs[a]] != 0)
+                 ++a;
+             size_t b = a + 1;
+             while (d[recs[b]] != 0)
+                 ++b;
+             const uint64_t oa = offsetAt(d, recs[a]);
+             setOffset(d, recs[a], offsetAt(d, recs[b]));
+             setOffset(d, recs[b], oa);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string video = dir.Path("v.m2v");
+        fs::copy_file(DvdVideo(), video);
+        int status = -1;
+        fwtest::Run(Quote(CliPath()) + " info " + Quote(video) + " >/dev/null 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        Bytes index = ReadFile(dir.Path("v.frx"));
+        std::vector<size_t> records;
+        for (size_t at = 4; at < index.size(); at += index[at] == 0 ? 12 : 9)
+            records.push_back(at);
+        c.damage(index, records);
+        WriteFile(dir.Path("v.frx"), index);
+
+        const std::string out = dir.Path("cut.m2v");
+        const std::string log =
+            fwtest::Run(Quote(CliPath()) + " cut --scenes -o " + Quote(out) + " " + Quote(video) + " 10-180 2>&1", &status);
+        ASSERT_TRUE(status == 0 || status == 1) << log;
+        if (status == 0)
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        else
+            EXPECT_FALSE(fs::exists(out)) << log;
+    }
 }
