@@ -102,6 +102,27 @@ std::vector<TShown> ShownFrames(const std::string& file)
     return shown;
 }
 
+// Every GOP header of a cut carries the frames shown before it as its time code, at the nominal
+// rate (non-drop); returns the pictures of the stream.
+int64_t ExpectTimeCodesRunOn(const std::string& file, int rate)
+{
+    const Bytes d = ReadFile(file);
+    const TVideoAnalysis o = Analyse(file);
+    int64_t pictures = 0;
+    int gops = 0;
+    for (const auto& h : o.HeaderList) {
+        if (h.Code == PictureStartCode)
+            ++pictures;
+        if (h.Code == GroupStartCode) {
+            const TGopFields g = GopAt(d, h.Offset);
+            EXPECT_LT(g.Pictures, rate) << "GOP " << gops;
+            EXPECT_EQ(((g.Hours * 60 + g.Minutes) * 60 + g.Seconds) * rate + g.Pictures, pictures) << "GOP " << gops;
+            ++gops;
+        }
+    }
+    return pictures;
+}
+
 } // namespace
 
 TEST(VideoCut, OpenGopStartIsClosedAndRenumbered)
@@ -192,20 +213,7 @@ TEST(VideoCut, SegmentEndsByModeAndTimeCodesRunOn)
     TCuttingPoints points{Point(src, v, 0, 26), Point(src, v, 60, 86), Point(src, v, 120, 149)};
     ASSERT_EQ(cut.CutSegments(points), 0);
     cut.CloseOutput();
-    const Bytes d = ReadFile(dir.Path("o.m2v"));
-    const TVideoAnalysis o = Analyse(dir.Path("o.m2v"));
-    int64_t pictures = 0;
-    int gops = 0;
-    for (const auto& h : o.HeaderList) {
-        if (h.Code == PictureStartCode)
-            ++pictures;
-        if (h.Code == GroupStartCode) {
-            const TGopFields g = GopAt(d, h.Offset);
-            EXPECT_EQ(g.Seconds * 25 + g.Pictures, pictures) << "GOP " << gops;
-            EXPECT_EQ(g.Hours, 0);
-            ++gops;
-        }
-    }
+    const int64_t pictures = ExpectTimeCodesRunOn(dir.Path("o.m2v"), 25);
     int64_t sum = 0;
     for (const auto& p : points)
         sum += p.CutEnd - p.CutStart + 1;
@@ -312,20 +320,7 @@ TEST(VideoCut, TimeCodesOfAnFfmpegNtscStreamRunOn)
         p.FrameRate = 29.97;
     ASSERT_EQ(cut.CutSegments(points), 0);
     cut.CloseOutput();
-    const Bytes d = ReadFile(dir.Path("o.m2v"));
-    const TVideoAnalysis o = Analyse(dir.Path("o.m2v"));
-    int64_t pictures = 0;
-    int gops = 0;
-    for (const auto& h : o.HeaderList) {
-        if (h.Code == PictureStartCode)
-            ++pictures;
-        if (h.Code == GroupStartCode) {
-            const TGopFields g = GopAt(d, h.Offset);
-            EXPECT_LT(g.Pictures, 30) << "GOP " << gops;
-            EXPECT_EQ((g.Minutes * 60 + g.Seconds) * 30 + g.Pictures, pictures) << "GOP " << gops;
-            ++gops;
-        }
-    }
+    const int64_t pictures = ExpectTimeCodesRunOn(dir.Path("o.m2v"), 30);
     EXPECT_GT(pictures, 600);
     EXPECT_EQ(Decode(dir.Path("o.m2v")).first, "");
 }

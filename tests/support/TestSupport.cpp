@@ -84,22 +84,7 @@ std::string FixtureDir()
 
 std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs)
 {
-    const fs::path target = fs::path(FixtureDir()) / name;
-    if (fs::exists(target))
-        return target.string();
-    const std::string partial =
-        (fs::path(FixtureDir()) / (target.stem().string() + ".partial-" + std::to_string(getpid()) +
-                                   target.extension().string()))
-            .string();
-    int status = 0;
-    const std::string err =
-        Run("ffmpeg -nostdin -y -v error " + ffmpegArgs + " " + Quote(partial) + " 2>&1", &status);
-    if (status != 0) {
-        fs::remove(partial);
-        throw std::runtime_error("ffmpeg failed for " + name + ": " + err);
-    }
-    fs::rename(partial, target);
-    return target.string();
+    return MakeFixtureBy(name, "ffmpeg -nostdin -y -v error " + ffmpegArgs + " {out}");
 }
 
 std::string MakeFixtureBy(const std::string& name, const std::string& command)
