@@ -334,7 +334,7 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
         if (p.Empty || p.CutStart < 0 || p.CutEnd < p.CutStart || p.FrameRate <= 0)
             continue;
         videoMs += SegmentPlayMs(p);
-        const int64_t from = std::clamp<int64_t>(aligned(p.CutStart * 1000.0 / p.FrameRate + p.AudioDelay), 0, available);
+        const int64_t from = std::clamp<int64_t>(aligned(p.CutStart * 1000.0 / p.FrameRate - p.AudioDelay), 0, available);
         const int64_t wanted = aligned(videoMs) - static_cast<int64_t>(dataSize);
         const int64_t count = std::clamp<int64_t>(wanted, 0, available - from);
         spans.push_back({from, count});
