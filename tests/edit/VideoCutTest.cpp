@@ -521,6 +521,21 @@ TEST(VideoCut, PulldownFilmKeepsItsFieldOrderAcrossJoinsAndCountsItsFields)
         EXPECT_NE(cutShown[i - 1].EndsOnTop(), cutShown[i].StartsOnTop()) << "picture " << i;
     // The segments play as long as their fields say, not 1/29.97 s a picture.
     EXPECT_NEAR(playMs, PlaySeconds(out) * 1000, 1.0);
+    // Each GOP's time code counts the frame periods (two fields) shown before it, at 30.
+    const Bytes d = ReadFile(out);
+    const TVideoAnalysis o = Analyse(out);
+    size_t before = 0;
+    for (const auto& h : o.HeaderList) {
+        if (h.Code == PictureStartCode)
+            ++before;
+        if (h.Code != GroupStartCode)
+            continue;
+        int fields = 0;
+        for (size_t i = 0; i < before; ++i)
+            fields += 2 + cutShown[i].Repeat;
+        const TGopFields g = GopAt(d, h.Offset);
+        EXPECT_EQ(g.Seconds * 30 + g.Pictures, fields / 2) << "after " << before << " pictures";
+    }
     EXPECT_NEAR(playMs, pictures * 1000 / 23.976, 2 * 1000 / 59.94);
 }
 
