@@ -161,7 +161,7 @@ int RunCutCommand(const std::vector<std::string>& args)
     }
 
     TFrameRateState rates;
-    rates.ChooseRateOnOpen(video.SequenceHeader.FrameRateCode);
+    rates.ChooseRateOnOpen(video.SequenceHeader.FrameRateCode, video.FilmPulldown);
     rates.VideoOpen = true;
     TCliPrompt prompt;
     prompt.Output = output;

@@ -14,6 +14,7 @@
 #include "cli/VideoInput.h"
 #include "core/IniFile.h"
 #include "core/Messages.h"
+#include "stream/TimeCode.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
@@ -115,6 +116,7 @@ int RunInfo(const std::vector<std::string>& args)
             .Value("firstIFrame", session.FirstIFrame)
             .Value("lastIFrame", session.LastIFrame)
             .Value("frames", session.FrameCount)
+            .Value("videoDurationMs", Round(static_cast<double>(session.FrameCount) * session.Rates.FrameDuration))
             .Value("gops", session.GopCount)
             .Value("shortGops", session.ShortGopCount)
             .Value("longGops", session.LongGopCount)

@@ -122,6 +122,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"MP27", "Error in first header of audio file \"%s\".", "", true},
     {"MP28", "Target file \"%s\" will be deleted.", "", true},
     {"MP29", "File \"%s\" will be incomplete.", "", true},
+    {"MP45", "The index does not match \"%s\": there is no header where it points. Build the index again.", "", true},
     {"MPW1", "File \"mpeg2lib.dll\" has to reside in the programme directory or in a directory which can be accessed by means of the path variable.", "", false},
     {"MPW2", "Encountered a problem while generating the clipper object.", "", false},
     {"MPW3", "Encountered a problem while initialising the video display.", "", false},
