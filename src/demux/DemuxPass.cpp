@@ -21,6 +21,15 @@ constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
 constexpr size_t PathCapacity = 4096;     // PATH_MAX of Linux; longer names cannot be opened
 
+// Start codes of the system layer: 00 00 01 followed by one of these.
+enum : uint32_t {
+    FirstSystemStreamId = 0xB9, // the program end code; lower ones belong to the video stream
+    ProgramEndCode = 0x1B9,
+    PackStartCode = 0x1BA,
+    SystemHeaderCode = 0x1BB,
+    LastSystemCode = 0x1FF,
+};
+
 // Reads until n bytes, the end of the file or an error (-1). pos < 0 reads at the handle's
 // position and moves it; otherwise at pos, leaving the handle where it was.
 int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
@@ -261,31 +270,21 @@ public:
         }
     }
 
-    // Moves to the next byte boundary and just past the next 00 00 01. False when the input
-    // ended first.
-    bool FindStartCodePrefix()
+    // Finds the next system start code (00 00 01 B9 .. 00 00 01 FF) where the stream lost its
+    // way: last holds the four bytes just read, which may already begin the prefix. Called at a
+    // byte boundary. False when the input ended first.
+    bool FindSystemStartCode(uint32_t last, uint32_t& code)
     {
-        if (BitPos != 8) {
-            BitPos = 8;
-            if (!End)
-                Advance();
-        }
-        uint32_t v = ReadBits(24);
-        while ((v & 0xFFFFFFu) != 1) {
-            if (End)
-                return false;
-            const uint8_t* p = Buf + Idx;
-            const uint8_t* const e = Buf + Fill;
-            while (p < e) {
-                v = (v << 8) | *p++;
-                if ((v & 0xFFFFFFu) == 1)
-                    break;
+        uint32_t v = last;
+        while (!End) {
+            const uint32_t b = ReadByte();
+            if ((v & 0xFFFFFFu) == 1 && b >= FirstSystemStreamId) {
+                code = 0x100u | b;
+                return true;
             }
-            Idx = static_cast<int32_t>(p - Buf);
-            if (Idx >= Fill)
-                NextBlock();
+            v = (v << 8) | b;
         }
-        return true;
+        return false;
     }
 };
 
@@ -300,7 +299,7 @@ private:
     bool Create(TChannel& ch, const char* extension, int32_t bit);
     void PackHeader();
     void SystemHeader();
-    void Pes(uint32_t id, uint32_t& next, bool& hasNext);
+    void Pes(uint32_t id);
     void Mpeg1Pes(uint32_t id, uint32_t length);
     void Mpeg2Pes(uint32_t id, uint32_t length);
     int32_t PacketLoop();
@@ -395,21 +394,18 @@ void TPass::PackHeader()
 
 void TPass::SystemHeader()
 {
-    In.Skip(8);
-    while (In.Peek(1) == 1)
-        In.Skip(3);
+    In.Skip(In.ReadBits(16));
 }
 
-void TPass::Pes(uint32_t id, uint32_t& next, bool& hasNext)
+void TPass::Pes(uint32_t id)
 {
     const uint32_t length = In.ReadBits(16);
     Table.Streams[id] = 1;
     if (id != 0xE0 && id != 0xC0 && id != 0xBD) {
-        // Packets of other streams are passed over by searching for the next start code.
-        if (In.FindStartCodePrefix()) {
-            next = 0x100u | In.ReadByte();
-            hasNext = true;
-        }
+        // Padding, navigation packets, further video and audio streams: passed over by their
+        // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
+        // number reads 00 01 B9 xx from sector 0x1B900 on).
+        In.Skip(length);
         return;
     }
     if (Mpeg2)
@@ -550,34 +546,30 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
 
 int32_t TPass::PacketLoop()
 {
-    uint32_t code = In.ReadBits(32);
     for (;;) {
-        uint32_t next = 0;
-        bool hasNext = false;
-        if (code == 0x1B9)
+        uint32_t code = In.ReadBits(32);
+        // Every item is passed over by its length, so the next one follows at once. Anything
+        // else means damage or a wrong length: look for the next start code from here.
+        if ((code < ProgramEndCode || code > LastSystemCode) && !In.FindSystemStartCode(code, code))
             break;
-        if (code == 0x1BA)
+        if (code == ProgramEndCode)
+            break;
+        if (code == PackStartCode)
             PackHeader();
-        else if (code == 0x1BB)
+        else if (code == SystemHeaderCode)
             SystemHeader();
-        else if ((code & 0xFFFFFF00u) == 0x100)
-            Pes(code & 0xFFu, next, hasNext);
-        // Anything else is passed over four bytes at a time.
+        else
+            Pes(code & 0xFFu);
         if (Failure)
             return Failure;
         if (Video.Failed || Audio.Failed)
             return DEMUX_OUTPUT_ERROR;
         if (In.IoError)
             return DEMUX_INPUT_ERROR;
-        if (hasNext) {
-            code = next; // a start code found by a search is handled at once
-            continue;
-        }
         if (In.End)
             break;
-        code = In.ReadBits(32);
     }
-    return 0;
+    return In.IoError ? DEMUX_INPUT_ERROR : 0;
 }
 
 int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context)
@@ -605,7 +597,7 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     for (;;) {
         if (In.End)
             return In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
-        if (In.Peek(32) == 0x1BA)
+        if (In.Peek(32) == PackStartCode)
             break;
         if (In.Peek(8) == 0x47)
             return DEMUX_TRANSPORT_STREAM;

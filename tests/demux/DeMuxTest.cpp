@@ -194,6 +194,22 @@ TEST_F(DeMuxTest, HeaderFieldsAndOtherStreamsKeepThePayloadAligned)
     EXPECT_EQ(StreamFound(0xBB, -1), 0);
 }
 
+TEST_F(DeMuxTest, PacketsArePassedOverByLengthAndDamageIsPassedOverToTheNextStartCode)
+{
+    // Start codes inside packets of other streams, inside a system header, and junk between items.
+    const Bytes endCode = {0x00, 0x00, 0x01, 0xB9, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x10};
+    const Bytes v1 = Payload(70, 1), v2 = Payload(80, 2), a = Payload(40, 3);
+    TPsBuilder ps;
+    ps.Pack2().Code(0xBB).Raw({0x00, 0x0C, 0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8, 0x00, 0x00, 0x01});
+    ps.Pes2(0xE0, v1).Code(0xBF).Raw({0x00, 0x0A}).Raw(endCode).Code(0xBE).Raw({0x00, 0x04, 0x00, 0x00, 0x01, 0xBA});
+    ps.Raw({0x12, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00}); // junk holding a video start code
+    ps.Pes2(0xC0, a).Pack2().Pes2(0xE0, v2).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 6);
+    EXPECT_EQ(Output(".m2v"), Cat({v1, v2}));
+    EXPECT_EQ(Output(".mpa"), a);
+    EXPECT_EQ(StreamFound(0xB3, -1), 0);
+}
+
 TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
 {
     // Exactly 2 MiB: video packets, then one padding packet up to the end.
