@@ -81,8 +81,14 @@ TEST_F(DeMuxTest, FirstAudioPacketOfASupportedKindChoosesTheAudioOutput)
         const auto r = Demux(ps.Data);
         EXPECT_EQ(r.Result, 18);
         EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.m2v", "out.wav"}));
-        // Headerless big-endian samples, exactly as they stand after the private header.
-        EXPECT_EQ(Output(".wav"), Cat({pcm, pcm}));
+        // A WAV file of the 16-bit stereo samples, little-endian.
+        Bytes samples = Cat({pcm, pcm});
+        for (size_t i = 0; i + 1 < samples.size(); i += 2)
+            std::swap(samples[i], samples[i + 1]);
+        const Bytes wav = Output(".wav");
+        ASSERT_EQ(wav.size(), 44 + samples.size());
+        EXPECT_EQ(Bytes(wav.begin(), wav.begin() + 4), (Bytes{'R', 'I', 'F', 'F'}));
+        EXPECT_EQ(Bytes(wav.begin() + 44, wav.end()), samples);
         EXPECT_EQ(StreamFound(0xBD, 0x80), 1);
         EXPECT_EQ(StreamFound(0xBD, 0xA0), 1);
     }
@@ -119,20 +125,6 @@ TEST_F(DeMuxTest, Mpeg1ProgramStream)
     EXPECT_EQ(StreamFound(0xBD, 0x80), 0); // sub-streams of MPEG-1 streams are not read
 }
 
-TEST_F(DeMuxTest, StreamWithoutVideoPacketsStillGivesAnEmptyVideoFile)
-{
-    TPsBuilder m2;
-    m2.Pack2().Pes2(0xC0, Payload(100)).End();
-    EXPECT_EQ(Demux(m2.Data).Result, 2 + 4);
-    EXPECT_EQ(Output(".m2v").size(), 0u);
-    EXPECT_EQ(Output(".mpa"), Payload(100));
-
-    TPsBuilder m1;
-    m1.Pack1().Filler(0xBE, 20).End();
-    EXPECT_EQ(Demux(m1.Data).Result, 1);
-    EXPECT_EQ(Outputs(), std::vector<std::string>{"out.m1v"});
-}
-
 TEST_F(DeMuxTest, FailedPassesLeaveNoOutputs)
 {
     struct TCase {
@@ -163,6 +155,14 @@ TEST_F(DeMuxTest, FailedPassesLeaveNoOutputs)
     Bytes early = TPsBuilder().Pack2().Pes2(0xE0, Payload(100)).End().Data;
     early.resize(2 * 1048576 + 100, 0);
     cases.push_back({"end code before the end", early, DEMUX_INCOMPLETE});
+    // No video bytes: no video packets at all, or a stream cut short before the first one.
+    cases.push_back({"audio only", TPsBuilder().Pack2().Pes2(0xC0, Payload(100)).End().Data, DEMUX_NO_VIDEO_DATA});
+    cases.push_back({"MPEG-1 padding only", TPsBuilder().Pack1().Filler(0xBE, 20).End().Data, DEMUX_NO_VIDEO_DATA});
+    cases.push_back({"empty video packet", TPsBuilder().Pack2().Pes2(0xE0, {}).Pes2(0xBD, {0x80, 1, 0, 1, 7}).Data,
+                     DEMUX_NO_VIDEO_DATA});
+    Bytes cut = TPsBuilder().Pack2().SystemHeader({0xE0, 0xBD}).Filler(0xBF, 980).Pes2(0xE0, Payload(500)).Data;
+    cut.resize(cut.size() - 520);
+    cases.push_back({"cut short in the first pack", cut, DEMUX_NO_VIDEO_DATA});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -67,7 +67,7 @@ TEST(DemuxCli, SeveralFilesIntoAFolder)
         EXPECT_TRUE(fs::exists(dir.Path(name))) << name;
     EXPECT_FALSE(fs::exists(dir.Path("out/c.m2v")));
 
-    r = Cli(dir, "--json --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("a.vob")) + " " +
+    r = Cli(dir, "--json -y --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("a.vob")) + " " +
                      Quote(dir.Path("b.vob")));
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, "{\"files\":[{\"input\":\"" + dir.Path("a.vob") + "\",\"base\":\"" + dir.Path("out/a") +
@@ -95,7 +95,7 @@ TEST(DemuxCli, BadArgumentsAndFailures)
         std::string Err;
     };
     const std::vector<TCase> cases = {
-        {"", "framewright-cli: usage: framewright-cli demux [-o BASE | --to FOLDER] [--json] INPUT...\n"},
+        {"", "framewright-cli: usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...\n"},
         {"-o x " + Quote(dir.Path("a.vob")) + " " + Quote(dir.Path("a.vob")),
          "framewright-cli: -o names the outputs of one input; use --to FOLDER for several\n"},
         {"--to " + Quote(dir.Path("nowhere")) + " " + Quote(dir.Path("a.vob")),
