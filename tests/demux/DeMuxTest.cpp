@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 #include "PsBuilder.h"
@@ -320,6 +322,101 @@ TEST_F(DeMuxTest, DeMultiplexVideoWritesTheVideoStreamToTheNamedFile)
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(DeMultiplexVideo(Dir.Path("missing.mp2").c_str(), out.c_str()), 0);
+}
+
+// Outputs are written under a temporary name and take their final names only when the pass has
+// succeeded: a failed, refused or killed pass leaves the files of those names as they were.
+TEST_F(DeMuxTest, OutputsTakeTheirNamesOnlyWhenThePassSucceeds)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    const auto writeOld = [&] {
+        WriteFile(Base + ".m2v", old);
+        WriteFile(Base + ".ac3", old);
+    };
+    TPsBuilder::TPes2 scrambled;
+    scrambled.Scrambling = 2;
+    TPsBuilder big;
+    big.Pack2();
+    while (big.Data.size() < 2 * 1048576 + 1000)
+        big.Pes2(0xE0, Payload(60000)).Private1(0x80, Payload(1000));
+    big.End();
+    WriteFile(Dir.Path("big.vob"), big.Data);
+
+    struct TCase {
+        const char* Name;
+        Bytes Input;
+        uint32_t Flags;
+        int32_t Result;
+    };
+    const std::vector<TCase> failing = {
+        {"scrambled audio after video",
+         TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).Private1(0x80, Payload(5), scrambled).Data, 0,
+         DEMUX_AUDIO_SCRAMBLED},
+        {"no video", TPsBuilder().Pack2().Private1(0x80, Payload(5)).End().Data, 0, DEMUX_NO_VIDEO_DATA},
+        {"existing outputs kept", TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).End().Data, DEMUX_NO_REPLACE,
+         DEMUX_OUTPUT_EXISTS},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.Name);
+        writeOld();
+        WriteFile(Dir.Path("in.vob"), c.Input);
+        EXPECT_EQ(DeMultiplexExFlags(Dir.Path("in.vob").c_str(), Base.c_str(), c.Flags, nullptr, nullptr), c.Result);
+        EXPECT_EQ(Output(".m2v"), old);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"big.vob", "out.ac3", "out.m2v"}));
+    }
+
+    // Only the audio output exists: refused as soon as the audio is found; no video is left.
+    fs::remove(Base + ".m2v");
+    EXPECT_EQ(DeMultiplexExFlags(Dir.Path("big.vob").c_str(), Base.c_str(), DEMUX_NO_REPLACE, nullptr, nullptr),
+              DEMUX_OUTPUT_EXISTS);
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"big.vob", "out.ac3"}));
+
+    // While a pass runs the final names keep the old files; a symbolic link is replaced, not
+    // written through.
+    writeOld();
+    WriteFile(Dir.Path("target"), old);
+    fs::remove(Base + ".ac3");
+    fs::create_symlink(Dir.Path("target"), Base + ".ac3");
+    struct TWatch {
+        std::string Name;
+        Bytes Old;
+        int Calls = 0;
+        bool Kept = true;
+    } watch{Base + ".m2v", old};
+    const auto check = [](void* context, int32_t, int32_t) {
+        auto* w = static_cast<TWatch*>(context);
+        ++w->Calls;
+        w->Kept = w->Kept && ReadFile(w->Name) == w->Old;
+    };
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("big.vob").c_str(), Base.c_str(), check, &watch), 10);
+    EXPECT_EQ(watch.Calls, 4);
+    EXPECT_TRUE(watch.Kept);
+    EXPECT_GT(Output(".m2v").size(), 2000000u);
+    EXPECT_FALSE(fs::is_symlink(Base + ".ac3"));
+    EXPECT_EQ(ReadFile(Dir.Path("target")), old);
+    fs::remove(Dir.Path("target"));
+
+    // A process killed in the middle of a pass leaves the old files and its temporary file.
+    writeOld();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto die = [](void*, int32_t w, int32_t l) {
+            if (w == DEMUX_PROGRESS_BLOCK && l == 2)
+                _exit(3);
+        };
+        DeMultiplexEx(Dir.Path("big.vob").c_str(), Base.c_str(), die, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(Output(".m2v"), old);
+    EXPECT_EQ(Output(".ac3"), old);
+    const auto left = Outputs();
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(left[2].rfind("out.ac3.part-", 0), 0u) << left[2];
+    EXPECT_EQ(left[4].rfind("out.m2v.part-", 0), 0u) << left[4];
 }
 
 } // namespace
