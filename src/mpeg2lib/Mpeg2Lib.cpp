@@ -516,7 +516,9 @@ private:
         const size_t prefix = Prefix.size();
         u.Size = prefix + static_cast<size_t>(end - begin);
         u.Data.resize(u.Size + AV_INPUT_BUFFER_PADDING_SIZE);
-        std::memcpy(u.Data.data(), Prefix.data(), prefix);
+        // An empty prefix has no storage at all: memcpy must not see its null pointer.
+        if (prefix > 0)
+            std::memcpy(u.Data.data(), Prefix.data(), prefix);
         if (!Reader.Read(begin, static_cast<size_t>(end - begin), u.Data.data() + prefix))
             return false;
         std::memset(u.Data.data() + u.Size, 0, AV_INPUT_BUFFER_PADDING_SIZE);

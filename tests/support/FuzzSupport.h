@@ -15,6 +15,15 @@
 
 namespace fwfuzz {
 
+// Ends the run with a message when a promise of the code under test is broken.
+inline void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz target: broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
 inline std::string& Folder()
 {
     static std::string folder;

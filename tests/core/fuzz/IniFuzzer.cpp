@@ -11,17 +11,7 @@
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 
-namespace {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "ini fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fwfuzz::Check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "demux/DeMux.h"
 
 #ifndef DEMUX_BLOCK_SIZE
@@ -43,26 +44,14 @@ void Record(void* context, int32_t w, int32_t l)
     static_cast<TCalls*>(context)->List.emplace_back(w, l);
 }
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "demux fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
+using fwfuzz::Check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/dev/shm/demux-fuzz-XXXXXX";
-    char tmpl2[] = "/tmp/demux-fuzz-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir)
-        dir = mkdtemp(tmpl2);
-    if (!dir)
-        std::abort();
-    Folder = dir;
+    fwfuzz::MakeFolder();
+    Folder = fwfuzz::Folder();
     return 0;
 }
 

@@ -22,13 +22,7 @@ void SkipMPEG2Frames(int32_t count);
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "decoder fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
+using fwfuzz::Check;
 
 // Reads up to n pictures and touches every byte of each (a short picture shows under ASan).
 void Pictures(int n)

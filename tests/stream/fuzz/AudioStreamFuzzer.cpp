@@ -19,13 +19,7 @@ namespace {
 std::string FixedMpa, FixedAc3;
 int64_t FixedMpaSize = 0, FixedAc3Size = 0;
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "audio fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
+using fwfuzz::Check;
 
 void Analyse(const std::string& name, bool rebuild, int64_t size)
 {

@@ -17,13 +17,7 @@ namespace {
 std::string FixedVideo;
 int64_t FixedSize = 0;
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "video fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
+using fwfuzz::Check;
 
 void Analyse(const std::string& name, bool rebuild, int64_t size)
 {
@@ -36,7 +30,7 @@ void Analyse(const std::string& name, bool rebuild, int64_t size)
         return;
     Check(!out.FrameList.empty(), "an analysed video has frames");
     for (const auto& h : out.HeaderList)
-        Check(h.Offset >= 0 && h.Offset < size, "header offsets inside the stream");
+        Check(h.Offset >= 0 && h.Offset <= size, "header offsets inside the stream (the end entry at its end)");
 }
 
 } // namespace

@@ -10,17 +10,7 @@
 #include "stream/AudioAnalysis.h"
 #include "stream/WAVfile.h"
 
-namespace {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "wav fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fwfuzz::Check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
