@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= 2
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test test-plain test-sanitized bench clean
 
 setup:
 	@scripts/install-deps.sh
@@ -18,11 +18,18 @@ build: configure
 run: build
 	@scripts/run.sh $(BUILD)
 
-test: build
+# The whole suite, then once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (second build tree build-asan/; a sanitizer finding fails the test that made it).
+test: test-plain test-sanitized
+
+test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitized: setup
+	@scripts/test-sanitized.sh $(BUILD) $(JOBS)
 
 bench: build
 	@scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

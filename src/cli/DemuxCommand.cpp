@@ -54,6 +54,8 @@ std::string FailureDetail(const TDemuxFile& f)
         return "not enough memory";
     case DEMUX_INCOMPLETE:
         return "the program end code came before the end of " + f.InputName;
+    case DEMUX_OUTPUT_EXISTS:
+        return "use -y to replace it";
     default:
         return "";
     }
@@ -63,13 +65,14 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json"}, {"-o", "--to"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite"}, {"-o", "--to"}, a, error))
         return Fail(error);
-    const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [--json] INPUT...";
+    const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...";
     if (a.Positional.empty())
         return Fail(usage);
     TDemuxRequest request;
     request.Files = a.Positional;
+    request.Overwrite = a.Has("-y") || a.Has("--overwrite");
     if (a.Has("-o") && a.Has("--to"))
         return Fail("-o and --to cannot be used together");
     if (a.Has("-o")) {
@@ -125,7 +128,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     for (const auto& f : run.Files) {
         const bool ok = f.Result > 0;
         std::string text = f.ReportText;
-        if (run.Mp2Path)
+        if (run.Mp2Path && (ok || text.empty()))
             text = ok ? "Video written to " + f.VideoName : "No video could be taken from " + f.InputName;
         if (ok) {
             if (!json)
@@ -142,8 +145,8 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterDemux({"demux",
-                                   "demux [-o BASE | --to FOLDER] [--json] INPUT...   split program streams into "
-                                   "video and audio elementary files",
+                                   "demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...   split program streams "
+                                   "into video and audio elementary files",
                                    RunDemuxCommand});
 
 } // namespace

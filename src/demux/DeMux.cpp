@@ -15,14 +15,15 @@ namespace {
 // The stream table of the last pass of DeMultiplexEx / DeMultiplexVOB.
 demux::TStreamTable LastPass = {};
 
-int32_t Pass(const char* inputName, const char* outputBase, DeMuxProgressProc progress, void* context) noexcept
+int32_t Pass(const char* inputName, const char* outputBase, uint32_t flags, DeMuxProgressProc progress,
+             void* context) noexcept
 {
     std::memset(&LastPass, 0, sizeof LastPass);
     if (!inputName || !*inputName)
         return DEMUX_INPUT_ERROR;
     if (!outputBase)
         return DEMUX_OUTPUT_ERROR;
-    return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, progress, context, LastPass);
+    return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, context, LastPass);
 }
 
 // True when the file begins with a pack start code and holds a sequence header start code after
@@ -72,28 +73,33 @@ extern "C" {
 DEMUX_API int32_t DeMultiplexEx(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                 void* context)
 {
-    return Pass(inputName, outputBase, progress, context);
+    return Pass(inputName, outputBase, 0, progress, context);
+}
+
+DEMUX_API int32_t DeMultiplexExFlags(const char* inputName, const char* outputBase, uint32_t flags,
+                                     DeMuxProgressProc progress, void* context)
+{
+    return Pass(inputName, outputBase, flags, progress, context);
 }
 
 DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                  void* context)
 {
-    return Pass(inputName, outputBase, progress, context);
+    return Pass(inputName, outputBase, 0, progress, context);
 }
 
-DEMUX_API uint8_t DeMultiplexVideo(const char* inputName, const char* outputName)
+DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outputName, uint32_t flags)
 {
     if (!inputName || !outputName || !*outputName || !HasPackAndSequenceHeader(inputName))
         return 0;
     demux::TStreamTable scratch;
-    if (demux::RunPass(inputName, outputName, demux::TPassMode::VideoOnly, nullptr, nullptr, scratch) <= 0)
-        return 0; // the pass removed what it made
-    struct stat st;
-    if (stat(outputName, &st) != 0 || st.st_size == 0) {
-        unlink(outputName);
-        return 0;
-    }
-    return 1;
+    // The pass fails on an empty video and then leaves nothing behind.
+    return demux::RunPass(inputName, outputName, demux::TPassMode::VideoOnly, flags, nullptr, nullptr, scratch) > 0;
+}
+
+DEMUX_API uint8_t DeMultiplexVideo(const char* inputName, const char* outputName)
+{
+    return DeMultiplexVideoFlags(inputName, outputName, 0);
 }
 
 DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)

@@ -27,12 +27,20 @@
  * In an MPEG-1 program stream only 0xC0 is taken; private stream 1 is passed over.
  * The outputs hold the payload bytes of their stream concatenated in file order; the private
  * header bytes of private stream 1 (sub-stream id, frame count, access unit pointer and, for
- * LPCM, the three LPCM header bytes) are left out. The ".wav" file is NOT a RIFF file: it holds
- * the big-endian LPCM samples exactly as they stand in the packets.
+ * LPCM, the three LPCM header bytes) are left out. The ".wav" file is a WAV file: the LPCM samples
+ * little-endian (20- and 24-bit samples in three bytes, 20-bit values in the upper bits) behind a
+ * header with the sample rate, channels and word length of the first LPCM packet (the plain
+ * 44-byte header for one and two channels, WAVE_FORMAT_EXTENSIBLE for more). Samples that do not
+ * make up a whole block at the end are left out. A WAV file cannot hold more than 4 GiB.
  *
- * An output that already exists is overwritten. When a pass fails (result <= 0) every output it
- * created is deleted again. Output names have no length limit of their own; a name the system
- * refuses gives DEMUX_OUTPUT_ERROR.
+ * A pass succeeds only when the video output is not empty: a stream without video packets, or
+ * cut short before its first one, fails with DEMUX_NO_VIDEO_DATA.
+ *
+ * Outputs are written under a temporary name beside the final one ("<name>.part-XXXXXX") and
+ * renamed when the pass has succeeded, so a file of the final name is replaced only then and a
+ * failed pass leaves nothing behind (a killed process may leave its temporary files). An output
+ * that already exists is replaced unless DEMUX_NO_REPLACE is given. Output names have no length
+ * limit of their own; a name the system refuses gives DEMUX_OUTPUT_ERROR.
  *
  * Damaged input: a packet whose declared length runs past the end of the input gives what the
  * input still holds; a packet declared shorter than its own header gives no payload; a header cut
@@ -74,6 +82,13 @@ extern "C" {
 #define DEMUX_OUTPUT_IS_INPUT (-12)     /* an output name names the input file itself; the input
                                            is left untouched */
 #define DEMUX_NO_MEMORY (-13)           /* the pass buffers (1 MiB + 2 x 4 MiB) cannot be had */
+#define DEMUX_NO_VIDEO_DATA (-14)       /* the stream gave no video bytes (no video packets, or cut
+                                           short before the first one) */
+#define DEMUX_AUDIO_TOO_LARGE (-15)     /* the LPCM audio is larger than a WAV file can describe */
+#define DEMUX_OUTPUT_EXISTS (-16)       /* DEMUX_NO_REPLACE was given and an output exists */
+
+/* Flags of DeMultiplexExFlags and DeMultiplexVideoFlags. */
+#define DEMUX_NO_REPLACE 1u             /* never replace an existing file with an output */
 
 /* wParam values of the progress procedure. */
 #define DEMUX_PROGRESS_START 0
@@ -96,6 +111,10 @@ typedef void (*DeMuxProgressProc)(void* context, int32_t wParam, int32_t lParam)
 DEMUX_API int32_t DeMultiplexEx(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                 void* context);
 
+/* The same pass as DeMultiplexEx; flags is 0 or DEMUX_NO_REPLACE. */
+DEMUX_API int32_t DeMultiplexExFlags(const char* inputName, const char* outputBase, uint32_t flags,
+                                     DeMuxProgressProc progress, void* context);
+
 /* The same pass as DeMultiplexEx, with the same outputs and results. */
 DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                  void* context);
@@ -109,6 +128,8 @@ DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, 
  * and no output is left behind.
  */
 DEMUX_API uint8_t DeMultiplexVideo(const char* inputName, const char* outputName);
+/* The same with flags 0 or DEMUX_NO_REPLACE. */
+DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outputName, uint32_t flags);
 
 /*
  * 1 when a packet with stream id streamId (0..255) was met during the last pass of

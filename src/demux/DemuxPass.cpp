@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "demux/OutputChannel.h"
+
 namespace demux {
 namespace {
 
@@ -19,7 +21,15 @@ namespace {
 #endif
 constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
-constexpr size_t PathCapacity = 4096;     // PATH_MAX of Linux; longer names cannot be opened
+
+// Start codes of the system layer: 00 00 01 followed by one of these.
+enum : uint32_t {
+    FirstSystemStreamId = 0xB9, // the program end code; lower ones belong to the video stream
+    ProgramEndCode = 0x1B9,
+    PackStartCode = 0x1BA,
+    SystemHeaderCode = 0x1BB,
+    LastSystemCode = 0x1FF,
+};
 
 // Reads until n bytes, the end of the file or an error (-1). pos < 0 reads at the handle's
 // position and moves it; otherwise at pos, leaving the handle where it was.
@@ -40,51 +50,6 @@ int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
     }
     return static_cast<int64_t>(got);
 }
-
-bool WriteFull(int fd, const uint8_t* buf, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, buf, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        buf += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// One output file with its staging buffer. The file is created on demand by the pass.
-struct TChannel {
-    char Path[PathCapacity + 8] = {};
-    int Fd = -1;
-    uint8_t* Staging = nullptr;
-    int32_t Fill = 0; // bytes staged
-    bool Failed = false;
-
-    bool Exists() const { return Fd >= 0; }
-
-    void Flush()
-    {
-        if (Fill > 0 && Fd >= 0 && !Failed && !WriteFull(Fd, Staging, static_cast<size_t>(Fill)))
-            Failed = true;
-        Fill = 0;
-    }
-    void Put(uint8_t b)
-    {
-        Staging[Fill++] = b;
-        if (Fill == StagingSize)
-            Flush();
-    }
-    void Close()
-    {
-        if (Fd >= 0 && close(Fd) != 0)
-            Failed = true;
-        Fd = -1;
-    }
-};
 
 // The input: 1 MiB blocks read in order, a byte index and a bit position inside the block.
 // Reads past the end give zeros and never move; the end flag tells that the input is used up.
@@ -237,81 +202,73 @@ public:
     }
 
     // Copies n bytes to the channel, stopping at the end of the input or a failed write.
-    void Copy(int64_t n, TChannel& ch)
+    void Copy(int64_t n, TOutputChannel& ch)
     {
         if (BitPos != 8) {
-            while (n-- > 0 && !End && !ch.Failed)
+            while (n-- > 0 && !End && !ch.Failed())
                 ch.Put(static_cast<uint8_t>(ReadBitwise(8)));
             return;
         }
-        while (n > 0 && !End && !ch.Failed) {
+        while (n > 0 && !End && !ch.Failed()) {
             int64_t take = Fill - Idx;
             if (take > n)
                 take = n;
-            if (take > StagingSize - ch.Fill)
-                take = StagingSize - ch.Fill;
-            std::memcpy(ch.Staging + ch.Fill, Buf + Idx, static_cast<size_t>(take));
-            ch.Fill += static_cast<int32_t>(take);
+            ch.Write(Buf + Idx, static_cast<size_t>(take));
             Idx += static_cast<int32_t>(take);
             n -= take;
-            if (ch.Fill == StagingSize)
-                ch.Flush();
             if (Idx >= Fill)
                 NextBlock();
         }
     }
 
-    // Moves to the next byte boundary and just past the next 00 00 01. False when the input
-    // ended first.
-    bool FindStartCodePrefix()
+    // Finds the next system start code (00 00 01 B9 .. 00 00 01 FF) where the stream lost its
+    // way: last holds the four bytes just read, which may already begin the prefix. Called at a
+    // byte boundary. False when the input ended first.
+    bool FindSystemStartCode(uint32_t last, uint32_t& code)
     {
-        if (BitPos != 8) {
-            BitPos = 8;
-            if (!End)
-                Advance();
-        }
-        uint32_t v = ReadBits(24);
-        while ((v & 0xFFFFFFu) != 1) {
-            if (End)
-                return false;
-            const uint8_t* p = Buf + Idx;
-            const uint8_t* const e = Buf + Fill;
-            while (p < e) {
-                v = (v << 8) | *p++;
-                if ((v & 0xFFFFFFu) == 1)
-                    break;
+        uint32_t v = last;
+        while (!End) {
+            const uint32_t b = ReadByte();
+            if ((v & 0xFFFFFFu) == 1 && b >= FirstSystemStreamId) {
+                code = 0x100u | b;
+                return true;
             }
-            Idx = static_cast<int32_t>(p - Buf);
-            if (Idx >= Fill)
-                NextBlock();
+            v = (v << 8) | b;
         }
-        return true;
+        return false;
     }
 };
 
 class TPass {
 public:
-    TPass(TPassMode mode, TStreamTable& table) : Mode(mode), Table(table) {}
+    TPass(TPassMode mode, uint32_t flags, TStreamTable& table)
+        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table)
+    {
+    }
     ~TPass() { Release(); }
 
     int32_t Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context);
 
 private:
-    bool Create(TChannel& ch, const char* extension, int32_t bit);
+    bool Create(TOutputChannel& ch, const char* extension, int32_t bit);
     void PackHeader();
     void SystemHeader();
-    void Pes(uint32_t id, uint32_t& next, bool& hasNext);
+    void Pes(uint32_t id);
     void Mpeg1Pes(uint32_t id, uint32_t length);
     void Mpeg2Pes(uint32_t id, uint32_t length);
+    void PrivateStream1(uint8_t subStream, int64_t rest);
     int32_t PacketLoop();
-    void RemoveOutputs();
+    int32_t Complete(int32_t loopResult);
     void Release();
 
     TPassMode Mode;
+    bool NoReplace;
     TStreamTable& Table;
     TReader In;
-    TChannel Video;
-    TChannel Audio;
+    TOutputChannel Video;
+    TOutputChannel Audio;
+    uint8_t* VideoStaging = nullptr;
+    uint8_t* AudioStaging = nullptr;
     const char* OutputName = "";
     struct stat InputStat = {};
     bool Mpeg2 = false;
@@ -320,8 +277,6 @@ private:
     int32_t SelectedStream = -1;
     int32_t SelectedSubStream = -1;
     int32_t Failure = 0; // a negative code that stops the packet loop
-    bool VideoCreated = false;
-    bool AudioCreated = false;
 };
 
 void TPass::Release()
@@ -329,45 +284,19 @@ void TPass::Release()
     if (In.Fd >= 0)
         close(In.Fd);
     In.Fd = -1;
-    Video.Close();
-    Audio.Close();
+    Video.Discard();
+    Audio.Discard();
     std::free(In.Buf);
-    std::free(Video.Staging);
-    std::free(Audio.Staging);
-    In.Buf = Video.Staging = Audio.Staging = nullptr;
+    std::free(VideoStaging);
+    std::free(AudioStaging);
+    In.Buf = VideoStaging = AudioStaging = nullptr;
 }
 
-void TPass::RemoveOutputs()
+bool TPass::Create(TOutputChannel& ch, const char* extension, int32_t bit)
 {
-    if (VideoCreated)
-        unlink(Video.Path);
-    if (AudioCreated)
-        unlink(Audio.Path);
-    VideoCreated = AudioCreated = false;
-}
-
-bool TPass::Create(TChannel& ch, const char* extension, int32_t bit)
-{
-    const size_t baseLength = std::strlen(OutputName);
-    const size_t extLength = std::strlen(extension);
-    if (baseLength + extLength >= PathCapacity) {
-        Failure = DEMUX_OUTPUT_ERROR;
+    Failure = ch.Open(OutputName, extension, InputStat, NoReplace);
+    if (Failure)
         return false;
-    }
-    std::memcpy(ch.Path, OutputName, baseLength);
-    std::memcpy(ch.Path + baseLength, extension, extLength + 1);
-    // Truncating the input through a second name would destroy it while it is being read.
-    struct stat st;
-    if (stat(ch.Path, &st) == 0 && st.st_dev == InputStat.st_dev && st.st_ino == InputStat.st_ino) {
-        Failure = DEMUX_OUTPUT_IS_INPUT;
-        return false;
-    }
-    ch.Fd = open(ch.Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (ch.Fd < 0) {
-        Failure = DEMUX_OUTPUT_ERROR;
-        return false;
-    }
-    (&ch == &Video ? VideoCreated : AudioCreated) = true;
     Bits |= bit;
     return true;
 }
@@ -378,7 +307,7 @@ void TPass::PackHeader()
         // An MPEG-2 pack header goes on with '01', an MPEG-1 one with '0010'.
         Mpeg2 = In.Peek(2) == 1;
         FirstPack = false;
-        if (!Video.Exists()) {
+        if (!Video.IsOpen()) {
             const bool named = Mode == TPassMode::VideoOnly;
             if (!Create(Video, named ? "" : (Mpeg2 ? ".m2v" : ".m1v"), Mpeg2 ? DEMUX_MPEG2_VIDEO : DEMUX_MPEG1_VIDEO))
                 return;
@@ -395,21 +324,18 @@ void TPass::PackHeader()
 
 void TPass::SystemHeader()
 {
-    In.Skip(8);
-    while (In.Peek(1) == 1)
-        In.Skip(3);
+    In.Skip(In.ReadBits(16));
 }
 
-void TPass::Pes(uint32_t id, uint32_t& next, bool& hasNext)
+void TPass::Pes(uint32_t id)
 {
     const uint32_t length = In.ReadBits(16);
     Table.Streams[id] = 1;
     if (id != 0xE0 && id != 0xC0 && id != 0xBD) {
-        // Packets of other streams are passed over by searching for the next start code.
-        if (In.FindStartCodePrefix()) {
-            next = 0x100u | In.ReadByte();
-            hasNext = true;
-        }
+        // Padding, navigation packets, further video and audio streams: passed over by their
+        // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
+        // number reads 00 01 B9 xx from sector 0x1B900 on).
+        In.Skip(length);
         return;
     }
     if (Mpeg2)
@@ -451,7 +377,7 @@ void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
     if (id == 0xE0) {
         In.Copy(payload, Video);
     } else if (id == 0xC0 && Mode == TPassMode::Full) {
-        if (!Audio.Exists() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
+        if (!Audio.IsOpen() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
             return;
         In.Copy(payload, Audio);
     } else {
@@ -511,16 +437,20 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
     if (id == 0xBD)
         Table.SubStreams[first] = 1;
 
-    if (Mode == TPassMode::Full && !Audio.Exists()) {
+    // The first audio packet of a supported kind chooses the audio stream. An LPCM file is
+    // created once a packet of the chosen sub-stream has shown its sample format.
+    if (Mode == TPassMode::Full && SelectedStream < 0) {
         if (id == 0xC0) {
             if (!Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
                 return;
             SelectedStream = 0xC0;
             SelectedSubStream = -1;
-        } else if (id == 0xBD && (first == 0x80 || first == 0xA0)) {
-            const bool ac3 = first == 0x80;
-            if (!Create(Audio, ac3 ? ".ac3" : ".wav", ac3 ? DEMUX_AC3_AUDIO : DEMUX_LPCM_AUDIO))
+        } else if (id == 0xBD && first == 0x80) {
+            if (!Create(Audio, ".ac3", DEMUX_AC3_AUDIO))
                 return;
+            SelectedStream = 0xBD;
+            SelectedSubStream = first;
+        } else if (id == 0xBD && first == 0xA0) {
             SelectedStream = 0xBD;
             SelectedSubStream = first;
         }
@@ -532,52 +462,75 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
     } else if (int32_t(id) != SelectedStream) {
         In.Skip(rest);
     } else if (id == 0xBD) {
-        if (first == SelectedSubStream) {
-            // Private header after the sub-stream id: frame count and access unit pointer, and for
-            // LPCM the three bytes describing the samples.
-            const int64_t header = (first >= 0xA0 && first <= 0xAF) ? 6 : 3;
-            In.Skip(rest < header ? rest : header);
-            if (rest > header)
-                In.Copy(rest - header, Audio);
-        } else {
+        if (first == SelectedSubStream)
+            PrivateStream1(first, rest);
+        else
             In.Skip(rest);
-        }
     } else {
         Audio.Put(first);
         In.Copy(rest, Audio);
     }
 }
 
+void TPass::PrivateStream1(uint8_t subStream, int64_t rest)
+{
+    // After the sub-stream id: the number of frame headers and the first access unit pointer,
+    // and for LPCM three bytes describing the samples.
+    In.Skip(rest < 3 ? rest : 3);
+    if (subStream < 0xA0) {
+        if (rest > 3)
+            In.Copy(rest - 3, Audio);
+        return;
+    }
+    if (rest < 6) {
+        In.Skip(rest - 3);
+        return;
+    }
+    uint8_t header[3];
+    for (uint8_t& b : header)
+        b = static_cast<uint8_t>(In.ReadByte());
+    if (!Audio.IsOpen()) {
+        TLpcmFormat format;
+        if (In.End || !format.Parse(header)) {
+            In.Skip(rest - 6); // a packet without a usable format does not start the file
+            return;
+        }
+        if (!Create(Audio, ".wav", DEMUX_LPCM_AUDIO))
+            return;
+        Audio.SetLpcm(format);
+    }
+    // Later packets are taken in the format of the first one.
+    In.Copy(rest - 6, Audio);
+}
+
 int32_t TPass::PacketLoop()
 {
-    uint32_t code = In.ReadBits(32);
     for (;;) {
-        uint32_t next = 0;
-        bool hasNext = false;
-        if (code == 0x1B9)
+        uint32_t code = In.ReadBits(32);
+        // Every item is passed over by its length, so the next one follows at once. Anything
+        // else means damage or a wrong length: look for the next start code from here.
+        if ((code < ProgramEndCode || code > LastSystemCode) && !In.FindSystemStartCode(code, code))
             break;
-        if (code == 0x1BA)
+        if (code == ProgramEndCode)
+            break;
+        if (code == PackStartCode)
             PackHeader();
-        else if (code == 0x1BB)
+        else if (code == SystemHeaderCode)
             SystemHeader();
-        else if ((code & 0xFFFFFF00u) == 0x100)
-            Pes(code & 0xFFu, next, hasNext);
-        // Anything else is passed over four bytes at a time.
+        else
+            Pes(code & 0xFFu);
         if (Failure)
             return Failure;
-        if (Video.Failed || Audio.Failed)
-            return DEMUX_OUTPUT_ERROR;
+        if (Video.Failed())
+            return Video.FailureCode();
+        if (Audio.Failed())
+            return Audio.FailureCode();
         if (In.IoError)
             return DEMUX_INPUT_ERROR;
-        if (hasNext) {
-            code = next; // a start code found by a search is handled at once
-            continue;
-        }
         if (In.End)
             break;
-        code = In.ReadBits(32);
     }
-    return 0;
+    return In.IoError ? DEMUX_INPUT_ERROR : 0;
 }
 
 int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context)
@@ -605,44 +558,58 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     for (;;) {
         if (In.End)
             return In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
-        if (In.Peek(32) == 0x1BA)
+        if (In.Peek(32) == PackStartCode)
             break;
         if (In.Peek(8) == 0x47)
             return DEMUX_TRANSPORT_STREAM;
         In.ReadByte();
     }
 
-    Video.Staging = static_cast<uint8_t*>(std::malloc(StagingSize));
-    Audio.Staging = static_cast<uint8_t*>(std::malloc(StagingSize));
-    if (!Video.Staging || !Audio.Staging)
+    VideoStaging = static_cast<uint8_t*>(std::malloc(StagingSize));
+    AudioStaging = static_cast<uint8_t*>(std::malloc(StagingSize));
+    if (!VideoStaging || !AudioStaging)
         return DEMUX_NO_MEMORY;
+    Video.SetStaging(VideoStaging, StagingSize);
+    Audio.SetStaging(AudioStaging, StagingSize);
 
-    int32_t result = PacketLoop();
+    return Complete(PacketLoop());
+}
 
+// Ends a pass: the outputs are finished and take their final names only when the whole pass
+// has succeeded; otherwise their temporary files go.
+int32_t TPass::Complete(int32_t result)
+{
     close(In.Fd);
     In.Fd = -1;
     const bool complete = In.ReadPos == In.Size;
-    Video.Flush();
-    Audio.Flush();
-    Video.Close();
-    Audio.Close();
-    if (result == 0 && (Video.Failed || Audio.Failed))
-        result = DEMUX_OUTPUT_ERROR;
+    const int32_t videoResult = Video.Finish();
+    const int32_t audioResult = Audio.Finish();
+    if (result == 0)
+        result = videoResult ? videoResult : audioResult;
     if (result == 0 && !complete)
         result = DEMUX_INCOMPLETE;
+    // A stream cut short (or without video packets) would give an empty video file.
+    if (result == 0 && Video.DataBytes() == 0)
+        result = DEMUX_NO_VIDEO_DATA;
+    if (result == 0)
+        result = Video.Commit(NoReplace);
+    if (result == 0 && (Bits & (DEMUX_MPEG_AUDIO | DEMUX_AC3_AUDIO | DEMUX_LPCM_AUDIO))) {
+        result = Audio.Commit(NoReplace);
+        if (result != 0)
+            Video.Withdraw();
+    }
     if (result == 0)
         result = Bits;
-    if (result <= 0)
-        RemoveOutputs();
+    // Release() removes whatever was not committed.
     return result;
 }
 
 } // namespace
 
-int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, DeMuxProgressProc progress,
-                void* context, TStreamTable& table)
+int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
+                DeMuxProgressProc progress, void* context, TStreamTable& table)
 {
-    TPass pass(mode, table);
+    TPass pass(mode, flags, table);
     const int32_t result = pass.Run(inputName, outputName, progress, context);
     return result;
 }

@@ -22,9 +22,9 @@ struct TStreamTable {
     uint8_t SubStreams[256];
 };
 
-// Runs one pass. table receives the stream ids met (cleared first). Returns the result bits or a
-// negative DEMUX_* code; the outputs of a failed pass are deleted.
-int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, DeMuxProgressProc progress,
-                void* context, TStreamTable& table);
+// Runs one pass. flags: DEMUX_NO_REPLACE or 0. table receives the stream ids met (cleared
+// first). Returns the result bits or a negative DEMUX_* code; a failed pass leaves no output.
+int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
+                DeMuxProgressProc progress, void* context, TStreamTable& table);
 
 } // namespace demux

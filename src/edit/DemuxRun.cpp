@@ -64,8 +64,61 @@ struct TProgressBridge {
     }
 };
 
-std::string FailureText(int32_t result, const std::string& inputName)
+const char* const OutputExtensions[] = {".m1v", ".m2v", ".mpa", ".ac3", ".wav"};
+
+// A name that stands for the same file however it is written (relative, through links).
+std::string PathKey(const std::string& name)
 {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec);
+    if (ec)
+        return name;
+    const fs::path canonical = fs::weakly_canonical(absolute, ec);
+    return (ec ? absolute : canonical).lexically_normal().string();
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (PathKey(a) == PathKey(b))
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec; // hard links
+}
+
+// Why a file may not be passed to the library, given the inputs of the run and the output bases
+// of the files already passed to it; 0 when it may.
+int32_t RunConflict(const std::string& base, const std::vector<std::string>& inputs,
+                    const std::vector<std::string>& basesUsed)
+{
+    const std::string key = PathKey(base);
+    for (const auto& used : basesUsed) {
+        if (used == key)
+            return DemuxOutputClash;
+    }
+    for (const char* ext : OutputExtensions) {
+        for (const auto& input : inputs) {
+            if (SameFile(base + ext, input))
+                return DemuxOutputIsRunInput;
+        }
+    }
+    return 0;
+}
+
+// The first of the possible outputs that exists.
+std::string ExistingOutput(const std::string& base)
+{
+    for (const char* ext : OutputExtensions) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(base + ext, ec)))
+            return base + ext;
+    }
+    return base;
+}
+
+std::string FailureText(const TDemuxFile& f)
+{
+    const int32_t result = f.LibraryResult;
+    const std::string& inputName = f.InputName;
     switch (result) {
     case DEMUX_NO_PACK_START:
         return MessageText("DM6", "Unknown MPEG Stream Type");
@@ -83,6 +136,18 @@ std::string FailureText(int32_t result, const std::string& inputName)
         return MessageFormat("DM17", inputName, "%s is not a Program Stream File");
     case DemuxUnreadable:
         return MessageFormat("MP23", inputName, "Unable to open file %s");
+    case DEMUX_NO_VIDEO_DATA:
+        return MessageFormat("DM18", inputName, "%s holds no video: the video file would be empty");
+    case DEMUX_AUDIO_TOO_LARGE:
+        return MessageText("DM19", "The PCM audio is too large for a WAV file (more than 4 GiB)");
+    case DEMUX_OUTPUT_EXISTS:
+        return MessageFormat("DM20", ExistingOutput(f.OutputBase), "%s exists already");
+    case DemuxOutputClash:
+        return MessageFormat("DM21", inputName,
+                             "Not demultiplexed: %s would get the output names of another file of this run");
+    case DemuxOutputIsRunInput:
+        return MessageFormat("DM22", inputName,
+                             "Not demultiplexed: an output of %s would replace an input of this run");
     default:
         return MessageText("DM2", "DeMuxing failed");
     }
@@ -93,7 +158,7 @@ void BuildReport(TDemuxFile& f, bool singleFile, int64_t elapsedSeconds)
 {
     const int32_t r = f.LibraryResult;
     if (r <= 0) {
-        f.ReportText = FailureText(r, f.InputName);
+        f.ReportText = FailureText(f);
         return;
     }
     std::string t = MessageText("DM2", "DeMuxing failed");
@@ -252,7 +317,14 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         f.InputName = work[0];
         f.OutputBase = baseOf(work[0]);
         const std::string video = f.OutputBase + ".m2v";
-        f.LibraryResult = DeMultiplexVideo(f.InputName.c_str(), video.c_str());
+        std::error_code ec;
+        if (!request.Overwrite && fs::exists(fs::symlink_status(video, ec))) {
+            f.LibraryResult = 0;
+            f.ReportText = MessageFormat("DM20", video, "%s exists already");
+        } else {
+            f.LibraryResult =
+                DeMultiplexVideoFlags(f.InputName.c_str(), video.c_str(), request.Overwrite ? 0 : DEMUX_NO_REPLACE);
+        }
         f.Result = f.LibraryResult ? DEMUX_MPEG2_VIDEO : DemuxNoVideo;
         if (f.LibraryResult) {
             f.VideoName = video;
@@ -274,6 +346,7 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
     if (observer)
         observer->RunStarted(n, total);
 
+    std::vector<std::string> basesUsed;
     for (int i = 0; i < n; ++i) {
         TDemuxFile f;
         f.InputName = work[static_cast<size_t>(i)];
@@ -294,9 +367,16 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             f.LibraryResult = DemuxUnreadable;
         }
         if (programStream) {
+            if (const int32_t conflict = RunConflict(f.OutputBase, work, basesUsed)) {
+                f.LibraryResult = conflict;
+                programStream = false;
+            }
+        }
+        if (programStream) {
+            basesUsed.push_back(PathKey(f.OutputBase));
             TProgressBridge bridge{observer, nullptr};
-            f.LibraryResult =
-                DeMultiplexEx(f.InputName.c_str(), f.OutputBase.c_str(), &TProgressBridge::Call, &bridge);
+            f.LibraryResult = DeMultiplexExFlags(f.InputName.c_str(), f.OutputBase.c_str(),
+                                                 request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call, &bridge);
             f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
             f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
             if (bridge.Error)

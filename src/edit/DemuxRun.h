@@ -15,6 +15,11 @@ class TLog;
 constexpr int32_t DemuxNoVideo = -7;          // the library's result holds no video bit
 constexpr int32_t DemuxNotProgramStream = -8; // the file does not begin with 00 00 01 BA
 constexpr int32_t DemuxUnreadable = -10;      // the file cannot be opened or read (as the library's -10)
+// The file was not passed to the library: its outputs would have the names of another file's
+// outputs in the same run (two inputs of one name from different folders into one folder).
+constexpr int32_t DemuxOutputClash = -20;
+// The file was not passed to the library: one of its outputs would replace an input of the run.
+constexpr int32_t DemuxOutputIsRunInput = -21;
 
 // True when the file's first four bytes are the pack start code 00 00 01 BA (a shorter file is
 // not a program stream). Throws TFileError when the file cannot be opened or read.
@@ -91,6 +96,9 @@ struct TDemuxRequest {
     // Several files: the folder that receives the outputs, each under its input's name. Empty
     // means beside each input.
     std::string OutputFolder;
+    // An existing file may be replaced by an output (the editor has asked); when false such a
+    // file fails with DEMUX_OUTPUT_EXISTS and stays as it was.
+    bool Overwrite = true;
 };
 
 struct TDemuxRunResult {
@@ -124,7 +132,9 @@ TEditorFileNames EditorNamesAfterDemux(bool fromDeMuxButton, bool videoWasOpen, 
 
 // Runs the work list in case-insensitive alphabetical order. Writes the caption and the report
 // text of each file to log (when given). Never throws for a file that cannot be read: that file
-// fails with -10 and the run goes on.
+// fails with -10 and the run goes on. An output never replaces an input of the run or an output
+// of an earlier file of the run: such a file fails (DemuxOutputIsRunInput, DemuxOutputClash)
+// without being read.
 TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver* observer);
 
 } // namespace fw

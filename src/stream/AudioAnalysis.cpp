@@ -32,7 +32,8 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
         out.Header.Mode = static_cast<uint8_t>(out.Wav.ChannelMode);
         out.Header.SampleRate = out.Wav.SampleRate;
         out.Header.BitRate = static_cast<uint16_t>(static_cast<uint64_t>(out.Wav.BytesPerSecond) * 8 / 1024);
-        out.AudioDuration = static_cast<int32_t>(Round(out.Wav.Duration() * 1000));
+        // A header may claim more data than 32 bits of milliseconds can count.
+        out.AudioDuration = static_cast<int32_t>(std::min<int64_t>(Round(out.Wav.Duration() * 1000), INT32_MAX));
         return AudioAnalysed;
     }
     TMpegAudio audio;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 #include "PsBuilder.h"
@@ -81,8 +83,14 @@ TEST_F(DeMuxTest, FirstAudioPacketOfASupportedKindChoosesTheAudioOutput)
         const auto r = Demux(ps.Data);
         EXPECT_EQ(r.Result, 18);
         EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.m2v", "out.wav"}));
-        // Headerless big-endian samples, exactly as they stand after the private header.
-        EXPECT_EQ(Output(".wav"), Cat({pcm, pcm}));
+        // A WAV file of the 16-bit stereo samples, little-endian.
+        Bytes samples = Cat({pcm, pcm});
+        for (size_t i = 0; i + 1 < samples.size(); i += 2)
+            std::swap(samples[i], samples[i + 1]);
+        const Bytes wav = Output(".wav");
+        ASSERT_EQ(wav.size(), 44 + samples.size());
+        EXPECT_EQ(Bytes(wav.begin(), wav.begin() + 4), (Bytes{'R', 'I', 'F', 'F'}));
+        EXPECT_EQ(Bytes(wav.begin() + 44, wav.end()), samples);
         EXPECT_EQ(StreamFound(0xBD, 0x80), 1);
         EXPECT_EQ(StreamFound(0xBD, 0xA0), 1);
     }
@@ -119,20 +127,6 @@ TEST_F(DeMuxTest, Mpeg1ProgramStream)
     EXPECT_EQ(StreamFound(0xBD, 0x80), 0); // sub-streams of MPEG-1 streams are not read
 }
 
-TEST_F(DeMuxTest, StreamWithoutVideoPacketsStillGivesAnEmptyVideoFile)
-{
-    TPsBuilder m2;
-    m2.Pack2().Pes2(0xC0, Payload(100)).End();
-    EXPECT_EQ(Demux(m2.Data).Result, 2 + 4);
-    EXPECT_EQ(Output(".m2v").size(), 0u);
-    EXPECT_EQ(Output(".mpa"), Payload(100));
-
-    TPsBuilder m1;
-    m1.Pack1().Filler(0xBE, 20).End();
-    EXPECT_EQ(Demux(m1.Data).Result, 1);
-    EXPECT_EQ(Outputs(), std::vector<std::string>{"out.m1v"});
-}
-
 TEST_F(DeMuxTest, FailedPassesLeaveNoOutputs)
 {
     struct TCase {
@@ -163,6 +157,14 @@ TEST_F(DeMuxTest, FailedPassesLeaveNoOutputs)
     Bytes early = TPsBuilder().Pack2().Pes2(0xE0, Payload(100)).End().Data;
     early.resize(2 * 1048576 + 100, 0);
     cases.push_back({"end code before the end", early, DEMUX_INCOMPLETE});
+    // No video bytes: no video packets at all, or a stream cut short before the first one.
+    cases.push_back({"audio only", TPsBuilder().Pack2().Pes2(0xC0, Payload(100)).End().Data, DEMUX_NO_VIDEO_DATA});
+    cases.push_back({"MPEG-1 padding only", TPsBuilder().Pack1().Filler(0xBE, 20).End().Data, DEMUX_NO_VIDEO_DATA});
+    cases.push_back({"empty video packet", TPsBuilder().Pack2().Pes2(0xE0, {}).Pes2(0xBD, {0x80, 1, 0, 1, 7}).Data,
+                     DEMUX_NO_VIDEO_DATA});
+    Bytes cut = TPsBuilder().Pack2().SystemHeader({0xE0, 0xBD}).Filler(0xBF, 980).Pes2(0xE0, Payload(500)).Data;
+    cut.resize(cut.size() - 520);
+    cases.push_back({"cut short in the first pack", cut, DEMUX_NO_VIDEO_DATA});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -192,6 +194,22 @@ TEST_F(DeMuxTest, HeaderFieldsAndOtherStreamsKeepThePayloadAligned)
         EXPECT_EQ(StreamFound(id, -1), 1) << id;
     EXPECT_EQ(StreamFound(0xBA, -1), 0);
     EXPECT_EQ(StreamFound(0xBB, -1), 0);
+}
+
+TEST_F(DeMuxTest, PacketsArePassedOverByLengthAndDamageIsPassedOverToTheNextStartCode)
+{
+    // Start codes inside packets of other streams, inside a system header, and junk between items.
+    const Bytes endCode = {0x00, 0x00, 0x01, 0xB9, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x10};
+    const Bytes v1 = Payload(70, 1), v2 = Payload(80, 2), a = Payload(40, 3);
+    TPsBuilder ps;
+    ps.Pack2().Code(0xBB).Raw({0x00, 0x0C, 0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8, 0x00, 0x00, 0x01});
+    ps.Pes2(0xE0, v1).Code(0xBF).Raw({0x00, 0x0A}).Raw(endCode).Code(0xBE).Raw({0x00, 0x04, 0x00, 0x00, 0x01, 0xBA});
+    ps.Raw({0x12, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00}); // junk holding a video start code
+    ps.Pes2(0xC0, a).Pack2().Pes2(0xE0, v2).End();
+    EXPECT_EQ(Demux(ps.Data).Result, 6);
+    EXPECT_EQ(Output(".m2v"), Cat({v1, v2}));
+    EXPECT_EQ(Output(".mpa"), a);
+    EXPECT_EQ(StreamFound(0xB3, -1), 0);
 }
 
 TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
@@ -304,6 +322,101 @@ TEST_F(DeMuxTest, DeMultiplexVideoWritesTheVideoStreamToTheNamedFile)
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(DeMultiplexVideo(Dir.Path("missing.mp2").c_str(), out.c_str()), 0);
+}
+
+// Outputs are written under a temporary name and take their final names only when the pass has
+// succeeded: a failed, refused or killed pass leaves the files of those names as they were.
+TEST_F(DeMuxTest, OutputsTakeTheirNamesOnlyWhenThePassSucceeds)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    const auto writeOld = [&] {
+        WriteFile(Base + ".m2v", old);
+        WriteFile(Base + ".ac3", old);
+    };
+    TPsBuilder::TPes2 scrambled;
+    scrambled.Scrambling = 2;
+    TPsBuilder big;
+    big.Pack2();
+    while (big.Data.size() < 2 * 1048576 + 1000)
+        big.Pes2(0xE0, Payload(60000)).Private1(0x80, Payload(1000));
+    big.End();
+    WriteFile(Dir.Path("big.vob"), big.Data);
+
+    struct TCase {
+        const char* Name;
+        Bytes Input;
+        uint32_t Flags;
+        int32_t Result;
+    };
+    const std::vector<TCase> failing = {
+        {"scrambled audio after video",
+         TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).Private1(0x80, Payload(5), scrambled).Data, 0,
+         DEMUX_AUDIO_SCRAMBLED},
+        {"no video", TPsBuilder().Pack2().Private1(0x80, Payload(5)).End().Data, 0, DEMUX_NO_VIDEO_DATA},
+        {"existing outputs kept", TPsBuilder().Pack2().Pes2(0xE0, Payload(10)).End().Data, DEMUX_NO_REPLACE,
+         DEMUX_OUTPUT_EXISTS},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.Name);
+        writeOld();
+        WriteFile(Dir.Path("in.vob"), c.Input);
+        EXPECT_EQ(DeMultiplexExFlags(Dir.Path("in.vob").c_str(), Base.c_str(), c.Flags, nullptr, nullptr), c.Result);
+        EXPECT_EQ(Output(".m2v"), old);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"big.vob", "out.ac3", "out.m2v"}));
+    }
+
+    // Only the audio output exists: refused as soon as the audio is found; no video is left.
+    fs::remove(Base + ".m2v");
+    EXPECT_EQ(DeMultiplexExFlags(Dir.Path("big.vob").c_str(), Base.c_str(), DEMUX_NO_REPLACE, nullptr, nullptr),
+              DEMUX_OUTPUT_EXISTS);
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"big.vob", "out.ac3"}));
+
+    // While a pass runs the final names keep the old files; a symbolic link is replaced, not
+    // written through.
+    writeOld();
+    WriteFile(Dir.Path("target"), old);
+    fs::remove(Base + ".ac3");
+    fs::create_symlink(Dir.Path("target"), Base + ".ac3");
+    struct TWatch {
+        std::string Name;
+        Bytes Old;
+        int Calls = 0;
+        bool Kept = true;
+    } watch{Base + ".m2v", old};
+    const auto check = [](void* context, int32_t, int32_t) {
+        auto* w = static_cast<TWatch*>(context);
+        ++w->Calls;
+        w->Kept = w->Kept && ReadFile(w->Name) == w->Old;
+    };
+    EXPECT_EQ(DeMultiplexEx(Dir.Path("big.vob").c_str(), Base.c_str(), check, &watch), 10);
+    EXPECT_EQ(watch.Calls, 4);
+    EXPECT_TRUE(watch.Kept);
+    EXPECT_GT(Output(".m2v").size(), 2000000u);
+    EXPECT_FALSE(fs::is_symlink(Base + ".ac3"));
+    EXPECT_EQ(ReadFile(Dir.Path("target")), old);
+    fs::remove(Dir.Path("target"));
+
+    // A process killed in the middle of a pass leaves the old files and its temporary file.
+    writeOld();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto die = [](void*, int32_t w, int32_t l) {
+            if (w == DEMUX_PROGRESS_BLOCK && l == 2)
+                _exit(3);
+        };
+        DeMultiplexEx(Dir.Path("big.vob").c_str(), Base.c_str(), die, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(Output(".m2v"), old);
+    EXPECT_EQ(Output(".ac3"), old);
+    const auto left = Outputs();
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(left[2].rfind("out.ac3.part-", 0), 0u) << left[2];
+    EXPECT_EQ(left[4].rfind("out.m2v.part-", 0), 0u) << left[4];
 }
 
 } // namespace

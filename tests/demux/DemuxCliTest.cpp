@@ -67,7 +67,7 @@ TEST(DemuxCli, SeveralFilesIntoAFolder)
         EXPECT_TRUE(fs::exists(dir.Path(name))) << name;
     EXPECT_FALSE(fs::exists(dir.Path("out/c.m2v")));
 
-    r = Cli(dir, "--json --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("a.vob")) + " " +
+    r = Cli(dir, "--json -y --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("a.vob")) + " " +
                      Quote(dir.Path("b.vob")));
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, "{\"files\":[{\"input\":\"" + dir.Path("a.vob") + "\",\"base\":\"" + dir.Path("out/a") +
@@ -95,7 +95,7 @@ TEST(DemuxCli, BadArgumentsAndFailures)
         std::string Err;
     };
     const std::vector<TCase> cases = {
-        {"", "framewright-cli: usage: framewright-cli demux [-o BASE | --to FOLDER] [--json] INPUT...\n"},
+        {"", "framewright-cli: usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...\n"},
         {"-o x " + Quote(dir.Path("a.vob")) + " " + Quote(dir.Path("a.vob")),
          "framewright-cli: -o names the outputs of one input; use --to FOLDER for several\n"},
         {"--to " + Quote(dir.Path("nowhere")) + " " + Quote(dir.Path("a.vob")),
@@ -135,6 +135,60 @@ TEST(DemuxCli, AFullDiskFailsTheFileAndLeavesNoOutputs)
                        ".* cannot be created or written)\n");
     EXPECT_FALSE(fs::exists(dir.Path("cut.m2v")));
     EXPECT_FALSE(fs::exists(dir.Path("cut.ac3")));
+}
+
+// An output never replaces an input or another output of the same run, and replaces an existing
+// file only with -y.
+TEST(DemuxCli, OutputsNeverReplaceInputsOrEachOther)
+{
+    TTempDir dir;
+    for (const char* folder : {"x", "y", "out", "beside"})
+        fs::create_directory(dir.Path(folder));
+    const Bytes first = VobWithAc3(0x80);
+    const Bytes second = TPsBuilder().Pack2().Pes2(0xE0, Payload(77, 5)).Private1(0x80, Payload(33, 6)).End().Data;
+    WriteFile(dir.Path("x/movie.vob"), first);
+    WriteFile(dir.Path("y/movie.vob"), second);
+    WriteFile(dir.Path("beside/a.vob"), first);
+    WriteFile(dir.Path("beside/a.m2v"), second); // a program stream under an elementary name
+    WriteFile(dir.Path("old.m2v"), {'o', 'l', 'd'});
+    WriteFile(dir.Path("rec.mp2"), TPsBuilder().Pack2().Pes2(0xE0, Bytes{0, 0, 1, 0xB3, 1, 2, 3}).End().Data);
+
+    struct TCase {
+        const char* Name;
+        std::string Args;
+        std::string Err;
+    };
+    const std::vector<TCase> cases = {
+        {"same name from two folders", "-y --to " + Quote(dir.Path("out")) + " " + Quote(dir.Path("y/movie.vob")) + " " +
+                                           Quote(dir.Path("x/movie.vob")),
+         "framewright-cli: Not demultiplexed: " + dir.Path("y/movie.vob") +
+             " would get the output names of another file of this run\n"},
+        {"output names another input", "-y " + Quote(dir.Path("beside/a.vob")) + " " + Quote(dir.Path("beside/a.m2v")),
+         "framewright-cli: Not demultiplexed: an output of " + dir.Path("beside/a.m2v") +
+             " would replace an input of this run\n"
+             "framewright-cli: Not demultiplexed: an output of " + dir.Path("beside/a.vob") +
+             " would replace an input of this run\n"},
+        {"existing output", Quote(dir.Path("x/movie.vob")) + " -o " + Quote(dir.Path("old")),
+         "framewright-cli: " + dir.Path("old.m2v") + " exists already (use -y to replace it)\n"},
+        {"existing output of the video-only path", Quote(dir.Path("rec.mp2")) + " -o " + Quote(dir.Path("old")),
+         "framewright-cli: " + dir.Path("old.m2v") + " exists already\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto r = Cli(dir, c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, c.Err);
+    }
+    // The first of the two movies went through; the inputs and the old file are as they were.
+    EXPECT_EQ(ReadFile(dir.Path("out/movie.m2v")), Payload(300));
+    EXPECT_EQ(ReadFile(dir.Path("beside/a.m2v")), second);
+    EXPECT_EQ(ReadFile(dir.Path("old.m2v")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(dir.Path("old.ac3")));
+
+    // Told to, the command replaces the old file.
+    const auto r = Cli(dir, "--overwrite " + Quote(dir.Path("x/movie.vob")) + " -o " + Quote(dir.Path("old")));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadFile(dir.Path("old.m2v")), Payload(300));
 }
 
 } // namespace

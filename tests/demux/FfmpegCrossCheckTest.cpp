@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         // MPEG-2 program stream with MPEG audio.
         TCase{"mpeg2-mp2.vob", ClipArgs("720x576", false, "48000", "-c:v mpeg2video -b:v 3000k -c:a mp2 -f vob"), 6, ".m2v", "mpeg2video", ".mpa",
               "-c copy -f mp2", true},
-        // VOB with 16-bit LPCM; ffmpeg's decoded big-endian samples are the packet bytes.
+        // VOB with 16-bit LPCM: the same WAV file as ffmpeg's decoding into one.
         TCase{"mpeg2-lpcm.vob", ClipArgs("720x576", false, "48000", "-c:v mpeg2video -b:v 3000k -c:a pcm_dvd -f vob"),
               18, ".m2v", "mpeg2video", ".wav",
-              "-f s16be", false}),
+              "-c:a pcm_s16le -fflags +bitexact -f wav", false}),
     [](const auto& info) {
         std::string name = info.param.Fixture;
         for (char& ch : name) {

@@ -280,7 +280,7 @@ TEST(DemuxRun, Mp2NamesTakeTheVideoOnlyPath)
     request.OutputFolder = dir.Path("");
     run = fw::RunDemux(request, nullptr, nullptr);
     EXPECT_FALSE(run.Mp2Path);
-    EXPECT_EQ(run.FinalText, "2 of 2 files demultiplexed.");
+    EXPECT_EQ(run.FinalText, "1 of 2 files demultiplexed."); // bad.mp2 holds no video
 }
 
 TEST(DemuxRun, EditorNamesAfterARun)

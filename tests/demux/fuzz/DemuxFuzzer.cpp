@@ -1,17 +1,20 @@
-// libFuzzer target for the DeMux library (built by scripts/fuzz-demux.sh, not by CMake).
+// libFuzzer target for the DeMux library (scripts/fuzz.sh).
 // Besides running clean under the sanitizers, every pass must keep the library's promises:
-// a known result, outputs exactly as the result bits say, nothing left behind by a failed pass,
-// outputs never larger than the input, and progress calls (0,0), (1,1), (1,2) ... one per block.
+// a known result, outputs exactly as the result bits say, nothing left behind by a failed pass
+// (no temporary file either), outputs no larger than the input allows (a WAV header and 20-bit
+// samples widened to three bytes aside), and progress calls (0,0), (1,1), (1,2) ... one per block.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "demux/DeMux.h"
 
 #ifndef DEMUX_BLOCK_SIZE
@@ -41,26 +44,14 @@ void Record(void* context, int32_t w, int32_t l)
     static_cast<TCalls*>(context)->List.emplace_back(w, l);
 }
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "demux fuzzer: broken promise: %s\n", what);
-        std::abort();
-    }
-}
+using fwfuzz::Check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/dev/shm/demux-fuzz-XXXXXX";
-    char tmpl2[] = "/tmp/demux-fuzz-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir)
-        dir = mkdtemp(tmpl2);
-    if (!dir)
-        std::abort();
-    Folder = dir;
+    fwfuzz::MakeFolder();
+    Folder = fwfuzz::Folder();
     return 0;
 }
 
@@ -83,18 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check((r & 3) == 1 || (r & 3) == 2, "exactly one video bit");
         Check((r & 4) + ((r & 8) >> 1) + ((r & 16) >> 2) <= 4, "at most one audio bit");
     } else {
-        Check(r == -1 || r == -2 || r == -3 || r == -4 || r == -5 || r == -6 || r == -9, "a known result code");
+        Check(r == DEMUX_NO_PACK_START || r == DEMUX_BAD_MPEG1_PES || r == DEMUX_PACK_HEADER_FIELD ||
+                  r == DEMUX_VIDEO_SCRAMBLED || r == DEMUX_AUDIO_SCRAMBLED || r == DEMUX_TRANSPORT_STREAM ||
+                  r == DEMUX_INCOMPLETE || r == DEMUX_NO_VIDEO_DATA,
+              "a known result code");
     }
     int64_t total = 0;
     for (int i = 0; i < 5; ++i) {
         int64_t n = 0;
         const bool made = Exists(base + exts[i], &n);
         Check(made == (r > 0 && (r & (1 << i))), "outputs exactly as the result bits say");
+        Check(!made || i >= 2 || n > 0, "a successful pass has video bytes");
         total += made ? n : 0;
         if (made)
             unlink((base + exts[i]).c_str());
     }
-    Check(total <= static_cast<int64_t>(size), "outputs no larger than the input");
+    Check(total <= static_cast<int64_t>(size + size / 5 + 69), "outputs no larger than the input allows");
     Check(!calls.List.empty() && calls.List[0] == std::make_pair(0, 0), "progress starts with (0, 0)");
     for (size_t i = 1; i < calls.List.size(); ++i)
         Check(calls.List[i] == std::make_pair(1, static_cast<int32_t>(i)), "progress counts the blocks");
@@ -113,5 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!made || (n > 0 && n <= static_cast<int64_t>(size)), "DeMultiplexVideo output is a part of the input");
     if (made)
         unlink(video.c_str());
+
+    // Only the input is left: no temporary file of a pass.
+    DIR* d = opendir(Folder.c_str());
+    if (!d)
+        std::abort();
+    int entries = 0;
+    while (const dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            ++entries;
+    }
+    closedir(d);
+    Check(entries == 1, "nothing but the input is left in the folder");
     return 0;
 }
