@@ -458,6 +458,31 @@ TEST(MpegAudio, IndexGrowthAndDamage)
     }
 }
 
+// Any single damaged bit of a small audio index: the list comes out as the stream gives it.
+TEST(MpegAudio, RandomlyDamagedIndexIsNeverTaken)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("a.mp2");
+    WriteFile(file, Repeat(Mp2Frame(), 14));
+    TAudioFrameList good;
+    {
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        ASSERT_EQ(audio.BuildAudioIndex(&good, nullptr), 1);
+    }
+    const Bytes goodIndex = ReadFile(file + ".frx");
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = goodIndex;
+        const size_t at = 4 + random() % (damaged.size() - 4);
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+        WriteFile(file + ".frx", damaged);
+        TAudioAnalysis a;
+        ASSERT_EQ(AnalyseAudio(file, false, a), AudioAnalysed) << "byte " << at;
+        ASSERT_EQ(a.AudioFrameList, good) << "byte " << at;
+    }
+}
+
 TEST(MpegAudio, CancelLeavesNoIndexAndNoList)
 {
     TTempDir dir;
