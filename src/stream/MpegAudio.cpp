@@ -1,5 +1,6 @@
 #include "stream/MpegAudio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -439,8 +440,16 @@ int TMpegAudio::ScanAudioFrames(TAudioFrameList& frames, THeaderVariants& varian
             const bool endsAtSync = last == 0 && (end >= AudioFile.FileSize() || SyncAt(end));
             const int steps = endsAtSync ? 0 : StepOverDamagedFrames(Type, expected, previousSize, 2);
             if (steps > 0) {
-                for (int i = 0; i < steps; ++i)
-                    frames.push_back({expected + i * static_cast<int64_t>(previousSize)});
+                // Every frame start sits on a sync word: a frame whose sync is gone as well joins
+                // the one before it.
+                const int64_t resume = expected + steps * static_cast<int64_t>(previousSize);
+                frames.push_back({expected});
+                for (int i = 1; i < steps; ++i) {
+                    const int64_t at = expected + i * static_cast<int64_t>(previousSize);
+                    if (SyncAt(at))
+                        frames.push_back({at});
+                }
+                AudioFile.Seek(resume);
                 last = 0;
                 if (Progress(AudioFile.Position())) {
                     result = -5;
@@ -648,6 +657,29 @@ int TMpegAudio::ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variant
             frames.clear();
             return -5;
         }
+    }
+    // Besides the records checked on opening, a spread of frame starts must sit on sync words.
+    if (AudioFile.Mode() == TFileMode::Read) {
+        const size_t step = std::max<size_t>(1, frames.size() / 32);
+        for (size_t i = 0; i + 1 < frames.size(); i += step) {
+            if (!SyncAt(frames[i].Offset)) {
+                frames.clear();
+                AudioFile.Seek(0);
+                return -3;
+            }
+        }
+        // The end entry closes the last frame, or the file.
+        TAudioHeader last;
+        if (Type != AudioUnknown && frames.size() >= 2) {
+            const int64_t lastStart = frames[frames.size() - 2].Offset;
+            const int64_t end = frames.back().Offset;
+            if (end != audioSize && !(ValidFrameAt(Type, lastStart, last) && end == lastStart + last.FrameSize)) {
+                frames.clear();
+                AudioFile.Seek(0);
+                return -3;
+            }
+        }
+        AudioFile.Seek(0);
     }
     return 0;
 }

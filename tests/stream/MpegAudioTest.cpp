@@ -458,6 +458,31 @@ TEST(MpegAudio, IndexGrowthAndDamage)
     }
 }
 
+// Any single damaged bit of a small audio index: the list comes out as the stream gives it.
+TEST(MpegAudio, RandomlyDamagedIndexIsNeverTaken)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("a.mp2");
+    WriteFile(file, Repeat(Mp2Frame(), 14));
+    TAudioFrameList good;
+    {
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        ASSERT_EQ(audio.BuildAudioIndex(&good, nullptr), 1);
+    }
+    const Bytes goodIndex = ReadFile(file + ".frx");
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = goodIndex;
+        const size_t at = 4 + random() % (damaged.size() - 4);
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+        WriteFile(file + ".frx", damaged);
+        TAudioAnalysis a;
+        ASSERT_EQ(AnalyseAudio(file, false, a), AudioAnalysed) << "byte " << at;
+        ASSERT_EQ(a.AudioFrameList, good) << "byte " << at;
+    }
+}
+
 TEST(MpegAudio, CancelLeavesNoIndexAndNoList)
 {
     TTempDir dir;
@@ -733,6 +758,21 @@ std::string Probe(const std::string& file, const std::string& entry)
 
 } // namespace
 
+namespace {
+
+const char* const Mp2ToneArgs = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k";
+const char* const Ac3ToneArgs = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k";
+
+// A copy of an encoder fixture in dir, free to change.
+std::string CopyOfFixture(const TTempDir& dir, const char* name, const char* args)
+{
+    const std::string file = dir.Path(name);
+    std::filesystem::copy_file(MakeFixture(name, args), file);
+    return file;
+}
+
+} // namespace
+
 TEST(MpegAudioCrossCheck, FramesAndParametersMatchFfprobe)
 {
     struct Case {
@@ -742,20 +782,16 @@ TEST(MpegAudioCrossCheck, FramesAndParametersMatchFfprobe)
         uint16_t bitRate;
     };
     const Case cases[] = {
-        {"tone-224k.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k", AudioMpeg,
-         224},
+        {"tone-224k.mp2", Mp2ToneArgs, AudioMpeg, 224},
         {"tone-128k.mp3",
          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a libmp3lame -b:a 128k -write_xing 0", AudioMpeg,
          128},
-        {"tone-448k.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k", AudioAc3,
-         448},
+        {"tone-448k.ac3", Ac3ToneArgs, AudioAc3, 448},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string fixture = MakeFixture(c.name, c.args);
         TTempDir dir;
-        const std::string file = dir.Path(c.name);
-        std::filesystem::copy_file(fixture, file);
+        const std::string file = CopyOfFixture(dir, c.name, c.args);
         TMpegAudio audio;
         ASSERT_EQ(audio.Open(file), 0);
         TAudioHeader h;
@@ -830,17 +866,13 @@ TEST(MpegAudioCrossCheck, DamagedHeadersOnEncoderOutput)
         void (*damage)(Bytes& data, size_t at);
     };
     const Case cases[] = {
-        {"tone-224k.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k",
-         [](Bytes& d, size_t at) { d[at + 2] |= 0xF0; }},   // bit rate index 15
-        {"tone-448k.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k",
-         [](Bytes& d, size_t at) { d[at + 4] |= 0x3F; }},   // frame size code 63
+        {"tone-224k.mp2", Mp2ToneArgs, [](Bytes& d, size_t at) { d[at + 2] |= 0xF0; }},   // bit rate index 15
+        {"tone-448k.ac3", Ac3ToneArgs, [](Bytes& d, size_t at) { d[at + 4] |= 0x3F; }},   // frame size code 63
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string fixture = MakeFixture(c.name, c.args);
         TTempDir dir;
-        const std::string file = dir.Path(c.name);
-        std::filesystem::copy_file(fixture, file);
+        const std::string file = CopyOfFixture(dir, c.name, c.args);
         const TScan clean = Scan(file);
         ASSERT_GT(clean.Frames.size(), 20u);
         Bytes data = ReadFile(file);
