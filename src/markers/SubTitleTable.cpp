@@ -160,8 +160,10 @@ bool TSubTitleTable::MarkStart()
                     AwaitingEnd = false;
                     return false;
                 }
+                // A subtitle needs two frames and a free frame before the next one: a start
+                // two frames before the next subtitle could never be given an end.
                 const int q = std::min(p + 1, n - 1);
-                if (at(q).FrameStart <= f + 1 && at(q).Flag == MarkerSubtitle) {
+                if (at(q).FrameStart <= f + 2 && at(q).Flag == MarkerSubtitle) {
                     Refuse("SubErr3", true);
                     return false;
                 }
