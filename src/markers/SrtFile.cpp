@@ -174,6 +174,15 @@ bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& ent
         std::string text;
         const size_t textLine = i + 1;
         while (i < n && !Trim(lines[i]).empty()) {
+            // A number line followed by a time line begins the next entry even without the
+            // blank line; a time line in the text means the number before it is missing.
+            const std::string t = Trim(lines[i]);
+            if (AllDigits(t) && i + 1 < n && Trim(lines[i + 1]).find("-->") != std::string::npos)
+                break;
+            if (t.find("-->") != std::string::npos) {
+                error = LineError("SrtErr1", i + 1);
+                return false;
+            }
             if (!text.empty())
                 text += "\r\n";
             text += lines[i];

@@ -472,20 +472,64 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName)
     };
     std::vector<TPlaced> placed;
     const double fps = Rates.FrameRate;
+    // Pair by time line: a language left out of one file for an empty text does not shift the
+    // pairs after it, and an entry only the companion holds keeps its text in language 2.
+    std::vector<bool> paired(companion.size(), false);
+    std::vector<int> partner(chosen.size(), -1);
+    size_t j = 0;
     for (size_t k = 0; k < chosen.size(); ++k) {
-        const TSrtEntry& e = chosen[k];
+        for (size_t m = j; m < companion.size(); ++m) {
+            if (companion[m].Start == chosen[k].Start && companion[m].End == chosen[k].End) {
+                partner[k] = static_cast<int>(m);
+                paired[m] = true;
+                j = m + 1;
+                break;
+            }
+        }
+    }
+    std::vector<TSrtEntry> entries = chosen;
+    std::vector<int> numbers;
+    for (size_t k = 0; k < chosen.size(); ++k)
+        numbers.push_back(static_cast<int>(k + 1));
+    for (size_t m = 0; m < companion.size(); ++m) {
+        if (paired[m])
+            continue;
+        TSrtEntry only = companion[m];
+        only.Text.clear();
+        entries.push_back(only);
+        partner.push_back(static_cast<int>(m));
+        numbers.push_back(-static_cast<int>(m + 1));
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const TSrtEntry& e = entries[k];
+        const bool fromCompanion = numbers[k] < 0;
         TSubTitleRow row;
         row.FrameStart = static_cast<int32_t>(TimeCodeToFrames(ParseTimeCode(e.Start), fps));
         row.FrameEnd = static_cast<int32_t>(TimeCodeToFrames(ParseTimeCode(e.End), fps));
         if (row.FrameEnd <= row.FrameStart)
-            return refuse(Msg("SubErr11") + "\n" + MsgFormat("SrtErr4", std::to_string(e.Line + 1)) + "\n" + fileName);
+            return refuse(Msg("SubErr11") + "\n" + MsgFormat("SrtErr4", std::to_string(e.Line + 1)) + "\n" +
+                          (fromCompanion ? companionName : fileName));
         row.TimeCodeStart = SrtDisplayTime(e.Start, Rates.StreamFrameRate);
         row.TimeCodeEnd = SrtDisplayTime(e.End, Rates.StreamFrameRate);
         row.TextLanguage1 = e.Text;
-        if (k < companion.size() && companion[k].Start == e.Start && companion[k].End == e.End)
-            row.TextLanguage2 = companion[k].Text;
-        placed.push_back({row, static_cast<int>(k + 1)});
+        if (partner[k] >= 0)
+            row.TextLanguage2 = companion[static_cast<size_t>(partner[k])].Text;
+        placed.push_back({row, numbers[k]});
     }
+    // A companion entry that matches no time line but overlaps an entry of the chosen file is a
+    // differently timed version of it: it gives no text rather than a collision.
+    const size_t chosenCount = chosen.size();
+    std::vector<TPlaced> kept(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(chosenCount));
+    for (size_t k = chosenCount; k < placed.size(); ++k) {
+        const TSubTitleRow& r = placed[k].Row;
+        const bool overlaps = std::any_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(chosenCount),
+                                          [&](const TPlaced& c) {
+                                              return c.Row.FrameStart <= r.FrameEnd && r.FrameStart <= c.Row.FrameEnd;
+                                          });
+        if (!overlaps)
+            kept.push_back(placed[k]);
+    }
+    placed.swap(kept);
     for (const auto& p : placed) {
         const TSubTitleRow& row = p.Row;
         // A marker beginning inside the entry, or one the entry reaches into: both would overlap.

@@ -70,7 +70,7 @@ struct TSubtitleImport {
     std::string Companion;        // the paired second-language file used, or empty
     int Added = 0;
     int Skipped = 0;              // entries that collided with markers
-    std::vector<int> SkippedEntries;   // their 1-based positions in the file
+    std::vector<int> SkippedEntries;   // their 1-based positions in the file; negative in the companion
 };
 
 class TSubTitleTable {
