@@ -445,7 +445,7 @@ bool TSubTitleTable::ConfirmReplaceBySubtitleFile()
     return true;
 }
 
-TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName)
+TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, const std::string& companion2)
 {
     TSubtitleImport result;
     std::vector<TSrtEntry> chosen, companion;
@@ -458,9 +458,9 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName)
     std::string error;
     if (!ReadSrtFile(fileName, chosen, error))
         return refuse(error + "\n" + fileName);
-    const std::string companionName = CompanionSrtName(fileName);
+    const std::string companionName = companion2.empty() ? CompanionSrtName(fileName) : companion2;
     std::error_code ec;
-    if (!companionName.empty() && std::filesystem::is_regular_file(companionName, ec)) {
+    if (!companionName.empty() && (!companion2.empty() || std::filesystem::is_regular_file(companionName, ec))) {
         if (!ReadSrtFile(companionName, companion, error))
             return refuse(error + "\n" + companionName);
         result.Companion = companionName;

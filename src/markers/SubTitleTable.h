@@ -153,8 +153,10 @@ public:
 
     // Reads a subtitle file (and its paired second-language file when one lies beside it) into the
     // table, which should have been emptied first. Entries that would collide with a marker are
-    // skipped and counted. A file that cannot be read whole adds nothing.
-    TSubtitleImport ImportSubtitleFile(const std::string& fileName);
+    // skipped and counted. A file that does not fit adds nothing (Error says why, naming the line);
+    // one that cannot be read throws TFileError.
+    // companion names the second-language file outright; empty: the paired name, when it exists.
+    TSubtitleImport ImportSubtitleFile(const std::string& fileName, const std::string& companion = "");
     // Asks before existing subtitles are replaced by a file and removes them on Yes. True when
     // the file may be read (the table was empty or the answer was Yes).
     bool ConfirmReplaceBySubtitleFile();
