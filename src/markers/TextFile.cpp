@@ -1,14 +1,11 @@
 #include "markers/TextFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
 namespace fw {
@@ -60,42 +57,18 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines)
 
 void WriteFileAtomically(const std::string& fileName, const std::string& text)
 {
-    std::string pattern = fileName + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw TFileError(fileName, "Cannot create file " + fileName + ": " + std::strerror(errno));
-    const std::string tmp = pattern;
-    auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw TFileError(fileName, std::string(what) + " " + fileName + ": " + reason);
+    TFileBuffer file;
+    auto fail = [&](int code) {
+        file.Discard();
+        throw TFileError(fileName, "Cannot write file " + fileName + ": " + std::strerror(code ? code : EIO));
     };
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write file");
-        }
-        done += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file private: a replaced file keeps its permissions, a new one is 0644.
-    struct stat old {};
-    ::fchmod(fd, ::stat(fileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::fsync(fd) != 0)
-        fail("Cannot write file");
-    if (::close(fd) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        throw TFileError(fileName, "Cannot write file " + fileName + ": " + reason);
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        throw TFileError(fileName, "Cannot write file " + fileName + ": " + reason);
-    }
+    if (!file.Open(fileName, TFileMode::Create))
+        fail(errno);
+    file.FreeBuffer();
+    if (file.WriteBlock(text.data(), static_cast<int64_t>(text.size())) != static_cast<int64_t>(text.size()))
+        fail(file.IoErrorCode());
+    if (!file.Commit())
+        fail(file.IoErrorCode() ? file.IoErrorCode() : errno);
 }
 
 } // namespace fw

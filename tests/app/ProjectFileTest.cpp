@@ -279,7 +279,8 @@ TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
     EXPECT_FALSE(e.project.LastError.empty());
     for (const auto& f : std::filesystem::directory_iterator(e.dir.Root())) {
         const std::string name = f.path().filename().string();
-        EXPECT_TRUE(name.rfind("keep.pjz.", 0) != 0 && name.rfind("film.bst.", 0) != 0) << "temporary file left: " << name;
+        EXPECT_TRUE(name == "film.m2v" || name == "film.mp2" || name == "keep.pjz" || name == "film.bst")
+            << "temporary file left: " << name;
     }
 }
 
