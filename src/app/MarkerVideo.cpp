@@ -22,14 +22,24 @@ void WireChapterDisplay(TChapterTable& chapters, TMpeg2Window& window, const TFr
         show(frame);
     };
     d.NearestIFrame = [&index](int64_t frame) { return NearestIFrame(FrameRowsOf(index), frame); };
-    d.CapturePicture = [&window, aspect]() -> TChapterPicture {
+    // The frame is kept as decoded; it is stretched into the video area and cut to the capture
+    // mode only when it is shown or saved, which gives the same pixels at a fraction of the cost
+    // when a project places its chapters again.
+    d.CapturePicture = [&window]() -> TChapterPicture {
         if (!window.LastPicture)
             return nullptr;
-        return std::make_shared<const TBitmap24>(CaptureVideoArea(window, CaptureModeForAspect(aspect)));
+        return std::make_shared<const TBitmap24>(
+            BitmapFromBottomUp(window.LastPicture, window.PictureWidth, window.PictureHeight));
     };
     d.SavePicture = [&window, aspect, sizeOption, filter](const TChapterPicture& picture, const std::string& name) {
-        SaveChapterImage(*picture, name, aspect, window.PictureWidth, window.PictureHeight, sizeOption, filter);
+        SaveChapterImage(ChapterCapture(window, *picture, aspect), name, aspect, window.PictureWidth,
+                         window.PictureHeight, sizeOption, filter);
     };
+}
+
+TBitmap24 ChapterCapture(const TMpeg2Window& window, const TBitmap24& frame, int aspectCode)
+{
+    return CropCaptureColumns(PresentedVideoArea(window, frame), CaptureModeForAspect(aspectCode));
 }
 
 TMarkerVideo::TMarkerVideo(TLog* log) : Chapters(log, Markers, Rates, Index), Subtitles(log, Markers, Rates)
@@ -43,6 +53,16 @@ TMarkerVideo::TMarkerVideo(TLog* log) : Chapters(log, Markers, Rates, Index), Su
 
 int TMarkerVideo::Open(const std::string& videoName, bool pictures, bool lastIFrameChapter, int sizeOption, int filter)
 {
+    // Opening replaces the lists and empties the tables.
+    Markers.Clear();
+    Markers.ClearPendingMarks();
+    Chapters.Clear();
+    Subtitles.Clear();
+    Index.Clear();
+    Window.reset();
+    Screen.reset();
+    Decoder.reset();
+    Position = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(videoName, ec)) {
         Error = "File " + videoName + " does not exist";

@@ -12,6 +12,7 @@
 #include "markers/ChapterTable.h"
 #include "markers/FrameControl.h"
 #include "markers/SubTitleTable.h"
+#include "pictures/Bitmap24.h"
 #include "preview/Mpeg2Window.h"
 #include "preview/Mpeg2decoder.h"
 #include "preview/VideoScreen.h"
@@ -21,19 +22,24 @@
 namespace fw {
 
 // Hooks a chapter table to a decoder window: frames are shown by decoding them from their
-// I-frame, pictures taken from the picture as presented (cut to the aspect's capture mode) and
-// saved at the chapter image size (sizeOption 0..3) with the resampling filter. position is the
+// I-frame; a chapter's picture is the frame as decoded, which ChapterCapture turns into the
+// capture (the picture as presented, cut to the aspect's capture mode) when it is shown or saved
+// at the chapter image size (sizeOption 0..3) with the resampling filter. position is the
 // timeline's frame, which GoToFrame moves (and shows); it must outlive the table's use.
 void WireChapterDisplay(TChapterTable& chapters, TMpeg2Window& window, const TFrameIndexTable& index,
                         const THeaderList& headers, const TSequenceHeader& sequence, int sizeOption, int filter,
                         int64_t& position);
+
+// The capture of a chapter picture: the frame stretched into the window's video area as the
+// display presents it, cut to the capture mode of the aspect code.
+TBitmap24 ChapterCapture(const TMpeg2Window& window, const TBitmap24& frame, int aspectCode);
 
 class TMarkerVideo {
 public:
     // log may be null.
     explicit TMarkerVideo(TLog* log = nullptr);
 
-    // Indexes the video and makes the automatic chapters. With pictures, the decoder module is
+    // Empties the tables, indexes the video and makes the automatic chapters. With pictures, the decoder module is
     // loaded and chapter pictures are captured. 0 on success, else -1 with the reason in Error.
     int Open(const std::string& videoName, bool pictures, bool lastIFrameChapter = false, int sizeOption = 0,
              int filter = 5);
