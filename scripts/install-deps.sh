@@ -12,6 +12,8 @@ packages=(
 )
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+# The font spumux draws the subtitle test's text with.
+packages+=(fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

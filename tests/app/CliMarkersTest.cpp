@@ -51,8 +51,9 @@ TEST(CliMarkers, ChaptersPlacedSavedAndImported)
                    "Chapter list saved as " + list + " with 4 pictures\n");
     EXPECT_EQ(Text(list), "60\r\n72\r\n132\r\n");
     for (const char* p : {"film_01.jpg", "film_04.jpg"}) {
-        const std::string size = fwtest::Run("identify -format %wx%h " + Quote(dir.Path(p)));
-        EXPECT_EQ(size, "960x540") << p;
+        const std::string size =
+            fwtest::Run("ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x " + Quote(dir.Path(p)));
+        EXPECT_EQ(size, "960x540\n") << p;
     }
 
     // The list imported again gives the same chapters; an existing list is not overwritten.
