@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
 #include "markers/TextFile.h"
 
@@ -28,16 +29,6 @@ void AppendUtf8(std::string& out, uint32_t cp)
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-std::string Trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 bool AllDigits(const std::string& s)
@@ -141,23 +132,23 @@ bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& ent
     size_t i = 0;
     const size_t n = lines.size();
     while (i < n) {
-        if (Trim(lines[i]).empty()) {
+        if (TrimText(lines[i]).empty()) {
             ++i;
             continue;
         }
         TSrtEntry e;
         e.Line = static_cast<int>(i + 1);
-        if (!AllDigits(Trim(lines[i]))) {
+        if (!AllDigits(TrimText(lines[i]))) {
             error = LineError("SrtErr1", i + 1);
             return false;
         }
         ++i;
-        const std::string timeLine = i < n ? Trim(lines[i]) : std::string();
+        const std::string timeLine = i < n ? TrimText(lines[i]) : std::string();
         const size_t arrow = timeLine.find("-->");
         std::string start, end;
         if (arrow != std::string::npos) {
-            start = Trim(timeLine.substr(0, arrow));
-            end = Trim(timeLine.substr(arrow + 3));
+            start = TrimText(timeLine.substr(0, arrow));
+            end = TrimText(timeLine.substr(arrow + 3));
             // Position hints may follow the end time.
             const size_t blank = end.find_first_of(" \t");
             if (blank != std::string::npos)
@@ -173,11 +164,11 @@ bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& ent
         ++i;
         std::string text;
         const size_t textLine = i + 1;
-        while (i < n && !Trim(lines[i]).empty()) {
+        while (i < n && !TrimText(lines[i]).empty()) {
             // A number line followed by a time line begins the next entry even without the
             // blank line; a time line in the text means the number before it is missing.
-            const std::string t = Trim(lines[i]);
-            if (AllDigits(t) && i + 1 < n && Trim(lines[i + 1]).find("-->") != std::string::npos)
+            const std::string t = TrimText(lines[i]);
+            if (AllDigits(t) && i + 1 < n && TrimText(lines[i + 1]).find("-->") != std::string::npos)
                 break;
             if (t.find("-->") != std::string::npos) {
                 error = LineError("SrtErr1", i + 1);
@@ -209,7 +200,7 @@ std::string SrtText(const std::vector<TSubTitleRow>& rows, int language, double 
     int number = 0;
     for (const auto& r : rows) {
         const std::string& text = language == 2 ? r.TextLanguage2 : r.TextLanguage1;
-        if (Trim(text).empty())
+        if (TrimText(text).empty())
             continue;
         out += std::to_string(++number) + "\r\n";
         out += FormatSrtTime(FramesToTimeCode(r.FrameStart, fps), fps) + " --> " +

@@ -374,22 +374,15 @@ bool TSubTitleTable::Edit()
     Markers.PendingStartText = row.TimeCodeStart;
     Markers.PendingEndText = row.TimeCodeEnd;
     // Editing takes the subtitle out (with its log line), so its frames are free to move in.
-    Markers.ClearRange(row.FrameStart, row.FrameEnd);
-    if (Log)
-        Log->WriteLog(LogLine(MsgFormat("SUB3", std::to_string(Cursor + 1)), row));
-    Table.erase(Table.begin() + Cursor);
-    Cursor = std::clamp(Cursor, 0, std::max(RowCount() - 1, 0));
-    SaveState = Table.empty() ? SubtitlesSaved : SubtitlesChanged;
+    RemoveCursorRow();
     Original = row;
     Open = row;
     OpenKind = TOpenRowState::Edit;
     return true;
 }
 
-bool TSubTitleTable::Delete()
+void TSubTitleTable::RemoveCursorRow()
 {
-    if (Table.empty() || Open)
-        return false;
     const TSubTitleRow row = Table[static_cast<size_t>(Cursor)];
     Markers.ClearRange(row.FrameStart, row.FrameEnd);
     if (Log)
@@ -397,6 +390,13 @@ bool TSubTitleTable::Delete()
     Table.erase(Table.begin() + Cursor);
     Cursor = std::clamp(Cursor, 0, std::max(RowCount() - 1, 0));
     SaveState = Table.empty() ? SubtitlesSaved : SubtitlesChanged;
+}
+
+bool TSubTitleTable::Delete()
+{
+    if (Table.empty() || Open)
+        return false;
+    RemoveCursorRow();
     Changed();
     return true;
 }

@@ -180,6 +180,8 @@ private:
     // The open row's position among the posted ones is not the last.
     bool OpenRowHasSuccessor() const;
     void AfterPost();
+    // Takes the cursor's row out with its marker rows and the deletion log line.
+    void RemoveCursorRow();
 
     TLog* Log;
     TFrameControl& Markers;
