@@ -401,6 +401,16 @@ bool TSubTitleTable::Delete()
     return true;
 }
 
+std::string TSubTitleTable::UnsavedWarningKey() const
+{
+    switch (SaveState) {
+    case SubtitlesChanged: return "WarnUser4";
+    case SubtitlesLanguage1Saved: return "WarnUser5";
+    case SubtitlesLanguage2Saved: return "WarnUser6";
+    default: return {};
+    }
+}
+
 void TSubTitleTable::LanguageSaved(int language)
 {
     if (language == 1) {

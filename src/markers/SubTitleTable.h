@@ -144,6 +144,10 @@ public:
     // Deletes the cursor's subtitle.
     bool Delete();
 
+    // The message key the close question adds for the save state: "WarnUser4" (nothing saved),
+    // "WarnUser5" (language 2 unsaved), "WarnUser6" (language 1 unsaved); empty when none.
+    std::string UnsavedWarningKey() const;
+
     // After language n was written to a file (or its save dialog closed): 1 -> 2 or 3, 2/3 -> 5.
     void LanguageSaved(int language);
 

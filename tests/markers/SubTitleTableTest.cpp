@@ -220,13 +220,15 @@ TEST(SubTitleTable, SaveStateMovesWithChangesAndSavedLanguages)
     struct TCase {
         std::vector<int> languages;
         int state;
+        const char* closeWarning;
     };
     const TCase cases[] = {
-        {{1}, SubtitlesLanguage1Saved},
-        {{1, 2}, SubtitlesBothSaved},
-        {{2, 1}, SubtitlesBothSaved},
-        {{1, 1}, SubtitlesLanguage1Saved},
-        {{2}, SubtitlesLanguage2Saved},
+        {{}, SubtitlesChanged, "WarnUser4"},
+        {{1}, SubtitlesLanguage1Saved, "WarnUser5"},
+        {{1, 2}, SubtitlesBothSaved, ""},
+        {{2, 1}, SubtitlesBothSaved, ""},
+        {{1, 1}, SubtitlesLanguage1Saved, "WarnUser5"},
+        {{2}, SubtitlesLanguage2Saved, "WarnUser6"},
     };
     for (const auto& c : cases) {
         TMarkerRig rig;
@@ -237,6 +239,7 @@ TEST(SubTitleTable, SaveStateMovesWithChangesAndSavedLanguages)
         for (int l : c.languages)
             rig.Subs.LanguageSaved(l);
         EXPECT_EQ(rig.Subs.SaveState, c.state);
+        EXPECT_EQ(rig.Subs.UnsavedWarningKey(), c.closeWarning);
     }
     TMarkerRig rig;
     rig.Open();
