@@ -70,6 +70,9 @@ int RunSubtitles(const std::vector<std::string>& args)
         j.EndArray().BeginArray("skippedEntries");
         for (int e : r.SkippedEntries)
             j.Value(nullptr, static_cast<int64_t>(e));
+        j.EndArray().BeginArray("outsideEntries");
+        for (int e : r.OutsideEntries)
+            j.Value(nullptr, static_cast<int64_t>(e));
         j.EndArray().BeginArray("written");
         for (const auto& w : written)
             j.Value(nullptr, w);
@@ -84,6 +87,9 @@ int RunSubtitles(const std::vector<std::string>& args)
         for (int e : r.SkippedEntries)
             std::cout << "Refused entry " << (e > 0 ? e : -e) << (e > 0 ? "" : " of the second file")
                       << ": it collides with a chapter point or another subtitle\n";
+        for (int e : r.OutsideEntries)
+            std::cout << "Refused entry " << (e > 0 ? e : -e) << (e > 0 ? "" : " of the second file")
+                      << ": it reaches past the end of the video\n";
         if (r.Skipped > 0)
             std::cout << MsgFormat("SubErr12", std::to_string(r.Skipped)) << '\n';
         for (const auto& w : written)

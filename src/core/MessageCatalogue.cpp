@@ -178,6 +178,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"SrtErr2", "Line %s: the time line must read hh:mm:ss,mmm --> hh:mm:ss,mmm.", "", true},
     {"SrtErr3", "Line %s: the subtitle text is longer than 80 characters.", "", true},
     {"SrtErr4", "Line %s: the subtitle ends before it begins.", "", true},
+    {"SrtErr5", "%s subtitle(s) reach past the end of the video and were left out!", "", true},
     {"TrimMode", "TRIM Mode", "", false},
     {"WarnUser1", "Attention:\r\n", "", false},
     {"WarnUser2", "Current project has not been saved!", "", false},

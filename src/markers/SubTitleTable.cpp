@@ -542,6 +542,10 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, 
     placed.swap(kept);
     for (const auto& p : placed) {
         const TSubTitleRow& row = p.Row;
+        if (LastFrame > 0 && row.FrameEnd > LastFrame) {
+            result.OutsideEntries.push_back(p.Entry);
+            continue;
+        }
         // A marker beginning inside the entry, or one the entry reaches into: both would overlap.
         if (Markers.HasMarkerStartIn(row.FrameStart, row.FrameEnd) || Markers.HasRowIn(row.FrameStart, row.FrameEnd)) {
             ++result.Skipped;
@@ -559,6 +563,8 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, 
     Changed();
     if (result.Skipped > 0 && Prompt)
         Prompt->Information(MsgFormat("SubErr12", std::to_string(result.Skipped)));
+    if (!result.OutsideEntries.empty() && Prompt)
+        Prompt->Information(MsgFormat("SrtErr5", std::to_string(result.OutsideEntries.size())));
     result.Ok = true;
     return result;
 }

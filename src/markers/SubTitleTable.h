@@ -71,6 +71,7 @@ struct TSubtitleImport {
     int Added = 0;
     int Skipped = 0;              // entries that collided with markers
     std::vector<int> SkippedEntries;   // their 1-based positions in the file; negative in the companion
+    std::vector<int> OutsideEntries;   // entries reaching past the last frame, left out (numbered alike)
 };
 
 class TSubTitleTable {

@@ -196,7 +196,9 @@ TEST(SrtFile, EntriesCollidingWithMarkersAreSkippedAndCounted)
                                  "2\r\n00:00:04,000 --> 00:00:06,000\r\nkept\r\n\r\n"
                                  "3\r\n00:00:05,000 --> 00:00:07,000\r\nreaches into 2\r\n\r\n"
                                  "4\r\n00:00:03,000 --> 00:00:08,000\r\nholds the start of 2\r\n\r\n"
-                                 "5\r\n00:00:20,000 --> 00:00:21,000\r\nkept too\r\n\r\n");
+                                 "5\r\n00:00:20,000 --> 00:00:21,000\r\nkept too\r\n\r\n"
+                                 "6\r\n00:01:59,000 --> 00:02:01,000\r\npast the end\r\n\r\n"
+                                 "7\r\n99:00:00,000 --> 99:59:59,999\r\nfar past the end\r\n\r\n");
     TMarkerRig rig;
     rig.Open();
     const TSubtitleImport r = rig.Subs.ImportSubtitleFile(dir.Path("c.srt"));
@@ -204,7 +206,9 @@ TEST(SrtFile, EntriesCollidingWithMarkersAreSkippedAndCounted)
     EXPECT_EQ(r.Added, 2);
     EXPECT_EQ(r.Skipped, 3);
     EXPECT_EQ(r.SkippedEntries, (std::vector<int>{1, 3, 4}));
-    EXPECT_EQ(rig.Prompt.Boxes.back(), "info: " + MsgFormat("SubErr12", "3"));
+    EXPECT_EQ(r.OutsideEntries, (std::vector<int>{6, 7}));
+    EXPECT_EQ(rig.Prompt.Boxes, (std::vector<std::string>{"info: " + MsgFormat("SubErr12", "3"),
+                                                           "info: " + MsgFormat("SrtErr5", "2")}));
     EXPECT_EQ(rig.Markers.RowAt(0)->Flag, MarkerChapter);
     EXPECT_EQ(rig.Markers.RowAt(150)->FrameStart, 100);
     EXPECT_FALSE(rig.Markers.RowAt(175)) << "the reaching entry took no frame";
