@@ -11,8 +11,8 @@ namespace fw {
 // The bytes of a file. Throws TFileError when it cannot be read.
 std::string ReadWholeFile(const std::string& fileName);
 
-// Splits text into lines at line feeds; a carriage return before a line feed belongs to the line
-// end. A last line without an end counts; an empty text has no lines.
+// Splits text into lines at CR LF, LF or a lone CR. A last line without an end counts; an empty
+// text has no lines.
 std::vector<std::string> SplitLines(const std::string& text);
 
 // SplitLines(ReadWholeFile(fileName)).

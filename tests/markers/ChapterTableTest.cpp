@@ -218,6 +218,12 @@ TEST(ChapterTable, ImportWalksToVobuStartsAndSkipsWhatDoesNotFit)
     EXPECT_EQ(rig.Chapters.ImportChapterList(list), 2);
     EXPECT_EQ(Frames(rig.Chapters), (std::vector<int64_t>{0, 12, 48}));
     EXPECT_THROW(rig.Chapters.ImportChapterList(dir.Path("missing.txt")), std::exception);
+
+    // Lines ended by a lone carriage return, as old Mac editors write them.
+    TMarkerRig mac;
+    mac.Open();
+    WriteText(list, "120\r240\r");
+    EXPECT_EQ(mac.Chapters.ImportChapterList(list), 2);
 }
 
 TEST(ChapterTable, ListOfAVideoStartingLateIsShifted)
