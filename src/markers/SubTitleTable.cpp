@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 
 #include "core/MessageCatalogue.h"
 #include "markers/SrtFile.h"
@@ -23,6 +25,51 @@ std::string WithCrLf(const std::string& text)
     }
     return out;
 }
+
+// For every entry of chosen, the companion entry with the same time line (the first one after
+// the previous pair), or -1.
+std::vector<int> PairByTimeLine(const std::vector<TSrtEntry>& chosen, const std::vector<TSrtEntry>& companion)
+{
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> byTime;
+    for (size_t m = 0; m < companion.size(); ++m)
+        byTime[{companion[m].Start, companion[m].End}].push_back(m);
+    std::vector<int> partner(chosen.size(), -1);
+    size_t next = 0;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const auto it = byTime.find({chosen[k].Start, chosen[k].End});
+        if (it == byTime.end())
+            continue;
+        const auto m = std::lower_bound(it->second.begin(), it->second.end(), next);
+        if (m == it->second.end())
+            continue;
+        partner[k] = static_cast<int>(*m);
+        next = *m + 1;
+    }
+    return partner;
+}
+
+// Frame ranges that answer whether a range overlaps any of them in O(log n).
+class TRangeSet {
+public:
+    explicit TRangeSet(std::vector<std::pair<int32_t, int32_t>> ranges) : Ranges(std::move(ranges))
+    {
+        std::sort(Ranges.begin(), Ranges.end());
+        int32_t reach = std::numeric_limits<int32_t>::min();
+        for (const auto& r : Ranges)
+            Reach.push_back(reach = std::max(reach, r.second));
+    }
+    bool Overlaps(int32_t first, int32_t last) const
+    {
+        // Among the ranges beginning at or before last, the furthest end must reach first.
+        const auto it = std::upper_bound(Ranges.begin(), Ranges.end(),
+                                         std::pair<int32_t, int32_t>{last, std::numeric_limits<int32_t>::max()});
+        return it != Ranges.begin() && Reach[static_cast<size_t>(it - Ranges.begin()) - 1] >= first;
+    }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> Ranges;
+    std::vector<int32_t> Reach;
+};
 
 } // namespace
 
@@ -484,19 +531,11 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, 
     const double fps = Rates.FrameRate;
     // Pair by time line: a language left out of one file for an empty text does not shift the
     // pairs after it, and an entry only the companion holds keeps its text in language 2.
+    std::vector<int> partner = PairByTimeLine(chosen, companion);
     std::vector<bool> paired(companion.size(), false);
-    std::vector<int> partner(chosen.size(), -1);
-    size_t j = 0;
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        for (size_t m = j; m < companion.size(); ++m) {
-            if (companion[m].Start == chosen[k].Start && companion[m].End == chosen[k].End) {
-                partner[k] = static_cast<int>(m);
-                paired[m] = true;
-                j = m + 1;
-                break;
-            }
-        }
-    }
+    for (int m : partner)
+        if (m >= 0)
+            paired[static_cast<size_t>(m)] = true;
     std::vector<TSrtEntry> entries = chosen;
     std::vector<int> numbers;
     for (size_t k = 0; k < chosen.size(); ++k)
@@ -529,16 +568,14 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, 
     // A companion entry that matches no time line but overlaps an entry of the chosen file is a
     // differently timed version of it: it gives no text rather than a collision.
     const size_t chosenCount = chosen.size();
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (size_t k = 0; k < chosenCount; ++k)
+        ranges.emplace_back(placed[k].Row.FrameStart, placed[k].Row.FrameEnd);
+    const TRangeSet chosenRanges(ranges);
     std::vector<TPlaced> kept(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(chosenCount));
-    for (size_t k = chosenCount; k < placed.size(); ++k) {
-        const TSubTitleRow& r = placed[k].Row;
-        const bool overlaps = std::any_of(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(chosenCount),
-                                          [&](const TPlaced& c) {
-                                              return c.Row.FrameStart <= r.FrameEnd && r.FrameStart <= c.Row.FrameEnd;
-                                          });
-        if (!overlaps)
+    for (size_t k = chosenCount; k < placed.size(); ++k)
+        if (!chosenRanges.Overlaps(placed[k].Row.FrameStart, placed[k].Row.FrameEnd))
             kept.push_back(placed[k]);
-    }
     placed.swap(kept);
     for (const auto& p : placed) {
         const TSubTitleRow& row = p.Row;
