@@ -620,6 +620,7 @@ bool TSubTitleTable::SaveSubtitleFile(int language, const std::string& fileName)
 TSubtitleOverlay TSubTitleTable::Overlay(int64_t frame) const
 {
     TSubtitleOverlay o;
+    o.Colour = SubtitleColour;
     const TFrameControlView view = Markers.View();
     if (view != TFrameControlView::AllRows)
         Markers.SetView(TFrameControlView::AllRows);

@@ -61,6 +61,7 @@ struct TSubtitleOverlay {
     bool Update = true;     // false: keep what the overlay shows (playing with the option off)
     std::string Text;       // empty when the frame lies in no subtitle
     int RecNo = 0;          // number of the subtitle shown, 0 for none
+    uint32_t Colour = 0xFFFFFF;   // the text colour, 0xRRGGBB
 };
 
 // What reading a subtitle file did.
@@ -94,6 +95,7 @@ public:
     bool Playing = false;
     bool ShowDuringPlayback = true;   // "Show subtitles during playback"
     bool SecondLanguage = false;      // the overlay and the text panel show language 2
+    uint32_t SubtitleColour = 0xFFFFFF;   // the overlay's text colour, 0xRRGGBB (white by default)
 
     const std::vector<TSubTitleRow>& Rows() const { return Table; }
     int RowCount() const { return static_cast<int>(Table.size()); }
