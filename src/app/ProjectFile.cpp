@@ -300,7 +300,7 @@ TProjectLines TProject::CurrentLines() const
     TProjectLines p;
     p.VideoName = Host.VideoName();
     p.AudioName = Host.AudioName();
-    if (!Subtitles.IsEmpty())
+    if (!Subtitles.SavedRows().empty())
         p.SubtitleFile = SubtitleSideFileName(p.VideoName);
     p.CurrentFrame = Host.CurrentFrame();
     const std::vector<int64_t> frames = Chapters.Frames();
@@ -335,7 +335,7 @@ bool TProject::SaveProjectFile(const std::string& fileName)
     const TProjectLines p = CurrentLines();
     try {
         if (!p.SubtitleFile.empty())
-            WriteFileAtomically(p.SubtitleFile, FormatSubtitleSideFile(Subtitles.Rows()));
+            WriteFileAtomically(p.SubtitleFile, FormatSubtitleSideFile(Subtitles.SavedRows()));
         WriteFileAtomically(fileName, JoinLinesCrLf(FormatProjectLines(p)));
     } catch (const TFileError& e) {
         return Fail(e.what());

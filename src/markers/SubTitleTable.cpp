@@ -144,6 +144,17 @@ bool TSubTitleTable::OpenRowHasSuccessor() const
                                [&](const TSubTitleRow& r) { return r.FrameStart >= Open->FrameStart; });
 }
 
+std::vector<TSubTitleRow> TSubTitleTable::SavedRows() const
+{
+    std::vector<TSubTitleRow> rows = Table;
+    if (Open && OpenKind == TOpenRowState::Edit) {
+        auto it = std::upper_bound(rows.begin(), rows.end(), Original.FrameStart,
+                                   [](int32_t f, const TSubTitleRow& r) { return f < r.FrameStart; });
+        rows.insert(it, Original);
+    }
+    return rows;
+}
+
 void TSubTitleTable::Clear()
 {
     Table.clear();
@@ -610,7 +621,7 @@ bool TSubTitleTable::SaveSubtitleFile(int language, const std::string& fileName)
 {
     std::filesystem::path name(fileName);
     name.replace_extension(".srt");
-    const std::string text = SrtText(Table, language, Rates.FrameRate);
+    const std::string text = SrtText(SavedRows(), language, Rates.FrameRate);
     if (!text.empty())
         WriteFileAtomically(name.string(), text);
     LanguageSaved(language);

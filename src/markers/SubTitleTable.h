@@ -98,6 +98,9 @@ public:
     uint32_t SubtitleColour = 0xFFFFFF;   // the overlay's text colour, 0xRRGGBB (white by default)
 
     const std::vector<TSubTitleRow>& Rows() const { return Table; }
+    // The rows as they stand saved: Rows() with an existing subtitle that is open for editing
+    // as it was before (what files and projects are written from).
+    std::vector<TSubTitleRow> SavedRows() const;
     int RowCount() const { return static_cast<int>(Table.size()); }
     bool IsEmpty() const { return Table.empty(); }
     int RecNo() const { return Table.empty() ? 0 : Cursor + 1; }

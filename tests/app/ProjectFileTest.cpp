@@ -184,6 +184,15 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameState)
     EXPECT_EQ(c2.rig.Markers.RowAt(350)->FrameStart, 300);
     EXPECT_EQ(c2.rig.Subs.Overlay(120).Text, "two\r\nlines \\ with\ttab");
     EXPECT_EQ(c2.rig.Subs.SaveState, SubtitlesSaved);
+
+    // A subtitle open for editing is saved as it was.
+    c.rig.Subs.SetRecNo(1);
+    ASSERT_TRUE(c.rig.Subs.Edit());
+    ASSERT_TRUE(c.rig.Subs.SetText(1, "being retyped"));
+    ASSERT_TRUE(c.project.SaveProjectFile(c.dir.Path("c.pjz")));
+    TEditorRig c3;
+    ASSERT_TRUE(c3.project.OpenProjectFile(c.dir.Path("c.pjz")));
+    EXPECT_EQ(c3.rig.Subs.Rows(), c2.rig.Subs.Rows());
 }
 
 TEST(ProjectFile, MovedFilesGiveTheirMessages)
