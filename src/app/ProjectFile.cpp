@@ -404,7 +404,10 @@ bool TProject::OpenProjectFile(const std::string& fileName)
     if (!Host.OpenFiles(p.VideoName, p.AudioName))
         return Fail(Msg("PRG8", MsgPlace::Open));
     Host.GoToFrame(0);
-    Subtitles.RestoreRows(subtitles);
+    // Subtitles that no longer fit (over a chapter point of this opening) are left out, as a
+    // subtitle file's colliding entries are.
+    if (const int left = Subtitles.RestoreRows(subtitles); left > 0)
+        Prompt.Information(MsgFormat("SubErr12", std::to_string(left)));
     Chapters.PlaceChapters(p.Chapters);
     const int64_t position = std::min(p.CurrentFrame, std::max<int64_t>(Host.LastFrame(), 0));
     Host.GoToFrame(position);

@@ -267,6 +267,15 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
         EXPECT_EQ(r.prompt.Boxes[0].rfind("error: The subtitle side file is damaged: ", 0), 0u) << r.prompt.Boxes[0];
         EXPECT_TRUE(r.rig.Subs.IsEmpty());
     }
+    // A well-formed subtitle over the first chapter point is left out with the collision note.
+    std::ofstream(s.dir.Path("film.bst"), std::ios::binary)
+        << "Framewright subtitles 1\r\n2\r\n0\t10\ta\tb\tover\t\r\n100\t149\ta\tb\tkept\t\r\n";
+    TEditorRig r;
+    ASSERT_TRUE(r.project.OpenProjectFile(s.dir.Path("s.pjz")));
+    EXPECT_EQ(r.prompt.Boxes, (std::vector<std::string>{"info: " + MsgFormat("SubErr12", "1")}));
+    ASSERT_EQ(r.rig.Subs.RowCount(), 1);
+    EXPECT_EQ(r.rig.Subs.Rows()[0].TextLanguage1, "kept");
+    EXPECT_EQ(r.rig.Markers.RowAt(0)->Flag, MarkerChapter);
 }
 
 TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
