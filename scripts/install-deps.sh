@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  libdvdread-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # The font spumux draws the subtitle test's text with.
 packages+=(fonts-dejavu-core)
 
