@@ -97,6 +97,8 @@ int RunChapters(const std::vector<std::string>& args)
     if (autoCount >= 0) {
         if (!v.Chapters.AutoChaptersAvailable())
             refused.push_back("--auto: automatic chapters are only placed over the automatic first chapter");
+        else if (autoCount > v.Chapters.AutoChapterLimit())
+            refused.push_back("--auto: at most " + std::to_string(v.Chapters.AutoChapterLimit()) + " here");
         else
             v.Chapters.AddAutoChapters(static_cast<int>(autoCount));
     }
