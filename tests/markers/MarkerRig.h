@@ -1,13 +1,14 @@
 #pragma once
 // A video without a decoder for the chapter and subtitle tests: a frame index of groups of
-// pictures (I B B P B B ...), the marker table, the frame-rate state, a recording log and prompt,
-// and both tables wired to a plain current-frame position.
+// pictures (I B B P B B ...), the marker table, the frame-rate state, a recording log, a prompt
+// that records the kind of each box, and both tables wired to a plain current-frame position.
 
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../edit/EditTestSupport.h"
 #include "core/Outside.h"
 #include "markers/ChapterTable.h"
 #include "markers/FrameControl.h"
@@ -17,13 +18,6 @@
 #include "stream/FrameIndexTable.h"
 
 namespace fwtest {
-
-class TMarkerLog : public fw::TLog {
-public:
-    void WriteLog(const std::string& text) override { Lines.push_back(text); }
-    void ReportError(const std::string& text) override { Lines.push_back(text); }
-    std::vector<std::string> Lines;
-};
 
 class TMarkerPrompt : public fw::TUserPrompt {
 public:
@@ -101,7 +95,7 @@ struct TMarkerRig {
     fw::TFrameIndexTable Index;
     fw::TFrameControl Markers;
     fw::TFrameRateState Rates;
-    TMarkerLog Log;
+    TRecordingLog Log;
     TMarkerPrompt Prompt;
     fw::TChapterTable Chapters{&Log, Markers, Rates, Index};
     fw::TSubTitleTable Subs{&Log, Markers, Rates};
