@@ -15,6 +15,8 @@ packages=(
 packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
+# The font spumux draws the subtitle test's text with.
+packages+=(fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -240,6 +240,35 @@ std::optional<TFrameControlRow> TFrameControl::LastRowStartingBelow(int64_t n) c
     return std::nullopt;
 }
 
+bool TFrameControl::HasRowIn(int64_t first, int64_t last) const
+{
+    if (last < first || Runs.empty() || last < std::numeric_limits<int32_t>::min() ||
+        first > std::numeric_limits<int32_t>::max())
+        return false;
+    // Runs do not overlap: the last run beginning at or before `last` is the only candidate.
+    auto it = Runs.upper_bound(static_cast<int32_t>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max())));
+    if (it == Runs.begin())
+        return false;
+    --it;
+    return it->second.Last >= first;
+}
+
+bool TFrameControl::HasMarkerStartIn(int64_t first, int64_t last) const
+{
+    if (last < first || Runs.empty())
+        return false;
+    auto it = RunOf(first);
+    if (it == Runs.end())
+        it = Runs.lower_bound(static_cast<int32_t>(std::clamp<int64_t>(first, std::numeric_limits<int32_t>::min(),
+                                                                      std::numeric_limits<int32_t>::max())));
+    for (; it != Runs.end() && it->first <= last; ++it) {
+        const TRun& run = it->second;
+        if (run.FrameStart >= std::max<int64_t>(first, it->first) && run.FrameStart <= std::min<int64_t>(last, run.Last))
+            return true;
+    }
+    return false;
+}
+
 void TFrameControl::ClearPendingMarks()
 {
     PendingStart = PendingEnd = -1;

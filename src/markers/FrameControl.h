@@ -81,6 +81,10 @@ public:
     std::optional<TFrameControlRow> FirstRowStartingAbove(int64_t n) const;
     std::optional<TFrameControlRow> LastRowStartingBelow(int64_t n) const;
 
+    // Whether any row lies in first..last, or any marker begins there; independent of the view.
+    bool HasRowIn(int64_t first, int64_t last) const;
+    bool HasMarkerStartIn(int64_t first, int64_t last) const;
+
     // Number of rows (frames covered), in all views together.
     int64_t RowCount() const { return Rows; }
     bool IsEmpty() const { return Rows == 0; }

@@ -9,14 +9,20 @@ namespace fw {
 
 TBitmap24 PresentedVideoArea(const TMpeg2Window& window)
 {
+    if (!window.LastPicture || window.PictureWidth <= 0 || window.PictureHeight <= 0)
+        return PresentedVideoArea(window, TBitmap24());
+    return PresentedVideoArea(window, BitmapFromBottomUp(window.LastPicture, window.PictureWidth, window.PictureHeight));
+}
+
+TBitmap24 PresentedVideoArea(const TMpeg2Window& window, const TBitmap24& picture)
+{
     const TDisplayRect& area = window.VideoArea;
     TBitmap24 out(std::max(area.Width, 0), std::max(area.Height, 0));
     const TDisplayRect& d = window.DisplayRect;
-    if (!window.LastPicture || window.PictureWidth <= 0 || window.PictureHeight <= 0 || d.Width <= 0 ||
-        d.Height <= 0 || out.Pixels.empty())
+    if (picture.Width <= 0 || picture.Height <= 0 || picture.Pixels.empty() || d.Width <= 0 || d.Height <= 0 ||
+        out.Pixels.empty())
         return out;
     // The screen's stretch blit is bilinear.
-    const TBitmap24 picture = BitmapFromBottomUp(window.LastPicture, window.PictureWidth, window.PictureHeight);
     const TBitmap24 shown = ResizeImage(picture, d.Width, d.Height, FilterTriangle);
     const int32_t ox = d.Left - area.Left, oy = d.Top - area.Top;
     for (int32_t y = 0; y < shown.Height; ++y) {
@@ -32,7 +38,11 @@ TBitmap24 PresentedVideoArea(const TMpeg2Window& window)
 
 TBitmap24 CaptureVideoArea(const TMpeg2Window& window, TCaptureMode mode)
 {
-    const TBitmap24 area = PresentedVideoArea(window);
+    return CropCaptureColumns(PresentedVideoArea(window), mode);
+}
+
+TBitmap24 CropCaptureColumns(const TBitmap24& area, TCaptureMode mode)
+{
     int32_t left = 0, width = 0;
     CaptureColumns(mode, area.Width, left, width);
     TBitmap24 out(width, area.Height);

@@ -1,0 +1,106 @@
+// subtitles: one SRT file or a language pair read onto a video's frames as the editor reads them
+// (collisions with the automatic chapter included), listed, and written back as SRT files.
+
+#include <iostream>
+
+#include "app/MarkerVideo.h"
+#include "cli/CliCommand.h"
+#include "cli/Json.h"
+#include "cli/MarkerOutput.h"
+#include "core/MessageCatalogue.h"
+#include "markers/SrtFile.h"
+
+namespace fw::cli {
+namespace {
+
+int RunSubtitles(const std::vector<std::string>& args)
+{
+    TParsedArgs a;
+    std::string error;
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite"}, {"--import", "-o"}, a, error))
+        return Fail(error);
+    if (a.Positional.empty() || a.Positional.size() > 2 || !a.Has("--import"))
+        return Fail("usage: framewright-cli subtitles VIDEO --import FILE_1.srt [FILE_2.srt] [-o BASE] [--json] [-y]");
+    const std::string& name = a.Positional[0];
+    const std::string first = a.Value("--import");
+    const std::string second = a.Positional.size() == 2 ? a.Positional[1] : "";
+    const std::string base = a.Value("-o");
+    const bool overwrite = a.Has("-y") || a.Has("--overwrite");
+
+    TMarkerVideo v;
+    if (v.Open(name, false) != 0)
+        return Fail(v.Error);
+    const TSubtitleImport r = v.Subtitles.ImportSubtitleFile(first, second);
+    if (!r.Ok)
+        return Fail(r.Error);
+
+    std::vector<std::string> written;
+    if (!base.empty()) {
+        std::vector<std::pair<int, std::string>> outputs;
+        for (int language : {1, 2})
+            if (!SrtText(v.Subtitles.Rows(), language, v.Rates.FrameRate).empty())
+                outputs.emplace_back(language, base + (language == 1 ? "_SubLang_1.srt" : "_SubLang_2.srt"));
+        std::vector<std::string> names;
+        for (const auto& o : outputs)
+            names.push_back(o.second);
+        if (CheckNewOutputs(names, overwrite))
+            return 1;
+        for (const auto& [language, file] : outputs)
+            if (v.Subtitles.SaveSubtitleFile(language, file))
+                written.push_back(file);
+    }
+
+    const auto& rows = v.Subtitles.Rows();
+    if (a.Has("--json")) {
+        TJsonWriter j;
+        j.BeginObject().Value("file", name).Value("frameRate", v.Rates.FrameRate).Value("subtitleFile", first);
+        if (r.Companion.empty())
+            j.Null("companion");
+        else
+            j.Value("companion", r.Companion);
+        j.BeginArray("subtitles");
+        for (size_t k = 0; k < rows.size(); ++k)
+            j.BeginObject()
+                .Value("number", static_cast<int64_t>(k + 1))
+                .Value("firstFrame", static_cast<int64_t>(rows[k].FrameStart))
+                .Value("lastFrame", static_cast<int64_t>(rows[k].FrameEnd))
+                .Value("text1", rows[k].TextLanguage1)
+                .Value("text2", rows[k].TextLanguage2)
+                .EndObject();
+        j.EndArray().BeginArray("skippedEntries");
+        for (int e : r.SkippedEntries)
+            j.Value(nullptr, static_cast<int64_t>(e));
+        j.EndArray().BeginArray("outsideEntries");
+        for (int e : r.OutsideEntries)
+            j.Value(nullptr, static_cast<int64_t>(e));
+        j.EndArray().BeginArray("written");
+        for (const auto& w : written)
+            j.Value(nullptr, w);
+        j.EndArray().EndObject();
+        std::cout << j.Text() << '\n';
+    } else {
+        if (!r.Companion.empty())
+            std::cout << "Language 2 from " << r.Companion << '\n';
+        for (size_t k = 0; k < rows.size(); ++k)
+            std::cout << k + 1 << ' ' << rows[k].FrameStart << ' ' << rows[k].FrameEnd << " \""
+                      << OneLineText(rows[k].TextLanguage1) << "\" \"" << OneLineText(rows[k].TextLanguage2) << "\"\n";
+        for (int e : r.SkippedEntries)
+            std::cout << "Refused entry " << (e > 0 ? e : -e) << (e > 0 ? "" : " of the second file")
+                      << ": it collides with a chapter point or another subtitle\n";
+        for (int e : r.OutsideEntries)
+            std::cout << "Refused entry " << (e > 0 ? e : -e) << (e > 0 ? "" : " of the second file")
+                      << ": it reaches past the end of the video\n";
+        if (r.Skipped > 0)
+            std::cout << MsgFormat("SubErr12", std::to_string(r.Skipped)) << '\n';
+        for (const auto& w : written)
+            std::cout << "Written " << w << '\n';
+    }
+    return 0;
+}
+
+const TCliRegistrar RegisterSubtitles({"subtitles",
+                                       "subtitles VIDEO --import FILE_1.srt [FILE_2.srt] [-o BASE]  read and write SRT files",
+                                       RunSubtitles});
+
+} // namespace
+} // namespace fw::cli

@@ -1,0 +1,241 @@
+#include "markers/SrtFile.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
+#include "markers/TextFile.h"
+
+namespace fw {
+
+namespace {
+
+// Windows-1252 0x80..0x9F as code points; 0 where the code page leaves a byte undefined.
+constexpr uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool AllDigits(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// hh:mm:ss,mmm (or a full stop before the milliseconds) with minutes and seconds below 60.
+bool IsSrtTime(const std::string& t)
+{
+    if (t.size() != 12 || t[2] != ':' || t[5] != ':' || (t[8] != ',' && t[8] != '.'))
+        return false;
+    for (int i : {0, 1, 3, 4, 6, 7, 9, 10, 11})
+        if (t[static_cast<size_t>(i)] < '0' || t[static_cast<size_t>(i)] > '9')
+            return false;
+    return t[3] < '6' && t[6] < '6';
+}
+
+std::string LineError(const char* key, size_t line)
+{
+    return Msg("SubErr11") + "\n" + MsgFormat(key, std::to_string(line));
+}
+
+} // namespace
+
+bool IsValidUtf8(const std::string& bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+size_t Utf8Length(const std::string& text)
+{
+    size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+std::string DecodeSubtitleBytes(const std::string& bytes)
+{
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return bytes.substr(3);
+    if (IsValidUtf8(bytes))
+        return bytes;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c < 0xA0)
+            AppendUtf8(out, Cp1252High[c - 0x80] ? Cp1252High[c - 0x80] : c);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& entries, std::string& error)
+{
+    entries.clear();
+    size_t i = 0;
+    const size_t n = lines.size();
+    while (i < n) {
+        if (TrimText(lines[i]).empty()) {
+            ++i;
+            continue;
+        }
+        TSrtEntry e;
+        e.Line = static_cast<int>(i + 1);
+        if (!AllDigits(TrimText(lines[i]))) {
+            error = LineError("SrtErr1", i + 1);
+            return false;
+        }
+        ++i;
+        const std::string timeLine = i < n ? TrimText(lines[i]) : std::string();
+        const size_t arrow = timeLine.find("-->");
+        std::string start, end;
+        if (arrow != std::string::npos) {
+            start = TrimText(timeLine.substr(0, arrow));
+            end = TrimText(timeLine.substr(arrow + 3));
+            // Position hints may follow the end time.
+            const size_t blank = end.find_first_of(" \t");
+            if (blank != std::string::npos)
+                end.resize(blank);
+        }
+        if (!IsSrtTime(start) || !IsSrtTime(end)) {
+            error = LineError("SrtErr2", i + 1);
+            return false;
+        }
+        e.Start = start;
+        e.End = end;
+        e.Start[8] = e.End[8] = ',';
+        ++i;
+        std::string text;
+        const size_t textLine = i + 1;
+        while (i < n && !TrimText(lines[i]).empty()) {
+            // A number line followed by a time line begins the next entry even without the
+            // blank line; a time line in the text means the number before it is missing.
+            const std::string t = TrimText(lines[i]);
+            if (AllDigits(t) && i + 1 < n && TrimText(lines[i + 1]).find("-->") != std::string::npos)
+                break;
+            if (t.find("-->") != std::string::npos) {
+                error = LineError("SrtErr1", i + 1);
+                return false;
+            }
+            if (!text.empty())
+                text += "\r\n";
+            text += lines[i];
+            ++i;
+        }
+        if (Utf8Length(text) > static_cast<size_t>(TSubTitleTable::MaxTextLength)) {
+            error = LineError("SrtErr3", textLine);
+            return false;
+        }
+        e.Text = text;
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error)
+{
+    return ParseSrt(SplitLines(DecodeSubtitleBytes(ReadWholeFile(fileName))), entries, error);
+}
+
+std::string SrtText(const std::vector<TSubTitleRow>& rows, int language, double fps)
+{
+    std::string out;
+    int number = 0;
+    for (const auto& r : rows) {
+        const std::string& text = language == 2 ? r.TextLanguage2 : r.TextLanguage1;
+        if (TrimText(text).empty())
+            continue;
+        out += std::to_string(++number) + "\r\n";
+        out += FormatSrtTime(FramesToTimeCode(r.FrameStart, fps), fps) + " --> " +
+               FormatSrtTime(FramesToTimeCode(r.FrameEnd, fps), fps) + "\r\n";
+        out += text + "\r\n\r\n";
+    }
+    return out;
+}
+
+std::string DefaultSrtName(const std::string& videoName, int language)
+{
+    std::filesystem::path p(videoName);
+    p.replace_extension();
+    return p.string() + (language == 2 ? "_SubLang_2.srt" : "_SubLang_1.srt");
+}
+
+std::string CompanionSrtName(const std::string& fileName)
+{
+    if (fileName.size() < 6)
+        return {};
+    const std::string tail = fileName.substr(fileName.size() - 6);
+    if (tail == "_1.srt")
+        return fileName.substr(0, fileName.size() - 6) + "_2.srt";
+    if (tail == "_2.srt")
+        return fileName.substr(0, fileName.size() - 6) + "_1.srt";
+    return {};
+}
+
+std::string SrtDisplayTime(const std::string& srtTime, double streamFrameRate)
+{
+    const int ms = std::stoi(srtTime.substr(9, 3));
+    const int64_t perFrame = Round(1000.0 / (streamFrameRate < 1.0 ? 25.0 : streamFrameRate));
+    char frames[16];
+    std::snprintf(frames, sizeof frames, "%2.2d", static_cast<int>(ms / perFrame));
+    return srtTime.substr(1, 8) + frames;
+}
+
+} // namespace fw

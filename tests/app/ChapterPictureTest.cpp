@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "app/MarkerVideo.h"
+#include "pictures/FrameCapture.h"
+#include "preview/FrameGrab.h"
+#include "preview/FrameNavigation.h"
+
+using namespace fw;
+using namespace fwtest;
+
+// A chapter keeps its frame as decoded; presented when shown or saved, it is the capture the
+// display gave when the chapter was made, for 4:3 (centre three quarters) and 16:9 (whole area).
+TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
+{
+    for (const char* aspect : {"4:3", "16:9"}) {
+        const std::string video =
+            MakeFixture(std::string("chapter-picture-") + (aspect[1] == ':' ? "43" : "169") + ".m2v",
+                        std::string("-f lavfi -i testsrc2=size=720x576:rate=25 -t 3 -c:v mpeg2video -g 12 -bf 2 "
+                                    "-b:v 4M -aspect ") +
+                            aspect + " -f mpeg2video");
+        TMarkerVideo v;
+        ASSERT_EQ(v.Open(video, true), 0) << v.Error;
+        v.Position = 36;
+        v.Chapters.Display.GoToFrame(36);
+        ASSERT_TRUE(v.Chapters.AddChapter());
+        const TChapterPicture kept = v.Chapters.Rows()[1].Bitmap;
+        ASSERT_TRUE(kept);
+
+        // The same frame through a display of its own, captured at once.
+        TMpeg2Decoder decoder;
+        ASSERT_TRUE(decoder.Load());
+        TMemoryScreen screen;
+        TMpeg2Window window(decoder, screen, nullptr, nullptr);
+        window.OpenRetryDelayMs = 0;
+        window.InitVideoDisplay();
+        ASSERT_TRUE(window.OpenVideoFile(video));
+        window.SetDisplayGeometry(&v.Analysis.SequenceHeader, TDisplayRect{0, 0, 496, 279}, 1.0);
+        ASSERT_TRUE(DecodeFrameAt(window, FrameRowsOf(v.Index), v.Analysis.HeaderList, 36));
+        const int code = v.Analysis.SequenceHeader.AspectRatio;
+        const TBitmap24 now = CaptureVideoArea(window, CaptureModeForAspect(code));
+        // Another frame shown meanwhile does not matter: the kept frame decides.
+        ASSERT_TRUE(DecodeFrameAt(window, FrameRowsOf(v.Index), v.Analysis.HeaderList, 60));
+        const TBitmap24 later = ChapterCapture(window, *kept, code);
+        EXPECT_EQ(later.Width, code == 2 ? 372 : 496) << aspect;
+        EXPECT_EQ(later.Height, 279);
+        EXPECT_TRUE(later.Pixels == now.Pixels) << aspect;
+    }
+}
