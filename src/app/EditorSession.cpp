@@ -313,7 +313,7 @@ bool TEditorSession::ConfirmClose()
 
 // --- Long operations -------------------------------------------------------------------------------
 
-std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind kind)
+std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind kind, bool current)
 {
     TPortSinks sinks;
     sinks.Message = [this](const TSessionMessage& m) { ShowMessage(m.Kind, m.Text); };
@@ -327,8 +327,10 @@ std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind ki
         Emit([&](TSessionObserver& o) { o.OperationProgressed(p); });
     };
     sinks.Questions = PromptPort.get();
-    Worker->Ports = std::make_shared<TOperationPorts>(kind, Services.Owner, Worker->Alive, std::move(sinks));
-    return Worker->Ports;
+    auto ports = std::make_shared<TOperationPorts>(kind, Services.Owner, Worker->Alive, std::move(sinks));
+    if (current)
+        Worker->Ports = ports;
+    return ports;
 }
 
 bool TEditorSession::StartOperation(TLongOperationKind kind, std::function<void()> onWorker,

@@ -255,6 +255,8 @@ private:
 
     // Timeline.
     void SetLastFrame(int64_t frame);
+    // SetTimelinePosition without the busy test, for the results of operations.
+    void MoveTimeline(int64_t frame);
     void ShowTimelineFrame(int64_t frame);
 
     // Undo.
@@ -272,7 +274,8 @@ private:
     TCommandResult Refuse() const;
 
     // Long operations.
-    std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind);
+    // Ports for an operation; with current they become the running operation's (cancel goes there).
+    std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind, bool current = true);
     bool StartOperation(TLongOperationKind kind, std::function<void()> onWorker,
                         std::function<void()> onOwner);
     void FinishOperation(TLongOperationKind kind, const TCommandResult& result);

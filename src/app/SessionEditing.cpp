@@ -204,7 +204,7 @@ void TEditorSession::ReopenAfterSave(const TSaveOutcome& outcome)
     job->Audio = audio;
     job->IndexVideo = !video.empty();
     job->IndexAudio = !audio.empty();
-    job->Ports = MakePorts(TLongOperationKind::Indexing);
+    job->Ports = MakePorts(TLongOperationKind::Indexing, false);
     if (job->IndexVideo)
         job->VideoRc = AnalyseVideo(video, false, job->Flags, job->VideoResult);
     if (job->IndexAudio)
@@ -261,9 +261,7 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
         },
         [this, result] {
             BlackResult = *result;
-            Running.reset();   // the move below is an ordinary command
-            SetTimelinePosition(BlackResult.Frame);
-            Running = TLongOperationKind::BlackFrameSearch;
+            MoveTimeline(BlackResult.Frame);
             FinishOperation(TLongOperationKind::BlackFrameSearch,
                             BlackResult.Found ? TCommandResult::Done() : TCommandResult::Failed());
         });

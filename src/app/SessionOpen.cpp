@@ -367,11 +367,11 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
     if (IsVideoOpen || IsAudioOpen)
         Emit([](TSessionObserver& o) { o.FilesOpened(); });
     if (IsVideoOpen) {
-        SetTimelinePosition(0);
+        MoveTimeline(0);
         FillFrameIndexTable();
         ShowProjectParameters();
     }
-    SetTimelinePosition(0);
+    MoveTimeline(0);
 }
 
 bool TEditorSession::EnsureDisplay()

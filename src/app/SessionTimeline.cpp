@@ -17,10 +17,15 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 {
     if (Running)
         return Refuse();
+    MoveTimeline(frame);
+    return TCommandResult::Done();
+}
+
+void TEditorSession::MoveTimeline(int64_t frame)
+{
     Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, TimelineEnd));
     ShowTimelineFrame(Position);
     RefreshCommandStates();
-    return TCommandResult::Done();
 }
 
 void TEditorSession::ShowTimelineFrame(int64_t frame)
