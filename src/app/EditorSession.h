@@ -154,6 +154,12 @@ public:
     const TSaveOutcome& LastSave() const { return SaveResult; }
     const TDemuxRunResult& LastDemux() const { return DemuxResult; }
     const TBlackSearchResult& LastBlackSearch() const { return BlackResult; }
+    // The segments of the last save as the engines settled them, and its output names.
+    const TCuttingPoints& LastSavedSegments() const { return SavedSegments; }
+    const std::string& LastVideoOutput() const { return SavedVideo; }
+    const std::string& LastAudioOutput() const { return SavedAudio; }
+    // The video's index was read from its index file rather than built by the last opening.
+    bool VideoIndexReused() const { return IndexReused; }
 
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
@@ -218,9 +224,10 @@ public:
     // --- Tools --------------------------------------------------------------------------------
     // Demultiplexes program streams; opens nothing. A long operation (results in LastDemux()).
     TCommandResult Demultiplex(const TDemuxRequest& request);
-    // From the shown frame to the next black frame (or the end of a black stretch); a long
-    // operation that moves the timeline to the frame found (LastBlackSearch()).
-    TCommandResult FindBlackFrame(const TBlackFrameSettings& settings = {});
+    // From the shown frame to the next black frame, or, after a search that found one (or with
+    // endOfStretch), to the end of the black stretch; a long operation that moves the timeline
+    // to the frame found (LastBlackSearch()).
+    TCommandResult FindBlackFrame(const TBlackFrameSettings& settings = {}, bool endOfStretch = false);
     // Saves the shown frame as a JPEG: sizeOption 0 full, 1 half, 2 quarter, 3 eighth; filter
     // as pictures/ImageResize.h.
     TCommandResult CaptureFrame(const std::string& fileName, int sizeOption = 0, int filter = -1);
@@ -343,6 +350,9 @@ private:
     TDemuxRunResult DemuxResult;
     TBlackSearchResult BlackResult;
     TOperationOutcome LastOutcome;
+    TCuttingPoints SavedSegments;
+    std::string SavedVideo, SavedAudio;
+    bool IndexReused = false;
 };
 
 } // namespace fw

@@ -177,6 +177,9 @@ TCommandResult TEditorSession::SaveEdits()
             const bool cancelled = ports->CancelRequested;
             save->FinishSave(*source, *outcome);
             SaveResult = *outcome;
+            SavedSegments = save->SettledSegments;
+            SavedVideo = save->VideoOutput;
+            SavedAudio = save->AudioOutput;
             NotifyCutsChanged(rowsBefore);
             TCommandResult r;
             if (cancelled)
@@ -239,7 +242,7 @@ TCommandResult TEditorSession::Demultiplex(const TDemuxRequest& request)
     return Started();
 }
 
-TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& settings)
+TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& settings, bool endOfStretch)
 {
     if (Running)
         return Refuse();
@@ -251,6 +254,8 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
     const int64_t last = Frames - 1;
     const bool iFramesOnly = Cuts->Options.CutOnIFramesOnly;
     ports->SetProgressTotal(last);
+    if (endOfStretch)
+        Window->LastBlackResult = true;
     // The display belongs to the worker until the search ends; nothing else decodes meanwhile.
     StartOperation(
         TLongOperationKind::BlackFrameSearch,

@@ -276,6 +276,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 Window->CloseVideoFile();
             Flags = job.Flags;
             TVideoAnalysis& v = job.VideoResult;
+            IndexReused = v.IndexReused;
             Sequence = v.SequenceHeader;
             Picture = v.FrameHeader;
             Gop = v.GopHeader;

@@ -37,19 +37,7 @@ void ChooseLanguage(const TParsedArgs& a)
 // Opens the video (and audio) into the session as an opening does, up to the parameters grid.
 int OpenForCli(const TParsedArgs& a, TEditorSession& session)
 {
-    const std::string& video = a.Positional[0];
-    if (int rc = CheckVideoInput(video))
-        return rc;
-    const TCommandResult r = session.OpenFiles(video, a.Positional.size() > 1 ? a.Positional[1] : std::string());
-    if (!r.Ok || session.FrameCount() == 0) {
-        std::string text = r.Message;
-        for (char& c : text) {
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        }
-        return Fail(text + " (" + (a.Positional.size() > 1 && session.FrameCount() > 0 ? a.Positional[1] : video) + ")");
-    }
-    return 0;
+    return OpenInSession(session, a.Positional[0], a.Positional.size() > 1 ? a.Positional[1] : std::string());
 }
 
 std::string Hex(uint32_t v)
