@@ -209,12 +209,14 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
 void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
 {
     std::error_code ec;
+    bool videoFailed = false;
     {
         TVideoCut video(Prompt, Progress);
         video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
         video.SetOutput(VideoOutput);
         outcome.VideoResult = video.CutSegments(Segments);
         video.CloseOutput();
+        videoFailed = video.Failed();
     }
     outcome.VideoWritten = outcome.VideoResult == 0 && fs::exists(VideoOutput, ec);
     if (!outcome.VideoWritten)
@@ -239,6 +241,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         } else {
             TAudioCut audio(Prompt, Progress);
             audio.WriteIndex = Cuts.Options.OpenPostEdit;
+            audio.VideoCutFailed = videoFailed;
             audio.SetOutput(AudioOutput);
             outcome.AudioResult = audio.CutSegments(Segments);
             audio.CloseOutput();
@@ -255,7 +258,6 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             p.AudioFrameList = nullptr;
             p.AudioDelay = 0;
         }
-        SetVideoCutFailed(false);
         TAudioCut audio(Prompt, Progress);
         audio.WriteIndex = Cuts.Options.OpenPostEdit;
         audio.SetOutput(ExtraAudioOutput);
