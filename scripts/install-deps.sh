@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  libcli11-dev nlohmann-json3-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
