@@ -35,31 +35,28 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
 }
 
-TCommandResult TEditorSession::MarkCutStart()
+TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())
 {
     if (Running)
         return Refuse();
-    Cuts->MarkStart();
+    ((*Cuts).*command)();
     RefreshCommandStates();
     return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MarkCutStart()
+{
+    return OnCutList(&TCutList::MarkStart);
 }
 
 TCommandResult TEditorSession::MarkCutStartAtFirstFrame()
 {
-    if (Running)
-        return Refuse();
-    Cuts->MarkStartAtFirstFrame();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::MarkStartAtFirstFrame);
 }
 
 TCommandResult TEditorSession::MarkCutEnd()
 {
-    if (Running)
-        return Refuse();
-    Cuts->MarkEnd();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::MarkEnd);
 }
 
 TCommandResult TEditorSession::MarkCutEndAtLastFrame()
@@ -85,11 +82,7 @@ TCommandResult TEditorSession::SaveCut()
 
 TCommandResult TEditorSession::CancelCut()
 {
-    if (Running)
-        return Refuse();
-    Cuts->CancelSequence();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::CancelSequence);
 }
 
 TCommandResult TEditorSession::SelectCut(int recNo)
