@@ -76,7 +76,7 @@ int TMarkerVideo::Open(const std::string& videoName, bool pictures, bool lastIFr
         Error = "No in-memory frame index list has been created. (" + videoName + ")";
         return -1;
     }
-    Rates.ChooseRateOnOpen(Analysis.SequenceHeader.FrameRateCode);
+    Rates.ChooseRateOnOpen(Analysis.SequenceHeader.FrameRateCode, Analysis.FilmPulldown);
     Rates.VideoOpen = true;
     Summary = FillFrameIndexTable(Analysis.FrameList, Rates, Flags, Index);
     Chapters.LastFrame = Subtitles.LastFrame = Summary.FrameCount - 1;

@@ -1,8 +1,11 @@
 #pragma once
-// The checks every command makes on its input and output files before touching them.
+// The checks every command makes on a video argument, and the one way a command opens files: in
+// an editor session, as the editor opens them.
 
 #include <string>
 #include <vector>
+
+#include "app/EditorSession.h"
 
 namespace fw::cli {
 
@@ -32,5 +35,10 @@ inline const std::vector<std::string>& OverwriteFlags()
     static const std::vector<std::string> flags{"-y", "--overwrite"};
     return flags;
 }
+
+// Checks the video and opens it with audio in the session (audio "": the audio file of the same
+// name, whose failure then does not count). 0 when the video (and a named audio) opened; else
+// prints the session's message on stderr and returns 1.
+int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio = {});
 
 } // namespace fw::cli

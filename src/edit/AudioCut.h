@@ -56,9 +56,11 @@ public:
     // Remembers the output name; CutSegments writes a temporary file beside it, and a file of
     // that name stays as it is until CloseOutput.
     void SetOutput(const std::string& name);
-    // Cuts the audio of every point with a SourceAudio. After a failed video cut (VideoCutFailed)
-    // it clears that flag and writes nothing. 0, or a negative result above; on a negative result
-    // the output has been discarded.
+    // The video cut of the same segments failed (TVideoCut::Failed): CutSegments writes nothing.
+    bool VideoCutFailed = false;
+
+    // Cuts the audio of every point with a SourceAudio; nothing after a failed video cut. 0, or a
+    // negative result above; on a negative result the output has been discarded.
     int CutSegments(const TCuttingPoints& points);
     // Puts the complete output in place under its name and writes its index when asked to.
     // False when there was no output or it could not be put in place.

@@ -72,9 +72,21 @@ bool TSaveEdits::RefuseOverwritingSources(const TEditSource& source)
     return false;
 }
 
-TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
+TSaveOutcome TSaveEdits::SaveEdits(const TEditSource& source)
 {
     TSaveOutcome outcome;
+    if (PrepareSave(source, outcome)) {
+        if (BeforeRun)
+            BeforeRun();
+        RunCut(source, outcome);
+    }
+    FinishSave(source, outcome);
+    return outcome;
+}
+
+bool TSaveEdits::PrepareSave(const TEditSource& source, TSaveOutcome& outcome)
+{
+    Prepared = false;
     VideoOutput.clear();
     AudioOutput.clear();
     ExtraAudioOutput.clear();
@@ -86,7 +98,7 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
     choice.DefaultExt = "m2v";
     const std::string chosen = Prompt.SaveFile(choice);
     if (chosen.empty())
-        return outcome;
+        return false;
     outcome.Confirmed = true;
 
     VideoOutput = chosen;
@@ -96,19 +108,25 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
         ExtraAudioOutput = ExtraAudioOutputName(VideoOutput, Cuts.ExtraAudioFileName, Cuts.TrimMode());
     if (RefuseOverwritingSources(source)) {
         Segments.clear();
-        return outcome;
+        return false;
     }
     Log.WriteLog(MessageText("GEN35", "Processing") + " " + VideoOutput + " + " + AudioOutput);
 
     BuildSegments(source);
-    if (!Segments.empty()) {
-        if (BeforeRun)
-            BeforeRun();
-        outcome.Ran = true;
-        RunCut(source, outcome);
+    Prepared = true;
+    outcome.Ran = !Segments.empty();
+    return outcome.Ran;
+}
+
+void TSaveEdits::FinishSave(const TEditSource& source, TSaveOutcome& outcome)
+{
+    if (!Prepared)
+        return;
+    Prepared = false;
+    if (outcome.Ran) {
         Cuts.Controls.SaveEditsEnabled = false;
         if (Cuts.Options.OpenPostEdit && outcome.VideoWritten) {
-            Cuts.btDeleteEditClick();
+            Cuts.DeleteCurrentSequence();
             outcome.NewProject = true;
             outcome.ReopenVideo = VideoOutput;
             outcome.ReopenAudio = outcome.AudioWritten ? AudioOutput : std::string();
@@ -121,7 +139,6 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
     SettledSegments = Segments;
     Segments.clear();
     Cuts.Modified = 0;
-    return outcome;
 }
 
 void TSaveEdits::BuildSegments(const TEditSource& source)
@@ -224,6 +241,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         } else {
             audio = std::make_unique<TAudioCut>(Prompt, Progress);
             audio->WriteIndex = Cuts.Options.OpenPostEdit;
+            audio->VideoCutFailed = video.Failed();
             audio->SetOutput(AudioOutput);
             outcome.AudioResult = audio->CutSegments(Segments);
             audioCut = videoCut && outcome.AudioResult == 0 && audio->HasOutput();
@@ -262,7 +280,6 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             p.AudioFrameList = nullptr;
             p.AudioDelay = 0;
         }
-        SetVideoCutFailed(false);
         TAudioCut audio(Prompt, Progress);
         audio.WriteIndex = Cuts.Options.OpenPostEdit;
         audio.SetOutput(ExtraAudioOutput);

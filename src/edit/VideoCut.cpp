@@ -1,7 +1,6 @@
 #include "edit/VideoCut.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/Messages.h"
 #include "stream/PictureFields.h"
@@ -10,8 +9,6 @@
 namespace fw {
 
 namespace {
-
-std::atomic<bool> CutFailedFlag{false};
 
 // Frames per second a GOP time code counts: the nominal rate of the frame_rate_code, 30 for
 // 29.97 and 60 for 59.94.
@@ -59,16 +56,6 @@ TGopTime GopTimeOf(int64_t frames, int rate, bool dropFrame)
 }
 
 } // namespace
-
-bool VideoCutFailed()
-{
-    return CutFailedFlag.load();
-}
-
-void SetVideoCutFailed(bool failed)
-{
-    CutFailedFlag.store(failed);
-}
 
 TVideoCut::TVideoCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt), Progress(progress) {}
 
@@ -196,7 +183,7 @@ int64_t TVideoCut::TrailingPictures(int64_t item) const
 
 int TVideoCut::CutSegments(TCuttingPoints& points)
 {
-    SetVideoCutFailed(false);
+    RunFailed = false;
     Abort = false;
     Result = 0;
     Pictures = 0;
@@ -342,7 +329,7 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     if (Abort || Result < 0) {
         // The output never reaches its name; a file there stays as it was.
         Output.Discard();
-        SetVideoCutFailed(true);
+        RunFailed = true;
     }
     return Result;
 }

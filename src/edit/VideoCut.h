@@ -19,11 +19,6 @@
 
 namespace fw {
 
-// Set when a video cut run ended with an abort or a negative result, cleared at the start of
-// every run. The audio engine reads (and clears) it so that a failed video cut gets no audio.
-bool VideoCutFailed();
-void SetVideoCutFailed(bool failed);
-
 // Results of CutSegments.
 enum : int {
     VideoCutOk = 0,
@@ -64,6 +59,10 @@ public:
     bool CloseOutput();
     // Drops the output; a file under its name is left as it was.
     void DiscardOutput();
+
+    // The last run ended with an abort or a negative result. The caller hands this to the audio
+    // engine of the same segments (TAudioCut::VideoCutFailed), so a failed video gets no audio.
+    bool Failed() const { return RunFailed; }
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }
@@ -119,6 +118,7 @@ private:
     bool FirstSequencePending = false;
     bool Abort = false;
     int Result = 0;
+    bool RunFailed = false;
 };
 
 } // namespace fw

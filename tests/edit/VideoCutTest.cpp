@@ -398,7 +398,6 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
     TFrameList frames{TFrameIndex{0, static_cast<int32_t>(i), 1}};
 
     TTempDir dir;
-    SetVideoCutFailed(false);
     TRecordingPrompt prompt;
     TVideoCut cut(prompt);
     ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
@@ -414,7 +413,7 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
     EXPECT_EQ(prompt.Messages[0], "The part of the file that ought to be copied does not fit into the Copy Buffer.\r"
                                   "It might help to create a new Index File for \"" + src + "\".");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("o.m2v")));
-    EXPECT_TRUE(VideoCutFailed());
+    EXPECT_TRUE(cut.Failed());
 }
 
 TEST(VideoCut, WriteErrorReportsDiskFullAndDeletesTheOutput)
@@ -442,7 +441,7 @@ TEST(VideoCut, WriteErrorReportsDiskFullAndDeletesTheOutput)
         for (const auto& m : prompt.Messages)
             text += m + "\n";
         WriteFile(report, Bytes(text.begin(), text.end()));
-        _exit(rc < 0 && VideoCutFailed() ? 0 : 1);
+        _exit(rc < 0 && cut.Failed() ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -479,7 +478,7 @@ TEST(VideoCut, SegmentWithoutPicturesToCutAt)
     TCuttingPoints empty{Point(src, v, 145, 149)};
     EXPECT_EQ(none.CutSegments(empty), VideoCutNothingWritten);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("n.m2v")));
-    EXPECT_TRUE(VideoCutFailed());
+    EXPECT_TRUE(none.Failed());
 }
 
 TEST(VideoCut, PulldownFilmKeepsItsFieldOrderAcrossJoinsAndCountsItsFields)
@@ -578,6 +577,6 @@ TEST(VideoCut, DamagedIndexStopsTheCutWithAMessage)
         ASSERT_EQ(prompt.Messages.size(), 1u);
         EXPECT_NE(prompt.Messages[0].find("does not match"), std::string::npos) << prompt.Messages[0];
         EXPECT_FALSE(std::filesystem::exists(dir.Path("o.m2v")));
-        EXPECT_TRUE(VideoCutFailed());
+        EXPECT_TRUE(cut.Failed());
     }
 }
