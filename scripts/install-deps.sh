@@ -9,9 +9,12 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+# Running the window without a screen (screenshots) and its offscreen tests' fonts.
+packages+=(xvfb xauth fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "core/TextEncoding.h"
+
 namespace fw {
 
 bool SameText(const std::string& a, const std::string& b)
@@ -35,8 +37,12 @@ TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
     if (!in)
         return;
     WasRead = true;
+    // Files of older versions are in an 8-bit code page; they are read as UTF-8 from here on.
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::istringstream text(TextAsUtf8(whole.str()));
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(text, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         TLine l;
@@ -198,7 +204,12 @@ bool TIniFile::UpdateFile() const
     std::string text;
     for (const auto& l : Lines)
         text += l.Text + "\r\n";
-    const std::string tmp = Name + ".tmp-" + std::to_string(getpid());
+    return WriteFileAtomically(Name, text);
+}
+
+bool WriteFileAtomically(const std::string& fileName, const std::string& text)
+{
+    const std::string tmp = fileName + ".tmp-" + std::to_string(getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -211,7 +222,7 @@ bool TIniFile::UpdateFile() const
             return false;
         }
     }
-    if (std::rename(tmp.c_str(), Name.c_str()) != 0) {
+    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
         std::remove(tmp.c_str());
         return false;
     }

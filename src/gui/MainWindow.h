@@ -1,0 +1,162 @@
+#pragma once
+// The main window: the whole editor in one fixed-size window with its own caption row, the video
+// area, the status panels, the scrub bar, the transport row and the pages. It binds to the editor
+// session, calls its commands and shows its state; long operations run on a worker thread.
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EditorSession.h"
+#include "app/Settings.h"
+#include "app/WindowRules.h"
+#include "gui/WidgetTexts.h"
+#include "preview/Mpeg2Window.h"
+
+class QLabel;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+namespace fw {
+
+class TAboutPage;
+class TCaptionBar;
+class TChapterPage;
+class TDisplayArea;
+class TEditsPage;
+class TJacketPage;
+class TLogPage;
+class TOptionsPage;
+class TProjectPage;
+class TQtPrompt;
+class TStatusPanels;
+class TSubtitlePage;
+class TTransportRow;
+class TDecoderApi;
+
+// Where the program finds its files and decoder, chosen at start-up.
+struct TProgramSetup {
+    std::string DataFolder;       // settings file and language files
+    std::string SettingsFile;
+    TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
+};
+
+class TMainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 496;
+    static constexpr int ClientHeight = 550;
+    static constexpr int VideoHeight = 279;
+    static constexpr int RolledUpWidth = 252;
+
+    explicit TMainWindow(const TProgramSetup& setup, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // --- Commands (also run by tests) ------------------------------------------------------
+    // Runs once, at the first activation: settings, language, decoder check, log header.
+    // False when the program must end (no decoder).
+    bool FirstActivation();
+    void ApplyLanguage();
+    void RestoreSettings();
+    bool SaveSettings();
+    void RollUpRollDown();
+    void btOpenAudioVideoClick();
+    void btOpenAudioClick();
+    // Files dropped on the window: full local paths in the order given.
+    void DropFiles(const std::vector<std::string>& names);
+    // Opens Session.VideoName and Session.AudioName; true when either is open afterwards.
+    bool OpenFiles(bool forceIndex);
+    // Shows frame n of the open video with its status panels.
+    void ShowFrame(int64_t frame);
+    // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
+    // later ones by saving the log to the known file without asking).
+    void HandleUnexpectedError(const std::string& message);
+    // Stores or gives back the enabled state of the tool buttons of container.
+    void SetButtonsEnabled(QWidget* container, bool enabled);
+    void SetEditingEnabled(bool enabled);
+    // The page rules, after every change of the editor's state.
+    void UpdatePageStates();
+    // The closing question for the current modified marks; true when the window may close.
+    bool CloseQuery();
+    // The texts of every translatable control (for the language files).
+    const TWidgetTexts& Texts() const { return WidgetTexts; }
+    // A prompt the tests script; the window's own when null.
+    void SetPrompt(TUserPrompt* prompt);
+    TUserPrompt& Prompt() const { return *ActivePrompt; }
+
+    // --- State -------------------------------------------------------------------------------
+    TEditorSession Session;
+    TSettings Settings;
+    TModifiedMarks Marks;
+    TTableState Tables;
+    int ExceptionCount = 0;
+    bool RolledUp = false;
+    bool FirstActivationDone = false;
+    std::string DataFolder;
+    std::string SettingsFile;
+
+    // --- Controls ----------------------------------------------------------------------------
+    TCaptionBar* Caption;
+    QWidget* Client;
+    QLabel* Logo;
+    QWidget* VideoPanel;
+    TDisplayArea* DisplayArea;
+    TStatusPanels* MainStatusPanel;
+    QSlider* TrackBar;
+    QProgressBar* FrameProgress;
+    TTransportRow* MainButtonPanel;
+    QTabWidget* PageControl;
+    TProjectPage* ProjectTab;
+    TChapterPage* ChapterTab;
+    TSubtitlePage* SubtitleTab;
+    TEditsPage* EditsTab;
+    TJacketPage* JacketTab;
+    TLogPage* LogTab;
+    TOptionsPage* PreferencesTab;
+
+signals:
+    // The window finished opening files (tests and the screenshot script wait for it).
+    void FilesOpened(bool opened);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void BuildLayout();
+    void ConnectCommands();
+    void PageChanged(int index);
+    void OptionsPageChanged(int index);
+    void NewProject();
+    void CommonOpeningEnd();
+    bool DemuxProgramStream(const std::string& name);
+    void ShowLogo(bool logo);
+    void SetCaptionText(const std::string& caption);
+    void LanguageSelected(int index);
+    std::string LanguageFile(const std::string& name) const;
+    template <class F> void Guarded(F f);
+    // The caption after the first activation and while no file is open.
+    static std::string FixedCaption();
+
+    TWidgetTexts WidgetTexts;
+    std::unique_ptr<TQtPrompt> OwnPrompt;
+    TUserPrompt* ActivePrompt = nullptr;
+    TDecoderApi* Decoder = nullptr;
+    std::unique_ptr<TMpeg2Window> Display;
+    std::string CaptionText;
+    std::string CaptionBeforeRollUp;
+    QPoint RolledUpPosition{-1, -1};
+    QPoint RolledDownPosition;
+    bool DvdButtonWasVisible = true;
+    QList<QWidget*> LockedContainers;
+};
+
+} // namespace fw
