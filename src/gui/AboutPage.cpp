@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace fw {
 
@@ -30,6 +31,9 @@ bool TAboutBox::Scrolling() const
 
 void TAboutBox::showEvent(QShowEvent*)
 {
+    // The first time, the text starts near the top so the page is never empty.
+    if (Offset == 0)
+        Offset = std::max(0, height() - 8);
     ScrollTimer->start();
 }
 

@@ -1,6 +1,7 @@
 #include "gui/ChapterPage.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
@@ -46,6 +47,7 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
 
     ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame", "Time Code", "Picture"});
     ChapterGrid->setProperty(TranslateColumnsProperty, true);
+    ChapterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
@@ -38,6 +39,7 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     CutTypeIndicator = new QLabel(EditsPanel);
     CutTypeIndicator->setObjectName("CutTypeIndicator");
     CutTypeIndicator->setToolTip("Edit Mode");
+    CutTypeIndicator->setProperty(FixedTextProperty, true);   // a message, shown by ShowEditMode
     CutTypeIndicator->setStyleSheet(QStringLiteral("font-weight: bold; color: #a00000;"));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +69,7 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
 
     EditsGrid = MakeGrid(this, "EditsGrid", {"Cut", "Start Frame", "End Frame", "Start Time", "End Time"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
+    EditsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -518,7 +518,8 @@ void TMainWindow::RollUpRollDown()
         DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
-        Caption->btRollUpRollDown->setToolTip("Restore");
+        Caption->btRollUpRollDown->setToolTip(
+            Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
         RolledDownPosition = pos();
         QPoint target = RolledUpPosition;
         if (target.x() < 0) {
@@ -538,7 +539,8 @@ void TMainWindow::RollUpRollDown()
         Caption->setGeometry(0, 0, ClientWidth, TCaptionBar::Height);
         Client->show();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
-        Caption->btRollUpRollDown->setToolTip("Minimize");
+        Caption->btRollUpRollDown->setToolTip(
+            Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
         move(RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
         Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);

@@ -24,6 +24,8 @@ TOptionsPage::TOptionsPage(QWidget* parent) : QWidget(parent)
     OptionsPageControl->setDocumentMode(true);
     OptionsPageControl->tabBar()->setExpanding(false);
     OptionsPageControl->setUsesScrollButtons(true);
+    // Eight sub-pages share the window's width: narrow tabs.
+    OptionsPageControl->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     GeneralOptionsTab = new TGeneralOptionsPage;
     BlackFrameOptionsTab = new TBlackFrameOptionsPage;
     ChapterOptionsTab = new TChapterOptionsPage;
@@ -34,7 +36,7 @@ TOptionsPage::TOptionsPage(QWidget* parent) : QWidget(parent)
     AboutTab = new TAboutPage;
     TranslatorTab = new TTranslatorPage;
     OptionsPageControl->addTab(GeneralOptionsTab, "General");
-    OptionsPageControl->addTab(BlackFrameOptionsTab, "Black");
+    OptionsPageControl->addTab(BlackFrameOptionsTab, "Black Frames");
     OptionsPageControl->addTab(ChapterOptionsTab, "Chapters");
     OptionsPageControl->addTab(SubtitleOptionsTab, "Subtitles");
     OptionsPageControl->addTab(EditOptionsTab, "Edits");

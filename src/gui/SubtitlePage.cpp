@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -68,6 +69,7 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
 
     SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

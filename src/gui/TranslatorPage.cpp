@@ -34,9 +34,10 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     LanguageLabel->setProperty(FixedTextProperty, true);
     LanguageLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
     LanguageLabel->hide();
-    TranslatorGrid = MakeGrid(this, "TranslatorGrid", {"Key - Do not Translate!", "Current Value"});
+    TranslatorGrid = MakeGrid(this, "TranslatorGrid", {"Key - Do not Translate!", "English", "Current Value"});
     TranslatorGrid->setProperty(TranslateItemsProperty, true);
-    TranslatorGrid->setColumnWidth(0, 200);
+    TranslatorGrid->setColumnWidth(0, 130);
+    TranslatorGrid->setColumnWidth(1, 160);
     TranslatorGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::AnyKeyPressed);
     TranslatorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -61,7 +62,7 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     connect(btSaveTranslation, &QToolButton::clicked, this, &TTranslatorPage::SaveTranslation);
     connect(btRegisterTranslation, &QToolButton::clicked, this, &TTranslatorPage::RegisterTranslation);
     connect(TranslatorGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (Filling || item->column() != 1)
+        if (Filling || item->column() != 2)
             return;
         if (Document.SetValue(static_cast<size_t>(item->row()), S(item->text())))
             btSaveTranslation->setEnabled(true);
@@ -95,6 +96,9 @@ void TTranslatorPage::FillGrid()
 {
     Filling = true;
     const auto& rows = Document.Rows();
+    // The English text of each entry beside it, looked up in the same section.
+    const TIniFile english(LanguageFileName(LanguageFolder, "English"));
+    std::string section;
     TranslatorGrid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<size_t>(r)];
@@ -105,8 +109,16 @@ void TTranslatorPage::FillGrid()
                                     : Qt::ItemIsEnabled);
         if (!row.IsEntry && !row.Key.empty())
             key->setFont([&] { QFont f = key->font(); f.setBold(true); return f; }());
+        const std::string trimmed = TrimText(row.Key);
+        if (!row.IsEntry && trimmed.size() > 2 && trimmed.front() == '[')
+            section = trimmed.substr(1, trimmed.find(']') - 1);
+        auto* reference = new QTableWidgetItem(
+            row.IsEntry ? Q(english.ReadString(section, TrimText(row.Key), "")) : QString());
+        reference->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        reference->setForeground(QColor(0x50, 0x50, 0x50));
         TranslatorGrid->setItem(r, 0, key);
-        TranslatorGrid->setItem(r, 1, value);
+        TranslatorGrid->setItem(r, 1, reference);
+        TranslatorGrid->setItem(r, 2, value);
     }
     Filling = false;
 }

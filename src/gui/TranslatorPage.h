@@ -1,6 +1,6 @@
 #pragma once
-// Options, Translator sub-page: a language file line by line, keys on the left and the editable
-// values on the right; saving it under a language's name and adding a new language to the list.
+// Options, Translator sub-page: a language file line by line, its keys, the English text of each
+// and the editable values side by side; saving it under a language's name and adding a new language to the list.
 
 #include <QWidget>
 #include <functional>

@@ -52,11 +52,14 @@ void TWidgetTexts::Collect(QWidget* root)
     all.prepend(root);
     for (QWidget* w : all) {
         const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith("qt_") || Seen.contains(w) || w->property(FixedTextProperty).toBool())
+        if (name.isEmpty() || name.startsWith("qt_") || Seen.contains(w))
             continue;
         Seen << w;
         const std::string n = S(name);
-        if (QTabWidget* tabs = TabOwner(w)) {
+        // A fixed text (a glyph, a number, a name) is no caption; its hint still is translated.
+        const bool fixed = w->property(FixedTextProperty).toBool();
+        if (fixed) {
+        } else if (QTabWidget* tabs = TabOwner(w)) {
             Add(w, TKind::TabCaption, n + ".Caption", tabs->tabText(tabs->indexOf(w)));
         } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
             Add(w, TKind::Caption, n + ".Caption", label->text());

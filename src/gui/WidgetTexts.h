@@ -19,7 +19,7 @@ namespace fw {
 class TLanguageTexts;
 
 // Mark a QComboBox or QTableWidget with this dynamic property (true) to have its items or column
-// titles translated; mark a widget with "fwFixedText" to keep its texts out of translation.
+// titles translated; mark a widget with "fwFixedText" to keep its caption (not its hint) out of translation.
 inline constexpr const char* TranslateItemsProperty = "fwItems";
 inline constexpr const char* FixedTextProperty = "fwFixedText";
 // Mark a QTableWidget with this property (true) to have each column title translated on its own
