@@ -1,7 +1,6 @@
 #include "gui/LogPage.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 
 #include "app/LogBook.h"
 #include "gui/GuiText.h"
-#include "gui/QtPrompt.h"
 
 namespace fw {
 
@@ -91,15 +89,9 @@ bool TLogPage::SaveLog(bool ask)
 {
     std::string name = SaveFileName;
     if (ask || name.empty()) {
-        QFileDialog dialog(window(), Q(SaveDialogTitle));
-        dialog.setNameFilter(TQtPrompt::QtFilter(SaveDialogFilter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("rtf"));
-        if (!SaveFileName.empty())
-            dialog.selectFile(Q(SaveFileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        name = ChooseSaveName ? ChooseSaveName(SaveFileName) : std::string();
+        if (name.empty())
             return false;
-        name = S(dialog.selectedFiles().first());
     }
     if (!SaveLogAsRtf(name, LogLines)) {
         if (ShowInformation)

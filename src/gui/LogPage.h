@@ -35,9 +35,8 @@ public:
     QCheckBox* PromptOnError = nullptr;
     // The last file the log was saved to (a stored setting).
     std::string SaveFileName;
-    // The save dialog's texts in the interface language.
-    std::string SaveDialogTitle = "Save Log File to:";
-    std::string SaveDialogFilter = "Log Files (RTF)|*.rtf";
+    // Asks for the file to save to, starting from the last one; empty when cancelled.
+    std::function<std::string(const std::string& lastName)> ChooseSaveName;
     // Shows a message box; the window hands in its own.
     std::function<void(const std::string&)> ShowInformation;
 

@@ -204,6 +204,14 @@ void TMainWindow::BuildLayout()
 
     LogTab->PromptOnError = PreferencesTab->GeneralOptionsTab->PromptOnError;
     LogTab->ShowInformation = [this](const std::string& text) { Prompt().Information(text); };
+    LogTab->ChooseSaveName = [this](const std::string& lastName) {
+        TUserPrompt::TFileChoice choice;
+        choice.Title = DialogText("SaveLogFileDialog.Title");
+        choice.Filter = DialogText("SaveLogFileDialog.Filter");
+        choice.FileName = lastName;
+        choice.DefaultExt = ".rtf";
+        return Prompt().SaveFile(choice);
+    };
     ProjectTab->ProjectProgressPanel->Log = LogTab;
 }
 
@@ -422,8 +430,6 @@ void TMainWindow::ApplyLanguage()
     about.insert(std::min<qsizetype>(1, about.size()), Q(std::string(ProductVersion) + " - " + FileVersion()));
     PreferencesTab->AboutTab->AboutBox->SetLines(about);
     EditsTab->ShowEditMode(PreferencesTab->EditOptionsTab->EditInTrimMode->isChecked());
-    LogTab->SaveDialogTitle = DialogText("SaveLogFileDialog.Title");
-    LogTab->SaveDialogFilter = DialogText("SaveLogFileDialog.Filter");
     // The subtitle options carry the caption of the Subtitles page.
     auto* options = PreferencesTab->OptionsPageControl;
     options->setTabText(options->indexOf(PreferencesTab->SubtitleOptionsTab),
