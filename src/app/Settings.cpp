@@ -272,7 +272,9 @@ bool TSettings::Save(const std::string& fileName) const
 
 std::string ProgramDataFolder(const std::string& executableFolder)
 {
-    if (!executableFolder.empty() && access(executableFolder.c_str(), W_OK) == 0)
+    std::error_code ec;
+    if (!executableFolder.empty() && fs::exists(fs::path(executableFolder) / "English.lng", ec) &&
+        access(executableFolder.c_str(), W_OK) == 0)
         return executableFolder;
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
@@ -282,7 +284,6 @@ std::string ProgramDataFolder(const std::string& executableFolder)
     else
         base = "/tmp";
     const std::string folder = base + "/framewright";
-    std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;
 }

@@ -69,9 +69,10 @@ private:
     std::map<std::string, std::string> Names;    // upper-cased key -> key as spelt
 };
 
-// Where the settings file and the language files live: the executable's folder when it can be
-// written to (a build tree or a portable install), else $XDG_CONFIG_HOME/framewright (by default
-// ~/.config/framewright), created on demand.
+// Where the settings file and the language files live: the executable's folder when it holds the
+// language files and can be written to (a build tree or a portable install), else
+// $XDG_CONFIG_HOME/framewright (by default ~/.config/framewright), created on demand. An installed
+// program never writes beside itself, even when run by root.
 std::string ProgramDataFolder(const std::string& executableFolder);
 
 // The folder of the language files shipped with the program: the executable's folder when it

@@ -84,10 +84,13 @@ int main(int argc, char** argv)
     const std::string dataFolder = fw::ProgramDataFolder(exeFolder);
     fw::SeedLanguageFiles(fw::ShippedLanguageFolder(exeFolder), dataFolder);
 
-    // Installed: the decoder module lives in lib/framewright beside bin; in the build tree beside
-    // the program.
+    // Installed, the decoder module lives in the private library folder beside bin; in the build
+    // tree beside the program.
     fw::TMpeg2Decoder decoder;
-    const QString installedModules = QDir(fw::Q(exeFolder)).absoluteFilePath("../lib/framewright");
+#ifndef FW_MODULE_DIR
+#define FW_MODULE_DIR "../lib/framewright"
+#endif
+    const QString installedModules = QDir(fw::Q(exeFolder)).absoluteFilePath(FW_MODULE_DIR);
     decoder.Load(QFileInfo::exists(installedModules) ? fw::S(QDir::cleanPath(installedModules)) : exeFolder);
 
     fw::TScreenSaverInhibitor screenSaver;

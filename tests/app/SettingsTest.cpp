@@ -132,11 +132,13 @@ TEST(Settings, SaveIntoAnUnwritableFolderFailsWithoutDamage)
 TEST(Settings, DataFolderIsTheProgramFolderWhenWritableElseTheConfigFolder)
 {
     TTempDir dir;
+    WriteText(dir.Path("English.lng"), "[Messages]\r\n");
     EXPECT_EQ(ProgramDataFolder(dir.Root().string()), dir.Root().string());
     const std::string config = dir.Path("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    // A program folder that cannot be written to (here: one that does not exist).
-    const std::string folder = ProgramDataFolder(dir.Path("read-only/bin"));
+    // An installed program (no language files beside it), and a folder that cannot be written to.
+    const std::string folder = ProgramDataFolder(dir.Path("share"));
+    EXPECT_EQ(ProgramDataFolder(dir.Path("read-only/bin")), folder);
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(folder, config + "/framewright");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
