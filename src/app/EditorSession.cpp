@@ -1,112 +1,390 @@
 #include "app/EditorSession.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
-#include "stream/VideoAnalysis.h"
+#include "app/SessionInternals.h"
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 
 namespace fw {
 
-namespace {
-
-std::string BaseName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-} // namespace
-
-int TEditorSession::IndexVideo(const std::string& videoName, const TParserObserver& observer)
-{
-    TVideoAnalysis v;
-    const int rc = AnalyseVideo(videoName, false, VideoFlags, v, observer);
-    SequenceHeader = v.SequenceHeader;
-    FrameHeader = v.FrameHeader;
-    GopHeader = v.GopHeader;
-    HeaderList = std::move(v.HeaderList);
-    FrameList = std::move(v.FrameList);
-    VideoName = videoName;
-    if (rc != VideoAnalysed || FrameList.empty()) {
-        HeaderList.clear();
-        FrameList.clear();
-        LoadedVideoName.clear();
-        FrameCount = 0;
-        return rc != VideoAnalysed ? rc : VideoNoFrameList;
+// The session's own log: every line becomes a LogLineWritten event and goes on to the log given.
+class TEditorSession::TSessionLog : public TLog {
+public:
+    explicit TSessionLog(TEditorSession& session) : Session(session) {}
+    void WriteLog(const std::string& text) override
+    {
+        Session.Emit([&](TSessionObserver& o) { o.LogLineWritten(text); });
+        if (Session.Services.Log)
+            Session.Services.Log->WriteLog(text);
     }
-    FrameCount = static_cast<int64_t>(FrameList.size());
-    Rates.ChooseRateOnOpen(SequenceHeader.FrameRateCode);
-    LoadedVideoName = videoName;
-    return VideoAnalysed;
+    void ReportError(const std::string& text) override
+    {
+        Session.Emit([&](TSessionObserver& o) { o.LogLineWritten(text); });
+        if (Session.Services.Log)
+            Session.Services.Log->ReportError(text);
+    }
+
+private:
+    TEditorSession& Session;
+};
+
+// The engines' prompt on the owner thread: message boxes become MessageShown events, questions
+// and file choices go to the prompt given (none given: No and cancel).
+class TEditorSession::TSessionPrompt : public TUserPrompt {
+public:
+    explicit TSessionPrompt(TEditorSession& session) : Session(session) {}
+    void Information(const std::string& text) override { Session.ShowMessage(TMessageKind::Information, text); }
+    void Error(const std::string& text) override { Session.ShowMessage(TMessageKind::Error, text); }
+    bool Confirm(const std::string& text) override { return Given() && Given()->Confirm(text); }
+    int ConfirmCancel(const std::string& text) override { return Given() ? Given()->ConfirmCancel(text) : 0; }
+    std::vector<std::string> OpenFiles(const TFileChoice& c) override
+    {
+        return Given() ? Given()->OpenFiles(c) : std::vector<std::string>();
+    }
+    std::string SaveFile(const TFileChoice& c) override { return Given() ? Given()->SaveFile(c) : std::string(); }
+    std::string ChooseFolder(const std::string& title, const std::string& dir) override
+    {
+        return Given() ? Given()->ChooseFolder(title, dir) : std::string();
+    }
+
+private:
+    TUserPrompt* Given() const { return Session.Services.Prompt; }
+    TEditorSession& Session;
+};
+
+TEditorSession::TEditorSession(const TSessionServices& services)
+    : Services(services), LogPort(std::make_unique<TSessionLog>(*this)),
+      PromptPort(std::make_unique<TSessionPrompt>(*this)), Worker(std::make_unique<TWorker>())
+{
+    if (!Services.Decoder)
+        OwnDecoder = std::make_unique<TMpeg2Decoder>();
+    Decoder = Services.Decoder ? Services.Decoder : OwnDecoder.get();
+    TVideoScreen* screen = Services.Screen;
+    if (!screen) {
+        OwnScreen = std::make_unique<TMemoryScreen>();
+        screen = OwnScreen.get();
+    }
+    if (!Services.AudioPlayer)
+        OwnPlayer = std::make_unique<TSilentAudioPlayer>();
+    Player = Services.AudioPlayer ? Services.AudioPlayer : OwnPlayer.get();
+    Window = std::make_unique<TMpeg2Window>(*Decoder, *screen, PromptPort.get(), LogPort.get());
+    Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, Markers, RateState);
+    Cuts->CurrentFrame = [this] { return CurrentFrame(); };
+    Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
+    RefreshCommandStates();
 }
 
-int TEditorSession::IndexAudio(const std::string& audioName, const TParserObserver& observer)
+TEditorSession::~TEditorSession()
 {
-    TAudioAnalysis a;
-    const int rc = AnalyseAudio(audioName, false, a, observer);
-    AudioName = audioName;
-    AudioEntry.FileName = audioName;
-    AudioEntry.AudioDelay = 0;
-    AudioHeader = a.Header;
-    AudioFrameList = std::move(a.AudioFrameList);
-    WavFile = a.Wav;
-    AudioDuration = rc == AudioAnalysed ? a.AudioDuration : 0;
-    // A WAV file is read again at every opening; an empty frame list is no loaded audio.
-    LoadedAudioName = rc == AudioAnalysed && !IsWavName(audioName) ? audioName : std::string();
-    if (rc != AudioAnalysed)
-        AudioHeader = TAudioHeader{};
-    return rc;
+    if (Worker->Ports)
+        Worker->Ports->CancelRequested = true;
+    Worker->Alive.reset();
+    Worker->Join();
+    Observers.clear();
+    if (Window->Decoder().Available())
+        Window->CloseVideoFile();
+    Player->Close();
 }
 
-void TEditorSession::FillFrameIndexTable()
+void TEditorSession::Subscribe(TSessionObserver* observer)
 {
-    Caption = "Framewright - " + BaseName(VideoName);
-    if (!AudioName.empty())
-        Caption += " + " + BaseName(AudioName);
-    const TFrameIndexSummary s = fw::FillFrameIndexTable(FrameList, Rates, VideoFlags, FrameIndexTable);
-    GopCount = s.GopCount;
-    ShortGopCount = s.ShortGopCount;
-    LongGopCount = s.LongGopCount;
-    FrameCount = s.FrameCount;
-    FirstIFrame = s.FirstIFrame;
-    LastIFrame = s.LastIFrame;
-    CheckForComplianceEnabled = ComplianceCheckEnabled(FirstIFrame, VideoFlags.WarningFlags);
+    if (observer && std::find(Observers.begin(), Observers.end(), observer) == Observers.end())
+        Observers.push_back(observer);
 }
 
-void TEditorSession::ShowProjectParameters()
+void TEditorSession::Unsubscribe(TSessionObserver* observer)
 {
-    TProjectParameterSource src;
-    src.VideoName = VideoName;
-    src.AudioName = AudioName;
-    src.SequenceHeader = SequenceHeader;
-    src.FrameHeader = FrameHeader;
-    src.FrameList = &FrameList;
-    src.FrameIndexTable = &FrameIndexTable;
-    src.GopCount = GopCount;
-    src.FrameCount = FrameCount;
-    src.AudioHeader = AudioHeader;
-    src.AudioDuration = AudioDuration;
-    const TProjectParameters p = fw::ShowProjectParameters(src, Rates, VideoFlags.WarningFlags);
-    ProjectParameterValues = p.Values;
-    if (SequenceHeader.FrameRateCode != 0)
-        FirstGopLength = p.FirstGopLength;
-    // The rules tested here add bits after the table was filled; a stream whose only findings
-    // come from them must still be checkable.
-    CheckForComplianceEnabled = ComplianceCheckEnabled(FirstIFrame, VideoFlags.WarningFlags);
-    const std::string log = ProjectParametersLog(ProjectParameterLabels(), ProjectParameterValues);
-    if (Log && !log.empty())
-        Log->WriteLog(log);
+    Observers.erase(std::remove(Observers.begin(), Observers.end(), observer), Observers.end());
+}
+
+void TEditorSession::Emit(const std::function<void(TSessionObserver&)>& f)
+{
+    // An observer may unsubscribe while it is called.
+    const std::vector<TSessionObserver*> now = Observers;
+    for (TSessionObserver* o : now) {
+        if (std::find(Observers.begin(), Observers.end(), o) != Observers.end())
+            f(*o);
+    }
+}
+
+int64_t TEditorSession::CurrentFrame() const
+{
+    return IsVideoOpen ? Window->CurrentFrame : Position;
+}
+
+TModifiedMarks TEditorSession::ModifiedMarks() const
+{
+    return {Markers.Modified, ChapterMark, SubtitleMark, Cuts->Modified, IsProjectSaved};
 }
 
 std::vector<TSanityFinding> TEditorSession::CheckForCompliance() const
 {
-    return BuildWarningList(VideoFlags.WarningFlags, ShortGopCount, LongGopCount);
+    return BuildWarningList(Flags.WarningFlags, ShortGops, LongGops);
 }
 
-void TEditorSession::ClearWarnings()
+void TEditorSession::ShowMessage(TMessageKind kind, const std::string& text)
 {
-    VideoFlags.WarningFlags = 0;
-    ShortGopCount = 0;
-    LongGopCount = 0;
-    CheckForComplianceEnabled = false;
+    const TSessionMessage m{kind, text};
+    Emit([&](TSessionObserver& o) { o.MessageShown(m); });
+}
+
+void TEditorSession::NotifyTables(TSessionTable table, int64_t first, int64_t last)
+{
+    const TTableChange change{table, first, last};
+    Emit([&](TSessionObserver& o) { o.TableChanged(change); });
+}
+
+void TEditorSession::NotifyMarks()
+{
+    const TModifiedMarks marks = ModifiedMarks();
+    Emit([&](TSessionObserver& o) { o.ModifiedMarksChanged(marks); });
+}
+
+TCommandResult TEditorSession::Refuse() const
+{
+    // Only reached through a command whose button is disabled: nothing to tell.
+    return TCommandResult::Failed();
+}
+
+// --- Enabled state of the commands ---------------------------------------------------------------
+
+void TEditorSession::RefreshCommandStates()
+{
+    TCommandStates s;
+    if (Running) {
+        s.Busy = true;
+        s.CancelOperation = true;
+        s.OpenFiles = false;
+        s.Demultiplex = false;
+        s.ChangeEditMode = false;
+    } else {
+        const bool indexed = !IndexTable.Empty();
+        const bool anyOpen = IsVideoOpen || IsAudioOpen;
+        const int64_t p = Position;
+        const int64_t frame = CurrentFrame();
+        s.OpenAudio = IsVideoOpen && !IsAudioOpen;
+        s.CheckForCompliance = ComplianceCheck;
+        s.SaveProject = !IsProjectSaved || Markers.Modified == 1 || ChapterMark == 1 || SubtitleMark == 1 ||
+                        Cuts->Modified == 1;
+        s.ShowGopLength = IsVideoOpen;
+        s.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
+        s.SubtitlesPage = s.ChaptersPage;
+        s.EditsPage = TCutList::EditsPageEnabled(indexed, Chapters, Subtitles, Flags.WarningFlags,
+                                                 Cuts->Options.OpenGOPForceEdit);
+        if (anyOpen) {
+            s.Rewind = s.StepBack = s.IFrameStepBack = p > 0;
+            s.Play = s.StepForward = p < TimelineEnd;
+            s.IFrameStepForward = IsVideoOpen && p < LastI;
+            s.FindBlackFrame = IsVideoOpen && p < TimelineEnd;
+        }
+        const auto row = Markers.RowAt(frame);
+        s.GoToStartFrame = Markers.PendingStart >= 0 || row.has_value();
+        s.GoToEndFrame = Markers.PendingEnd >= 0;
+        s.CaptureFrame = IsVideoOpen && Window->LastPicture != nullptr;
+        s.ScreenCapture = !Markers.IsEmpty();
+
+        // The editing buttons at the timeline position.
+        bool start = false, end = false, chapter = false;
+        if (IsVideoOpen) {
+            const int64_t audioFrames =
+                RateState.FrameDuration > 0 ? Round(AudioMs / RateState.FrameDuration) : 0;
+            const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
+            const TFrameIndexRow* r = IndexTable.Find(p);
+            if (!pastMaterial && p < TimelineEnd && r) {
+                if (r->FrameType == 1) {
+                    start = end = true;
+                    chapter = !row && Chapters < 100 && r->VOBUStart;
+                } else if (r->FrameType == 2 && !Cuts->Options.CutOnIFramesOnly) {
+                    start = Cuts->TrimMode();
+                    end = !Cuts->TrimMode();
+                }
+            }
+        } else if (IsAudioOpen) {
+            start = end = true;
+        }
+        s.MarkCutStart = s.EditsPage && start;
+        s.MarkCutEnd = s.EditsPage && end;
+        s.AddChapter = s.ChaptersPage && chapter;
+        s.SaveCut = Markers.PendingStart >= 0 && Markers.PendingStart < Markers.PendingEnd;
+        s.CancelCut = Markers.PendingStart >= 0 || Markers.PendingEnd >= 0;
+        s.DeleteCut = s.SaveEdits = !Cuts->IsEmpty();
+        s.ChangeEditMode = Cuts->IsEmpty();
+        s.Undo = !UndoSteps.empty();
+        s.Redo = !RedoSteps.empty();
+    }
+    if (s == States)
+        return;
+    States = s;
+    Emit([&](TSessionObserver& o) { o.CommandStatesChanged(States); });
+}
+
+// --- Undo ------------------------------------------------------------------------------------------
+
+TTableSnapshot TEditorSession::Snapshot() const
+{
+    return {Markers, Cuts->SaveState(), Chapters, Subtitles, ChapterMark, SubtitleMark, IsProjectSaved};
+}
+
+void TEditorSession::Restore(const TTableSnapshot& s)
+{
+    Markers = s.Markers;
+    Cuts->RestoreState(s.Cuts);
+    Chapters = s.Chapters;
+    Subtitles = s.Subtitles;
+    ChapterMark = s.ChapterMark;
+    SubtitleMark = s.SubtitleMark;
+    IsProjectSaved = s.ProjectSaved;
+    Markers.RefreshPendingMarks(CurrentFrame());
+    NotifyTables(TSessionTable::FrameControl);
+    NotifyTables(TSessionTable::Cuts);
+    NotifyMarks();
+}
+
+TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
+{
+    if (Running)
+        return Refuse();
+    TTableSnapshot before = Snapshot();
+    const bool changed = change();
+    if (changed) {
+        UndoSteps.push_back(std::move(before));
+        RedoSteps.clear();
+        NotifyMarks();
+    }
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::Undo()
+{
+    if (Running)
+        return Refuse();
+    if (UndoSteps.empty())
+        return TCommandResult::Failed();
+    RedoSteps.push_back(Snapshot());
+    Restore(UndoSteps.back());
+    UndoSteps.pop_back();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::Redo()
+{
+    if (Running)
+        return Refuse();
+    if (RedoSteps.empty())
+        return TCommandResult::Failed();
+    UndoSteps.push_back(Snapshot());
+    Restore(RedoSteps.back());
+    RedoSteps.pop_back();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+// --- Closing ---------------------------------------------------------------------------------------
+
+bool TEditorSession::ConfirmClose()
+{
+    if (Running)
+        return false;
+    const int cuts = Cuts->Modified;
+    if (IsProjectSaved && ChapterMark != 1 && SubtitleMark != 1 && cuts != 1)
+        return true;
+    std::string text = Msg("WarnUser1");
+    auto line = [&](const char* key) { text += Msg(key) + "\r\n"; };
+    if (!IsProjectSaved)
+        line("WarnUser2");
+    if (ChapterMark == 1)
+        line("WarnUser3");
+    if (SubtitleMark == 1)
+        line("WarnUser4");
+    if (SubtitleMark == 2)
+        line("WarnUser5");
+    if (SubtitleMark == 3)
+        line("WarnUser6");
+    if (cuts == 1)
+        line("WarnUser7");
+    text += "\r\n" + Msg("WarnUser8") + "\r\n\r\n" + Msg("WarnUser9");
+    return PromptPort->Confirm(text);
+}
+
+// --- Long operations -------------------------------------------------------------------------------
+
+std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind kind, bool current)
+{
+    TPortSinks sinks;
+    sinks.Message = [this](const TSessionMessage& m) { ShowMessage(m.Kind, m.Text); };
+    sinks.LogLine = [this](const std::string& text, bool error) {
+        if (error)
+            LogPort->ReportError(text);
+        else
+            LogPort->WriteLog(text);
+    };
+    sinks.Progress = [this](const TOperationProgress& p) {
+        Emit([&](TSessionObserver& o) { o.OperationProgressed(p); });
+    };
+    sinks.Questions = PromptPort.get();
+    auto ports = std::make_shared<TOperationPorts>(kind, Services.Owner, Worker->Alive, std::move(sinks));
+    if (current)
+        Worker->Ports = ports;
+    return ports;
+}
+
+bool TEditorSession::StartOperation(TLongOperationKind kind, std::function<void()> onWorker,
+                                    std::function<void()> onOwner)
+{
+    if (Running)
+        return false;
+    Running = kind;
+    TOperationProgress started;
+    started.Kind = kind;
+    Emit([&](TSessionObserver& o) { o.OperationStarted(started); });
+    RefreshCommandStates();
+    if (!Services.Owner) {
+        onWorker();
+        onOwner();
+        return true;
+    }
+    Worker->Join();
+    std::weak_ptr<int> alive = Worker->Alive;
+    TOwnerThread* owner = Services.Owner;
+    Worker->Thread = std::thread([this, alive, owner, onWorker = std::move(onWorker), onOwner = std::move(onOwner)] {
+        onWorker();
+        owner->Post([this, alive, onOwner] {
+            if (alive.expired())
+                return;
+            Worker->Join();
+            onOwner();
+        });
+    });
+    return true;
+}
+
+void TEditorSession::FinishOperation(TLongOperationKind kind, const TCommandResult& result)
+{
+    TOperationOutcome outcome;
+    outcome.Kind = kind;
+    outcome.Cancelled = Worker->Ports && Worker->Ports->CancelRequested;
+    outcome.Result = result;
+    Worker->Ports.reset();
+    Running.reset();
+    LastOutcome = outcome;
+    RefreshCommandStates();
+    Emit([&](TSessionObserver& o) { o.OperationFinished(outcome); });
+}
+
+TCommandResult TEditorSession::Started() const
+{
+    return Services.Owner ? TCommandResult::Done() : LastOutcome.Result;
+}
+
+void TEditorSession::CancelOperation()
+{
+    if (Running && Worker->Ports)
+        Worker->Ports->CancelRequested = true;
 }
 
 } // namespace fw

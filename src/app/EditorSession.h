@@ -1,15 +1,41 @@
 #pragma once
-// The editor session: the one owner of the editor's state for a run (the open video and audio,
-// their header records and lists, the frame-rate state, the frame index table, WarningFlags and
-// the counts that go with them). The window binds its widgets to it and calls its commands; tests
-// drive it headlessly. Other tables join it as their features arrive.
+// The editor session: the one owner of the editor's state for a run. It holds the open video and
+// audio with their header records and lists, the frame-rate state, the timeline and the frame
+// shown, the editor's tables (frame index, frame markers, chapters, subtitles, cut list) with
+// their modified marks, WarningFlags, the decoder and display, the audio player and the long
+// operation that runs.
+//
+// A view binds to it the way a player is driven through a client interface: it calls commands,
+// reads state through the const accessors, and repaints on the events of its TSessionObserver;
+// it never polls. Every command returns a TCommandResult the caller can show.
+//
+// Threads: the session lives on one thread, its owner; every command and accessor is called
+// there and every event arrives there. Long operations (indexing on open, demultiplexing,
+// cutting, the black frame search) run on the session's worker thread, one at a time; while one
+// runs, Busy() is true and every command but CancelOperation is refused. Their progress and
+// results come back through TOwnerThread::Post. Without an owner thread the operations run to
+// their end inside the command that starts them.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/AudioPlayer.h"
+#include "app/OwnerThread.h"
+#include "app/SessionEvents.h"
 #include "core/Outside.h"
+#include "edit/CutList.h"
+#include "edit/DemuxRun.h"
 #include "edit/SanityCheck.h"
+#include "edit/SaveEdits.h"
+#include "markers/FrameControl.h"
+#include "preview/BlackFrame.h"
+#include "preview/Mpeg2Window.h"
+#include "preview/Mpeg2decoder.h"
+#include "preview/VideoScreen.h"
 #include "stream/AudioAnalysis.h"
 #include "stream/FrameIndexTable.h"
 #include "stream/Mpeg2Unit.h"
@@ -26,72 +52,307 @@ struct TAudioFileEntry : TFileEntry {
     int32_t AudioDelay = 0;
 };
 
+// What the session is given. Every pointer may be null; the session then uses its own stand-in.
+// Whatever is given must outlive the session.
+struct TSessionServices {
+    // Questions and file choices. Null: every question is answered No, every dialog cancelled.
+    // Message boxes do not go here: they arrive as MessageShown events.
+    TUserPrompt* Prompt = nullptr;
+    // Receives every log line as well (e.g. a log file). The log page binds to LogLineWritten.
+    TLog* Log = nullptr;
+    // Null: the session loads the decoder module itself when it first opens a video.
+    TDecoderApi* Decoder = nullptr;
+    // Null: a screen in memory.
+    TVideoScreen* Screen = nullptr;
+    // Null: TSilentAudioPlayer.
+    TAudioPlayer* AudioPlayer = nullptr;
+    // Null: long operations run on the caller's thread inside the command.
+    TOwnerThread* Owner = nullptr;
+};
+
+// A snapshot of everything the undo stack restores.
+struct TTableSnapshot;
+class TOperationPorts;
+
 class TEditorSession {
 public:
-    // log may be null (nothing is logged).
-    explicit TEditorSession(TLog* log = nullptr) : Log(log) {}
+    explicit TEditorSession(const TSessionServices& services = {});
+    // Cancels a running operation and waits for its worker; results not yet applied are dropped.
+    ~TEditorSession();
+    TEditorSession(const TEditorSession&) = delete;
+    TEditorSession& operator=(const TEditorSession&) = delete;
+
+    // Observers are called in the order they subscribed; they must unsubscribe before they die.
+    void Subscribe(TSessionObserver* observer);
+    void Unsubscribe(TSessionObserver* observer);
 
     // --- Opened files -------------------------------------------------------------------------
-    std::string VideoName;          // full path; empty when there is none
-    std::string AudioName;
-    std::string LoadedVideoName;    // the video whose index is in memory
-    std::string LoadedAudioName;    // the MPEG or AC-3 audio whose frame list is in memory
-    TAudioFileEntry AudioEntry;
-    bool VideoOpen = false;
-    bool AudioOpen = false;
-    bool AudioLonger = false;
-    int64_t FrameCount = 0;
-    int32_t AudioDuration = 0;      // milliseconds
+    const std::string& VideoName() const { return Video; }           // full path; "" for none
+    const std::string& AudioName() const { return Audio; }
+    const std::string& LoadedVideoName() const { return LoadedVideo; } // the video indexed in memory
+    const std::string& LoadedAudioName() const { return LoadedAudio; } // MPEG/AC-3 audio in memory
+    const TAudioFileEntry& AudioEntry() const { return AudioFile; }
+    bool VideoOpen() const { return IsVideoOpen; }     // indexed and open in the display
+    bool AudioOpen() const { return IsAudioOpen; }     // open in the audio player
+    bool AudioLonger() const { return IsAudioLonger; } // the timeline follows the audio
+    int64_t FrameCount() const { return Frames; }
+    int32_t AudioDuration() const { return AudioMs; } // milliseconds
+    const std::string& Caption() const { return WindowCaption; }
 
     // Header records and lists of the open video and audio; replaced on every opening.
-    TSequenceHeader SequenceHeader;
-    TGOPHeader GopHeader;
-    TFrameHeader FrameHeader;
-    THeaderList HeaderList;
-    TFrameList FrameList;
-    TAudioHeader AudioHeader;
-    TAudioFrameList AudioFrameList;
-    TWAVFile WavFile;
-
+    const TSequenceHeader& SequenceHeader() const { return Sequence; }
+    const TGOPHeader& GopHeader() const { return Gop; }
+    const TFrameHeader& FrameHeader() const { return Picture; }
+    const THeaderList& HeaderList() const { return Headers; }
+    const TFrameList& FrameList() const { return FrameEntries; }
+    const TAudioHeader& AudioHeader() const { return AudioHead; }
+    const TAudioFrameList& AudioFrameList() const { return AudioFrames; }
+    const TWAVFile& WavFile() const { return Wav; }
     // IsMpeg2, OpenGopCount and WarningFlags: bits only accumulate until a new project.
-    TVideoStreamFlags VideoFlags;
-    TFrameRateState Rates;
+    const TVideoStreamFlags& VideoFlags() const { return Flags; }
+    uint32_t WarningFlags() const { return Flags.WarningFlags; }
+    const TFrameRateState& Rates() const { return RateState; }
 
     // --- Frame index table and stream parameters ----------------------------------------------
-    TFrameIndexTable FrameIndexTable;
-    int GopCount = 0;
-    int ShortGopCount = 0;
-    int LongGopCount = 0;
-    int FirstGopLength = 0;
-    int64_t FirstIFrame = 0;
-    int64_t LastIFrame = 0;
-    TProjectParameterRows ProjectParameterValues;   // the grid's values, rows 1 to 25
-    std::string Caption = "Framewright";            // the main window caption
-    bool CheckForComplianceEnabled = false;         // the "Sanity" check button
-
-    uint32_t WarningFlags() const { return VideoFlags.WarningFlags; }
-
-    // Reads a video's first headers and frame list into the session (index reused or built) and
-    // chooses the frame rates. Result as AnalyseVideo; on failure the video lists stay empty.
-    int IndexVideo(const std::string& videoName, const TParserObserver& observer = {});
-    // Reads an audio file's header and frame list (WAV: header only) and its duration. Result as
-    // AnalyseAudio.
-    int IndexAudio(const std::string& audioName, const TParserObserver& observer = {});
-
-    // One row per frame of FrameList (which must not be empty), the GOP counts, the first and last
-    // I-frame, the caption and the enabling of the compliance check.
-    void FillFrameIndexTable();
-    // The grid's values and compliance bits; one log entry with the labels of the current
-    // language.
-    void ShowProjectParameters();
+    const TFrameIndexTable& FrameIndexTable() const { return IndexTable; }
+    int GopCount() const { return Gops; }
+    int ShortGopCount() const { return ShortGops; }
+    int LongGopCount() const { return LongGops; }
+    int FirstGopLength() const { return FirstGop; }
+    int64_t FirstIFrame() const { return FirstI; }
+    int64_t LastIFrame() const { return LastI; }
+    const TProjectParameterRows& ProjectParameterValues() const { return ParameterValues; } // rows 1 to 25
+    // The "Sanity" check is offered: the first I-frame is not frame 0 or a warning bit is set.
+    bool CheckForComplianceEnabled() const { return ComplianceCheck; }
     // The findings the "Sanity" check lists now.
     std::vector<TSanityFinding> CheckForCompliance() const;
 
-    // A new project: the compliance bits and counts start again from nothing.
-    void ClearWarnings();
+    // --- Timeline and display -----------------------------------------------------------------
+    int64_t TimelinePosition() const { return Position; }
+    int64_t LastFrame() const { return TimelineEnd; }   // 2147483647 while nothing is open
+    int64_t CurrentFrame() const;                       // the frame the display shows
+    // The frame display: the last picture, its size and where it is drawn.
+    const TMpeg2Window& Display() const { return *Window; }
+    const TAudioPlayer& AudioPlayer() const { return *Player; }
+
+    // --- Tables -------------------------------------------------------------------------------
+    const TFrameControl& FrameControl() const { return Markers; }
+    const TCutList& CutTable() const { return *Cuts; }
+    // The chapter and subtitle tables hold their rows here until their editors join the session:
+    // the automatic chapter made at opening is counted, subtitles are not yet made.
+    int64_t ChapterCount() const { return Chapters; }
+    int64_t SubtitleCount() const { return Subtitles; }
+    TModifiedMarks ModifiedMarks() const;
+    bool ProjectSaved() const { return IsProjectSaved; }
+    const TEditOptions& EditOptions() const { return Cuts->Options; }
+
+    // --- Commands and long operations ---------------------------------------------------------
+    const TCommandStates& CommandStates() const { return States; }
+    bool Busy() const { return Running.has_value(); }
+    std::optional<TLongOperationKind> RunningOperation() const { return Running; }
+    // Results of the last finished operations of each kind.
+    const TSaveOutcome& LastSave() const { return SaveResult; }
+    const TDemuxRunResult& LastDemux() const { return DemuxResult; }
+    const TBlackSearchResult& LastBlackSearch() const { return BlackResult; }
+    // The segments of the last save as the engines settled them, and its output names.
+    const TCuttingPoints& LastSavedSegments() const { return SavedSegments; }
+    const std::string& LastVideoOutput() const { return SavedVideo; }
+    const std::string& LastAudioOutput() const { return SavedAudio; }
+    // The video's index was read from its index file rather than built by the last opening.
+    bool VideoIndexReused() const { return IndexReused; }
+
+    // --- File commands ------------------------------------------------------------------------
+    // The Open command with a chosen file: a video elementary stream with the given audio (or,
+    // when audio is "", the audio file of the same name), or a program stream, demultiplexed
+    // first. Asks before unsaved work is dropped. Indexing runs as a long operation; the files
+    // are open when it finishes (FilesOpened, OperationFinished with the result to show).
+    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
+    // Files dropped on the window, in the order given: the first video (or program stream) and
+    // the first audio are taken; a drop without a video does nothing.
+    TCommandResult OpenDroppedFiles(const std::vector<std::string>& fileNames);
+    // Adds an audio file to the open video. The chapter, subtitle and cut tables are emptied and
+    // the project becomes unsaved.
+    TCommandResult OpenAudio(const std::string& audioName);
+    // New project: closes the display and the audio, forgets the files and empties the tables.
+    TCommandResult CloseFiles();
+    // The closing question about unsaved work; true when the window may close.
+    bool ConfirmClose();
+    // Reads the index again (--rebuild of the command line): the next opening of the same video
+    // or audio scans the stream instead of reading its index file.
+    void RebuildIndexOnNextOpen() { RebuildNext = true; }
+
+    // --- Navigation ---------------------------------------------------------------------------
+    // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
+    TCommandResult SetTimelinePosition(int64_t frame);
+    TCommandResult StepForward();
+    TCommandResult StepBack();
+    TCommandResult IFrameStepForward();   // to the next I-frame after the timeline position
+    TCommandResult IFrameStepBack();      // to the I-frame before it
+    TCommandResult GoToNearestIFrame();
+    TCommandResult GoToFirstFrame();
+    TCommandResult GoToLastFrame();
+    // To the pending start (end) mark, else the start (end) of the marker on the shown frame.
+    TCommandResult GoToStartFrame();
+    TCommandResult GoToEndFrame();
+    // The video area the picture is fitted into (client coordinates of the window).
+    void SetVideoArea(const TDisplayRect& area);
+    // Draws the last picture again (the display widget's paint).
+    void RedrawFrame();
+
+    // --- Cut list -----------------------------------------------------------------------------
+    // Edit mode and cutting options; the mode cannot change while cut sequences exist.
+    TCommandResult SetEditOptions(const TEditOptions& options);
+    TCommandResult MarkCutStart();             // on the shown frame
+    TCommandResult MarkCutStartAtFirstFrame(); // the start mark on frame 0
+    TCommandResult MarkCutEnd();
+    // Goes to the last frame, marks it as the end and saves the sequence when a start is set.
+    TCommandResult MarkCutEndAtLastFrame();
+    // Posts the pending sequence as a cut table row; undoable.
+    TCommandResult SaveCut();
+    TCommandResult CancelCut();
+    // Makes row recNo (1-based, in FrameStart order) the current cut.
+    TCommandResult SelectCut(int recNo);
+    // Deletes the current cut; undoable.
+    TCommandResult DeleteCut();
+    // Goes to the start of the current cut.
+    TCommandResult GoToSelectedCut();
+    // Writes the edited video (and audio) after asking for the output name through the prompt.
+    // The engines run as a long operation; afterwards the sources (or, with OpenPostEdit, the
+    // edited files) are opened again. A cancelled run leaves no output behind.
+    TCommandResult SaveEdits();
+
+    // --- Tools --------------------------------------------------------------------------------
+    // Demultiplexes program streams; opens nothing. A long operation (results in LastDemux()).
+    TCommandResult Demultiplex(const TDemuxRequest& request);
+    // From the shown frame to the next black frame, or, after a search that found one (or with
+    // endOfStretch), to the end of the black stretch; a long operation that moves the timeline
+    // to the frame found (LastBlackSearch()).
+    TCommandResult FindBlackFrame(const TBlackFrameSettings& settings = {}, bool endOfStretch = false);
+    // Saves the shown frame as a JPEG: sizeOption 0 full, 1 half, 2 quarter, 3 eighth; filter
+    // as pictures/ImageResize.h.
+    TCommandResult CaptureFrame(const std::string& fileName, int sizeOption = 0, int filter = -1);
+    // Asks the running operation to stop; it stops between two steps.
+    void CancelOperation();
+
+    // --- Undo ---------------------------------------------------------------------------------
+    // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
+    // tables, the marker rows and the modified marks come back as they were.
+    TCommandResult Undo();
+    TCommandResult Redo();
 
 private:
-    TLog* Log;
+    class TSessionLog;
+    class TSessionPrompt;
+    class TWorker;
+    struct TOpenJob;
+    friend struct TTableSnapshot;
+
+    // Opening.
+    TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
+                             bool keepProjectSaved);
+    void ApplyOpen(TOpenJob& job);
+    void ReopenAfterSave(const TSaveOutcome& outcome);
+    // TableChanged for the cut list and the markers when the cut rows changed in number.
+    bool NotifyCutsChanged(size_t rowsBefore);
+    void NewProject();
+    void FillFrameIndexTable();
+    void ShowProjectParameters();
+    void UpdateTimelineLength();
+    bool EnsureDisplay();
+
+    // Timeline.
+    void SetLastFrame(int64_t frame);
+    // SetTimelinePosition without the busy test, for the results of operations.
+    void MoveTimeline(int64_t frame);
+    void ShowTimelineFrame(int64_t frame);
+
+    // Undo.
+    TTableSnapshot Snapshot() const;
+    void Restore(const TTableSnapshot& s);
+    // Runs a change of the tables as one undo step; change returns true when it changed something.
+    TCommandResult ChangeTables(const std::function<bool()>& change);
+
+    // Events.
+    void NotifyTables(TSessionTable table, int64_t first = -1, int64_t last = -1);
+    void NotifyMarks();
+    void RefreshCommandStates();
+    void ShowMessage(TMessageKind kind, const std::string& text);
+    void Emit(const std::function<void(TSessionObserver&)>& f);
+    TCommandResult Refuse() const;
+
+    // Long operations.
+    // Ports for an operation; with current they become the running operation's (cancel goes there).
+    std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind, bool current = true);
+    bool StartOperation(TLongOperationKind kind, std::function<void()> onWorker,
+                        std::function<void()> onOwner);
+    void FinishOperation(TLongOperationKind kind, const TCommandResult& result);
+    // What a command that started an operation returns: "started", or without an owner thread
+    // the result of the operation that already ran.
+    TCommandResult Started() const;
+
+    std::vector<TSessionObserver*> Observers;
+    TSessionServices Services;
+    std::unique_ptr<TLog> LogPort;              // a TSessionLog
+    std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
+    std::unique_ptr<TMpeg2Decoder> OwnDecoder;
+    std::unique_ptr<TMemoryScreen> OwnScreen;
+    std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
+    TDecoderApi* Decoder = nullptr;
+    TAudioPlayer* Player = nullptr;
+    std::unique_ptr<TMpeg2Window> Window;
+
+    // Files.
+    std::string Video, Audio, LoadedVideo, LoadedAudio;
+    TAudioFileEntry AudioFile;
+    bool IsVideoOpen = false, IsAudioOpen = false, IsAudioLonger = false;
+    int64_t Frames = 0;
+    int32_t AudioMs = 0;
+    std::string WindowCaption = "Framewright";
+    bool RebuildNext = false;
+    std::string OpenFailure;   // the first failure reported by the last opening
+
+    TSequenceHeader Sequence;
+    TGOPHeader Gop;
+    TFrameHeader Picture;
+    THeaderList Headers;
+    TFrameList FrameEntries;
+    TAudioHeader AudioHead;
+    TAudioFrameList AudioFrames;
+    TWAVFile Wav;
+    TVideoStreamFlags Flags;
+    TFrameRateState RateState;
+
+    TFrameIndexTable IndexTable;
+    int Gops = 0, ShortGops = 0, LongGops = 0, FirstGop = 0;
+    int64_t FirstI = 0, LastI = 0;
+    TProjectParameterRows ParameterValues;
+    bool ComplianceCheck = false;
+
+    // Timeline.
+    int64_t Position = 0;
+    int64_t TimelineEnd = 2147483647;
+
+    // Tables.
+    TFrameControl Markers;
+    std::unique_ptr<TCutList> Cuts;
+    int64_t Chapters = 0;
+    int64_t Subtitles = 0;
+    int ChapterMark = 0;
+    int SubtitleMark = 0;
+    bool IsProjectSaved = true;
+    std::vector<TTableSnapshot> UndoSteps, RedoSteps;
+
+    // Operations.
+    TCommandStates States;
+    std::optional<TLongOperationKind> Running;
+    std::unique_ptr<TWorker> Worker;
+    TSaveOutcome SaveResult;
+    TDemuxRunResult DemuxResult;
+    TBlackSearchResult BlackResult;
+    TOperationOutcome LastOutcome;
+    TCuttingPoints SavedSegments;
+    std::string SavedVideo, SavedAudio;
+    bool IndexReused = false;
 };
 
 } // namespace fw

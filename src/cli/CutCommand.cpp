@@ -4,31 +4,36 @@
 #include <iostream>
 #include <regex>
 
+#include "app/EditorSession.h"
 #include "cli/CliCommand.h"
+#include "cli/VideoInput.h"
 #include "cli/Json.h"
-#include "edit/CutList.h"
-#include "edit/SaveEdits.h"
-#include "markers/FrameControl.h"
-#include "stream/AudioAnalysis.h"
-#include "stream/FileBuffer.h"
-#include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
 namespace {
 
-// Message boxes become lines on stderr; the save dialog answers with the -o name.
+// The save dialog answers with the -o name; questions are answered No.
 class TCliPrompt : public TUserPrompt {
 public:
-    void Information(const std::string& text) override { Show(text); }
-    void Error(const std::string& text) override { Show(text); }
-    bool Confirm(const std::string& text) override
-    {
-        Show(text);
-        return false;
-    }
+    void Information(const std::string&) override {}
+    void Error(const std::string&) override {}
+    bool Confirm(const std::string&) override { return false; }
     std::string SaveFile(const TFileChoice&) override { return Output; }
-    void Show(std::string text)
+    std::string Output;
+};
+
+// The session's log lines and message boxes: kept for --json, else printed as they come.
+class TCliView : public TSessionObserver {
+public:
+    void LogLineWritten(const std::string& text) override
     {
+        Lines.push_back(text);
+        if (!Quiet)
+            std::cout << text << '\n';
+    }
+    void MessageShown(const TSessionMessage& m) override
+    {
+        std::string text = m.Text;
         for (char& c : text) {
             if (c == '\r' || c == '\n')
                 c = ' ';
@@ -37,22 +42,9 @@ public:
         if (!Quiet)
             std::cerr << "framewright-cli: " << text << std::endl;
     }
-    std::string Output;
-    bool Quiet = false;
-    std::vector<std::string> Messages;
-};
-
-class TCliLog : public TLog {
-public:
-    void WriteLog(const std::string& text) override
-    {
-        Lines.push_back(text);
-        if (!Quiet)
-            std::cout << text << '\n';
-    }
-    void ReportError(const std::string& text) override { WriteLog(text); }
     bool Quiet = false;
     std::vector<std::string> Lines;
+    std::vector<std::string> Messages;
 };
 
 bool ParseRange(const std::string& s, int64_t& a, int64_t& b)
@@ -100,98 +92,50 @@ int RunCutCommand(const std::vector<std::string>& args)
     if (ranges.empty())
         return Fail("no frame range given; " + std::string(Usage));
 
-    // The video, as the editor opens it.
+    // The video (and audio), as the editor opens them; then each range goes through the start
+    // mark, the end mark and the save of the sequence, and the edited files are saved.
     if (!std::filesystem::is_regular_file(videoName, ec))
         return Fail("File " + videoName + " does not exist");
-    if (!IsVideoElementaryFile(videoName))
-        return Fail(videoName + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
-    TVideoStreamFlags flags;
-    TVideoAnalysis video;
-    switch (AnalyseVideo(videoName, false, flags, video)) {
-    case VideoAnalysed:
-        break;
-    case VideoNotFound:
-        return Fail("Unable to open file " + videoName);
-    case VideoHeadersFlawed:
-        return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" + videoName + ")");
-    default:
-        return Fail("No in-memory frame index list has been created. (" + videoName + ")");
-    }
-    TAudioAnalysis audio;
-    if (!audioName.empty()) {
-        switch (AnalyseAudio(audioName, false, audio)) {
-        case AudioAnalysed:
-            break;
-        case AudioFileMissing:
-            return Fail("File " + audioName + " does not exist");
-        case AudioFileUnreadable:
-            return Fail("Unable to open file " + audioName);
-        case AudioHeaderCorrupt:
-        case AudioWavUnrecognised:
-            return Fail("Corrupt audio header (" + audioName + ")");
-        default:
-            return Fail("No in-memory frame index list has been created. (" + audioName + ")");
-        }
-    }
-    const int64_t frameCount = static_cast<int64_t>(video.FrameList.size());
+    TCliPrompt prompt;
+    prompt.Output = output;
+    TSessionServices services;
+    services.Prompt = &prompt;
+    TEditorSession session(services);
+    if (int rc = OpenInSession(session, videoName, audioName))
+        return rc;
+    if (!session.VideoOpen())
+        return Fail("Unable to open file " + videoName + ".");
+    const int64_t frameCount = session.FrameCount();
     for (const auto& [from, to] : ranges) {
         if (to >= frameCount)
             return Fail("the range " + std::to_string(from) + "-" + std::to_string(to) + " goes past the last frame (" +
                         std::to_string(frameCount - 1) + ")");
     }
+    TCliView view;
+    view.Quiet = json;
+    session.Subscribe(&view);
+    TEditOptions options = session.EditOptions();
+    options.EditInTrimMode = a.Has("--trim");
+    options.CutOnIFramesOnly = !a.Has("--any-reference");
+    session.SetEditOptions(options);
 
-    TFrameRateState rates;
-    rates.ChooseRateOnOpen(video.SequenceHeader.FrameRateCode);
-    rates.VideoOpen = true;
-    TCliPrompt prompt;
-    prompt.Output = output;
-    prompt.Quiet = json;
-    TCliLog log;
-    log.Quiet = json;
-    TFrameControl markers;
-    TCutList cuts(prompt, log, markers, rates);
-    cuts.FrameCount = frameCount;
-    cuts.Options.EditInTrimMode = a.Has("--trim");
-    cuts.Options.CutOnIFramesOnly = !a.Has("--any-reference");
-    cuts.ResetEditControls();
-
-    // Each range goes through the start mark, the end mark and the save, as in the editor.
-    int64_t frame = 0;
-    cuts.CurrentFrame = [&] { return frame; };
-    cuts.GoToFrame = [&](int64_t f) { frame = f; };
     int refused = 0;
     for (const auto& [from, to] : ranges) {
-        const size_t before = cuts.Rows().size();
-        frame = from;
-        cuts.btEditStartClick();
-        frame = to;
-        cuts.btEditEndClick();
-        cuts.btSaveEditClick();
-        if (cuts.Rows().size() == before) {
-            cuts.btCancelEditClick();
+        session.SetTimelinePosition(from);
+        session.MarkCutStart();
+        session.SetTimelinePosition(to);
+        session.MarkCutEnd();
+        if (!session.SaveCut().Ok) {
+            session.CancelCut();
             ++refused;
         }
     }
-
-    TEditSource source;
-    source.VideoName = videoName;
-    source.VideoOpen = true;
-    source.HeaderList = &video.HeaderList;
-    source.FrameList = &video.FrameList;
-    source.FrameCount = frameCount;
-    source.FrameRate = rates.FrameRate;
-    source.StreamFrameRate = rates.StreamFrameRate;
-    source.FrameDuration = rates.FrameDuration;
-    if (!audioName.empty()) {
-        source.AudioName = audioName;
-        source.AudioOpen = true;
-        source.AudioFrameList = &audio.AudioFrameList;
-        source.AudioHeader = audio.Header;
-    }
-    TSaveEdits save(prompt, log, nullptr, cuts);
     TSaveOutcome outcome;
-    if (!cuts.IsEmpty())
-        outcome = save.btSaveEditsClick(source);
+    if (!session.CutTable().IsEmpty()) {
+        session.SaveEdits();
+        outcome = session.LastSave();
+    }
+    session.Unsubscribe(&view);
 
     const bool audioWanted = !audioName.empty();
     const bool ok = refused == 0 && outcome.Ran && outcome.VideoWritten && (!audioWanted || outcome.AudioWritten);
@@ -200,13 +144,13 @@ int RunCutCommand(const std::vector<std::string>& args)
         j.BeginObject()
             .Value("video", videoName)
             .Value("audio", audioName)
-            .Value("mode", cuts.TrimMode() ? "trim" : "scenes")
-            .Value("videoOutput", outcome.VideoWritten ? save.VideoOutput : std::string())
-            .Value("audioOutput", outcome.AudioWritten ? save.AudioOutput : std::string())
+            .Value("mode", options.EditInTrimMode ? "trim" : "scenes")
+            .Value("videoOutput", outcome.VideoWritten ? session.LastVideoOutput() : std::string())
+            .Value("audioOutput", outcome.AudioWritten ? session.LastAudioOutput() : std::string())
             .Value("refused", refused);
         int64_t frames = 0;
         j.BeginArray("segments");
-        for (const auto& p : save.SettledSegments) {
+        for (const auto& p : session.LastSavedSegments()) {
             const int64_t n = p.Empty ? 0 : p.CutEnd - p.CutStart + 1;
             frames += n;
             j.BeginObject().Value("start", static_cast<int64_t>(p.CutStart)).Value("end", static_cast<int64_t>(p.CutEnd))
@@ -214,10 +158,10 @@ int RunCutCommand(const std::vector<std::string>& args)
         }
         j.EndArray().Value("frames", frames);
         j.BeginArray("log");
-        for (const auto& l : log.Lines)
+        for (const auto& l : view.Lines)
             j.Value(nullptr, l);
         j.EndArray().BeginArray("messages");
-        for (const auto& m : prompt.Messages)
+        for (const auto& m : view.Messages)
             j.Value(nullptr, m);
         j.EndArray().Value("ok", ok).EndObject();
         std::cout << j.Text() << '\n';
@@ -228,7 +172,7 @@ int RunCutCommand(const std::vector<std::string>& args)
             return Fail(std::to_string(refused) + " of the ranges were refused; the output covers the others");
         if (!outcome.VideoWritten)
             return Fail("the video output " + output + " was not written");
-        return Fail("the audio output " + save.AudioOutput + " was not written");
+        return Fail("the audio output " + session.LastAudioOutput() + " was not written");
     }
     return 0;
 }

@@ -37,28 +37,7 @@ void ChooseLanguage(const TParsedArgs& a)
 // Opens the video (and audio) into the session as an opening does, up to the parameters grid.
 int OpenForCli(const TParsedArgs& a, TEditorSession& session)
 {
-    const std::string& video = a.Positional[0];
-    if (int rc = CheckVideoInput(video))
-        return rc;
-    switch (session.IndexVideo(video)) {
-    case VideoAnalysed:
-        break;
-    case VideoNotFound:
-        return Fail("Unable to open file " + video);
-    case VideoHeadersFlawed:
-        return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
-                    video + ")");
-    default:
-        return Fail("No in-memory frame index list has been created. (" + video + ")");
-    }
-    if (a.Positional.size() > 1) {
-        const std::string& audio = a.Positional[1];
-        if (int rc = AudioFailure(session.IndexAudio(audio), audio))
-            return rc;
-    }
-    session.FillFrameIndexTable();
-    session.ShowProjectParameters();
-    return 0;
+    return OpenInSession(session, a.Positional[0], a.Positional.size() > 1 ? a.Positional[1] : std::string());
 }
 
 std::string Hex(uint32_t v)
@@ -81,7 +60,7 @@ int RunInfo(const std::vector<std::string>& args)
     if (int rc = OpenForCli(a, session))
         return rc;
     const TProjectParameterRows labels = ProjectParameterLabels();
-    const TProjectParameterRows& values = session.ProjectParameterValues;
+    const TProjectParameterRows& values = session.ProjectParameterValues();
     if (a.Has("--json")) {
         TJsonWriter j;
         j.BeginObject().Value("file", a.Positional[0]);
@@ -96,13 +75,13 @@ int RunInfo(const std::vector<std::string>& args)
                 .EndObject();
         j.EndArray()
             .Value("warningFlags", Hex(session.WarningFlags()))
-            .Value("firstIFrame", session.FirstIFrame)
-            .Value("lastIFrame", session.LastIFrame)
-            .Value("frames", session.FrameCount)
-            .Value("gops", session.GopCount)
-            .Value("shortGops", session.ShortGopCount)
-            .Value("longGops", session.LongGopCount)
-            .Value("audioDurationMs", static_cast<int64_t>(session.AudioDuration))
+            .Value("firstIFrame", session.FirstIFrame())
+            .Value("lastIFrame", session.LastIFrame())
+            .Value("frames", session.FrameCount())
+            .Value("gops", session.GopCount())
+            .Value("shortGops", session.ShortGopCount())
+            .Value("longGops", session.LongGopCount())
+            .Value("audioDurationMs", static_cast<int64_t>(session.AudioDuration()))
             .EndObject();
         std::cout << j.Text() << '\n';
         return 0;
@@ -111,8 +90,8 @@ int RunInfo(const std::vector<std::string>& args)
     for (size_t i = 0; i < values.size(); ++i)
         out += labels[i] + " = " + values[i] + "\n";
     out += "WarningFlags = " + Hex(session.WarningFlags()) + "\n";
-    out += "FirstIFrame = " + std::to_string(session.FirstIFrame) + "\n";
-    out += "LastIFrame = " + std::to_string(session.LastIFrame) + "\n";
+    out += "FirstIFrame = " + std::to_string(session.FirstIFrame()) + "\n";
+    out += "LastIFrame = " + std::to_string(session.LastIFrame()) + "\n";
     std::cout << out;
     return 0;
 }
@@ -135,8 +114,8 @@ int RunSanity(const std::vector<std::string>& args)
         j.BeginObject()
             .Value("file", a.Positional[0])
             .Value("warningFlags", Hex(session.WarningFlags()))
-            .Value("checkEnabled", session.CheckForComplianceEnabled)
-            .Value("firstIFrame", session.FirstIFrame)
+            .Value("checkEnabled", session.CheckForComplianceEnabled())
+            .Value("firstIFrame", session.FirstIFrame())
             .BeginArray("findings");
         for (const TSanityFinding& f : list) {
             j.BeginObject()

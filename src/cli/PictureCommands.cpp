@@ -6,6 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/BlackFrame.h"
@@ -17,35 +18,13 @@
 namespace fw::cli {
 namespace {
 
-// The video opened as the editor opens it: index, frame table, decoder and a display in memory.
-struct TOpenVideo {
-    TVideoStreamFlags Flags;
-    TVideoAnalysis Analysis;
-    TFrameIndexTable Table;
-    TMpeg2Decoder Decoder;
-    TMemoryScreen Screen;
-    TMpeg2Window Window{Decoder, Screen, nullptr, nullptr};
-};
-
-int OpenForCli(const std::string& name, TOpenVideo& v)
+// The video opened in a session with its picture shown: the frame commands need the display.
+int OpenDisplayed(TEditorSession& session, const std::string& name)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return Fail("File " + name + " does not exist");
-    if (!IsVideoElementaryFile(name))
-        return Fail(name + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
-    if (AnalyseVideo(name, false, v.Flags, v.Analysis) != VideoAnalysed)
-        return Fail("No in-memory frame index list has been created. (" + name + ")");
-    TFrameRateState rates;
-    TVideoStreamFlags flags = v.Flags;
-    FillFrameIndexTable(v.Analysis.FrameList, rates, flags, v.Table);
-    if (!v.Decoder.Load())
-        return Fail("Can not initialise decoder (" + v.Decoder.LoadError() + ")");
-    v.Window.OpenRetryDelayMs = 0;
-    v.Window.InitVideoDisplay();
-    if (!v.Window.OpenVideoFile(name))
+    if (int rc = OpenInSession(session, name))
+        return rc;
+    if (!session.VideoOpen())
         return Fail("Unable to open file " + name + ".");
-    v.Window.SetDisplayGeometry(&v.Analysis.SequenceHeader, TDisplayRect{0, 0, 496, 279}, 1.0);
     return 0;
 }
 
@@ -85,23 +64,21 @@ int RunGrab(const std::vector<std::string>& args)
     if (filter < 0)
         return Fail("Unknown filter " + a.Value("--filter") +
                     " (Box, Triangle, Hermite, Bell, B-Spline, Lanczos3 or Mitchell)");
-    TOpenVideo v;
-    if (int rc = OpenForCli(name, v))
+    TEditorSession session;
+    if (int rc = OpenDisplayed(session, name))
         return rc;
-    if (frame >= v.Table.RowCount())
+    if (frame >= session.FrameCount())
         return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
-                    std::to_string(v.Table.RowCount() - 1));
-    if (!DecodeFrameAt(v.Window, FrameRowsOf(v.Table), v.Analysis.HeaderList, frame) ||
-        v.Window.CurrentFrame != frame || !v.Window.LastPicture)
+                    std::to_string(session.FrameCount() - 1));
+    session.SetTimelinePosition(frame);
+    if (session.CurrentFrame() != frame || !session.Display().LastPicture)
         return Fail("Frame " + std::to_string(frame) + " could not be decoded");
-    const int aspect = v.Analysis.SequenceHeader.AspectRatio;
-    const TImageSize size = ChapterImageSize(aspect, v.Window.PictureWidth, v.Window.PictureHeight, sizeOption);
+    const TImageSize size = ChapterImageSize(session.SequenceHeader().AspectRatio, session.Display().PictureWidth,
+                                             session.Display().PictureHeight, sizeOption);
     const std::string out = a.Value("-o", SuggestedCaptureName(name, frame) + ".jpg");
-    try {
-        SaveResizedJpeg(CaptureVideoArea(v.Window, CaptureModeForAspect(aspect)), size.Width, size.Height, out, filter);
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
+    const TCommandResult captured = session.CaptureFrame(out, sizeOption, filter);
+    if (!captured.Ok)
+        return Fail(captured.Message);
     if (a.Has("--json")) {
         TJsonWriter j;
         j.BeginObject()
@@ -132,19 +109,20 @@ int RunBlack(const std::vector<std::string>& args)
     int64_t from = 0;
     if (a.Has("--from") && !ParseFrame(a.Value("--from"), from))
         return Fail("Not a frame number: " + a.Value("--from"));
-    TOpenVideo v;
-    if (int rc = OpenForCli(name, v))
+    TEditorSession session;
+    if (int rc = OpenDisplayed(session, name))
         return rc;
-    const int64_t lastFrame = v.Table.RowCount() - 1;
+    const int64_t lastFrame = session.FrameCount() - 1;
     if (from > lastFrame)
         return Fail("Frame " + std::to_string(from) + " is beyond the last frame " + std::to_string(lastFrame));
-    const TFrameRowsView rows = FrameRowsOf(v.Table);
-    if (!DecodeFrameAt(v.Window, rows, v.Analysis.HeaderList, from))
+    session.SetTimelinePosition(from);
+    if (session.CurrentFrame() != from || !session.Display().LastPicture)
         return Fail("Frame " + std::to_string(from) + " could not be decoded");
-    v.Window.LastBlackResult = a.Has("--end");
-    const TBlackFrameSettings settings;
-    const TBlackSearchResult r = SearchBlackFrame(v.Window, rows, v.Analysis.HeaderList, settings,
-                                                  !a.Has("--p-frames"), from, lastFrame);
+    TEditOptions options = session.EditOptions();
+    options.CutOnIFramesOnly = !a.Has("--p-frames");
+    session.SetEditOptions(options);
+    session.FindBlackFrame(TBlackFrameSettings{}, a.Has("--end"));
+    const TBlackSearchResult& r = session.LastBlackSearch();
     const TBrightness& b = r.Brightness;
     if (a.Has("--json")) {
         TJsonWriter j;

@@ -7,28 +7,10 @@
 #include "cli/Json.h"
 #include "cli/AudioCli.h"
 #include "cli/VideoInput.h"
-#include "stream/VideoAnalysis.h"
+#include "app/EditorSession.h"
 
 namespace fw::cli {
 namespace {
-
-// Checks the input and analyses it; prints one line on stderr and returns 1 on failure.
-int AnalyseForCli(const std::string& name, bool rebuild, TVideoStreamFlags& flags, TVideoAnalysis& analysis)
-{
-    if (int rc = CheckVideoInput(name))
-        return rc;
-    switch (AnalyseVideo(name, rebuild, flags, analysis)) {
-    case VideoAnalysed:
-        return 0;
-    case VideoNotFound:
-        return Fail("Unable to open file " + name);
-    case VideoHeadersFlawed:
-        return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
-                    name + ")");
-    default:
-        return Fail("No in-memory frame index list has been created. (" + name + ")");
-    }
-}
 
 int RunIndex(const std::vector<std::string>& args)
 {
@@ -46,28 +28,29 @@ int RunIndex(const std::vector<std::string>& args)
         PrintAudioIndex(name, audio, a.Has("--json"));
         return 0;
     }
-    TVideoStreamFlags flags;
-    TVideoAnalysis v;
-    if (int rc = AnalyseForCli(name, a.Has("--rebuild"), flags, v))
+    TEditorSession session;
+    if (a.Has("--rebuild"))
+        session.RebuildIndexOnNextOpen();
+    if (int rc = OpenInSession(session, name))
         return rc;
-    const std::string gop = GopStructure(v.FrameList);
+    const std::string gop = GopStructure(session.FrameList());
     if (a.Has("--json")) {
         TJsonWriter j;
         j.BeginObject()
             .Value("file", name)
             .Value("kind", "video")
-            .Value("frames", static_cast<int64_t>(v.FrameList.size()))
-            .Value("indexEntries", static_cast<int64_t>(v.HeaderList.size()))
-            .Value("index", v.IndexReused ? "reused" : "built")
+            .Value("frames", static_cast<int64_t>(session.FrameList().size()))
+            .Value("indexEntries", static_cast<int64_t>(session.HeaderList().size()))
+            .Value("index", session.VideoIndexReused() ? "reused" : "built")
             .Value("gopStructure", gop)
-            .Value("mpeg2", flags.IsMpeg2)
+            .Value("mpeg2", session.VideoFlags().IsMpeg2)
             .EndObject();
         std::cout << j.Text() << '\n';
     } else {
         std::cout << "File: " << name << '\n'
-                  << "Frames: " << v.FrameList.size() << '\n'
-                  << "Index entries: " << v.HeaderList.size() << '\n'
-                  << "Index: " << (v.IndexReused ? "reused" : "built") << '\n'
+                  << "Frames: " << session.FrameList().size() << '\n'
+                  << "Index entries: " << session.HeaderList().size() << '\n'
+                  << "Index: " << (session.VideoIndexReused() ? "reused" : "built") << '\n'
                   << "First GOP: " << (gop.empty() ? "(no I-frame)" : gop) << '\n';
     }
     return 0;
@@ -91,31 +74,32 @@ int RunFrames(const std::vector<std::string>& args)
         PrintAudioFrames(name, audio, a.Has("--json"));
         return 0;
     }
-    TVideoStreamFlags flags;
-    TVideoAnalysis v;
-    if (int rc = AnalyseForCli(name, false, flags, v))
+    TEditorSession session;
+    if (int rc = OpenInSession(session, name))
         return rc;
+    const TFrameList& frames = session.FrameList();
+    const THeaderList& headers = session.HeaderList();
     if (a.Has("--json")) {
         TJsonWriter j;
         j.BeginObject().Value("file", name).Value("kind", "video").BeginArray("frames");
-        for (size_t i = 0; i < v.FrameList.size(); ++i) {
-            const auto& f = v.FrameList[i];
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto& f = frames[i];
             j.BeginObject()
                 .Value("frame", static_cast<int64_t>(i))
-                .Value("type", std::string(1, FrameTypeLetter(v.FrameList, static_cast<int64_t>(i))))
-                .Value("offset", v.HeaderList[static_cast<size_t>(f.HeaderIndex)].Offset)
+                .Value("type", std::string(1, FrameTypeLetter(frames, static_cast<int64_t>(i))))
+                .Value("offset", headers[static_cast<size_t>(f.HeaderIndex)].Offset)
                 .EndObject();
         }
         j.EndArray().EndObject();
         std::cout << j.Text() << '\n';
     } else {
         std::string out;
-        out.reserve(v.FrameList.size() * 16);
+        out.reserve(frames.size() * 16);
         char line[64];
-        for (size_t i = 0; i < v.FrameList.size(); ++i) {
-            const auto& f = v.FrameList[i];
-            std::snprintf(line, sizeof line, "%zu %c %lld\n", i, FrameTypeLetter(v.FrameList, static_cast<int64_t>(i)),
-                          static_cast<long long>(v.HeaderList[static_cast<size_t>(f.HeaderIndex)].Offset));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto& f = frames[i];
+            std::snprintf(line, sizeof line, "%zu %c %lld\n", i, FrameTypeLetter(frames, static_cast<int64_t>(i)),
+                          static_cast<long long>(headers[static_cast<size_t>(f.HeaderIndex)].Offset));
             out += line;
         }
         std::cout << out;

@@ -26,3 +26,23 @@ int CheckVideoInput(const std::string& name)
 }
 
 } // namespace fw::cli
+
+namespace fw::cli {
+
+int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio)
+{
+    if (int rc = CheckVideoInput(video))
+        return rc;
+    const TCommandResult r = session.OpenFiles(video, audio);
+    const bool videoIn = session.FrameCount() > 0;
+    if (r.Ok || (videoIn && audio.empty()))
+        return 0;
+    std::string text = r.Message;
+    for (char& c : text) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return Fail(text + " (" + (videoIn ? audio : video) + ")");
+}
+
+} // namespace fw::cli

@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 
+#include <memory>
 #include <mutex>
 
 #include "core/IniFile.h"
@@ -10,13 +11,23 @@ namespace {
 
 std::mutex LanguageMutex;
 std::string LanguageFile;
+// The file as read when it was chosen; lookups on any thread share it.
+std::shared_ptr<const TIniFile> LanguageTexts;
 
 } // namespace
 
-void SetCurrentLanguageFile(const std::string& fileName)
+std::shared_ptr<const TIniFile> CurrentLanguageTexts()
 {
     std::lock_guard<std::mutex> lock(LanguageMutex);
+    return LanguageTexts;
+}
+
+void SetCurrentLanguageFile(const std::string& fileName)
+{
+    auto texts = fileName.empty() ? nullptr : std::make_shared<const TIniFile>(fileName);
+    std::lock_guard<std::mutex> lock(LanguageMutex);
     LanguageFile = fileName;
+    LanguageTexts = std::move(texts);
 }
 
 std::string CurrentLanguageFile()
@@ -27,10 +38,8 @@ std::string CurrentLanguageFile()
 
 std::string MessageText(const std::string& key, const std::string& defaultText)
 {
-    const std::string file = CurrentLanguageFile();
-    if (file.empty())
-        return defaultText;
-    return TIniFile(file).ReadString("Messages", key, defaultText);
+    const auto texts = CurrentLanguageTexts();
+    return texts ? texts->ReadString("Messages", key, defaultText) : defaultText;
 }
 
 std::string MessageFormat(const std::string& key, const std::string& arg, const std::string& defaultFormat)

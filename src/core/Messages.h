@@ -1,9 +1,11 @@
 #pragma once
 // Every user-visible text is fetched by a short key from the "Messages" section of the current
-// language file, with the default text of the call as the fallback. Nothing is cached: a switch
-// of language takes effect at the next lookup.
+// language file, with the default text of the call as the fallback. The file is read once, when
+// it is chosen; a switch of language (or choosing the same file again after it was edited) takes
+// effect at the next lookup.
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace fw {
@@ -11,6 +13,9 @@ namespace fw {
 // The language file lookups read; empty means none (every text is its default).
 void SetCurrentLanguageFile(const std::string& fileName);
 std::string CurrentLanguageFile();
+class TIniFile;
+// The current language file as read when it was chosen; null when there is none.
+std::shared_ptr<const TIniFile> CurrentLanguageTexts();
 
 // The stored value of key, or defaultText when the file, section or key is missing.
 // A key present with an empty value gives "".

@@ -96,10 +96,8 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
     Abort = false;
     Result = 0;
     DriftMs = 0;
-    if (VideoCutFailed()) {
-        SetVideoCutFailed(false);
+    if (VideoCutFailed)
         return 0;
-    }
     // Nothing is created unless at least one point has audio that opens.
     bool anyAudio = false;
     for (const auto& p : points) {

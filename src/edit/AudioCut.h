@@ -49,8 +49,10 @@ public:
 
     // Remembers the output name; CutSegments creates the file.
     void SetOutput(const std::string& name);
-    // Cuts the audio of every point with a SourceAudio. After a failed video cut (VideoCutFailed)
-    // it clears that flag and writes nothing. 0, or a negative result above; on a negative result
+    // The video cut of the same segments failed (TVideoCut::Failed): CutSegments writes nothing.
+    bool VideoCutFailed = false;
+
+    // Cuts the audio of every point with a SourceAudio; nothing after a failed video cut. 0, or a negative result above; on a negative result
     // the output has been deleted.
     int CutSegments(const TCuttingPoints& points);
     // Closes the output and writes its index when asked to.

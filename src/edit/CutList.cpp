@@ -266,6 +266,18 @@ bool TCutList::ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty
     return videoIndexed && cutTableEmpty;
 }
 
+void TCutList::RestoreState(const TState& state)
+{
+    Table = state.Rows;
+    Cursor = Table.empty() ? 0 : std::clamp(state.Cursor, 0, static_cast<int>(Table.size()) - 1);
+    Controls.SaveEditsEnabled = !Table.empty();
+    Controls.EditInTrimModeEnabled = Table.empty();
+    Controls.DeleteEditEnabled = !Table.empty();
+    Controls.MainRecNo = RecNo();
+    UpdateTotals();
+    Modified = state.Modified;
+}
+
 std::vector<std::pair<int32_t, int32_t>> TCutList::SegmentFrames(int64_t frameCount) const
 {
     std::vector<std::pair<int32_t, int32_t>> sequences;

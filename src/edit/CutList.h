@@ -108,6 +108,16 @@ public:
                                  uint32_t warningFlags, bool openGopForceEdit);
     static bool ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty);
 
+    // The rows, the cursor and the modified mark, as an undo step keeps them.
+    struct TState {
+        std::vector<TCutRow> Rows;
+        int Cursor = 0;
+        int Modified = 0;
+    };
+    TState SaveState() const { return {Table, Cursor, Modified}; }
+    // Puts a saved state back and recomputes the page's controls from it.
+    void RestoreState(const TState& state);
+
     // The segments to keep, as frame pairs, by the edit mode: TRIM keeps 0..s1, e1..s2, ...,
     // en..count-1 (the first pair left out when s1 is 0); SCENES keeps s1..e1, s2..e2, ...
     std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;

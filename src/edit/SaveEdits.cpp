@@ -74,6 +74,18 @@ bool TSaveEdits::RefuseOverwritingSources(const TEditSource& source)
 TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
 {
     TSaveOutcome outcome;
+    if (PrepareSave(source, outcome)) {
+        if (BeforeRun)
+            BeforeRun();
+        RunCut(source, outcome);
+    }
+    FinishSave(source, outcome);
+    return outcome;
+}
+
+bool TSaveEdits::PrepareSave(const TEditSource& source, TSaveOutcome& outcome)
+{
+    Prepared = false;
     VideoOutput.clear();
     AudioOutput.clear();
     ExtraAudioOutput.clear();
@@ -85,7 +97,7 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
     choice.DefaultExt = "m2v";
     const std::string chosen = Prompt.SaveFile(choice);
     if (chosen.empty())
-        return outcome;
+        return false;
     outcome.Confirmed = true;
 
     VideoOutput = chosen;
@@ -95,16 +107,22 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
         ExtraAudioOutput = ExtraAudioOutputName(VideoOutput, Cuts.ExtraAudioFileName, Cuts.TrimMode());
     if (RefuseOverwritingSources(source)) {
         Segments.clear();
-        return outcome;
+        return false;
     }
     Log.WriteLog(MessageText("GEN35", "Processing") + " " + VideoOutput + " + " + AudioOutput);
 
     BuildSegments(source);
-    if (!Segments.empty()) {
-        if (BeforeRun)
-            BeforeRun();
-        outcome.Ran = true;
-        RunCut(source, outcome);
+    Prepared = true;
+    outcome.Ran = !Segments.empty();
+    return outcome.Ran;
+}
+
+void TSaveEdits::FinishSave(const TEditSource& source, TSaveOutcome& outcome)
+{
+    if (!Prepared)
+        return;
+    Prepared = false;
+    if (outcome.Ran) {
         Cuts.Controls.SaveEditsEnabled = false;
         if (Cuts.Options.OpenPostEdit && outcome.VideoWritten) {
             Cuts.btDeleteEditClick();
@@ -120,7 +138,6 @@ TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
     SettledSegments = Segments;
     Segments.clear();
     Cuts.Modified = 0;
-    return outcome;
 }
 
 void TSaveEdits::BuildSegments(const TEditSource& source)
@@ -192,12 +209,14 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
 void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
 {
     std::error_code ec;
+    bool videoFailed = false;
     {
         TVideoCut video(Prompt, Progress);
         video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
         video.SetOutput(VideoOutput);
         outcome.VideoResult = video.CutSegments(Segments);
         video.CloseOutput();
+        videoFailed = video.Failed();
     }
     outcome.VideoWritten = outcome.VideoResult == 0 && fs::exists(VideoOutput, ec);
     if (!outcome.VideoWritten)
@@ -222,6 +241,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         } else {
             TAudioCut audio(Prompt, Progress);
             audio.WriteIndex = Cuts.Options.OpenPostEdit;
+            audio.VideoCutFailed = videoFailed;
             audio.SetOutput(AudioOutput);
             outcome.AudioResult = audio.CutSegments(Segments);
             audio.CloseOutput();
@@ -238,7 +258,6 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             p.AudioFrameList = nullptr;
             p.AudioDelay = 0;
         }
-        SetVideoCutFailed(false);
         TAudioCut audio(Prompt, Progress);
         audio.WriteIndex = Cuts.Options.OpenPostEdit;
         audio.SetOutput(ExtraAudioOutput);

@@ -73,8 +73,16 @@ public:
     // Folder of the video output + the extra file's stem + the mode suffix + its extension.
     static std::string ExtraAudioOutputName(const std::string& videoOutput, const std::string& extraName, bool trimMode);
 
-    // The whole "Save Output Files" command.
+    // The whole "Save Output Files" command: PrepareSave, BeforeRun and RunCut when there is
+    // something to cut, FinishSave.
     TSaveOutcome btSaveEditsClick(const TEditSource& source);
+
+    // The parts of the command for a caller that runs the engines elsewhere (on a worker thread):
+    // PrepareSave asks for the output name, sets the output names, refuses to overwrite a source
+    // and builds the segments; true when RunCut should run. FinishSave settles the cut list after
+    // the run (or after a confirmed dialog with nothing to cut) and fills in what to reopen.
+    bool PrepareSave(const TEditSource& source, TSaveOutcome& outcome);
+    void FinishSave(const TEditSource& source, TSaveOutcome& outcome);
 
     // Appends the segment for frames a..b with its log line; recNo is the cut list row it came from.
     void AddSegment(const TEditSource& source, int recNo, int32_t a, int32_t b);
@@ -85,6 +93,7 @@ public:
 
 private:
     bool RefuseOverwritingSources(const TEditSource& source);
+    bool Prepared = false;   // PrepareSave got as far as the segments
 
     TUserPrompt& Prompt;
     TLog& Log;

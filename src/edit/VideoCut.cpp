@@ -1,29 +1,12 @@
 #include "edit/VideoCut.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 #include "core/Messages.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
-
-namespace {
-
-std::atomic<bool> CutFailedFlag{false};
-
-} // namespace
-
-bool VideoCutFailed()
-{
-    return CutFailedFlag.load();
-}
-
-void SetVideoCutFailed(bool failed)
-{
-    CutFailedFlag.store(failed);
-}
 
 TVideoCut::TVideoCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt), Progress(progress) {}
 
@@ -145,7 +128,7 @@ int64_t TVideoCut::TrailingPictures(int64_t item) const
 
 int TVideoCut::CutSegments(TCuttingPoints& points)
 {
-    SetVideoCutFailed(false);
+    RunFailed = false;
     Abort = false;
     Result = 0;
     Pictures = 0;
@@ -290,7 +273,7 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         if (OutputMade && !name.empty() && std::filesystem::is_regular_file(name, ec))
             std::filesystem::remove(name, ec);
         OutputMade = false;
-        SetVideoCutFailed(true);
+        RunFailed = true;
     }
     return Result;
 }

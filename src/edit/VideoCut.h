@@ -17,11 +17,6 @@
 
 namespace fw {
 
-// Set when a video cut run ended with an abort or a negative result, cleared at the start of
-// every run. The audio engine reads (and clears) it so that a failed video cut gets no audio.
-bool VideoCutFailed();
-void SetVideoCutFailed(bool failed);
-
 // Results of CutSegments.
 enum : int {
     VideoCutOk = 0,
@@ -56,6 +51,10 @@ public:
     // CutEnd onto the frames really cut at.
     int CutSegments(TCuttingPoints& points);
     void CloseOutput();
+
+    // The last run ended with an abort or a negative result. The caller hands this to the audio
+    // engine of the same segments (TAudioCut::VideoCutFailed), so a failed video gets no audio.
+    bool Failed() const { return RunFailed; }
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }
@@ -104,6 +103,7 @@ private:
     bool FirstSequencePending = false;
     bool Abort = false;
     int Result = 0;
+    bool RunFailed = false;
 };
 
 } // namespace fw

@@ -847,22 +847,50 @@ private:
     TBackground Background;
 };
 
-TDecoder& Decoder()
+TDecoder& DefaultDecoder()
 {
     static TDecoder decoder;
     return decoder;
+}
+
+TDecoder& Of(TMPEG2Decoder* d)
+{
+    return *reinterpret_cast<TDecoder*>(d);
+}
+
+// The operations on one instance; the exported functions below pass the default one or a handle.
+int Open(TDecoder& d, const char* fileName, int64_t start, int64_t end)
+{
+    try {
+        return d.Open(fileName, start, end) ? 1 : 0;
+    } catch (...) {
+        d.Close();
+        return 0;
+    }
+}
+
+const uint8_t* Next(TDecoder& d)
+{
+    try {
+        return d.NextPicture();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void SeekTo(TDecoder& d, int64_t position)
+{
+    try {
+        d.Seek(position);
+    } catch (...) {
+    }
 }
 
 } // namespace
 
 FW_EXPORT int OpenMPEG2File(const char* fileName, int64_t start, int64_t end)
 {
-    try {
-        return Decoder().Open(fileName, start, end) ? 1 : 0;
-    } catch (...) {
-        Decoder().Close();
-        return 0;
-    }
+    return Open(DefaultDecoder(), fileName, start, end);
 }
 
 FW_EXPORT int OpenMPEG2Disk(uint8_t, int64_t, int64_t)
@@ -873,40 +901,33 @@ FW_EXPORT int OpenMPEG2Disk(uint8_t, int64_t, int64_t)
 FW_EXPORT void GetMPEG2FrameInfo(TVideoFrameInfo* info)
 {
     if (info)
-        Decoder().FrameInfo(*info);
+        DefaultDecoder().FrameInfo(*info);
 }
 
 FW_EXPORT void GetMPEG2FileInfo(TVideoFileInfo* info)
 {
     if (info)
-        Decoder().FileInfo(*info);
+        DefaultDecoder().FileInfo(*info);
 }
 
 FW_EXPORT void CloseMPEG2File(void)
 {
-    Decoder().Close();
+    DefaultDecoder().Close();
 }
 
 FW_EXPORT const uint8_t* GetMPEG2Frame(void)
 {
-    try {
-        return Decoder().NextPicture();
-    } catch (...) {
-        return nullptr;
-    }
+    return Next(DefaultDecoder());
 }
 
 FW_EXPORT void MPEG2Seek(int64_t position)
 {
-    try {
-        Decoder().Seek(position);
-    } catch (...) {
-    }
+    SeekTo(DefaultDecoder(), position);
 }
 
 FW_EXPORT void SkipMPEG2Frames(int32_t count)
 {
-    Decoder().Skip(count);
+    DefaultDecoder().Skip(count);
 }
 
 FW_EXPORT void SetMPEG2PixelFormat(int32_t)
@@ -920,4 +941,61 @@ FW_EXPORT void SetRGBScaleFlag(int32_t)
 FW_EXPORT int64_t WriteDataToFile(const char*, int64_t)
 {
     return -1;
+}
+
+FW_EXPORT TMPEG2Decoder* CreateMPEG2Decoder(void)
+{
+    try {
+        return reinterpret_cast<TMPEG2Decoder*>(new TDecoder);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+FW_EXPORT void DestroyMPEG2Decoder(TMPEG2Decoder* decoder)
+{
+    if (decoder) {
+        Of(decoder).Close();
+        delete &Of(decoder);
+    }
+}
+
+FW_EXPORT int OpenMPEG2FileH(TMPEG2Decoder* decoder, const char* fileName, int64_t start, int64_t end)
+{
+    return decoder ? Open(Of(decoder), fileName, start, end) : 0;
+}
+
+FW_EXPORT void GetMPEG2FrameInfoH(TMPEG2Decoder* decoder, TVideoFrameInfo* info)
+{
+    if (decoder && info)
+        Of(decoder).FrameInfo(*info);
+}
+
+FW_EXPORT void GetMPEG2FileInfoH(TMPEG2Decoder* decoder, TVideoFileInfo* info)
+{
+    if (decoder && info)
+        Of(decoder).FileInfo(*info);
+}
+
+FW_EXPORT void CloseMPEG2FileH(TMPEG2Decoder* decoder)
+{
+    if (decoder)
+        Of(decoder).Close();
+}
+
+FW_EXPORT const uint8_t* GetMPEG2FrameH(TMPEG2Decoder* decoder)
+{
+    return decoder ? Next(Of(decoder)) : nullptr;
+}
+
+FW_EXPORT void MPEG2SeekH(TMPEG2Decoder* decoder, int64_t position)
+{
+    if (decoder)
+        SeekTo(Of(decoder), position);
+}
+
+FW_EXPORT void SkipMPEG2FramesH(TMPEG2Decoder* decoder, int32_t count)
+{
+    if (decoder)
+        Of(decoder).Skip(count);
 }

@@ -51,6 +51,22 @@ typedef void (*TSetRGBScaleFlag)(int32_t flag);
 // Not supported: always -1.
 typedef int64_t (*TWriteDataToFile)(const char* fileName, int64_t size);
 
+// Further decoders. The entry points above drive the module's default decoder; a caller that
+// needs another one beside it (thumbnails, a second window) creates an instance and passes its
+// handle to the "...H" twins of the seven operations, which behave as those above. Instances are
+// independent of each other and of the default decoder; one instance is used by one thread at a
+// time. Create gives null when no instance can be made.
+typedef struct TMPEG2Decoder TMPEG2Decoder;
+typedef TMPEG2Decoder* (*TCreateMPEG2Decoder)(void);
+typedef void (*TDestroyMPEG2Decoder)(TMPEG2Decoder* decoder);
+typedef int (*TOpenMPEG2FileH)(TMPEG2Decoder* decoder, const char* fileName, int64_t start, int64_t end);
+typedef void (*TGetMPEG2FrameInfoH)(TMPEG2Decoder* decoder, TVideoFrameInfo* info);
+typedef void (*TGetMPEG2FileInfoH)(TMPEG2Decoder* decoder, TVideoFileInfo* info);
+typedef void (*TCloseMPEG2FileH)(TMPEG2Decoder* decoder);
+typedef const uint8_t* (*TGetMPEG2FrameH)(TMPEG2Decoder* decoder);
+typedef void (*TMPEG2SeekH)(TMPEG2Decoder* decoder, int64_t position);
+typedef void (*TSkipMPEG2FramesH)(TMPEG2Decoder* decoder, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -36,7 +36,7 @@ bool Lookup(void* handle, const char* name, T& out)
 
 } // namespace
 
-bool TMpeg2Decoder::Load(const std::string& folder)
+bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
 {
     Unload();
     Error.clear();
@@ -64,6 +64,16 @@ bool TMpeg2Decoder::Load(const std::string& folder)
                Lookup(Handle, "MPEG2Seek", Seek) && Lookup(Handle, "SkipMPEG2Frames", Skip) &&
                Lookup(Handle, "SetMPEG2PixelFormat", SetPixelFormat) &&
                Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData);
+    if (Complete && separateInstance) {
+        Complete = Lookup(Handle, "CreateMPEG2Decoder", CreateInstance) &&
+                   Lookup(Handle, "DestroyMPEG2Decoder", DestroyInstance) &&
+                   Lookup(Handle, "OpenMPEG2FileH", OpenFileH) && Lookup(Handle, "GetMPEG2FrameInfoH", FrameInfoH) &&
+                   Lookup(Handle, "GetMPEG2FileInfoH", FileInfoH) && Lookup(Handle, "CloseMPEG2FileH", CloseFileH) &&
+                   Lookup(Handle, "GetMPEG2FrameH", GetFrameH) && Lookup(Handle, "MPEG2SeekH", SeekH) &&
+                   Lookup(Handle, "SkipMPEG2FramesH", SkipH);
+        Instance = Complete ? CreateInstance() : nullptr;
+        Complete = Instance != nullptr;
+    }
     if (!Complete)
         Error = "an entry point of the decoder module is missing";
     return Complete;
@@ -72,23 +82,30 @@ bool TMpeg2Decoder::Load(const std::string& folder)
 void TMpeg2Decoder::Unload()
 {
     if (Handle) {
-        if (Complete)
+        if (Instance)
+            DestroyInstance(Instance);
+        else if (Complete)
             CloseFile();
         dlclose(Handle);
     }
+    Instance = nullptr;
     Handle = nullptr;
     Complete = false;
 }
 
 int TMpeg2Decoder::OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end)
 {
-    return Available() ? OpenFile(fileName.c_str(), start, end) : 0;
+    if (!Available())
+        return 0;
+    return Instance ? OpenFileH(Instance, fileName.c_str(), start, end) : OpenFile(fileName.c_str(), start, end);
 }
 
 void TMpeg2Decoder::GetMPEG2FrameInfo(TVideoFrameInfo& info)
 {
     info = {};
-    if (Available())
+    if (Instance)
+        FrameInfoH(Instance, &info);
+    else if (Available())
         FrameInfo(&info);
 }
 
@@ -99,7 +116,10 @@ uint32_t TMpeg2Decoder::FrameCounter()
     // Only the counter at byte offset 16 of the 24-byte record is read.
     static_assert(sizeof(TVideoFileInfo) == 24);
     alignas(8) unsigned char record[24] = {};
-    FileInfo(reinterpret_cast<TVideoFileInfo*>(record));
+    if (Instance)
+        FileInfoH(Instance, reinterpret_cast<TVideoFileInfo*>(record));
+    else
+        FileInfo(reinterpret_cast<TVideoFileInfo*>(record));
     uint32_t counter = 0;
     std::memcpy(&counter, record + 16, sizeof counter);
     return counter;
@@ -107,24 +127,32 @@ uint32_t TMpeg2Decoder::FrameCounter()
 
 void TMpeg2Decoder::CloseMPEG2File()
 {
-    if (Available())
+    if (Instance)
+        CloseFileH(Instance);
+    else if (Available())
         CloseFile();
 }
 
 const uint8_t* TMpeg2Decoder::GetMPEG2Frame()
 {
-    return Available() ? GetFrame() : nullptr;
+    if (!Available())
+        return nullptr;
+    return Instance ? GetFrameH(Instance) : GetFrame();
 }
 
 void TMpeg2Decoder::MPEG2Seek(int64_t position)
 {
-    if (Available())
+    if (Instance)
+        SeekH(Instance, position);
+    else if (Available())
         Seek(position);
 }
 
 void TMpeg2Decoder::SkipMPEG2Frames(int32_t count)
 {
-    if (Available())
+    if (Instance)
+        SkipH(Instance, count);
+    else if (Available())
         Skip(count);
 }
 

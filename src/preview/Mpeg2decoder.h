@@ -40,7 +40,9 @@ public:
 
     // Loads the module from the executable's folder, else through the library search path, and
     // looks up the entry points. folder, when given, is tried first. True when available.
-    bool Load(const std::string& folder = {});
+    // With separateInstance the decoder gets an instance of its own in the module, so that it
+    // can run beside the module's default decoder (used by the first TMpeg2Decoder).
+    bool Load(const std::string& folder = {}, bool separateInstance = false);
     // Closes an open file and releases the module.
     void Unload();
     // Why the last Load failed (the loader's own words), empty after a success.
@@ -71,6 +73,18 @@ private:
     TSetMPEG2PixelFormat SetPixelFormat = nullptr;
     TSetRGBScaleFlag SetScaleFlag = nullptr;
     TWriteDataToFile WriteData = nullptr;
+
+    // A separate instance and the entry points that take it.
+    TMPEG2Decoder* Instance = nullptr;
+    TCreateMPEG2Decoder CreateInstance = nullptr;
+    TDestroyMPEG2Decoder DestroyInstance = nullptr;
+    TOpenMPEG2FileH OpenFileH = nullptr;
+    TGetMPEG2FrameInfoH FrameInfoH = nullptr;
+    TGetMPEG2FileInfoH FileInfoH = nullptr;
+    TCloseMPEG2FileH CloseFileH = nullptr;
+    TGetMPEG2FrameH GetFrameH = nullptr;
+    TMPEG2SeekH SeekH = nullptr;
+    TSkipMPEG2FramesH SkipH = nullptr;
 };
 
 // The folder of the running executable, without a trailing slash; empty when unknown.

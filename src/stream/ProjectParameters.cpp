@@ -190,10 +190,10 @@ TProjectParameterRows ProjectParameterLabels()
     TProjectParameterRows labels;
     labels[0] = "Video";
     labels[1] = "     Size";
-    const std::string file = CurrentLanguageFile();
-    if (file.empty())
+    const auto texts = CurrentLanguageTexts();
+    if (!texts)
         return labels;
-    const TIniFile ini(file);
+    const TIniFile& ini = *texts;
     const std::string section = "Language.ProjectParametersGrid.Strings";
     for (int i = 0; i < ProjectParameterRows; ++i)
         labels[static_cast<size_t>(i)] =

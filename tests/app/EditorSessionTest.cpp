@@ -56,36 +56,35 @@ TEST_P(GeneratedStream, TableParametersAndFindings)
     std::filesystem::copy_file(fixture, video);
 
     TEditorSession session;
-    ASSERT_EQ(session.IndexVideo(video), 0);
-    session.FillFrameIndexTable();
-    session.ShowProjectParameters();
+    ASSERT_TRUE(session.OpenFiles(video).Ok);
+    ASSERT_TRUE(session.VideoOpen());
 
     EXPECT_EQ(session.WarningFlags(), c.flags) << std::hex << session.WarningFlags();
-    EXPECT_EQ(session.GopCount, c.gops);
-    EXPECT_EQ(session.ShortGopCount, c.shortGops);
-    EXPECT_EQ(session.LongGopCount, c.longGops);
-    EXPECT_EQ(session.FirstIFrame, c.firstIFrame);
-    EXPECT_EQ(session.CheckForComplianceEnabled, c.flags != 0 || c.firstIFrame != 0);
+    EXPECT_EQ(session.GopCount(), c.gops);
+    EXPECT_EQ(session.ShortGopCount(), c.shortGops);
+    EXPECT_EQ(session.LongGopCount(), c.longGops);
+    EXPECT_EQ(session.FirstIFrame(), c.firstIFrame);
+    EXPECT_EQ(session.CheckForComplianceEnabled(), c.flags != 0 || c.firstIFrame != 0);
 
     // The table against the frame list: one row per frame, GOP lengths that add up.
-    ASSERT_EQ(session.FrameIndexTable.RowCount(), static_cast<int64_t>(session.FrameList.size()));
+    ASSERT_EQ(session.FrameIndexTable().RowCount(), static_cast<int64_t>(session.FrameList().size()));
     int64_t covered = 0;
-    for (const TFrameIndexRow& r : session.FrameIndexTable.Rows) {
-        EXPECT_EQ(r.FrameIndex, session.FrameList[static_cast<size_t>(r.Frame)].HeaderIndex);
+    for (const TFrameIndexRow& r : session.FrameIndexTable().Rows) {
+        EXPECT_EQ(r.FrameIndex, session.FrameList()[static_cast<size_t>(r.Frame)].HeaderIndex);
         if (r.FrameType == 1 || r.Frame == 0)
             covered += r.GOPLength;
         EXPECT_EQ(r.VOBUStart && r.FrameType != 1, false);
     }
-    EXPECT_EQ(covered, session.FrameCount);
-    EXPECT_EQ(session.FrameIndexTable.Rows[static_cast<size_t>(session.LastIFrame)].FrameType, 1);
+    EXPECT_EQ(covered, session.FrameCount());
+    EXPECT_EQ(session.FrameIndexTable().Rows[static_cast<size_t>(session.LastIFrame())].FrameType, 1);
 
-    const auto& v = session.ProjectParameterValues;
+    const auto& v = session.ProjectParameterValues();
     const std::vector<std::string> rows = {v[1], v[2], v[3], v[5], v[6], v[9], v[12], v[16]};
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(v[0], std::string(c.name) + ".m2v");
     EXPECT_EQ(v[7], "224 KB");
     EXPECT_EQ(v[8], "Main / Main");
-    EXPECT_EQ(v[13], session.FrameIndexTable.Rows[0].FrameType == 1 ? "I" : "B");
+    EXPECT_EQ(v[13], session.FrameIndexTable().Rows[0].FrameType == 1 ? "I" : "B");
 
     std::vector<std::string> keys;
     for (const auto& f : session.CheckForCompliance())
@@ -174,17 +173,14 @@ TEST(EditorSession, OpenFirstGroupCutFromAStream)
     const std::string video = dir.Path("opencut.m2v");
     WriteFile(video, Bytes(all.begin() + static_cast<long>(second), all.end()));
 
-    TRecordingLog log;
-    TEditorSession session(&log);
-    ASSERT_EQ(session.IndexVideo(video), 0);
-    session.FillFrameIndexTable();
-    session.ShowProjectParameters();
-    EXPECT_EQ(session.FirstIFrame, 2);
-    EXPECT_EQ(session.FrameIndexTable.Rows[0].GOPLength, 2);
-    EXPECT_EQ(session.FrameIndexTable.Rows[1].GOPLength, 2);
-    EXPECT_FALSE(session.FrameIndexTable.Rows[0].VOBUStart);
-    EXPECT_TRUE(session.FrameIndexTable.Rows[2].VOBUStart);
-    EXPECT_TRUE(session.CheckForComplianceEnabled);
+    TEditorSession session;
+    ASSERT_TRUE(session.OpenFiles(video).Ok);
+    EXPECT_EQ(session.FirstIFrame(), 2);
+    EXPECT_EQ(session.FrameIndexTable().Rows[0].GOPLength, 2);
+    EXPECT_EQ(session.FrameIndexTable().Rows[1].GOPLength, 2);
+    EXPECT_FALSE(session.FrameIndexTable().Rows[0].VOBUStart);
+    EXPECT_TRUE(session.FrameIndexTable().Rows[2].VOBUStart);
+    EXPECT_TRUE(session.CheckForComplianceEnabled());
     EXPECT_EQ(session.WarningFlags() & 0x400u, 0x400u);
     const auto findings = session.CheckForCompliance();
     ASSERT_FALSE(findings.empty());
@@ -197,7 +193,7 @@ TEST(EditorSession, OpenFirstGroupCutFromAStream)
     ASSERT_NE(openAt, keys.end());
     EXPECT_LT(shortAt, openAt);
     EXPECT_EQ(findings[static_cast<size_t>(openAt - keys.begin())].Children.size(), 3u);
-    EXPECT_EQ(session.ProjectParameterValues[13], "B");
+    EXPECT_EQ(session.ProjectParameterValues()[13], "B");
 }
 
 TEST(EditorSession, AudioRowsAndTheLogBlock)
@@ -224,18 +220,20 @@ TEST(EditorSession, AudioRowsAndTheLogBlock)
         const std::string audio = dir.Path(c.name);
         std::filesystem::copy_file(MakeFixture(c.name, c.args), audio);
         TRecordingLog log;
-        TEditorSession session(&log);
-        ASSERT_EQ(session.IndexVideo(video), 0);
-        ASSERT_EQ(session.IndexAudio(audio), 0);
-        session.FillFrameIndexTable();
-        session.ShowProjectParameters();
-        const auto& v = session.ProjectParameterValues;
+        TSessionServices services;
+        services.Log = &log;
+        TEditorSession session(services);
+        ASSERT_TRUE(session.OpenFiles(video, audio).Ok);
+        ASSERT_TRUE(session.AudioOpen());
+        const auto& v = session.ProjectParameterValues();
         EXPECT_EQ(std::vector<std::string>(v.begin() + 19, v.end()), c.rows);
         EXPECT_EQ(v[18], c.name);
         EXPECT_EQ(v[17], "");
-        EXPECT_EQ(session.Caption, std::string("Framewright - session-small.m2v + ") + c.name);
-        ASSERT_EQ(log.Lines.size(), 1u);
-        const std::string& block = log.Lines[0];
+        EXPECT_EQ(session.Caption(), std::string("Framewright - session-small.m2v + ") + c.name);
+        // The count of index entries, then the parameters block.
+        ASSERT_EQ(log.Lines.size(), 2u);
+        EXPECT_EQ(log.Lines[0].rfind("The number of index entries for " + video, 0), 0u) << log.Lines[0];
+        const std::string& block = log.Lines[1];
         EXPECT_EQ(block.rfind("Video = session-small.m2v\r\t\t     Size = 720x576\r\t\t     Aspect Ratio = 4:3\r", 0), 0u)
             << block;
         EXPECT_NE(block.find("\r\t\t = \r\t\tAudio = " + std::string(c.name) + "\r\t\t     Format = " + c.rows[0]),

@@ -62,12 +62,15 @@ TEST(MessageCatalogue, LanguageFileValues)
     EXPECT_EQ(MsgFormat("MPW7", "a", MsgPlace::Display), "Kann a nicht öffnen");
     EXPECT_EQ(MsgFormat("MPW7", "a", MsgPlace::Engines), "Kann a nicht öffnen");
     EXPECT_EQ(Msg("GEN9"), "Schicht");
-    // Nothing is cached: the file as it is at the lookup counts.
+    // The file is read when it is chosen: an edit counts once it is chosen again.
     WriteText(file, "[Messages]\r\nGEN9=Couche\r\n");
+    EXPECT_EQ(Msg("GEN9"), "Schicht");
+    SetCurrentLanguageFile(file);
     EXPECT_EQ(Msg("GEN9"), "Couche");
     EXPECT_EQ(Msg("ERR9"), "Can not initialise decoder");
     // Every "%s" of a format takes the argument; "%d" is left to the caller.
     WriteText(file, "[Messages]\r\nDM17=%s / %s / %d\r\n");
+    SetCurrentLanguageFile(file);
     EXPECT_EQ(MsgFormat("DM17", "x"), "x / x / %d");
     EXPECT_EQ(FormatNumbers(Msg("DM16"), {2, 3}), "2 of 3 files demultiplexed.");
 }

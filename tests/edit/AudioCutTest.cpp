@@ -70,7 +70,6 @@ TEST(AudioCut, WorkedExampleWritesWholeFramesAndItsIndex)
 
     TTempDir dir;
     const std::string out = dir.Path("out.mp2");
-    SetVideoCutFailed(false);
     TRecordingPrompt prompt;
     TAudioCut cut(prompt);
     cut.WriteIndex = true;
@@ -104,7 +103,6 @@ TEST(AudioCut, Ac3SegmentIsExact)
     ASSERT_EQ(AnalyseAudio(src, false, a), AudioAnalysed);
     ASSERT_DOUBLE_EQ(a.Header.FrameTime, 32.0);
     TTempDir dir;
-    SetVideoCutFailed(false);
     TRecordingPrompt prompt;
     TAudioCut cut(prompt);
     cut.SetOutput(dir.Path("o.ac3"));
@@ -121,15 +119,14 @@ TEST(AudioCut, FailedVideoCutMeansNoAudio)
 {
     const std::string src = Ac3Audio();
     TTempDir dir;
-    SetVideoCutFailed(true);
     TRecordingPrompt prompt;
     TAudioCut cut(prompt);
+    cut.VideoCutFailed = true;
     cut.SetOutput(dir.Path("o.ac3"));
     TCuttingPoints points{AudioPoint(src, nullptr, 0, 99)};
     EXPECT_EQ(cut.CutSegments(points), 0);
     cut.CloseOutput();
     EXPECT_FALSE(std::filesystem::exists(dir.Path("o.ac3")));
-    EXPECT_FALSE(VideoCutFailed());   // consumed
 }
 
 TEST(AudioCut, BadSourcesAreReported)
@@ -137,7 +134,6 @@ TEST(AudioCut, BadSourcesAreReported)
     TTempDir dir;
     const std::string src = Ac3Audio();
     WriteFile(dir.Path("noise.ac3"), Bytes(5000, 0x55));
-    SetVideoCutFailed(false);
 
     // A missing source is passed over: the output is incomplete but kept.
     {

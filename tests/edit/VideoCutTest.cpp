@@ -323,7 +323,6 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
     TFrameList frames{TFrameIndex{0, static_cast<int32_t>(i), 1}};
 
     TTempDir dir;
-    SetVideoCutFailed(false);
     TRecordingPrompt prompt;
     TVideoCut cut(prompt);
     ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
@@ -339,7 +338,7 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
     EXPECT_EQ(prompt.Messages[0], "The part of the file that ought to be copied does not fit into the Copy Buffer.\r"
                                   "It might help to create a new Index File for \"" + src + "\".");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("o.m2v")));
-    EXPECT_TRUE(VideoCutFailed());
+    EXPECT_TRUE(cut.Failed());
 }
 
 TEST(VideoCut, WriteErrorReportsDiskFullAndDeletesTheOutput)
@@ -367,7 +366,7 @@ TEST(VideoCut, WriteErrorReportsDiskFullAndDeletesTheOutput)
         for (const auto& m : prompt.Messages)
             text += m + "\n";
         WriteFile(report, Bytes(text.begin(), text.end()));
-        _exit(rc < 0 && VideoCutFailed() ? 0 : 1);
+        _exit(rc < 0 && cut.Failed() ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -404,5 +403,5 @@ TEST(VideoCut, SegmentWithoutPicturesToCutAt)
     TCuttingPoints empty{Point(src, v, 145, 149)};
     EXPECT_EQ(none.CutSegments(empty), VideoCutNothingWritten);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("n.m2v")));
-    EXPECT_TRUE(VideoCutFailed());
+    EXPECT_TRUE(none.Failed());
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "TestSupport.h"
 #include "preview/FrameNavigation.h"
@@ -225,6 +226,34 @@ TEST(DecoderModuleApi, RefusesWhatIsNotAVideoAndAMissingModuleIsNotAvailable)
     EXPECT_FALSE(partial.Load(dir.Root().string()));
     EXPECT_FALSE(partial.Available());
     EXPECT_EQ(partial.GetMPEG2Frame(), nullptr);
+}
+
+TEST(DecoderModuleApi, ASecondInstanceDecodesBesideTheDefaultOne)
+{
+    // Two files at once, each decoder on a thread of its own: every picture is the one ffmpeg
+    // gives for its own file, so neither decoder disturbs the other's state.
+    const TStreamCase& a = Streams[1];
+    const TStreamCase& b = Streams[3];
+    const std::string videoA = MakeFixture(a.Name, a.Args);
+    const std::string videoB = MakeFixture(b.Name, b.Args);
+    const auto refA = FfmpegPictures(videoA, a.Width, a.Height);
+    const auto refB = FfmpegPictures(videoB, b.Width, b.Height);
+    TMpeg2Decoder first, second;
+    ASSERT_TRUE(first.Load(FW_BIN_DIR)) << first.LoadError();
+    ASSERT_TRUE(second.Load(FW_BIN_DIR, true)) << second.LoadError();
+    auto decodeAll = [](TMpeg2Decoder& d, const std::string& video, const std::vector<Bytes>& ref, int& same) {
+        if (!d.OpenMPEG2File(video, 0, -1))
+            return;
+        for (size_t i = 0; i < ref.size(); ++i)
+            same += SamePicture(d.GetMPEG2Frame(), ref[i]) ? 1 : 0;
+        d.CloseMPEG2File();
+    };
+    int sameA = 0, sameB = 0;
+    std::thread other([&] { decodeAll(second, videoB, refB, sameB); });
+    decodeAll(first, videoA, refA, sameA);
+    other.join();
+    EXPECT_EQ(sameA, static_cast<int>(refA.size()));
+    EXPECT_EQ(sameB, static_cast<int>(refB.size()));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#include "app/AudioPlayer.h"
+
+#include <filesystem>
+
+#include "preview/Mpeg2Window.h"
+
+namespace fw {
+
+bool TSilentAudioPlayer::Open(const std::string& fileName)
+{
+    std::error_code ec;
+    Opened = std::filesystem::is_regular_file(fileName, ec);
+    PositionMs = 0;
+    PlayingState = PlayStopped;
+    return Opened;
+}
+
+void TSilentAudioPlayer::Close()
+{
+    Opened = false;
+    PositionMs = 0;
+    PlayingState = PlayStopped;
+}
+
+void TSilentAudioPlayer::Play()
+{
+    if (Opened)
+        PlayingState = PlayPlaying;
+}
+
+void TSilentAudioPlayer::Pause()
+{
+    if (Opened)
+        PlayingState = PlayPaused;
+}
+
+bool TSilentAudioPlayer::Seek(int64_t milliseconds)
+{
+    if (!Opened || milliseconds < 0)
+        return false;
+    PositionMs = milliseconds;
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,45 @@
+#pragma once
+// The audio player port of the editor session: what the session needs of an audio back end. The
+// window hands in a real one (sound through the platform); the command line and tests use
+// TSilentAudioPlayer, which keeps a position and plays nothing.
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+class TAudioPlayer {
+public:
+    virtual ~TAudioPlayer() = default;
+    // False when the file cannot be played.
+    virtual bool Open(const std::string& fileName) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    // Moves to a position in milliseconds from the start; false when the player cannot seek.
+    virtual bool Seek(int64_t milliseconds) = 0;
+    virtual int64_t Position() const = 0;   // milliseconds
+    // PlayStopped, PlayPlaying or PlayPaused (preview/Mpeg2Window.h).
+    virtual int State() const = 0;
+};
+
+// Opens any existing file, plays nothing; the position moves only by Seek.
+class TSilentAudioPlayer : public TAudioPlayer {
+public:
+    bool Open(const std::string& fileName) override;
+    void Close() override;
+    bool IsOpen() const override { return Opened; }
+    void Play() override;
+    void Pause() override;
+    bool Seek(int64_t milliseconds) override;
+    int64_t Position() const override { return PositionMs; }
+    int State() const override { return PlayingState; }
+
+private:
+    bool Opened = false;
+    int64_t PositionMs = 0;
+    int PlayingState = 1;
+};
+
+} // namespace fw

@@ -1,0 +1,294 @@
+// The editor session's cut list, the save of the edited files, and the tools that run as long
+// operations (demultiplexing, black frame search) or at once (frame capture).
+
+#include <filesystem>
+
+#include "app/EditorSession.h"
+#include "app/SessionInternals.h"
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "pictures/FrameCapture.h"
+#include "pictures/ImageResize.h"
+#include "preview/FrameGrab.h"
+#include "preview/FrameNavigation.h"
+#include "stream/FileError.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+// --- Cut list --------------------------------------------------------------------------------------
+
+TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
+{
+    if (Running)
+        return Refuse();
+    TEditOptions next = options;
+    if (!Cuts->IsEmpty())
+        next.EditInTrimMode = Cuts->Options.EditInTrimMode;
+    const bool modeChanged = next.EditInTrimMode != Cuts->Options.EditInTrimMode ||
+                             next.CutOnIFramesOnly != Cuts->Options.CutOnIFramesOnly;
+    Cuts->Options = next;
+    if (modeChanged)
+        Cuts->ResetEditControls();
+    RefreshCommandStates();
+    return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
+}
+
+TCommandResult TEditorSession::MarkCutStart()
+{
+    if (Running)
+        return Refuse();
+    Cuts->btEditStartClick();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MarkCutStartAtFirstFrame()
+{
+    if (Running)
+        return Refuse();
+    Cuts->btEditStartMouseDown();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MarkCutEnd()
+{
+    if (Running)
+        return Refuse();
+    Cuts->btEditEndClick();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MarkCutEndAtLastFrame()
+{
+    return ChangeTables([&] {
+        const size_t before = Cuts->Rows().size();
+        Cuts->btEditEndMouseDown();
+        return NotifyCutsChanged(before);
+    });
+}
+
+TCommandResult TEditorSession::SaveCut()
+{
+    bool posted = false;
+    TCommandResult r = ChangeTables([&] {
+        const size_t before = Cuts->Rows().size();
+        Cuts->btSaveEditClick();
+        posted = NotifyCutsChanged(before);
+        return posted;
+    });
+    return posted ? r : TCommandResult::Failed();
+}
+
+TCommandResult TEditorSession::CancelCut()
+{
+    if (Running)
+        return Refuse();
+    Cuts->btCancelEditClick();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::SelectCut(int recNo)
+{
+    if (Running)
+        return Refuse();
+    if (recNo < 1 || recNo > static_cast<int>(Cuts->Rows().size()))
+        return TCommandResult::Failed();
+    Cuts->SetRecNo(recNo);
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::DeleteCut()
+{
+    if (Cuts->IsEmpty())
+        return TCommandResult::Failed();
+    return ChangeTables([&] {
+        const size_t before = Cuts->Rows().size();
+        Cuts->btDeleteEditClick();
+        return NotifyCutsChanged(before);
+    });
+}
+
+TCommandResult TEditorSession::GoToSelectedCut()
+{
+    if (Running)
+        return Refuse();
+    if (Cuts->IsEmpty())
+        return TCommandResult::Failed();
+    Cuts->EditsGridDblClick();
+    return TCommandResult::Done();
+}
+
+bool TEditorSession::NotifyCutsChanged(size_t rowsBefore)
+{
+    if (Cuts->Rows().size() == rowsBefore)
+        return false;
+    NotifyTables(TSessionTable::Cuts);
+    NotifyTables(TSessionTable::FrameControl);
+    return true;
+}
+
+// --- Saving the edited files -----------------------------------------------------------------------
+
+TCommandResult TEditorSession::SaveEdits()
+{
+    if (Running)
+        return Refuse();
+    if (Cuts->IsEmpty() || !IsVideoOpen)
+        return TCommandResult::Failed();
+    auto source = std::make_shared<TEditSource>();
+    source->VideoName = Video;
+    source->AudioName = Audio;
+    source->VideoOpen = IsVideoOpen;
+    source->AudioOpen = IsAudioOpen;
+    source->HeaderList = &Headers;
+    source->FrameList = &FrameEntries;
+    source->AudioFrameList = &AudioFrames;
+    source->AudioHeader = AudioHead;
+    source->FrameCount = Frames;
+    source->FrameRate = RateState.FrameRate;
+    source->StreamFrameRate = RateState.StreamFrameRate;
+    source->FrameDuration = RateState.FrameDuration;
+
+    auto ports = MakePorts(TLongOperationKind::Cutting);
+    auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *Cuts);
+    auto outcome = std::make_shared<TSaveOutcome>();
+    const size_t rowsBefore = Cuts->Rows().size();
+    if (!save->PrepareSave(*source, *outcome)) {
+        save->FinishSave(*source, *outcome);
+        Worker->Ports.reset();
+        SaveResult = *outcome;
+        NotifyMarks();
+        RefreshCommandStates();
+        return outcome->Confirmed ? TCommandResult::Done() : TCommandResult::Failed();
+    }
+    // No source may be held open while it is cut.
+    if (Window->Decoder().Available())
+        Window->CloseVideoFile();
+    Player->Close();
+    StartOperation(
+        TLongOperationKind::Cutting, [save, source, outcome] { save->RunCut(*source, *outcome); },
+        [this, save, source, outcome, ports, rowsBefore] {
+            const bool cancelled = ports->CancelRequested;
+            save->FinishSave(*source, *outcome);
+            SaveResult = *outcome;
+            SavedSegments = save->SettledSegments;
+            SavedVideo = save->VideoOutput;
+            SavedAudio = save->AudioOutput;
+            NotifyCutsChanged(rowsBefore);
+            TCommandResult r;
+            if (cancelled)
+                r = TCommandResult::Failed();
+            else if (!outcome->VideoWritten)
+                r = TCommandResult::Failed(MsgFormat("MP30", save->VideoOutput));
+            else if (!save->AudioOutput.empty() && !outcome->AudioWritten)
+                r = TCommandResult::Failed(MsgFormat("MP30", save->AudioOutput));
+            ReopenAfterSave(*outcome);
+            NotifyMarks();
+            FinishOperation(TLongOperationKind::Cutting, r);
+        });
+    return Started();
+}
+
+void TEditorSession::ReopenAfterSave(const TSaveOutcome& outcome)
+{
+    // The files come back as an opening that reads their indexes: the edited video is new, the
+    // sources are indexed again only when their index files are gone.
+    const std::string video = outcome.ReopenVideo.empty() ? Video : outcome.ReopenVideo;
+    const std::string audio = outcome.ReopenVideo.empty() ? Audio : outcome.ReopenAudio;
+    NewProject();
+    auto job = std::make_shared<TOpenJob>();
+    job->Video = video;
+    job->Audio = audio;
+    job->IndexVideo = !video.empty();
+    job->IndexAudio = !audio.empty();
+    job->Ports = MakePorts(TLongOperationKind::Indexing, false);
+    if (job->IndexVideo)
+        job->VideoRc = AnalyseVideo(video, false, job->Flags, job->VideoResult);
+    if (job->IndexAudio)
+        job->AudioRc = AnalyseAudio(audio, false, job->AudioResult);
+    ApplyOpen(*job);
+    if (!IsVideoOpen && !IsAudioOpen)
+        ShowMessage(TMessageKind::Error, Msg("PRG8", MsgPlace::Save));
+}
+
+// --- Tools -----------------------------------------------------------------------------------------
+
+TCommandResult TEditorSession::Demultiplex(const TDemuxRequest& request)
+{
+    if (Running)
+        return Refuse();
+    if (request.Files.empty())
+        return TCommandResult::Failed();
+    auto ports = MakePorts(TLongOperationKind::Demultiplexing);
+    auto result = std::make_shared<TDemuxRunResult>();
+    StartOperation(
+        TLongOperationKind::Demultiplexing,
+        [ports, request, result] {
+            TOperationPorts::TDemuxProgress progress(*ports);
+            *result = RunDemux(request, ports.get(), &progress);
+        },
+        [this, result] {
+            DemuxResult = std::move(*result);
+            FinishOperation(TLongOperationKind::Demultiplexing, DemuxResult.Succeeded > 0
+                                                                    ? TCommandResult::Done(DemuxResult.FinalText)
+                                                                    : TCommandResult::Failed(DemuxResult.FinalText));
+        });
+    return Started();
+}
+
+TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& settings, bool endOfStretch)
+{
+    if (Running)
+        return Refuse();
+    if (!IsVideoOpen || Position >= TimelineEnd)
+        return TCommandResult::Failed();
+    auto ports = MakePorts(TLongOperationKind::BlackFrameSearch);
+    auto result = std::make_shared<TBlackSearchResult>();
+    const int64_t from = Position;
+    const int64_t last = Frames - 1;
+    const bool iFramesOnly = Cuts->Options.CutOnIFramesOnly;
+    ports->SetProgressTotal(last);
+    if (endOfStretch)
+        Window->LastBlackResult = true;
+    // The display belongs to the worker until the search ends; nothing else decodes meanwhile.
+    StartOperation(
+        TLongOperationKind::BlackFrameSearch,
+        [this, ports, result, settings, from, last, iFramesOnly] {
+            TOperationPorts::TBlackObserver observer(*ports);
+            *result = SearchBlackFrame(*Window, FrameRowsOf(IndexTable), Headers, settings, iFramesOnly, from, last,
+                                       &observer);
+        },
+        [this, result] {
+            BlackResult = *result;
+            MoveTimeline(BlackResult.Frame);
+            FinishOperation(TLongOperationKind::BlackFrameSearch,
+                            BlackResult.Found ? TCommandResult::Done() : TCommandResult::Failed());
+        });
+    return Started();
+}
+
+TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int sizeOption, int filter)
+{
+    if (Running)
+        return Refuse();
+    if (!IsVideoOpen || !Window->LastPicture)
+        return TCommandResult::Failed();
+    const int aspect = Sequence.AspectRatio;
+    const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);
+    try {
+        SaveResizedJpeg(CaptureVideoArea(*Window, CaptureModeForAspect(aspect)), size.Width, size.Height, fileName,
+                        filter < 0 ? FilterLanczos3 : filter);
+    } catch (const std::exception& e) {
+        LogPort->ReportError(e.what());
+        return TCommandResult::Failed(e.what());
+    }
+    return TCommandResult::Done();
+}
+
+} // namespace fw

@@ -1,0 +1,140 @@
+#pragma once
+// What the editor session tells its views: the result of every command, the typed change events a
+// view subscribes to, and the enabled state of every command as plain data. Nothing here knows a
+// widget toolkit; the window turns events into repaints and message boxes.
+
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+// The outcome of one command. Message is already in the current language; an empty message
+// means there is nothing to show (a refused command may still carry none, e.g. a cancelled
+// dialog).
+struct TCommandResult {
+    bool Ok = true;
+    std::string Message;
+    static TCommandResult Done(std::string message = {}) { return {true, std::move(message)}; }
+    static TCommandResult Failed(std::string message = {}) { return {false, std::move(message)}; }
+    explicit operator bool() const { return Ok; }
+};
+
+// The editor's tables.
+enum class TSessionTable { FrameIndex, FrameControl, Chapters, Subtitles, Cuts };
+
+// Rows of a table that changed, 0-based and inclusive. FirstRow = -1: the whole table (it was
+// refilled, emptied or restored).
+struct TTableChange {
+    TSessionTable Table = TSessionTable::FrameIndex;
+    int64_t FirstRow = -1;
+    int64_t LastRow = -1;
+};
+
+// The modified marks of the tables (0 nothing unsaved; subtitles also 2 and 3 for one unsaved
+// language) and whether the project as a whole is saved.
+struct TModifiedMarks {
+    int FrameControl = 0;
+    int Chapters = 0;
+    int Subtitles = 0;
+    int Cuts = 0;
+    bool ProjectSaved = true;
+    bool operator==(const TModifiedMarks&) const = default;
+};
+
+enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch };
+
+// A long operation as its progress display shows it.
+struct TOperationProgress {
+    TLongOperationKind Kind = TLongOperationKind::Indexing;
+    std::string Caption;     // what is being worked on now ("" while unknown)
+    int64_t Position = 0;    // steps done of Total
+    int64_t Total = 0;       // 0 while unknown
+};
+
+struct TOperationOutcome {
+    TLongOperationKind Kind = TLongOperationKind::Indexing;
+    bool Cancelled = false;  // stopped on request between two steps; its outputs were removed
+    TCommandResult Result;   // as a command result: what to show the user
+};
+
+enum class TMessageKind { Information, Error };
+
+struct TSessionMessage {
+    TMessageKind Kind = TMessageKind::Information;
+    std::string Text;
+};
+
+// The enabled state of every command the window offers, computed by the session after every
+// change (the idle-time, page and control rules of the editor). A view shows these; it never
+// recomputes them.
+struct TCommandStates {
+    bool Busy = false;                // a long operation runs: everything below but cancel is off
+    bool CancelOperation = false;
+
+    // Project page.
+    bool OpenFiles = true;
+    bool OpenAudio = false;           // a video is open and no audio
+    bool Demultiplex = true;
+    bool CheckForCompliance = false;  // the "Sanity" check
+    bool SaveProject = false;         // unsaved project or a table marked 1
+    bool ShowGopLength = false;       // LCDGOPLength is visible
+
+    // Pages.
+    bool ChaptersPage = false;
+    bool SubtitlesPage = false;
+    bool EditsPage = false;
+
+    // Transport row.
+    bool Rewind = false;
+    bool StepBack = false;
+    bool IFrameStepBack = false;
+    bool Play = false;
+    bool StepForward = false;
+    bool IFrameStepForward = false;
+    bool FindBlackFrame = false;
+    bool GoToStartFrame = false;
+    bool GoToEndFrame = false;
+    bool CaptureFrame = false;        // a decoded picture exists
+    bool ScreenCapture = false;       // the marker table has rows
+
+    // Edits page.
+    bool MarkCutStart = false;
+    bool MarkCutEnd = false;
+    bool SaveCut = false;             // both pending marks set, start before end
+    bool CancelCut = false;
+    bool DeleteCut = false;
+    bool SaveEdits = false;
+    bool ChangeEditMode = true;       // the mode is fixed while cut sequences exist
+    bool AddChapter = false;
+
+    // Undo stack.
+    bool Undo = false;
+    bool Redo = false;
+
+    bool operator==(const TCommandStates&) const = default;
+};
+
+// A view of the session. Every call comes on the session's owner thread, after the state it
+// reports has been applied; a view reads the rest through the session's accessors.
+class TSessionObserver {
+public:
+    virtual ~TSessionObserver() = default;
+    // A video and/or audio was opened (names and open flags are readable now).
+    virtual void FilesOpened() {}
+    // The files were closed and the tables emptied (new project).
+    virtual void FilesClosed() {}
+    // The display shows frame (CurrentFrame); timelinePosition is where the timeline stands.
+    virtual void FrameShown(int64_t frame, int64_t timelinePosition) {}
+    virtual void TableChanged(const TTableChange& change) {}
+    virtual void ModifiedMarksChanged(const TModifiedMarks& marks) {}
+    virtual void OperationStarted(const TOperationProgress& progress) {}
+    virtual void OperationProgressed(const TOperationProgress& progress) {}
+    virtual void OperationFinished(const TOperationOutcome& outcome) {}
+    // One line of the log page, without its time stamp.
+    virtual void LogLineWritten(const std::string& text) {}
+    // A message box to show (the engines' refusals and copy errors, the open failures).
+    virtual void MessageShown(const TSessionMessage& message) {}
+    virtual void CommandStatesChanged(const TCommandStates& states) {}
+};
+
+} // namespace fw

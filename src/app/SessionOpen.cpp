@@ -1,0 +1,472 @@
+// Opening and closing files in the editor session: the Open command, dropped files, added audio,
+// new project; the indexing on the worker thread and the opening in the display afterwards.
+
+#include <cctype>
+#include <filesystem>
+
+#include "app/EditorSession.h"
+#include "app/SessionInternals.h"
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+#include "stream/FileBuffer.h"
+#include "stream/FileError.h"
+#include "stream/VideoAnalysis.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BaseName(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Contains(const std::string& s, const char* part)
+{
+    return s.find(part) != std::string::npos;
+}
+
+// A file's first four bytes are the start code 00 00 01 code; false when it cannot be read.
+bool BeginsWith(const std::string& name, uint8_t code)
+{
+    try {
+        return FileBeginsWithStartCode(name, code);
+    } catch (const TFileError&) {
+        return false;
+    }
+}
+
+// The audio file of the same name as the video, or "".
+std::string FindCompanionAudio(const std::string& videoName)
+{
+    for (const char* ext : {".mpa", ".ac3", ".wav", ".m2a", ".mp2"}) {
+        fs::path p(videoName);
+        p.replace_extension(ext);
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec))
+            continue;
+        if (std::string(ext) == ".mp2" && BeginsWith(p.string(), 0xBA))
+            continue;
+        return p.string();
+    }
+    return {};
+}
+
+} // namespace
+
+TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName)
+{
+    if (Running)
+        return Refuse();
+    if (!IsProjectSaved || ChapterMark == 1 || SubtitleMark == 1 || Cuts->Modified == 1) {
+        if (!PromptPort->Confirm(Msg("ProjErr5")))
+            return TCommandResult::Failed();
+    }
+    if (fileName == LoadedVideo && !LoadedVideo.empty())
+        return TCommandResult::Failed(Msg("ProjErr6"));
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return TCommandResult::Failed(MsgFormat("ERR7", fileName));
+    if (fs::is_directory(fileName, ec))
+        return TCommandResult::Failed(MsgFormat("MP23", fileName));
+    NewProject();
+    if (BeginsWith(fileName, SequenceHeaderCode))
+        return StartOpen(fileName, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
+    return StartOpen(fileName, {}, true, true, false);
+}
+
+TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& fileNames)
+{
+    if (Running)
+        return Refuse();
+    std::string video, audio;
+    bool programStream = false;
+    for (const std::string& name : fileNames) {
+        if ((!video.empty() && !audio.empty()) || programStream)
+            break;
+        if (fs::path(name).parent_path().empty())
+            continue;
+        const std::string u = Upper(name);
+        if (video.empty() && Contains(u, ".MPG")) {
+            if (BeginsWith(name, SequenceHeaderCode)) {
+                video = name;
+                continue;
+            }
+            if (BeginsWith(name, 0xBA)) {
+                video = name;
+                programStream = true;
+                continue;
+            }
+        } else if (video.empty() && (Contains(u, ".M2V") || Contains(u, ".MPV"))) {
+            video = name;
+            continue;
+        }
+        if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") || Contains(u, ".WAV") ||
+                              (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
+            audio = name;
+    }
+    if (video.empty())
+        return TCommandResult::Failed();
+    const bool saved = IsProjectSaved;
+    NewProject();
+    IsProjectSaved = saved;
+    if (programStream)
+        return StartOpen(video, {}, true, true, true);
+    return StartOpen(video, audio.empty() ? FindCompanionAudio(video) : audio, false, false, true);
+}
+
+TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
+{
+    if (Running)
+        return Refuse();
+    if (audioName.empty() || BeginsWith(audioName, 0xBA))
+        return TCommandResult::Failed();
+    LoadedVideo = Video;
+    LoadedAudio.clear();
+    const TCommandResult r = StartOpen(Video, audioName, false, false, true);
+    return r;
+}
+
+TCommandResult TEditorSession::CloseFiles()
+{
+    if (Running)
+        return Refuse();
+    NewProject();
+    RefreshCommandStates();
+    return TCommandResult::Done();
+}
+
+void TEditorSession::NewProject()
+{
+    if (Window->Decoder().Available())
+        Window->CloseVideoFile();
+    Player->Close();
+    Video.clear();
+    Audio.clear();
+    LoadedVideo.clear();
+    LoadedAudio.clear();
+    AudioFile = {};
+    // The open flags go with the files: nothing closed is left marked open.
+    IsVideoOpen = IsAudioOpen = IsAudioLonger = false;
+    RateState.VideoOpen = false;
+    Flags = {};
+    Headers.clear();
+    FrameEntries.clear();
+    AudioFrames.clear();
+    AudioHead = {};
+    IndexTable.Clear();
+    Frames = 0;
+    AudioMs = 0;
+    Gops = ShortGops = LongGops = FirstGop = 0;
+    FirstI = LastI = 0;
+    ParameterValues = {};
+    ComplianceCheck = false;
+    WindowCaption = "Framewright";
+    Markers.Clear();
+    Markers.ClearPendingMarks();
+    Markers.Modified = 0;
+    Cuts->ClearTable();
+    Cuts->FrameCount = 0;
+    Chapters = Subtitles = 0;
+    ChapterMark = SubtitleMark = 0;
+    IsProjectSaved = true;
+    UndoSteps.clear();
+    RedoSteps.clear();
+    Position = 0;
+    TimelineEnd = 2147483647;
+    Emit([](TSessionObserver& o) { o.FilesClosed(); });
+    for (TSessionTable t : {TSessionTable::FrameIndex, TSessionTable::FrameControl, TSessionTable::Chapters,
+                            TSessionTable::Subtitles, TSessionTable::Cuts})
+        NotifyTables(t);
+    NotifyMarks();
+}
+
+TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
+                                         bool keepProjectSaved)
+{
+    auto job = std::make_shared<TOpenJob>();
+    job->Video = std::move(video);
+    job->Audio = std::move(audio);
+    job->DemuxFirst = demuxFirst;
+    job->Rebuild = RebuildNext;
+    RebuildNext = false;
+    job->Flags = Flags;
+    job->IndexVideo = !job->Video.empty() && (job->Video != LoadedVideo || demuxFirst);
+    job->IndexAudio = !job->Audio.empty() && job->Audio != LoadedAudio;
+    (void)forceIndex;   // the analysis checks an existing index against its stream in any case
+    job->Ports = MakePorts(demuxFirst ? TLongOperationKind::Demultiplexing : TLongOperationKind::Indexing);
+    const bool saved = keepProjectSaved ? IsProjectSaved : true;
+    StartOperation(
+        TLongOperationKind::Indexing,
+        [job] {
+            TOperationPorts& ports = *job->Ports;
+            if (job->DemuxFirst) {
+                TDemuxRequest request;
+                request.Files = {job->Video};
+                TOperationPorts::TDemuxProgress progress(ports);
+                job->Demux = RunDemux(request, &ports, &progress);
+                const TEditorFileNames names =
+                    EditorNamesAfterDemux(false, false, {job->Video, {}}, job->Demux);
+                job->Video = job->Demux.VideoName;
+                job->Audio = job->Demux.LastGaveMpeg2WithAudio ? names.AudioName : std::string();
+                job->IndexVideo = !job->Video.empty();
+                job->IndexAudio = !job->Audio.empty();
+                ports.SetKind(TLongOperationKind::Indexing);
+            }
+            if (job->IndexVideo && !ports.CancelRequested)
+                job->VideoRc = AnalyseVideo(job->Video, job->Rebuild, job->Flags, job->VideoResult,
+                                            ports.ParserObserver());
+            if (job->IndexAudio && !ports.CancelRequested)
+                job->AudioRc = AnalyseAudio(job->Audio, job->Rebuild, job->AudioResult, ports.ParserObserver());
+        },
+        [this, job, saved] {
+            ApplyOpen(*job);
+            IsProjectSaved = saved;
+            const bool any = IsVideoOpen || IsAudioOpen;
+            TCommandResult r;
+            if (job->Ports->CancelRequested)
+                r = TCommandResult::Failed();
+            else if (!any)
+                r = TCommandResult::Failed(OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open) : OpenFailure);
+            else if (!OpenFailure.empty())
+                r = TCommandResult::Failed(OpenFailure);
+            NotifyMarks();
+            FinishOperation(TLongOperationKind::Indexing, r);
+        });
+    return Started();
+}
+
+void TEditorSession::ApplyOpen(TOpenJob& job)
+{
+    OpenFailure.clear();
+    auto report = [this](const std::string& text) {
+        LogPort->ReportError(text);
+        if (OpenFailure.empty())
+            OpenFailure = text;
+    };
+    Video = job.Video;
+    Audio = job.Audio;
+    AudioFile.FileName = Audio;
+    AudioFile.AudioDelay = 0;
+    if (job.Ports->CancelRequested) {
+        // Cancelled while indexing: nothing was taken over.
+        Video.clear();
+        Audio.clear();
+        AudioFile = {};
+        return;
+    }
+    const bool wasVideoOpen = IsVideoOpen, wasAudioOpen = IsAudioOpen;
+    IsVideoOpen = IsAudioOpen = IsAudioLonger = false;
+
+    // Video.
+    if (!Video.empty()) {
+        if (!job.IndexVideo) {
+            IsVideoOpen = wasVideoOpen;
+        } else {
+            if (Window->Decoder().Available())
+                Window->CloseVideoFile();
+            Flags = job.Flags;
+            TVideoAnalysis& v = job.VideoResult;
+            IndexReused = v.IndexReused;
+            Sequence = v.SequenceHeader;
+            Picture = v.FrameHeader;
+            Gop = v.GopHeader;
+            Headers = std::move(v.HeaderList);
+            FrameEntries = std::move(v.FrameList);
+            AudioHead = TAudioHeader{};
+            if (job.VideoRc != VideoAnalysed || FrameEntries.empty()) {
+                if (job.VideoRc == VideoNotFound)
+                    report(MsgFormat("MP23", Video));
+                else
+                    report(Msg("ERR3") + Msg("ERR4"));
+                Headers.clear();
+                FrameEntries.clear();
+                Frames = 0;
+                Audio.clear();
+                LoadedVideo.clear();
+            } else {
+                LogPort->WriteLog(MsgFormat("GEN5", Video) + std::to_string(Headers.size()));
+                Frames = static_cast<int64_t>(FrameEntries.size());
+                RateState.ChooseRateOnOpen(Sequence.FrameRateCode);
+                Window->SetDisplayGeometry(&Sequence, Window->VideoArea, 1.0);
+                if (!EnsureDisplay())
+                    report(Msg("ERR6"));
+                else if (Window->OpenVideoFile(Video))
+                    IsVideoOpen = true;
+                else
+                    report(Msg("ERR5"));
+                LoadedVideo = Video;
+            }
+        }
+    }
+    RateState.VideoOpen = IsVideoOpen;
+
+    // Audio.
+    if (Audio.empty()) {
+        LoadedAudio.clear();
+        Player->Close();
+        AudioFrames.clear();
+        AudioHead.FrameSize = 0;
+    } else if (!job.IndexAudio) {
+        IsAudioOpen = wasAudioOpen;
+    } else {
+        Player->Close();
+        TAudioAnalysis& a = job.AudioResult;
+        AudioFrames = std::move(a.AudioFrameList);
+        AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
+        Wav = a.Wav;
+        AudioMs = job.AudioRc == AudioAnalysed ? a.AudioDuration : 0;
+        switch (job.AudioRc) {
+        case AudioAnalysed:
+            break;
+        case AudioFileMissing:
+            report(MsgFormat("ERR7", Audio));
+            break;
+        case AudioFileUnreadable:
+            report(MsgFormat("MP23", Audio));
+            break;
+        case AudioWavUnrecognised:
+            OpenFailure = OpenFailure.empty() ? Msg("ERR8") : OpenFailure;
+            break;
+        default:
+            report(Msg("ERR8") + "\r" + Msg("ERR4"));
+            break;
+        }
+        const bool wav = IsWavName(Audio);
+        LoadedAudio = job.AudioRc == AudioAnalysed && !wav ? Audio : std::string();
+        if (job.AudioRc == AudioAnalysed) {
+            if (LoadedVideo.empty()) {
+                // Without a video the timeline counts audio frames (WAV: samples).
+                if (wav) {
+                    AudioHead.FrameTime = 1000.0 / Wav.SampleRate;
+                    RateState.FrameRate = RateState.StreamFrameRate = Wav.SampleRate;
+                } else {
+                    RateState.FrameDuration = AudioHead.FrameTime;
+                    RateState.FrameRate = 1000.0 / RateState.FrameDuration;
+                }
+            }
+            if (Player->Open(Audio))
+                IsAudioOpen = true;
+            else
+                report(Msg("ERR10"));
+        }
+    }
+
+    UpdateTimelineLength();
+    WindowCaption = "Framewright - " + BaseName(Video);
+    if (!Audio.empty())
+        WindowCaption += " + " + BaseName(Audio);
+    if (IsVideoOpen || IsAudioOpen)
+        Emit([](TSessionObserver& o) { o.FilesOpened(); });
+    if (IsVideoOpen) {
+        MoveTimeline(0);
+        FillFrameIndexTable();
+        ShowProjectParameters();
+    }
+    MoveTimeline(0);
+}
+
+bool TEditorSession::EnsureDisplay()
+{
+    if (OwnDecoder && !OwnDecoder->Available()) {
+        if (!OwnDecoder->Load()) {
+            LogPort->ReportError(Msg("ERR9") + " (" + OwnDecoder->LoadError() + ")");
+            return false;
+        }
+    }
+    if (!Decoder->Available())
+        return false;
+    if (!Window->DisplayReady)
+        Window->InitVideoDisplay();
+    return Window->DisplayReady;
+}
+
+void TEditorSession::UpdateTimelineLength()
+{
+    const double d = RateState.FrameDuration > 0 ? RateState.FrameDuration : 40.0;
+    const int64_t audioFrames = static_cast<int64_t>((AudioMs + AudioFile.AudioDelay) / d);
+    if (IsVideoOpen && !IsAudioOpen)
+        IsAudioLonger = false;
+    else if (IsAudioOpen && !IsVideoOpen)
+        IsAudioLonger = true;
+    else if (IsVideoOpen && IsAudioOpen)
+        IsAudioLonger = audioFrames > Frames;
+    else {
+        IsAudioLonger = false;
+        SetLastFrame(2147483647);
+    }
+    if (!Audio.empty() && IsWavName(Audio)) {
+        IsAudioLonger = false;
+        if (IsVideoOpen)
+            SetLastFrame(Frames - 1);
+        else if (IsAudioOpen)
+            SetLastFrame(std::max<int64_t>(0, static_cast<int64_t>(AudioMs / d) - 1));
+    } else if (IsAudioLonger) {
+        SetLastFrame(audioFrames - 1);
+    } else if (IsVideoOpen) {
+        SetLastFrame(Frames - 1);
+    }
+}
+
+void TEditorSession::FillFrameIndexTable()
+{
+    const TFrameIndexSummary s = fw::FillFrameIndexTable(FrameEntries, RateState, Flags, IndexTable);
+    Gops = s.GopCount;
+    ShortGops = s.ShortGopCount;
+    LongGops = s.LongGopCount;
+    Frames = s.FrameCount;
+    FirstI = s.FirstIFrame;
+    LastI = s.LastIFrame;
+    ComplianceCheck = ComplianceCheckEnabled(FirstI, Flags.WarningFlags);
+    // The tables start again; the automatic chapter point lies on the first I-frame.
+    Markers.Clear();
+    Markers.ClearPendingMarks();
+    Cuts->ClearTable();
+    Cuts->FrameCount = Frames;
+    Markers.AddMarker(MarkerChapter, static_cast<int32_t>(FirstI), static_cast<int32_t>(FirstI));
+    Chapters = 1;
+    Subtitles = 0;
+    Markers.Modified = 0;
+    ChapterMark = SubtitleMark = 0;
+    UndoSteps.clear();
+    RedoSteps.clear();
+    for (TSessionTable t : {TSessionTable::FrameIndex, TSessionTable::FrameControl, TSessionTable::Chapters,
+                            TSessionTable::Subtitles, TSessionTable::Cuts})
+        NotifyTables(t);
+}
+
+void TEditorSession::ShowProjectParameters()
+{
+    TProjectParameterSource src;
+    src.VideoName = Video;
+    src.AudioName = Audio;
+    src.SequenceHeader = Sequence;
+    src.FrameHeader = Picture;
+    src.FrameList = &FrameEntries;
+    src.FrameIndexTable = &IndexTable;
+    src.GopCount = Gops;
+    src.FrameCount = Frames;
+    src.AudioHeader = AudioHead;
+    src.AudioDuration = AudioMs;
+    const TProjectParameters p = fw::ShowProjectParameters(src, RateState, Flags.WarningFlags);
+    ParameterValues = p.Values;
+    if (Sequence.FrameRateCode != 0)
+        FirstGop = p.FirstGopLength;
+    // The rules tested here add bits after the table was filled; a stream whose only findings
+    // come from them must still be checkable.
+    ComplianceCheck = ComplianceCheckEnabled(FirstI, Flags.WarningFlags);
+    const std::string log = ProjectParametersLog(ProjectParameterLabels(), ParameterValues);
+    if (!log.empty())
+        LogPort->WriteLog(log);
+}
+
+} // namespace fw

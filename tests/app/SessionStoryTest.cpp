@@ -1,0 +1,344 @@
+// Whole user stories driven through the editor session alone: scripted answers for the questions,
+// a screen in memory that records what is drawn, a queue standing in for the window's event loop,
+// and a recording of every event in the order it came.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "app/EditorSession.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+// Answers questions and save dialogs from a script, and keeps what it was asked.
+class TScriptedPrompt : public TUserPrompt {
+public:
+    void Information(const std::string& text) override { Asked.push_back("info: " + text); }
+    void Error(const std::string& text) override { Asked.push_back("error: " + text); }
+    bool Confirm(const std::string& text) override
+    {
+        Asked.push_back("confirm: " + text);
+        const bool yes = !Answers.empty() && Answers.front();
+        if (!Answers.empty())
+            Answers.pop_front();
+        return yes;
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        Asked.push_back("save: " + choice.FileName);
+        std::string name;
+        if (!SaveNames.empty()) {
+            name = SaveNames.front();
+            SaveNames.pop_front();
+        }
+        return name;
+    }
+    std::deque<bool> Answers;
+    std::deque<std::string> SaveNames;
+    std::vector<std::string> Asked;
+};
+
+// Every event as a short line, in order.
+class TRecordingView : public TSessionObserver {
+public:
+    void FilesOpened() override { Events.push_back("opened"); }
+    void FilesClosed() override { Events.push_back("closed"); }
+    void FrameShown(int64_t frame, int64_t position) override
+    {
+        Events.push_back("frame " + std::to_string(frame) + " at " + std::to_string(position));
+    }
+    void TableChanged(const TTableChange& c) override
+    {
+        static const char* names[] = {"index", "markers", "chapters", "subtitles", "cuts"};
+        Events.push_back(std::string("table ") + names[static_cast<int>(c.Table)]);
+    }
+    void ModifiedMarksChanged(const TModifiedMarks& m) override
+    {
+        Events.push_back("marks cuts=" + std::to_string(m.Cuts) + " markers=" + std::to_string(m.FrameControl));
+    }
+    void OperationStarted(const TOperationProgress&) override { Events.push_back("started"); }
+    void OperationProgressed(const TOperationProgress&) override { ++Progress; }
+    void OperationFinished(const TOperationOutcome& o) override
+    {
+        Events.push_back(std::string("finished ") + (o.Cancelled ? "cancelled" : o.Result.Ok ? "ok" : "failed"));
+        Outcomes.push_back(o);
+    }
+    void LogLineWritten(const std::string& text) override { Log.push_back(text); }
+    void MessageShown(const TSessionMessage& m) override { Messages.push_back(m.Text); }
+    void CommandStatesChanged(const TCommandStates& s) override
+    {
+        ++StateChanges;
+        Last = s;
+    }
+    bool Saw(const std::string& e) const { return std::find(Events.begin(), Events.end(), e) != Events.end(); }
+    // Events since the last call.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out(Events.begin() + static_cast<long>(Taken), Events.end());
+        Taken = Events.size();
+        return out;
+    }
+
+    std::vector<std::string> Events;
+    std::vector<std::string> Log;
+    std::vector<std::string> Messages;
+    std::vector<TOperationOutcome> Outcomes;
+    TCommandStates Last;
+    int Progress = 0;
+    int StateChanges = 0;
+    size_t Taken = 0;
+};
+
+// A session as the window holds it: its own screen, a prompt, an event loop to pump.
+struct TStory {
+    TScriptedPrompt Prompt;
+    TMemoryScreen Screen;
+    TTaskQueue Loop;
+    TRecordingView View;
+    std::unique_ptr<TEditorSession> Session;
+
+    TStory()
+    {
+        TSessionServices s;
+        s.Prompt = &Prompt;
+        s.Screen = &Screen;
+        s.Owner = &Loop;
+        Session = std::make_unique<TEditorSession>(s);
+        Session->Subscribe(&View);
+    }
+    ~TStory() { Session->Unsubscribe(&View); }
+    // Pumps the loop until the running operation has been applied.
+    void Settle()
+    {
+        for (int i = 0; i < 600 && Session->Busy(); ++i)
+            Loop.WaitAndPump(100);
+        Loop.Pump();
+        ASSERT_FALSE(Session->Busy());
+    }
+};
+
+bool Has(const std::vector<std::string>& events, const std::string& e)
+{
+    return std::find(events.begin(), events.end(), e) != events.end();
+}
+
+// 48 PAL frames in GOPs of 12 (I-frames 0, 12, 24, 36) and two seconds of MPEG audio.
+std::string StoryVideo(const TTempDir& dir)
+{
+    const std::string video = MakeFixture(
+        "story.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 48 -aspect 4:3 -g 12 -bf 0 "
+                     "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                     "-sc_threshold 1000000000 -an -f mpeg2video");
+    const std::string audio =
+        MakeFixture("story.mpa", "-f lavfi -i sine=sample_rate=48000:duration=2 -ac 2 -c:a mp2 -b:a 192k -f mp2");
+    std::filesystem::copy_file(video, dir.Path("movie.m2v"));
+    std::filesystem::copy_file(audio, dir.Path("movie.mpa"));
+    return dir.Path("movie.m2v");
+}
+
+} // namespace
+
+TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
+{
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    TStory story;
+    TEditorSession& s = *story.Session;
+    EXPECT_FALSE(story.View.Last.SaveEdits);
+
+    // Open: indexing runs on the worker; the files are open once the loop has run the result.
+    ASSERT_TRUE(s.OpenFiles(video).Ok);
+    EXPECT_TRUE(s.Busy());
+    EXPECT_TRUE(s.CommandStates().Busy);
+    EXPECT_FALSE(s.CommandStates().OpenFiles);
+    EXPECT_FALSE(s.StepForward().Ok);   // refused while busy
+    story.Settle();
+    auto events = story.View.Take();
+    EXPECT_EQ(events.front(), "closed");
+    EXPECT_TRUE(Has(events, "started"));
+    EXPECT_TRUE(Has(events, "opened"));
+    EXPECT_TRUE(Has(events, "table index"));
+    EXPECT_TRUE(Has(events, "frame 0 at 0"));
+    EXPECT_EQ(events.back(), "finished ok");
+    EXPECT_GT(story.View.Progress, 0);
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_TRUE(s.AudioOpen());
+    EXPECT_EQ(s.AudioName(), dir.Path("movie.mpa"));
+    EXPECT_EQ(s.FrameCount(), 48);
+    EXPECT_EQ(s.LastFrame(), 49);   // the two-second audio outlasts the video
+    EXPECT_EQ(s.Caption(), "Framewright - movie.m2v + movie.mpa");
+    EXPECT_EQ(s.ChapterCount(), 1);
+    EXPECT_TRUE(s.CommandStates().EditsPage);
+    EXPECT_TRUE(s.CommandStates().MarkCutStart);   // frame 0 is an I-frame
+    EXPECT_FALSE(s.CommandStates().Rewind);
+    EXPECT_TRUE(s.CommandStates().CaptureFrame);
+    const size_t blitsAfterOpen = story.Screen.Blits.size();
+    EXPECT_GT(blitsAfterOpen, 0u);
+
+    // Step: each move decodes and draws one frame and tells where it is.
+    ASSERT_TRUE(s.StepForward().Ok);
+    EXPECT_EQ(story.View.Take(), std::vector<std::string>{"frame 1 at 1"});
+    EXPECT_EQ(s.CurrentFrame(), 1);
+    EXPECT_FALSE(s.CommandStates().MarkCutStart);   // not an I-frame
+    EXPECT_TRUE(s.CommandStates().Rewind);
+    ASSERT_TRUE(s.IFrameStepForward().Ok);
+    EXPECT_EQ(s.CurrentFrame(), 12);
+    ASSERT_TRUE(s.IFrameStepBack().Ok);
+    EXPECT_EQ(s.CurrentFrame(), 0);
+    EXPECT_GT(story.Screen.Blits.size(), blitsAfterOpen);
+    ASSERT_TRUE(s.SetTimelinePosition(1000).Ok);   // past the video: cut back to its last frame
+    EXPECT_EQ(s.CurrentFrame(), 47);
+    EXPECT_EQ(s.LastFrame(), 47);
+    story.View.Take();
+
+    // Mark a cut in TRIM mode: 12 to 24.
+    TEditOptions options = s.EditOptions();
+    options.EditInTrimMode = true;
+    ASSERT_TRUE(s.SetEditOptions(options).Ok);
+    s.SetTimelinePosition(12);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    s.SetTimelinePosition(24);
+    ASSERT_TRUE(s.MarkCutEnd().Ok);
+    EXPECT_TRUE(s.CommandStates().SaveCut);
+    story.View.Take();
+    ASSERT_TRUE(s.SaveCut().Ok);
+    events = story.View.Take();
+    EXPECT_TRUE(Has(events, "table cuts"));
+    EXPECT_TRUE(Has(events, "table markers"));
+    EXPECT_TRUE(Has(events, "marks cuts=1 markers=1"));
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameStart, 12);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameEnd, 24);
+    EXPECT_EQ(s.FrameControl().RowAt(18)->Flag, MarkerCut);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
+    EXPECT_FALSE(s.CommandStates().ChaptersPage);
+    EXPECT_FALSE(s.CommandStates().ChangeEditMode);
+    EXPECT_TRUE(s.CommandStates().SaveEdits);
+    EXPECT_TRUE(s.CommandStates().Undo);
+    // The mode is fixed while sequences exist.
+    options.EditInTrimMode = false;
+    EXPECT_FALSE(s.SetEditOptions(options).Ok);
+    EXPECT_TRUE(s.EditOptions().EditInTrimMode);
+
+    // Undo takes the row, its marker rows and the mark back; the pending marks return with them.
+    ASSERT_TRUE(s.Undo().Ok);
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    EXPECT_EQ(s.FrameControl().RowAt(18), std::nullopt);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
+    EXPECT_EQ(s.FrameControl().PendingStart, 12);
+    EXPECT_TRUE(s.CommandStates().SaveCut);
+    EXPECT_TRUE(s.CommandStates().Redo);
+    EXPECT_TRUE(s.CommandStates().ChaptersPage);
+    ASSERT_TRUE(s.Redo().Ok);
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.FrameControl().RowAt(18)->Flag, MarkerCut);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
+    EXPECT_FALSE(s.Redo().Ok);
+
+    // Closing now asks about the unsaved cut list; No keeps the editor open.
+    story.Prompt.Answers = {false};
+    EXPECT_FALSE(s.ConfirmClose());
+    ASSERT_FALSE(story.Prompt.Asked.empty());
+    EXPECT_NE(story.Prompt.Asked.back().find("Cut points have been set but no cut files have been saved!"),
+              std::string::npos);
+
+    // Save the edited files: the name comes from the save dialog, the engines run on the worker,
+    // and the sources are opened again.
+    const std::string out = dir.Path("out.m2v");
+    story.Prompt.SaveNames = {out};
+    story.View.Take();
+    ASSERT_TRUE(s.SaveEdits().Ok);
+    EXPECT_EQ(s.RunningOperation(), TLongOperationKind::Cutting);
+    story.Settle();
+    events = story.View.Take();
+    EXPECT_EQ(events.back(), "finished ok") << story.View.Messages.size();
+    EXPECT_TRUE(Has(events, "closed"));
+    EXPECT_TRUE(Has(events, "opened"));
+    EXPECT_EQ(story.Prompt.Asked.back(), "save: " + dir.Path("movie_Trimmed.m2v"));
+    EXPECT_TRUE(s.LastSave().VideoWritten);
+    EXPECT_TRUE(s.LastSave().AudioWritten);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("out.mpa")));
+    EXPECT_EQ(s.VideoName(), video);
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    EXPECT_EQ(s.ModifiedMarks(), TModifiedMarks{});
+    EXPECT_TRUE(s.ConfirmClose());
+    EXPECT_FALSE(s.CommandStates().Undo);
+
+    // Reopen the edited video: frames 0-12 and 24-47 remain.
+    ASSERT_TRUE(s.OpenFiles(out).Ok);
+    story.Settle();
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_EQ(s.AudioName(), dir.Path("out.mpa"));
+    EXPECT_EQ(s.FrameCount(), 37);
+    ASSERT_TRUE(s.SetTimelinePosition(36).Ok);
+    EXPECT_EQ(s.CurrentFrame(), 36);
+}
+
+TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
+{
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    TStory story;
+    TEditorSession& s = *story.Session;
+    s.OpenFiles(video);
+    story.Settle();
+    ASSERT_TRUE(s.VideoOpen());
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    s.SetTimelinePosition(36);
+    ASSERT_TRUE(s.MarkCutEnd().Ok);
+    ASSERT_TRUE(s.SaveCut().Ok);
+
+    const std::string out = dir.Path("scenes.m2v");
+    story.Prompt.SaveNames = {out};
+    story.View.Take();
+    ASSERT_TRUE(s.SaveEdits().Ok);
+    // The worker is asked to stop before the loop runs: it stops at its next step.
+    s.CancelOperation();
+    EXPECT_TRUE(s.CommandStates().CancelOperation);
+    story.Settle();
+    ASSERT_FALSE(story.View.Outcomes.empty());
+    EXPECT_TRUE(story.View.Outcomes.back().Cancelled);
+    EXPECT_FALSE(s.LastSave().VideoWritten);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("scenes.mpa")));
+
+    // The session goes on: the sources are open and every command works again.
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.CommandStates().OpenFiles);
+    ASSERT_TRUE(s.StepForward().Ok);
+    EXPECT_EQ(s.CurrentFrame(), 1);
+    story.Prompt.SaveNames = {out};
+    ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    s.SetTimelinePosition(24);
+    ASSERT_TRUE(s.MarkCutEnd().Ok);
+    ASSERT_TRUE(s.SaveCut().Ok);
+    ASSERT_TRUE(s.SaveEdits().Ok);
+    story.Settle();
+    EXPECT_TRUE(s.LastSave().VideoWritten);
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST(SessionStory, SessionGoneBeforeItsResultIsApplied)
+{
+    // A result posted by the worker after the session went must be dropped, not run.
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    TTaskQueue loop;
+    {
+        TSessionServices services;
+        services.Owner = &loop;
+        TEditorSession session(services);
+        ASSERT_TRUE(session.OpenFiles(video).Ok);
+    }
+    loop.Pump();
+    SUCCEED();
+}
