@@ -112,6 +112,9 @@ void TEditorSession::Emit(const std::function<void(TSessionObserver&)>& f)
 
 int64_t TEditorSession::CurrentFrame() const
 {
+    // The black frame search moves the display on the worker; the owner keeps what it last saw.
+    if (Running)
+        return ShownFrame;
     return IsVideoOpen ? Window->CurrentFrame : Position;
 }
 

@@ -130,7 +130,8 @@ public:
     // --- Timeline and display -----------------------------------------------------------------
     int64_t TimelinePosition() const { return Position; }
     int64_t LastFrame() const { return TimelineEnd; }   // 2147483647 while nothing is open
-    int64_t CurrentFrame() const;                       // the frame the display shows
+    // The frame the display shows; while an operation runs, the frame shown when it started.
+    int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
     const TAudioPlayer& AudioPlayer() const { return *Player; }
@@ -335,6 +336,7 @@ private:
     // Timeline.
     int64_t Position = 0;
     int64_t TimelineEnd = 2147483647;
+    int64_t ShownFrame = 0;   // CurrentFrame as last shown on the owner thread
 
     // Tables.
     TFrameControl Markers;
