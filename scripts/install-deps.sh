@@ -11,6 +11,7 @@ packages=(
   libjpeg62-turbo-dev
   libdvdread-dev
   libcli11-dev nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
@@ -18,6 +19,8 @@ packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyp
 packages+=(clang libclang-rt-14-dev)
 # The font spumux draws the subtitle test's text with.
 packages+=(fonts-dejavu-core)
+# Running the window without a screen (screenshots) and its offscreen tests' fonts.
+packages+=(xvfb xauth fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/TemporaryFile.h"
+#include "core/TextEncoding.h"
 
 namespace fw {
 
@@ -70,6 +71,9 @@ TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
         LoadErrorCode = errno;
         return;
     }
+    WasRead = true;
+    // Files of older versions are in an 8-bit code page; they are read as UTF-8 from here on.
+    text = TextAsUtf8(text);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -244,7 +248,12 @@ bool TIniFile::UpdateFile() const
     std::string text;
     for (const auto& l : Lines)
         text += l.Text + "\r\n";
-    return WriteFileReplacing(Name, text.data(), text.size());
+    return WriteFileAtomically(Name, text);
+}
+
+bool WriteFileAtomically(const std::string& fileName, const std::string& text)
+{
+    return WriteFileReplacing(fileName, text.data(), text.size());
 }
 
 } // namespace fw

@@ -57,6 +57,10 @@ private:
     int LoadErrorCode = 0;
 };
 
+// Writes text to fileName through a temporary file in the same folder renamed over it, so a
+// failed write never leaves a damaged file. False when the file cannot be written.
+bool WriteFileAtomically(const std::string& fileName, const std::string& text);
+
 bool SameText(const std::string& a, const std::string& b);
 std::string TrimText(const std::string& s);
 

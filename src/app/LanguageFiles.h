@@ -1,0 +1,66 @@
+#pragma once
+// Interface languages: the texts of a language file for the window's captions, hints and lists,
+// and the translator's line-by-line view of a language file. A language file is an INI file named
+// after its language ("German.lng") in the program's data folder; files written here are UTF-8
+// with CR LF line ends, files of older versions may be Windows-1252.
+
+#include <string>
+#include <vector>
+
+#include "core/IniFile.h"
+
+namespace fw {
+
+// folder + "/" + name + ".lng".
+std::string LanguageFileName(const std::string& folder, const std::string& name);
+
+// Language names compare upper-cased and without surrounding blanks.
+bool SameLanguageName(const std::string& a, const std::string& b);
+// Index of name in list by that comparison, or -1.
+int FindLanguage(const std::vector<std::string>& list, const std::string& name);
+
+// The interface texts of one language file, read once. Every lookup takes the built-in text of
+// the caller when the file or the key is missing, so each key falls back on its own.
+class TLanguageTexts {
+public:
+    static constexpr const char* Section = "Language";
+
+    explicit TLanguageTexts(const std::string& fileName);
+    bool Exists() const { return File.Loaded(); }
+
+    // Value of "Component.Property" in section "Language", else builtin.
+    std::string Text(const std::string& key, const std::string& builtin) const;
+    // A string list in section "Language.<key>" (keys Count and Item0...), else builtin.
+    std::vector<std::string> Items(const std::string& key, const std::vector<std::string>& builtin) const;
+    // A grid column title: a missing key or "*" keeps builtin.
+    std::string ColumnTitle(const std::string& key, const std::string& builtin) const;
+
+private:
+    TIniFile File;
+};
+
+// The translator's view of a language file: every line one row; key=value lines split at the
+// first "=", other lines (section headers, blank lines, comments) kept as they are.
+class TTranslation {
+public:
+    struct TRow {
+        std::string Key;     // for entries: the text before the first "="; else the whole line
+        std::string Value;   // the text after the first "="
+        bool IsEntry = false;
+    };
+
+    // False when the file cannot be read (the rows are then empty).
+    bool Load(const std::string& fileName);
+    // Writes the rows back in order, each ending in CR LF, UTF-8; the old file is replaced only
+    // once the new one is complete. False when it cannot be written.
+    bool Save(const std::string& fileName) const;
+
+    const std::vector<TRow>& Rows() const { return Lines; }
+    // Changes the value of an entry row; true when the value differs from the one it had.
+    bool SetValue(size_t row, const std::string& value);
+
+private:
+    std::vector<TRow> Lines;
+};
+
+} // namespace fw

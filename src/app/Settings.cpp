@@ -1,0 +1,319 @@
+#include "app/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "core/IniFile.h"
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseBool(const std::string& text, bool& value)
+{
+    if (SameText(text, "True") || text == "1") {
+        value = true;
+        return true;
+    }
+    if (SameText(text, "False") || text == "0") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseInteger(const std::string& text, int& value)
+{
+    try {
+        size_t used = 0;
+        const int n = std::stoi(text, &used, 10);
+        if (used != text.size())
+            return false;
+        value = n;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+const TSettingDef* FindDef(const std::string& key)
+{
+    for (const TSettingDef& d : TSettings::Definitions()) {
+        if (SameText(d.Key, key))
+            return &d;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const std::vector<TSettingDef>& TSettings::Definitions()
+{
+    using K = TSettingKind;
+    static const std::vector<TSettingDef> defs = {
+        {"BrowseForFolderDialog.Directory", K::Text, ""},
+        {"ChapterImageSize.ItemIndex", K::Integer, "0"},
+        {"EditInTrimMode.Checked", K::Bool, "False"},
+        {"FixedFrameRateIndicator.ItemIndex", K::Integer, "2"},
+        {"ImageFilter.ItemIndex", K::Integer, "5"},
+        {"InterfaceLanguageSelector.ItemIndex", K::Integer, "0"},
+        {"InterfaceLanguageSelector.Text", K::Text, "English"},
+        {"OpenAudioVideoFilesDialog.FilterIndex", K::Integer, "1"},
+        {"OpenAudioVideoFilesDialog.InitialDir", K::Text, ""},
+        {"OpenPostEdit.Checked", K::Bool, "False"},
+        {"PageControl.TabPosition", K::Text, "tpTop"},
+        {"PalAndNTSC.Checked", K::Bool, "False"},
+        {"PromptOnError.Checked", K::Bool, "False"},
+        {"SaveChapterImages.Checked", K::Bool, "False"},
+        {"SaveElementaryFilesDialog.FileName", K::Text, ""},
+        {"SaveLogFileDialog.FileName", K::Text, ""},
+        {"UseDirectShowAudio.Checked", K::Bool, "True"},
+        {"UseFixedFrameRate.Checked", K::Bool, "False"},
+        {"BFOTAverage.Value", K::Integer, "15"},
+        {"BFOTBorderHorizontal.Value", K::Integer, "10"},
+        {"BFOTBorderVertical.Value", K::Integer, "10"},
+        {"BFOTMaximum.Value", K::Integer, "100"},
+        {"BFOTTest.Value", K::Integer, "30"},
+        {"BFOTThreshold.Value", K::Integer, "35"},
+        {"BFOTTestIPOnly.Checked", K::Bool, "False"},
+        {"CutOnIFramesOnly.Checked", K::Bool, "True"},
+        {"btAddExtraAudioFiles.Visible", K::Bool, "False"},
+        {"DispSubt.Checked", K::Bool, "True"},
+        {"Subtitle.FontCharset", K::Integer, "1"},
+        {"Subtitle.FontColor", K::Integer, "16777215"},
+        {"Subtitle.FontHeight", K::Integer, "-19"},
+        {"Subtitle.FontName", K::Text, "Arial"},
+        {"Subtitle.FontPitch", K::Text, "fpDefault"},
+        {"Subtitle.FontSize", K::Integer, "14"},
+        {"Subtitle.FontStyle", K::Text, "[]"},
+        {"JacketSaveOption.ItemIndex", K::Integer, "0"},
+        {"TMPEGEncPath.FileName", K::Text, ""},
+        {"TMPEGEncPath.Text", K::Text, "Location of TMPGEnc Plus 2.5x MPEG Encoder"},
+        {"TMPEGEncPath.Enabled", K::Bool, "False"},
+        {"ChapterPointOnLastIFrame.Checked", K::Bool, "False"},
+        {"DVDAcceptMouse.Checked", K::Bool, "False"},
+        {"DVDAutoPlay.Checked", K::Bool, "False"},
+        {"OpenGOPForceEdit.Checked", K::Bool, "False"},
+        // The last folders of the other dialogs.
+        {"OpenAudioDialog.InitialDir", K::Text, ""},
+        {"OpenProjectDialog.InitialDir", K::Text, ""},
+        {"SaveProjectDialog.InitialDir", K::Text, ""},
+        {"ImportChapterListDialog.InitialDir", K::Text, ""},
+        {"SaveChapterListDialog.InitialDir", K::Text, ""},
+        {"OpenSubtitlesDialog.InitialDir", K::Text, ""},
+        {"SaveSubtitlesDialog.InitialDir", K::Text, ""},
+        {"SavePictureDialog.InitialDir", K::Text, ""},
+        {"SaveAudioVideoFilesDialog.InitialDir", K::Text, ""},
+        {"LoadJacketPictureDialog.InitialDir", K::Text, ""},
+    };
+    return defs;
+}
+
+std::vector<std::string> TSettings::DefaultLanguages()
+{
+    return {"English", "German", "French"};
+}
+
+TSettings::TSettings() : Languages(DefaultLanguages())
+{
+    for (const TSettingDef& d : Definitions())
+        Set(d.Key, d.Default);
+}
+
+std::string TSettings::Value(const std::string& key) const
+{
+    const auto it = Values.find(Upper(key));
+    return it == Values.end() ? std::string() : it->second;
+}
+
+bool TSettings::Bool(const std::string& key) const
+{
+    bool v = false;
+    if (ParseBool(Value(key), v))
+        return v;
+    const TSettingDef* d = FindDef(key);
+    return d && ParseBool(d->Default, v) && v;
+}
+
+int TSettings::Integer(const std::string& key) const
+{
+    int v = 0;
+    if (ParseInteger(Value(key), v))
+        return v;
+    const TSettingDef* d = FindDef(key);
+    return d && ParseInteger(d->Default, v) ? v : 0;
+}
+
+void TSettings::Set(const std::string& key, const std::string& value)
+{
+    const std::string k = Upper(key);
+    Values[k] = TrimText(value);
+    if (!Names.count(k))
+        Names[k] = key;
+}
+
+void TSettings::SetBool(const std::string& key, bool value)
+{
+    Set(key, value ? "True" : "False");
+}
+
+void TSettings::SetInteger(const std::string& key, int value)
+{
+    Set(key, std::to_string(value));
+}
+
+TSettingsFileState TSettings::Load(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return TSettingsFileState::Missing;
+    {
+        std::ifstream probe(fileName, std::ios::binary);
+        if (!probe || fs::is_directory(fileName, ec))
+            return TSettingsFileState::Unreadable;
+    }
+    const TIniFile ini(fileName);
+    if (!ini.Loaded())
+        return TSettingsFileState::Unreadable;
+    TranslatorShown = ini.ReadString("Developers", "Translator", "") == "1";
+    if (!ini.SectionExists(Section))
+        return TSettingsFileState::Damaged;
+    for (const std::string& key : ini.ReadSection(Section)) {
+        const std::string value = ini.ReadString(Section, key, "");
+        const TSettingDef* d = FindDef(key);
+        if (d) {
+            // A value of the wrong kind keeps the current one.
+            bool b;
+            int n;
+            if ((d->Kind == TSettingKind::Bool && !ParseBool(value, b)) ||
+                (d->Kind == TSettingKind::Integer && !ParseInteger(value, n)))
+                continue;
+            Set(d->Key, value);
+        } else {
+            Set(key, value);
+        }
+    }
+    if (ini.SectionExists(LanguageItemsSection)) {
+        const int count = ini.ReadInteger(LanguageItemsSection, "Count", 0);
+        std::vector<std::string> items;
+        for (int i = 0; i < count && i < 1000; ++i) {
+            const std::string item = TrimText(ini.ReadString(LanguageItemsSection, "Item" + std::to_string(i), ""));
+            if (!item.empty())
+                items.push_back(item);
+        }
+        if (!items.empty())
+            Languages = items;
+    }
+    return TSettingsFileState::Read;
+}
+
+bool TSettings::PassesCheck(const std::string& languageFolder) const
+{
+    const std::string language = TrimText(Value("InterfaceLanguageSelector.Text"));
+    std::error_code ec;
+    if (language.size() <= 3 || !fs::is_regular_file(fs::path(languageFolder) / (language + ".lng"), ec))
+        return false;
+    int filter = 0, rate = 0;
+    if (!ParseInteger(Value("ImageFilter.ItemIndex"), filter) || filter < 0 || filter > 6)
+        return false;
+    return ParseInteger(Value("FixedFrameRateIndicator.ItemIndex"), rate) && rate >= 0 && rate <= 4;
+}
+
+void TSettings::ApplyFactorySettings()
+{
+    Languages = DefaultLanguages();
+    Set("InterfaceLanguageSelector.Text", "English");
+    SetInteger("InterfaceLanguageSelector.ItemIndex", 0);
+    SetInteger("ImageFilter.ItemIndex", 5);
+    SetBool("PromptOnError.Checked", false);
+    SetBool("UseDirectShowAudio.Checked", true);
+    SetBool("PalAndNTSC.Checked", false);
+    SetBool("UseFixedFrameRate.Checked", false);
+    SetInteger("FixedFrameRateIndicator.ItemIndex", 2);
+    SetBool("BFOTTestIPOnly.Checked", false);
+    SetInteger("BFOTBorderHorizontal.Value", 10);
+    SetInteger("BFOTBorderVertical.Value", 10);
+    SetInteger("BFOTMaximum.Value", 100);
+    SetInteger("BFOTTest.Value", 30);
+    SetInteger("BFOTAverage.Value", 15);
+    SetInteger("BFOTThreshold.Value", 35);
+    SetBool("SaveChapterImages.Checked", false);
+    SetInteger("ChapterImageSize.ItemIndex", 0);
+    SetBool("EditInTrimMode.Checked", false);
+    SetBool("OpenPostEdit.Checked", false);
+    SetBool("CutOnIFramesOnly.Checked", true);
+}
+
+bool TSettings::Save(const std::string& fileName) const
+{
+    TIniFile ini(fileName);
+    ini.EraseSection(Section);
+    ini.EraseSection(LanguageItemsSection);
+    for (const auto& [k, value] : Values)
+        ini.WriteString(Section, Names.at(k), value);
+    ini.WriteInteger(LanguageItemsSection, "Count", static_cast<int>(Languages.size()));
+    for (size_t i = 0; i < Languages.size(); ++i)
+        ini.WriteString(LanguageItemsSection, "Item" + std::to_string(i), Languages[i]);
+    return ini.UpdateFile();
+}
+
+std::string ProgramDataFolder(const std::string& executableFolder)
+{
+    std::error_code ec;
+    if (!executableFolder.empty() && fs::exists(fs::path(executableFolder) / "English.lng", ec) &&
+        access(executableFolder.c_str(), W_OK) == 0)
+        return executableFolder;
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = "/tmp";
+    const std::string folder = base + "/framewright";
+    fs::create_directories(folder, ec);
+    return folder;
+}
+
+std::string ShippedLanguageFolder(const std::string& executableFolder)
+{
+    std::error_code ec;
+    if (fs::exists(fs::path(executableFolder) / "English.lng", ec))
+        return executableFolder;
+    return (fs::path(executableFolder).parent_path() / "share" / "framewright").string();
+}
+
+void SeedLanguageFiles(const std::string& shippedFolder, const std::string& folder)
+{
+    std::error_code ec;
+    if (fs::equivalent(shippedFolder, folder, ec))
+        return;
+    for (const auto& entry : fs::directory_iterator(shippedFolder, ec)) {
+        if (entry.path().extension() != ".lng")
+            continue;
+        const fs::path target = fs::path(folder) / entry.path().filename();
+        std::error_code copyError;
+        if (!fs::exists(target, copyError))
+            fs::copy_file(entry.path(), target, copyError);
+    }
+}
+
+std::string SettingsFileName(const std::string& folder)
+{
+    return (fs::path(folder) / "framewright.ini").string();
+}
+
+} // namespace fw

@@ -1,0 +1,59 @@
+#include "gui/ChapterPage.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/Controls.h"
+#include "gui/WidgetTexts.h"
+
+namespace fw {
+
+TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("ChapterTab");
+    ChapterPanel = new QWidget(this);
+    ChapterPanel->setObjectName("ChapterPanel");
+    btChapterAdd = MakeGlyphButton(ChapterPanel, "btChapterAdd", "Add Chapter Point", "+");
+    btChapterDelete = MakeGlyphButton(ChapterPanel, "btChapterDelete", "Delete Chapter Point", "−");
+    btGoToPreviousChapter = MakeGlyphButton(ChapterPanel, "btGoToPreviousChapter", "Go to previous Chapter", "|◀");
+    btGoToChapterPosition = MakeGlyphButton(ChapterPanel, "btGoToChapterPosition", "Go to selected Chapter", "◉");
+    btGoToNextChapter = MakeGlyphButton(ChapterPanel, "btGoToNextChapter", "Go to next Chapter", "▶|");
+    btAutoChapter = MakeGlyphButton(ChapterPanel, "btAutoChapter", "Add Chapter Points automatically", "A");
+    btImportChapterList = MakeToolButton(ChapterPanel, "btImportChapterList", "Import Chapter List",
+                                         QStyle::SP_DialogOpenButton);
+    btSaveChapterList = MakeToolButton(ChapterPanel, "btSaveChapterList", "Save Chapter List",
+                                       QStyle::SP_DialogSaveButton);
+    btSaveChapterImage = MakeToolButton(ChapterPanel, "btSaveChapterImage", "Save Chapter Image",
+                                        QStyle::SP_DesktopIcon);
+    ChapterTableStatusLabel = new QLabel(ChapterPanel);
+    ChapterTableStatusLabel->setObjectName("ChapterTableStatusLabel");
+    ChapterTableStatusLabel->setToolTip("Current Chapter Number");
+    ChapterTableStatusLabel->setProperty(FixedTextProperty, false);
+    auto* row = new QHBoxLayout(ChapterPanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    for (QToolButton* b : {btChapterAdd, btChapterDelete, btGoToPreviousChapter, btGoToChapterPosition,
+                           btGoToNextChapter, btAutoChapter, btImportChapterList, btSaveChapterList,
+                           btSaveChapterImage}) {
+        b->setEnabled(false);
+        row->addWidget(b);
+    }
+    row->addStretch();
+    row->addWidget(ChapterTableStatusLabel);
+
+    ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame", "Time Code", "Picture"});
+    ChapterGrid->setProperty(TranslateColumnsProperty, true);
+    ChapterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ChapterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(ChapterPanel);
+    layout->addWidget(ChapterGrid, 1);
+}
+
+} // namespace fw

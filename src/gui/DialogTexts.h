@@ -1,0 +1,16 @@
+#pragma once
+// Titles and file filters of the window's file dialogs, in the interface language: the key
+// "Dialog.Title" or "Dialog.Filter" of section "Language", else the built-in English text.
+// Filters are written "Text|*.a;*.b|Other|*.c".
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+std::string DialogText(const std::string& key);
+// Every dialog key with its built-in text.
+const std::vector<std::pair<const char*, const char*>>& DialogTextDefaults();
+
+} // namespace fw

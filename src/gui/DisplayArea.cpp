@@ -1,0 +1,43 @@
+#include "gui/DisplayArea.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace fw {
+
+TDisplayArea::TDisplayArea(QWidget* parent) : QWidget(parent), TMemoryScreen(32)
+{
+    setObjectName("DisplayArea");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::BlankCursor);
+}
+
+bool TDisplayArea::StretchBlit(const TDisplayRect& target)
+{
+    TMemoryScreen::StretchBlit(target);
+    // Only the last blit matters here.
+    Blits.clear();
+    Target = target;
+    HasPicture = true;
+    update();
+    return true;
+}
+
+void TDisplayArea::ClearPicture()
+{
+    HasPicture = false;
+    update();
+}
+
+void TDisplayArea::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!HasPicture || Surface.empty() || SurfaceWidth <= 0 || SurfaceHeight <= 0)
+        return;
+    const QImage picture(Surface.data(), SurfaceWidth, SurfaceHeight, Pitch, QImage::Format_RGB32);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(Target.Left, Target.Top, Target.Width, Target.Height), picture);
+}
+
+} // namespace fw

@@ -1,0 +1,88 @@
+#include "gui/QtPrompt.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "gui/GuiText.h"
+
+namespace fw {
+
+namespace {
+
+QString Title()
+{
+    return QStringLiteral("Framewright");
+}
+
+} // namespace
+
+QString TQtPrompt::QtFilter(const std::string& filter)
+{
+    const QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+void TQtPrompt::Information(const std::string& text)
+{
+    QMessageBox::information(Parent, Title(), Q(text));
+}
+
+void TQtPrompt::Error(const std::string& text)
+{
+    QMessageBox::critical(Parent, Title(), Q(text));
+}
+
+bool TQtPrompt::Confirm(const std::string& text)
+{
+    return QMessageBox::question(Parent, Title(), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int TQtPrompt::ConfirmCancel(const std::string& text)
+{
+    const auto answer = QMessageBox::question(Parent, Title(), Q(text),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
+}
+
+std::vector<std::string> TQtPrompt::OpenFiles(const TFileChoice& choice)
+{
+    QString start = Q(choice.InitialDir);
+    if (!choice.FileName.empty())
+        start = Q(choice.FileName);
+    std::vector<std::string> out;
+    if (choice.MultiSelect) {
+        for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, QtFilter(choice.Filter)))
+            out.push_back(S(f));
+    } else {
+        const QString f = QFileDialog::getOpenFileName(Parent, Q(choice.Title), start, QtFilter(choice.Filter));
+        if (!f.isEmpty())
+            out.push_back(S(f));
+    }
+    return out;
+}
+
+std::string TQtPrompt::SaveFile(const TFileChoice& choice)
+{
+    QFileDialog dialog(Parent, Q(choice.Title), Q(choice.InitialDir), QtFilter(choice.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!choice.DefaultExt.empty())
+        dialog.setDefaultSuffix(Q(choice.DefaultExt).remove(0, choice.DefaultExt[0] == '.' ? 1 : 0));
+    if (!choice.FileName.empty())
+        dialog.selectFile(Q(choice.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return S(dialog.selectedFiles().first());
+}
+
+std::string TQtPrompt::ChooseFolder(const std::string& title, const std::string& initialDir)
+{
+    return S(QFileDialog::getExistingDirectory(Parent, Q(title), Q(initialDir)));
+}
+
+} // namespace fw

@@ -1,0 +1,29 @@
+#pragma once
+// Message boxes, questions and file choices of the window, for the layers below.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/Outside.h"
+
+namespace fw {
+
+class TQtPrompt final : public TUserPrompt {
+public:
+    explicit TQtPrompt(QWidget* parent) : Parent(parent) {}
+    void Information(const std::string& text) override;
+    void Error(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    int ConfirmCancel(const std::string& text) override;
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override;
+    std::string SaveFile(const TFileChoice& choice) override;
+    std::string ChooseFolder(const std::string& title, const std::string& initialDir) override;
+
+    // "Text|*.a;*.b|Other|*.c" as a Qt filter list ("Text (*.a *.b);;Other (*.c)").
+    static QString QtFilter(const std::string& filter);
+
+private:
+    QPointer<QWidget> Parent;
+};
+
+} // namespace fw

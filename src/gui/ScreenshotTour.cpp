@@ -1,0 +1,88 @@
+#include "gui/ScreenshotTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include "gui/GuiText.h"
+#include "gui/MainWindow.h"
+#include "gui/OptionsPage.h"
+
+namespace fw {
+
+namespace {
+
+void Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Save(TMainWindow& window, const QString& folder, const QString& name)
+{
+    Settle(250);
+    QPixmap shot;
+    // The screen's own pixels where there is a screen (what a person sees), else the widget's.
+    if (QScreen* screen = window.screen(); screen && QGuiApplication::platformName() != "offscreen")
+        shot = screen->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    if (shot.isNull())
+        shot = window.grab();
+    shot.save(QDir(folder).filePath(name + ".png"));
+}
+
+void Tour(TMainWindow& window, const QString& folder)
+{
+    QDir().mkpath(folder);
+    QTabWidget* pages = window.PageControl;
+    const char* names[] = {"project", "chapters", "subtitles", "edits", "jacket", "log", "options"};
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setTabEnabled(i, true);
+        pages->setCurrentIndex(i);
+        if (pages->widget(i) != window.PreferencesTab)
+            Save(window, folder, QString("page-%1-%2").arg(i + 1).arg(names[i]));
+    }
+    QTabWidget* options = window.PreferencesTab->OptionsPageControl;
+    window.PreferencesTab->ShowTranslator(true);
+    const char* sub[] = {"general", "blackframes", "chapters", "subtitles", "edits", "jacket", "dvd", "about",
+                         "translator"};
+    for (int i = 0; i < options->count(); ++i) {
+        options->setCurrentIndex(i);
+        Save(window, folder, QString("page-7-options-%1-%2").arg(i + 1).arg(sub[i]));
+    }
+    window.RollUpRollDown();
+    Save(window, folder, "rolled-up");
+    window.RollUpRollDown();
+    QApplication::exit(0);
+}
+
+} // namespace
+
+bool StartScreenshotTour(TMainWindow& window)
+{
+    const QString open = qEnvironmentVariable("FRAMEWRIGHT_OPEN");
+    const QString folder = qEnvironmentVariable("FRAMEWRIGHT_SCREENSHOTS");
+    if (open.isEmpty() && folder.isEmpty())
+        return false;
+    QTimer::singleShot(300, &window, [&window, open, folder] {
+        if (!window.FirstActivationDone && !window.FirstActivation()) {
+            QApplication::exit(1);
+            return;
+        }
+        std::vector<std::string> names;
+        for (const QString& n : open.split(':', Qt::SkipEmptyParts))
+            names.push_back(S(n));
+        if (!folder.isEmpty() && !names.empty())
+            QObject::connect(&window, &TMainWindow::OpeningFinished, &window, [&window, folder] { Tour(window, folder); });
+        if (!names.empty())
+            window.DropFiles(names);
+        else if (!folder.isEmpty())
+            Tour(window, folder);
+    });
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,37 @@
+#include "gui/StatusPanels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "gui/Controls.h"
+
+namespace fw {
+
+TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("MainStatusPanel");
+    AudioTimeCodePanel = MakeLcdPanel(this, "AudioTimeCodePanel", "Audio Time Code", 110);
+    FrameCountPanel = MakeLcdPanel(this, "FrameCountPanel", "Frame Number", 80);
+    FrameTypePanel = MakeLcdPanel(this, "FrameTypePanel", "Frame Type", 30);
+    TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "Video Time Code", 110);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 1, 4, 1);
+    layout->setSpacing(6);
+    layout->addWidget(AudioTimeCodePanel);
+    layout->addStretch();
+    layout->addWidget(FrameCountPanel);
+    layout->addWidget(FrameTypePanel);
+    layout->addStretch();
+    layout->addWidget(TimeCodePanel);
+}
+
+void TStatusPanels::Show(const QString& audioTime, const QString& frame, const QString& frameType,
+                         const QString& timeCode)
+{
+    AudioTimeCodePanel->setText(audioTime);
+    FrameCountPanel->setText(frame);
+    FrameTypePanel->setText(frameType);
+    TimeCodePanel->setText(timeCode);
+}
+
+} // namespace fw

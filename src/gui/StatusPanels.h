@@ -1,0 +1,23 @@
+#pragma once
+// The row of LCD-style status panels under the video: audio time, frame number, frame type and
+// video time code. Hidden until a video is open.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace fw {
+
+class TStatusPanels final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStatusPanels(QWidget* parent = nullptr);
+    void Show(const QString& audioTime, const QString& frame, const QString& frameType, const QString& timeCode);
+
+    QLabel* AudioTimeCodePanel;
+    QLabel* FrameCountPanel;
+    QLabel* FrameTypePanel;
+    QLabel* TimeCodePanel;
+};
+
+} // namespace fw

@@ -1,0 +1,38 @@
+#pragma once
+// The Subtitles page: subtitle commands, the two language lines and the subtitle grid. The
+// subtitle commands join it with the subtitle feature; until then its buttons stay disabled.
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QToolButton;
+
+namespace fw {
+
+class TSubtitlePage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSubtitlePage(QWidget* parent = nullptr);
+
+    QWidget* SubTitlePanel;
+    QToolButton* btSubtitleStart;
+    QToolButton* btSubtitleEnd;
+    QToolButton* btAddEditSubtitleText;
+    QToolButton* btEditSubtitle;
+    QToolButton* btCancelCurrentSubtitle;
+    QToolButton* btDeleteCurrentSubtitle;
+    QToolButton* btSubtitleToggleFrameAndTime;
+    QToolButton* btOpenSubtitles;
+    QToolButton* btSaveSubtitles;
+    QToolButton* btSubtitleLanguage1;
+    QToolButton* btSubtitleLanguage2;
+    QLabel* Language1Label;
+    QLabel* Language2Label;
+    QLineEdit* SubtitleText1;
+    QLineEdit* SubtitleText2;
+    QTableWidget* SubtitleGrid;
+};
+
+} // namespace fw

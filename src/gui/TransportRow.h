@@ -1,0 +1,33 @@
+#pragma once
+// The transport row under the scrub bar: playback, frame and I-frame steps, the black frame
+// search, jumps to the marks, capture, and the start and end mark indicators. Navigation and
+// playback join it with the preview feature.
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace fw {
+
+class TTransportRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTransportRow(QWidget* parent = nullptr);
+
+    QToolButton* btRewind;
+    QToolButton* btPlay;
+    QToolButton* btStop;
+    QToolButton* btPreviousFrame;
+    QToolButton* btNextFrame;
+    QToolButton* btPreviousIFrame;
+    QToolButton* btNextIFrame;
+    QToolButton* btSearchBlackFrame;
+    QToolButton* btGoToStartFrame;
+    QToolButton* btGoToEndFrame;
+    QToolButton* btScreenCapture;
+    QLabel* StartFrameFlag;
+    QLabel* EndFrameFlag;
+};
+
+} // namespace fw

@@ -1,0 +1,121 @@
+// framewright: the editor window.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/Settings.h"
+#include "gui/CaptionBar.h"
+#include "gui/GuiText.h"
+#include "gui/MainWindow.h"
+#include "gui/ScreenSaverInhibitor.h"
+#include "gui/ScreenshotTour.h"
+#include "gui/SingleInstance.h"
+#include "preview/Mpeg2decoder.h"
+
+namespace {
+
+// Errors that escape an event handler reach the window's error handler instead of ending the
+// program.
+class TApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    fw::TMainWindow* Window = nullptr;
+
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        try {
+            return QApplication::notify(receiver, e);
+        } catch (const std::exception& ex) {
+            Report(ex.what());
+        } catch (...) {
+            Report("?");
+        }
+        return false;
+    }
+
+private:
+    void Report(const char* message)
+    {
+        if (Window)
+            Window->HandleUnexpectedError(message);
+        else
+            std::fprintf(stderr, "framewright: %s\n", message);
+    }
+};
+
+bool HasDisplay()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "framewright: no display found (DISPLAY is not set); to run without a screen use "
+                             "xvfb-run -a %s\n",
+                     argv[0]);
+        return 2;
+    }
+    TApplication app(argc, argv);
+    QApplication::setApplicationName("Framewright");
+    QApplication::setApplicationDisplayName("Framewright");
+    QGuiApplication::setDesktopFileName("framewright");
+    QApplication::setWindowIcon(fw::ProgramIcon());
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    fw::TSingleInstance instance;
+    if (instance.HandOverToRunning())
+        return 0;
+
+    const std::string exeFolder = fw::S(QCoreApplication::applicationDirPath());
+    const std::string dataFolder = fw::ProgramDataFolder(exeFolder);
+    fw::SeedLanguageFiles(fw::ShippedLanguageFolder(exeFolder), dataFolder);
+
+    // Installed, the decoder module lives in the private library folder beside bin; in the build
+    // tree beside the program.
+    fw::TMpeg2Decoder decoder;
+#ifndef FW_MODULE_DIR
+#define FW_MODULE_DIR "../lib/framewright"
+#endif
+    const QString installedModules = QDir(fw::Q(exeFolder)).absoluteFilePath(FW_MODULE_DIR);
+    decoder.Load(QFileInfo::exists(installedModules) ? fw::S(QDir::cleanPath(installedModules)) : exeFolder);
+
+    fw::TScreenSaverInhibitor screenSaver;
+    fw::TProgramSetup setup;
+    setup.DataFolder = dataFolder;
+    setup.SettingsFile = fw::SettingsFileName(dataFolder);
+    setup.Decoder = &decoder;
+    fw::TMainWindow window(setup);
+    app.Window = &window;
+    QObject::connect(&instance, &fw::TSingleInstance::Activate, &window, [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    window.show();
+    // The first activation's work runs once the window is up, also where no window manager
+    // activates it (a bare X server).
+    if (!fw::StartScreenshotTour(window)) {
+        QTimer::singleShot(0, &window, [&window] {
+            if (!window.FirstActivation())
+                QApplication::exit(1);
+        });
+    }
+    const int result = app.exec();
+    app.Window = nullptr;
+    return result;
+}

@@ -1,0 +1,157 @@
+// Language files: per-key fallback, column titles, old 8-bit files, the translator's line view
+// saved and read again, and the shipped translations being complete.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "TestSupport.h"
+#include "app/LanguageFiles.h"
+#include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    const Bytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+} // namespace
+
+TEST(LanguageFiles, MissingKeysFallBackOneByOne)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("German.lng");
+    WriteText(file, "[Language]\r\nProjectTab.Caption=Projekt\r\nChapterGrid.Columns[1].Title.Caption=*\r\n"
+                    "ChapterGrid.Columns[2].Title.Caption=Zeit\r\n[Language.ChapterImageSize.Items]\r\nCount=2\r\n"
+                    "Item0=Voll\r\n[Messages]\r\nERR9=Kein Decoder\r\n");
+    const TLanguageTexts lang(file);
+    EXPECT_EQ(lang.Text("ProjectTab.Caption", "Project"), "Projekt");
+    EXPECT_EQ(lang.Text("LogTab.Caption", "Log"), "Log");
+    EXPECT_EQ(lang.ColumnTitle("ChapterGrid.Columns[1].Title.Caption", "Frame"), "Frame");
+    EXPECT_EQ(lang.ColumnTitle("ChapterGrid.Columns[2].Title.Caption", "Time Code"), "Zeit");
+    EXPECT_EQ(lang.ColumnTitle("ChapterGrid.Columns[3].Title.Caption", "Picture"), "Picture");
+    EXPECT_EQ(lang.Items("ChapterImageSize.Items", {"Full", "Half"}), (std::vector<std::string>{"Voll", "Half"}));
+    EXPECT_EQ(lang.Items("JacketSaveOption.Items", {"A", "B"}), (std::vector<std::string>{"A", "B"}));
+    // Messages switch with the current file and fall back per key as well.
+    SetCurrentLanguageFile(file);
+    EXPECT_EQ(Msg("ERR9"), "Kein Decoder");
+    EXPECT_EQ(Msg("ERR10"), "Failed to open audio file");
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(Msg("ERR9"), "Can not initialise decoder");
+}
+
+TEST(LanguageFiles, OldEightBitFilesAreReadAsWindows1252)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("French.lng");
+    // "Durée", "Hülle", "€" and a right single quote in Windows-1252.
+    WriteText(file, "[Messages]\r\nGEN3=Dur\xE9""e :\r\n[Language]\r\nJacketTab.Caption=H\xFClle \x80\x92\r\n");
+    SetCurrentLanguageFile(file);
+    EXPECT_EQ(Msg("GEN3"), "Durée :");
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(TLanguageTexts(file).Text("JacketTab.Caption", ""), "Hülle €’");
+    TTranslation t;
+    ASSERT_TRUE(t.Load(file));
+    ASSERT_TRUE(t.Save(file));
+    // Written back as UTF-8, and still read the same.
+    EXPECT_NE(ReadText(file).find("Hülle €’"), std::string::npos);
+    EXPECT_EQ(TLanguageTexts(file).Text("JacketTab.Caption", ""), "Hülle €’");
+}
+
+TEST(LanguageFiles, TranslatorEditSavedAndLoadedAgain)
+{
+    TTempDir dir;
+    const std::string english = dir.Path("English.lng");
+    const std::string text = "; made by hand\r\n[Messages]\r\nAEX=Error\r\nGEN9=Layer=Schicht\r\n\r\n[Language]\r\n"
+                             "ProjectTab.Caption=Project\r\n";
+    WriteText(english, text);
+    TTranslation t;
+    ASSERT_TRUE(t.Load(english));
+    ASSERT_EQ(t.Rows().size(), 7u);
+    EXPECT_FALSE(t.Rows()[0].IsEntry);
+    EXPECT_EQ(t.Rows()[3].Key, "GEN9");
+    EXPECT_EQ(t.Rows()[3].Value, "Layer=Schicht");   // split at the first "="
+    EXPECT_FALSE(t.SetValue(1, "x"));                 // a section line has no value
+    EXPECT_FALSE(t.SetValue(2, "Error"));             // unchanged
+    EXPECT_TRUE(t.SetValue(2, "Gwall"));
+    EXPECT_TRUE(t.SetValue(6, "Prosiect"));
+    // A new language started from English.
+    const std::string welsh = dir.Path("Welsh.lng");
+    ASSERT_TRUE(t.Save(welsh));
+    EXPECT_EQ(ReadText(english), text);   // the source stays as it was
+    EXPECT_EQ(ReadText(welsh), "; made by hand\r\n[Messages]\r\nAEX=Gwall\r\nGEN9=Layer=Schicht\r\n\r\n[Language]\r\n"
+                               "ProjectTab.Caption=Prosiect\r\n");
+    TTranslation again;
+    ASSERT_TRUE(again.Load(welsh));
+    EXPECT_EQ(again.Rows()[2].Value, "Gwall");
+    EXPECT_EQ(TLanguageTexts(welsh).Text("ProjectTab.Caption", ""), "Prosiect");
+    EXPECT_FALSE(again.Save(dir.Path("no/such/folder/Welsh.lng")));
+    EXPECT_FALSE(TTranslation().Load(dir.Path("missing.lng")));
+}
+
+TEST(LanguageFiles, DamagedLanguageFileGivesBuiltInTexts)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("Broken.lng");
+    std::string junk = "\xFF\xFE[Lang\0uage]\r\nProjectTab.Caption";
+    junk += std::string(300, '\x01');
+    WriteText(file, junk);
+    const TLanguageTexts lang(file);
+    EXPECT_EQ(lang.Text("ProjectTab.Caption", "Project"), "Project");
+    EXPECT_EQ(lang.Items("ChapterImageSize.Items", {"Full"}), std::vector<std::string>{"Full"});
+    SetCurrentLanguageFile(file);
+    EXPECT_EQ(Msg("AEX"), "Error");
+    SetCurrentLanguageFile("");
+}
+
+TEST(LanguageFiles, ShippedTranslationsAreComplete)
+{
+    const std::string bin = FW_BIN_DIR;
+    const TIniFile english(bin + "/English.lng");
+    const std::vector<std::string> languageKeys = english.ReadSection("Language");
+    ASSERT_GT(languageKeys.size(), 150u);
+    std::set<std::string> messageKeys;
+    for (const TMessageDefault& m : MessageCatalogue())
+        messageKeys.insert(m.Key);
+    for (const char* name : {"German", "French"}) {
+        const TIniFile lang(bin + "/" + name + ".lng");
+        ASSERT_TRUE(lang.Loaded()) << name;
+        for (const std::string& key : languageKeys) {
+            EXPECT_TRUE(lang.ValueExists("Language", key)) << name << " " << key;
+            EXPECT_FALSE(TrimText(lang.ReadString("Language", key, "")).empty()) << name << " " << key;
+        }
+        // Every message but the ones without text of their own (AR1-4) and the one whose two
+        // places say different things (DVD11).
+        for (const std::string& key : messageKeys) {
+            const bool optional = key.rfind("AR", 0) == 0 || key == "DVD11";
+            if (!optional) {
+                EXPECT_TRUE(lang.ValueExists("Messages", key)) << name << " " << key;
+            }
+        }
+        EXPECT_EQ(lang.ReadInteger("Language.ProjectParametersGrid.Strings", "Count", 0), 25) << name;
+        EXPECT_NE(lang.ReadString("Language", "ProjectTab.Caption", ""),
+                  english.ReadString("Language", "ProjectTab.Caption", "")) << name;
+    }
+}
+
+TEST(LanguageFiles, LanguageNamesCompareUpperCasedAndTrimmed)
+{
+    EXPECT_TRUE(SameLanguageName(" welsh ", "WELSH"));
+    EXPECT_FALSE(SameLanguageName("Welsh", "Welsh2"));
+    EXPECT_EQ(FindLanguage({"English", "German"}, "german "), 1);
+    EXPECT_EQ(FindLanguage({"English", "German"}, "Dutch"), -1);
+}

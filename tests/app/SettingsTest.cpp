@@ -1,0 +1,153 @@
+// Settings kept between runs: written and read back, the start-up check, damaged and unreadable
+// files, and where the file lives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "app/Settings.h"
+#include "core/IniFile.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace
+
+TEST(Settings, EveryValueIsWrittenAndReadBack)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("framewright.ini");
+    WriteText(file, "[Developers]\r\nTranslator=1\r\n");
+    TSettings s;
+    s.SetBool("PromptOnError.Checked", true);
+    s.SetInteger("ImageFilter.ItemIndex", 3);
+    s.SetInteger("BFOTThreshold.Value", 42);
+    s.Set("SaveLogFileDialog.FileName", "  /home/u/log file.rtf  ");
+    s.Set("OpenAudioVideoFilesDialog.InitialDir", "/media/Vidéos");
+    s.Set("InterfaceLanguageSelector.Text", "French");
+    s.Languages = {"English", "German", "French", "Welsh"};
+    ASSERT_TRUE(s.Save(file));
+
+    TSettings r;
+    ASSERT_EQ(r.Load(file), TSettingsFileState::Read);
+    for (const TSettingDef& d : TSettings::Definitions())
+        EXPECT_EQ(r.Value(d.Key), s.Value(d.Key)) << d.Key;
+    EXPECT_TRUE(r.Bool("PromptOnError.Checked"));
+    EXPECT_EQ(r.Integer("BFOTThreshold.Value"), 42);
+    EXPECT_EQ(r.Value("SaveLogFileDialog.FileName"), "/home/u/log file.rtf");   // trimmed on writing
+    EXPECT_EQ(r.Languages, s.Languages);
+    // The file keeps the section the program never writes, and the kinds' text forms.
+    const TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Developers", "Translator", ""), "1");
+    EXPECT_TRUE(r.TranslatorShown);
+    EXPECT_EQ(ini.ReadString("Settings", "UseDirectShowAudio.Checked", ""), "True");
+    EXPECT_EQ(ini.ReadString("Settings.InterfaceLanguageSelector.Items", "Count", ""), "4");
+    EXPECT_EQ(ini.ReadString("Settings.InterfaceLanguageSelector.Items", "Item3", ""), "Welsh");
+    for (const auto& e : std::filesystem::directory_iterator(dir.Root()))
+        EXPECT_EQ(e.path().filename(), "framewright.ini");   // no temporary file left behind
+}
+
+TEST(Settings, StartUpCheck)
+{
+    TTempDir dir;
+    WriteText(dir.Path("English.lng"), "[Messages]\r\n");
+    WriteText(dir.Path("German.lng"), "[Messages]\r\n");
+    struct TCase {
+        const char* name;
+        const char* settings;
+        bool passes;
+    } cases[] = {
+        {"defaults", "", true},
+        {"language with its file", "InterfaceLanguageSelector.Text=German", true},
+        {"language without its file", "InterfaceLanguageSelector.Text=Dutch", false},
+        {"name of three letters", "InterfaceLanguageSelector.Text=Ger", false},
+        {"frame rate item out of range", "FixedFrameRateIndicator.ItemIndex=7", false},
+        {"no resize filter", "ImageFilter.ItemIndex=-1", false},
+    };
+    for (const TCase& c : cases) {
+        const std::string file = dir.Path("s.ini");
+        WriteText(file, std::string("[Settings]\r\n") + c.settings + "\r\n");
+        TSettings s;
+        ASSERT_EQ(s.Load(file), TSettingsFileState::Read) << c.name;
+        EXPECT_EQ(s.PassesCheck(dir.Root().string()), c.passes) << c.name;
+        if (!c.passes) {
+            s.ApplyFactorySettings();
+            EXPECT_TRUE(s.PassesCheck(dir.Root().string())) << c.name;
+            EXPECT_EQ(s.Value("InterfaceLanguageSelector.Text"), "English");
+        }
+    }
+}
+
+TEST(Settings, DamagedOrUnreadableFilesGiveDefaults)
+{
+    TTempDir dir;
+    const TSettings defaults;
+    {
+        TSettings s;
+        EXPECT_EQ(s.Load(dir.Path("missing.ini")), TSettingsFileState::Missing);
+    }
+    {
+        // Binary rubbish, as a crash of some other program might leave.
+        std::string junk(4096, '\0');
+        for (size_t i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 7919) % 251);
+        WriteText(dir.Path("junk.ini"), junk);
+        TSettings s;
+        EXPECT_EQ(s.Load(dir.Path("junk.ini")), TSettingsFileState::Damaged);
+        for (const TSettingDef& d : TSettings::Definitions())
+            EXPECT_EQ(s.Value(d.Key), defaults.Value(d.Key)) << d.Key;
+    }
+    {
+        std::filesystem::create_directory(dir.Path("folder.ini"));
+        TSettings s;
+        EXPECT_EQ(s.Load(dir.Path("folder.ini")), TSettingsFileState::Unreadable);
+    }
+    {
+        // Values of the wrong kind keep the defaults; the rest is read.
+        WriteText(dir.Path("mixed.ini"),
+                  "[Settings]\r\nBFOTTest.Value=lots\r\nPromptOnError.Checked=perhaps\r\nBFOTAverage.Value=20\r\n");
+        TSettings s;
+        EXPECT_EQ(s.Load(dir.Path("mixed.ini")), TSettingsFileState::Read);
+        EXPECT_EQ(s.Integer("BFOTTest.Value"), 30);
+        EXPECT_FALSE(s.Bool("PromptOnError.Checked"));
+        EXPECT_EQ(s.Integer("BFOTAverage.Value"), 20);
+    }
+}
+
+TEST(Settings, SaveIntoAnUnwritableFolderFailsWithoutDamage)
+{
+    TSettings s;
+    EXPECT_FALSE(s.Save("/proc/framewright-test/framewright.ini"));
+}
+
+TEST(Settings, DataFolderIsTheProgramFolderWhenWritableElseTheConfigFolder)
+{
+    TTempDir dir;
+    WriteText(dir.Path("English.lng"), "[Messages]\r\n");
+    EXPECT_EQ(ProgramDataFolder(dir.Root().string()), dir.Root().string());
+    const std::string config = dir.Path("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // An installed program (no language files beside it), and a folder that cannot be written to.
+    const std::string folder = ProgramDataFolder(dir.Path("share"));
+    EXPECT_EQ(ProgramDataFolder(dir.Path("read-only/bin")), folder);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(folder, config + "/framewright");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // The shipped language files are copied there once; a user's edited file is kept.
+    std::filesystem::create_directories(dir.Path("share"));
+    WriteText(dir.Path("share/English.lng"), "[Messages]\r\nAEX=Error\r\n");
+    WriteText(dir.Path("share/German.lng"), "[Messages]\r\nAEX=Fehler\r\n");
+    WriteText(folder + "/German.lng", "[Messages]\r\nAEX=Mein Fehler\r\n");
+    SeedLanguageFiles(dir.Path("share"), folder);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/English.lng"));
+    EXPECT_EQ(TIniFile(folder + "/German.lng").ReadString("Messages", "AEX", ""), "Mein Fehler");
+}

@@ -1,0 +1,457 @@
+// The main window on the offscreen platform: dropping files, opening by the button, page enabling,
+// roll up and down, switching languages, the closing question, the settings check at start-up
+// and the single-instance hand-over.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QTabBar>
+#include <QToolButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
+#include "core/IniFile.h"
+#include "core/Messages.h"
+#include "gui/CaptionBar.h"
+#include "gui/ChapterPage.h"
+#include "gui/DisplayArea.h"
+#include "gui/EditsPage.h"
+#include "gui/GuiText.h"
+#include "gui/GeneralOptionsPage.h"
+#include "gui/LogPage.h"
+#include "gui/MainWindow.h"
+#include "gui/OptionsPage.h"
+#include "gui/ProjectPage.h"
+#include "gui/SingleInstance.h"
+#include "preview/Mpeg2decoder.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the window's questions from a script and records what it was shown.
+class TScriptedPrompt : public TUserPrompt {
+public:
+    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
+    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
+    bool Confirm(const std::string& text) override
+    {
+        Shown.push_back("ask: " + text);
+        return Answer;
+    }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        if (Files.empty())
+            return {};
+        auto f = Files.front();
+        Files.pop_front();
+        return {f};
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        return SaveName;
+    }
+    bool Answer = true;
+    std::string SaveName;
+    std::deque<std::string> Files;
+    std::vector<std::string> Shown;
+    std::vector<std::string> Titles;
+};
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A window over a data folder of its own holding the shipped language files.
+struct TWindowFixture {
+    TTempDir Dir;
+    TMpeg2Decoder Decoder;
+    TScriptedPrompt Prompt;
+    std::unique_ptr<TMainWindow> Window;
+
+    explicit TWindowFixture(const std::string& settings = "")
+    {
+        App();
+        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
+            fs::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
+        if (!settings.empty())
+            std::ofstream(Dir.Path("framewright.ini"), std::ios::binary) << settings;
+        Decoder.Load(FW_BIN_DIR);
+        TProgramSetup setup;
+        setup.DataFolder = Dir.Root().string();
+        setup.SettingsFile = Dir.Path("framewright.ini");
+        setup.Decoder = &Decoder;
+        Window = std::make_unique<TMainWindow>(setup);
+        Window->SetPrompt(&Prompt);
+        Window->show();
+    }
+    ~TWindowFixture()
+    {
+        Prompt.Answer = true;
+        Window->close();
+        Window.reset();
+        SetCurrentLanguageFile("");
+    }
+    bool Activate() { return Window->FirstActivation(); }
+};
+
+std::string Clip()
+{
+    return MakeFixture("gui-clip.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 50 -aspect 4:3 "
+                                       "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video");
+}
+
+std::string ClipAudio()
+{
+    return MakeFixture("gui-clip.mpa", "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 -ac 2 "
+                                       "-c:a mp2 -b:a 192k -f mp2");
+}
+
+// Copies the fixtures into dir (index files are written beside them).
+std::pair<std::string, std::string> CopyClip(const TTempDir& dir)
+{
+    const std::string video = dir.Path("my clip.m2v"), audio = dir.Path("my clip.mpa");
+    fs::copy_file(Clip(), video);
+    fs::copy_file(ClipAudio(), audio);
+    return {video, audio};
+}
+
+bool TabEnabled(TMainWindow& w, QWidget* page)
+{
+    return w.PageControl->isTabEnabled(w.PageControl->indexOf(page));
+}
+
+} // namespace
+
+TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    EXPECT_FALSE(TabEnabled(w, w.ChapterTab));
+    const auto [video, audio] = CopyClip(f.Dir);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(video)), QUrl::fromLocalFile(Q(audio))});
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    // As a file manager's drag arrives: enter, move, drop.
+    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QDropEvent drop(QPointF(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    ASSERT_TRUE(opened.wait(60000)) << (f.Prompt.Shown.empty() ? "" : f.Prompt.Shown.back());
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+
+    EXPECT_TRUE(w.Session->VideoOpen());
+    EXPECT_TRUE(w.Session->AudioOpen());
+    EXPECT_EQ(w.Session->AudioName(), audio);
+    EXPECT_EQ(w.Caption->Caption(), "Framewright - my clip.m2v + my clip.mpa");
+    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(0, 1)->text(), "my clip.m2v");
+    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(6, 1)->text(), "50 (0 ... 49)");
+    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(18, 1)->text(), "my clip.mpa");
+    EXPECT_EQ(w.ProjectTab->LCDGOPLength->text(), "12");
+    EXPECT_EQ(w.TrackBar->maximum(), 49);
+    EXPECT_FALSE(w.Logo->isVisibleTo(&w));
+    EXPECT_TRUE(w.VideoPanel->isVisibleTo(&w));
+    EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
+    // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
+    ASSERT_TRUE(w.DisplayArea->HasPictureSurface());
+    EXPECT_EQ(w.DisplayArea->SurfaceWidth, 720);
+    EXPECT_EQ(w.DisplayArea->SurfaceHeight, 576);
+    size_t lit = 0;
+    for (uint8_t b : w.DisplayArea->Surface)
+        lit += b > 32;
+    EXPECT_GT(lit, w.DisplayArea->Surface.size() / 4);
+    // Pages follow the tables: one chapter point, no cuts.
+    EXPECT_TRUE(TabEnabled(w, w.ChapterTab));
+    EXPECT_TRUE(TabEnabled(w, w.EditsTab));
+    // The buttons locked while indexing are free again.
+    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+    EXPECT_TRUE(w.PageControl->tabBar()->isEnabled());
+    bool logged = false;
+    for (const std::string& line : w.LogTab->Lines())
+        logged = logged || line.find("The number of index entries for " + video + " is:") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const auto [video, audio] = CopyClip(f.Dir);
+    f.Prompt.Files = {video};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_TRUE(w.Session->VideoOpen());
+    EXPECT_EQ(w.Session->AudioName(), audio);
+    ASSERT_FALSE(f.Prompt.Titles.empty());
+    EXPECT_EQ(f.Prompt.Titles.back(), "Open Video (and associated Audio) File");
+    EXPECT_EQ(w.Settings.Value("OpenAudioVideoFilesDialog.InitialDir"), f.Dir.Root().string());
+    // The same file again changes nothing.
+    f.Prompt.Files = {video};
+    w.ProjectTab->btOpenAudioVideo->click();
+    ASSERT_FALSE(f.Prompt.Shown.empty());
+    EXPECT_EQ(f.Prompt.Shown.back(), "info: You have chosen to open the current Video/Audio again. Nothing will be changed!");
+    EXPECT_TRUE(w.Session->VideoOpen());
+    // Cancelling the dialog leaves everything open.
+    w.ProjectTab->btOpenAudioVideo->click();
+    EXPECT_TRUE(w.Session->VideoOpen());
+    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+}
+
+TEST(MainWindow, RollUpAndDown)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const QSize full = w.size();
+    EXPECT_EQ(full, QSize(496, TCaptionBar::Height + 550));
+    const QString caption = w.Caption->Caption();
+    w.Caption->btRollUpRollDown->click();
+    EXPECT_TRUE(w.RolledUp);
+    EXPECT_EQ(w.size(), QSize(252, TCaptionBar::Height));
+    EXPECT_FALSE(w.Client->isVisibleTo(&w));
+    EXPECT_EQ(w.Caption->Caption(), "Framewright");
+    EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
+    EXPECT_EQ(w.Caption->btRollUpRollDown->toolTip(), "Restore");
+    w.Caption->btRollUpRollDown->click();
+    EXPECT_FALSE(w.RolledUp);
+    EXPECT_EQ(w.size(), full);
+    EXPECT_TRUE(w.Client->isVisibleTo(&w));
+    EXPECT_EQ(w.Caption->Caption(), caption);
+    EXPECT_TRUE(w.Caption->btDVDPlayer->isVisibleTo(&w));
+    EXPECT_EQ(w.Caption->btRollUpRollDown->toolTip(), "Minimize");
+}
+
+TEST(MainWindow, LanguageSwitchChangesEveryText)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    for (const char* language : {"German", "French"}) {
+        const int index = selector->findText(language);
+        ASSERT_GE(index, 0) << language;
+        selector->setCurrentIndex(index);
+        w.ApplyLanguage();
+        // Every text the window shows, after the switch.
+        QStringList shown;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            shown << c->toolTip();
+            if (auto* l = qobject_cast<QLabel*>(c))
+                shown << l->text();
+            if (auto* b = qobject_cast<QAbstractButton*>(c))
+                shown << b->text();
+            if (auto* g = qobject_cast<QGroupBox*>(c))
+                shown << g->title();
+            if (auto* t = qobject_cast<QTabWidget*>(c)) {
+                for (int i = 0; i < t->count(); ++i)
+                    shown << t->tabText(i);
+            }
+            if (auto* combo = qobject_cast<QComboBox*>(c)) {
+                for (int i = 0; i < combo->count(); ++i)
+                    shown << combo->itemText(i);
+            }
+            if (auto* grid = qobject_cast<QTableWidget*>(c)) {
+                for (int i = 0; i < grid->columnCount(); ++i)
+                    shown << grid->horizontalHeaderItem(i)->text();
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    shown << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+            }
+        }
+        const TLanguageTexts lang(LanguageFileName(f.Dir.Root().string(), language));
+        int translated = 0;
+        for (const auto& e : w.Texts().Entries()) {
+            const std::vector<std::string> builtin =
+                e.IsList ? [&] {
+                    std::vector<std::string> v;
+                    for (const QString& i : e.BuiltinItems)
+                        v.push_back(S(i));
+                    return v;
+                }()
+                         : std::vector<std::string>{S(e.Builtin)};
+            const std::vector<std::string> expected =
+                e.IsList ? lang.Items(e.Key.substr(0, e.Key.size()), builtin) : std::vector<std::string>{lang.Text(e.Key, S(e.Builtin))};
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_TRUE(shown.contains(Q(expected[i]))) << language << " " << e.Key << ": " << expected[i];
+                if (i < builtin.size() && expected[i] != builtin[i] && !builtin[i].empty()) {
+                    ++translated;
+                    EXPECT_FALSE(shown.contains(Q(builtin[i])) && !shown.contains(Q(expected[i])))
+                        << language << " " << e.Key;
+                }
+            }
+        }
+        EXPECT_GT(translated, 150) << language;
+        EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(1, 0)->text().trimmed(),
+                  language == std::string("German") ? "Größe" : "Taille");
+        EXPECT_EQ(Msg("ERR9"), language == std::string("German") ? "Decoder kann nicht initialisiert werden"
+                                                                 : "Impossible d'initialiser le décodeur");
+    }
+    // Back to English: the built-in texts again.
+    selector->setCurrentIndex(selector->findText("English"));
+    w.ApplyLanguage();
+    EXPECT_EQ(w.PageControl->tabText(0), "Project");
+}
+
+TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    EXPECT_TRUE(w.CloseQuery());   // nothing unsaved: no question
+    EXPECT_TRUE(f.Prompt.Shown.empty());
+    f.Prompt.Files = {CopyClip(f.Dir).first};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    ASSERT_TRUE(w.Session->MarkCutStartAtFirstFrame().Ok);
+    ASSERT_TRUE(w.Session->MarkCutEndAtLastFrame().Ok);
+    ASSERT_EQ(w.Session->ModifiedMarks().Cuts, 1);
+    f.Prompt.Shown.clear();
+    f.Prompt.Answer = false;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_NE(f.Prompt.Shown[0].find("Cut points have been set but no cut files have been saved!"), std::string::npos);
+    // In another language the heading keeps its line of its own.
+    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    selector->setCurrentIndex(selector->findText("German"));
+    w.ApplyLanguage();
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(f.Prompt.Shown.size(), 2u);
+    EXPECT_EQ(f.Prompt.Shown[1].rfind("ask: Achtung:\r\nEs wurden Schnittpunkte gesetzt", 0), 0u) << f.Prompt.Shown[1];
+    f.Prompt.Answer = true;
+    EXPECT_TRUE(w.close());
+    // Closing wrote the settings.
+    EXPECT_TRUE(TIniFile(f.Dir.Path("framewright.ini")).SectionExists("Settings"));
+}
+
+TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
+{
+    TWindowFixture f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
+                     "BFOTTest.Value=44\r\n[Developers]\r\nTranslator=1\r\n");
+    ASSERT_TRUE(f.Activate());
+    ASSERT_FALSE(f.Prompt.Shown.empty());
+    EXPECT_EQ(f.Prompt.Shown[0], "info: Program Settings File is corrupt. Reverting to Factory Settings.");
+    const TIniFile rewritten(f.Dir.Path("framewright.ini"));
+    EXPECT_EQ(rewritten.ReadString("Settings", "InterfaceLanguageSelector.Text", ""), "English");
+    EXPECT_EQ(rewritten.ReadString("Settings", "PromptOnError.Checked", ""), "False");
+    EXPECT_EQ(rewritten.ReadString("Settings", "BFOTTest.Value", ""), "30");
+    EXPECT_EQ(f.Window->PageControl->tabText(0), "Project");
+    EXPECT_TRUE(f.Window->PreferencesTab->OptionsPageControl->isTabVisible(
+        f.Window->PreferencesTab->OptionsPageControl->count() - 1));   // the translator page
+}
+
+TEST(MainWindow, StoredOptionsComeBackAtTheNextStart)
+{
+    {
+        TWindowFixture first;
+        ASSERT_TRUE(first.Activate());
+        auto* general = first.Window->PreferencesTab->GeneralOptionsTab;
+        general->PromptOnError->setChecked(true);
+        general->InterfaceLanguageSelector->setCurrentIndex(general->InterfaceLanguageSelector->findText("French"));
+        first.Window->ApplyLanguage();
+        ASSERT_TRUE(first.Window->SaveSettings());
+        TWindowFixture second;
+        fs::copy_file(first.Dir.Path("framewright.ini"), second.Dir.Path("framewright.ini"));
+        second.Window->Settings = TSettings();
+        ASSERT_TRUE(second.Activate());
+        EXPECT_TRUE(second.Window->PreferencesTab->GeneralOptionsTab->PromptOnError->isChecked());
+        EXPECT_EQ(second.Window->PageControl->tabText(0), "Projet");
+        EXPECT_TRUE(second.Prompt.Shown.empty());
+    }
+}
+
+TEST(MainWindow, MissingDecoderEndsTheStart)
+{
+    App();
+    TTempDir dir;
+    TMpeg2Decoder none;   // never loaded
+    TScriptedPrompt prompt;
+    TProgramSetup setup;
+    setup.DataFolder = dir.Root().string();
+    setup.SettingsFile = dir.Path("framewright.ini");
+    setup.Decoder = &none;
+    TMainWindow w(setup);
+    w.SetPrompt(&prompt);
+    w.LogTab->SaveFileName = dir.Path("log.rtf");
+    EXPECT_FALSE(w.FirstActivation());
+    ASSERT_FALSE(prompt.Shown.empty());
+    EXPECT_EQ(prompt.Shown[0].substr(0, 7), "info: L");   // no language files in this folder
+    EXPECT_EQ(prompt.Shown.back(), "error: Can not initialise decoder");
+}
+
+TEST(MainWindow, SecondStartHandsOverToTheFirst)
+{
+    App();
+    const QString key = QStringLiteral("fwtest-%1").arg(QCoreApplication::applicationPid());
+    TSingleInstance first(key);
+    ASSERT_FALSE(first.HandOverToRunning());
+    QSignalSpy activated(&first, &TSingleInstance::Activate);
+    bool handedOver = false;
+    std::thread second([&] {
+        TSingleInstance later(key);
+        handedOver = later.HandOverToRunning(5000);
+    });
+    EXPECT_TRUE(activated.wait(5000));
+    second.join();
+    EXPECT_TRUE(handedOver);
+}
+
+TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const std::string bad = f.Dir.Path("broken.m2v");
+    {
+        // A sequence header start code and then rubbish, as a truncated download leaves it.
+        std::ofstream out(bad, std::ios::binary);
+        out << std::string("\x00\x00\x01\xB3", 4);
+        for (int i = 0; i < 20000; ++i)
+            out.put(static_cast<char>((i * 131) % 251));
+    }
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.DropFiles({bad});
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_FALSE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(w.Session->VideoOpen());
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_EQ(f.Prompt.Shown[0].rfind("error: ", 0), 0u) << f.Prompt.Shown[0];
+    EXPECT_TRUE(w.Logo->isVisibleTo(&w));
+    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+}
