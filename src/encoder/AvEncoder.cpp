@@ -108,6 +108,9 @@ public:
             c->inter_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
             std::copy(Settings.NonIntraMatrix.begin(), Settings.NonIntraMatrix.end(), c->inter_matrix);
         }
+        // A fixed GOP pattern: no extra I-pictures at scene changes (closed GOPs need this too).
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        av_opt_set(c->priv_data, "mpv_flags", "+strict_gop", 0);
         if (Settings.VideoFormat > 0)
             av_opt_set_int(c->priv_data, "video_format", Settings.VideoFormat, 0);
         int rc = avcodec_open2(c, codec, nullptr);

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     int64_t lastFrames = 0;
     const fw::TEncodeOutcome outcome = fw::RunEncoding(settings, [&](int64_t done, int64_t total) {
         const int percent = total > 0 ? static_cast<int>(std::min<int64_t>(100, done * 100 / total)) : -1;
-        if ((percent >= 0 && percent != lastPercent) || done - lastFrames >= 100) {
+        if ((percent >= 0 && percent != lastPercent) || done - lastFrames >= 25) {
             std::cout << "Frame " << done;
             if (total > 0)
                 std::cout << " of " << total << " (" << percent << "%)";
