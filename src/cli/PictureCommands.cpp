@@ -6,59 +6,14 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/OpenVideo.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/BlackFrame.h"
 #include "preview/FrameGrab.h"
-#include "stream/FileError.h"
-#include "stream/FrameIndexTable.h"
-#include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
 namespace {
-
-// The video opened as the editor opens it: index, frame table, decoder and a display in memory.
-struct TOpenVideo {
-    TVideoStreamFlags Flags;
-    TVideoAnalysis Analysis;
-    TFrameIndexTable Table;
-    TMpeg2Decoder Decoder;
-    TMemoryScreen Screen;
-    TMpeg2Window Window{Decoder, Screen, nullptr, nullptr};
-};
-
-int OpenForCli(const std::string& name, TOpenVideo& v)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return Fail("File " + name + " does not exist");
-    if (!IsVideoElementaryFile(name))
-        return Fail(name + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
-    if (AnalyseVideo(name, false, v.Flags, v.Analysis) != VideoAnalysed)
-        return Fail("No in-memory frame index list has been created. (" + name + ")");
-    TFrameRateState rates;
-    TVideoStreamFlags flags = v.Flags;
-    FillFrameIndexTable(v.Analysis.FrameList, rates, flags, v.Table);
-    if (!v.Decoder.Load())
-        return Fail("Can not initialise decoder (" + v.Decoder.LoadError() + ")");
-    v.Window.OpenRetryDelayMs = 0;
-    v.Window.InitVideoDisplay();
-    if (!v.Window.OpenVideoFile(name))
-        return Fail("Unable to open file " + name + ".");
-    v.Window.SetDisplayGeometry(&v.Analysis.SequenceHeader, TDisplayRect{0, 0, 496, 279}, 1.0);
-    return 0;
-}
-
-bool ParseFrame(const std::string& text, int64_t& frame)
-{
-    try {
-        size_t used = 0;
-        frame = std::stoll(text, &used);
-        return used == text.size() && frame >= 0;
-    } catch (...) {
-        return false;
-    }
-}
 
 int RunGrab(const std::vector<std::string>& args)
 {
@@ -88,12 +43,8 @@ int RunGrab(const std::vector<std::string>& args)
     TOpenVideo v;
     if (int rc = OpenForCli(name, v))
         return rc;
-    if (frame >= v.Table.RowCount())
-        return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
-                    std::to_string(v.Table.RowCount() - 1));
-    if (!DecodeFrameAt(v.Window, FrameRowsOf(v.Table), v.Analysis.HeaderList, frame) ||
-        v.Window.CurrentFrame != frame || !v.Window.LastPicture)
-        return Fail("Frame " + std::to_string(frame) + " could not be decoded");
+    if (int rc = ShowFrameForCli(v, frame))
+        return rc;
     const int aspect = v.Analysis.SequenceHeader.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, v.Window.PictureWidth, v.Window.PictureHeight, sizeOption);
     const std::string out = a.Value("-o", SuggestedCaptureName(name, frame) + ".jpg");

@@ -55,6 +55,12 @@ std::string DecodeErrors(const std::string& file)
     return fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(file) + " -f null - 2>&1");
 }
 
+// A job in its own private folder, removed with the folder at the end.
+struct TJobFolder {
+    std::string Job = JobPathIn(MakeJobFolder());
+    ~TJobFolder() { RemoveJob(Job); }
+};
+
 bool NoPartialFiles(const std::filesystem::path& dir)
 {
     for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -191,13 +197,12 @@ TEST_P(Transcode, DecodesCleanlyWithTheJobsSizeRateAspectAndGop)
     const TTranscodeCase& c = GetParam();
     const std::string source = fwtest::MakeFixture(std::string("enc_") + c.Name + ".m1v", c.SourceArgs);
     fwtest::TTempDir dir;
-    const std::string folder = MakeJobFolder();
-    const std::string job = JobPathIn(folder);
+    const TJobFolder folder;
+    const std::string& job = folder.Job;
     const std::string out = dir.Path("out.m2v");
     ASSERT_GT(WriteEncoderJob(job, source, out, 6000, c.SourceAspect, 2, c.Width, c.Height, false, c.Pal), 0);
     std::string text;
     ASSERT_EQ(RunJob(job, &text), 0) << text;
-    RemoveJob(job);
     EXPECT_NE(text.find("Frame "), std::string::npos) << text;
     EXPECT_TRUE(NoPartialFiles(dir.Root()));
     EXPECT_EQ(DecodeErrors(out), "");
@@ -214,6 +219,15 @@ TEST_P(Transcode, DecodesCleanlyWithTheJobsSizeRateAspectAndGop)
     for (size_t i = 0; i < types.size(); ++i)
         EXPECT_EQ(types[i] == 'I', i % c.Gop == 0) << "picture " << i << " of " << types;
     EXPECT_EQ(types.substr(0, 7), "IBBPBBP");
+    // Every GOP header carries closed_gop (the job asks for a stream for editing).
+    const fwtest::Bytes bytes = fwtest::ReadFile(out);
+    int gops = 0;
+    for (size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB8) {
+            ++gops;
+            EXPECT_TRUE(bytes[i + 7] & 0x40) << "GOP " << gops;
+        }
+    EXPECT_EQ(gops, (c.Frames + c.Gop - 1) / c.Gop);
     // Our own DVD compliance check has nothing to say about it.
     int status = -1;
     const std::string sanity = fwtest::Run(Quote(fwtest::CliPath()) + " sanity " + Quote(out) + " 2>&1", &status);
@@ -244,13 +258,12 @@ TEST(EncoderProgram, StillPictureAsProgramStream)
         }
     const std::string bmp = dir.Path("still.BMP");
     SaveBitmap(picture, bmp);
-    const std::string folder = MakeJobFolder();
-    const std::string job = JobPathIn(folder);
+    const TJobFolder folder;
+    const std::string& job = folder.Job;
     const std::string out = dir.Path("J00___6S.MP2");
     ASSERT_GT(WriteEncoderJob(job, bmp, out, 6000, 8, 1, 96, 80, true, true), 0);
     std::string text;
     ASSERT_EQ(RunJob(job, &text), 0) << text;
-    RemoveJob(job);
     const std::string probe = fwtest::Run("ffprobe -v error -show_entries format=format_name:stream=codec_name,width,height "
                                   "-of default=noprint_wrappers=1 " + Quote(out) + " 2>&1");
     EXPECT_NE(probe.find("format_name=mpeg"), std::string::npos) << probe;

@@ -242,8 +242,9 @@ TEST(EncoderJob, WrittenIntoAPrivateFolderReplacingOldFiles)
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_NE(MakeJobFolder(), folder);
-    std::filesystem::remove(MakeJobFolder());
+    const std::string other = MakeJobFolder();
+    EXPECT_NE(other, folder);
+    std::filesystem::remove(other);
 
     const std::string job = JobPathIn(folder);
     EXPECT_EQ(std::filesystem::path(job).filename(), "Params.tpr");
