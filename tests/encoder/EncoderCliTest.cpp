@@ -1,0 +1,79 @@
+// The jacket and transcode commands with the real encoder program, checked with ffprobe.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+
+using fwtest::Quote;
+
+namespace {
+
+std::string ProbeFrames(const std::string& file)
+{
+    return fwtest::Run("ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "
+                       "-of default=nw=1:nk=1 " + Quote(file) + " 2>&1");
+}
+
+TEST(TranscodeCommand, KeepsTheFrameCountAndPassesTheSanityCheck)
+{
+    fwtest::TTempDir dir;
+    const std::string source = dir.Path("vcd.m1v");
+    std::filesystem::copy_file(
+        fwtest::MakeFixture("enc_pal.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 2.4 -c:v mpeg1video "
+                                           "-b:v 1150k -g 12 -bf 2 -aspect 4:3 -f mpeg1video"),
+        source);
+    int status = -1;
+    const std::string out =
+        fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + Quote(source) + " --bitrate 5000 --json 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string m2v = dir.Path("vcd.m2v");
+    EXPECT_NE(out.find("\"output\":\"" + m2v + "\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"bitrate\":5000"), std::string::npos) << out;
+    EXPECT_EQ(ProbeFrames(m2v), ProbeFrames(source));
+    EXPECT_EQ(ProbeFrames(m2v), "60\n");
+    // No index file or job is left behind by the conversion itself.
+    EXPECT_FALSE(std::filesystem::exists(source + ".frx"));
+    const std::string sanity = fwtest::Run(Quote(fwtest::CliPath()) + " sanity " + Quote(m2v) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << sanity;
+
+    // MPEG-2 input and bad options are refused.
+    for (const std::string& args : {Quote(m2v), Quote(source) + " --bitrate 9900", Quote(source) + " --size 640"}) {
+        const std::string text = fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + args + " 2>&1", &status);
+        EXPECT_EQ(status, 1) << args << ": " << text;
+    }
+}
+
+TEST(JacketCommand, EncodedFilesAreMpeg2ProgramStreamsOfTheTableSizes)
+{
+    fwtest::TTempDir dir;
+    const std::string video = fwtest::MakeFixture(
+        "enc_jacket_pal.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -t 1 -c:v mpeg2video -g 12 -bf 2 "
+                              "-b:v 6M -aspect 16:9 -f mpeg2video");
+    int status = -1;
+    const std::string out = fwtest::Run(Quote(fwtest::CliPath()) + " jacket " + Quote(video + ":5") + " -o " +
+                                            Quote(dir.Path("disc")) + " --both --encoded --json 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\"mode\":\"encoded\""), std::string::npos) << out;
+    const struct {
+        const char* Name;
+        const char* Size;
+        const char* Rate;
+    } files[] = {
+        {"6L", "720,576", "25/1"},       {"6M", "176,144", "25/1"},       {"6S", "96,80", "25/1"},
+        {"5L", "720,480", "30000/1001"}, {"5M", "176,112", "30000/1001"}, {"5S", "96,64", "30000/1001"},
+    };
+    for (const auto& f : files) {
+        const std::string file = dir.Path(std::string("disc/JACKET_P/J00___") + f.Name + ".MP2");
+        const std::string probe =
+            fwtest::Run("ffprobe -v error -show_entries format=format_name:stream=codec_name,width,height,r_frame_rate "
+                        "-of csv=p=0 " + Quote(file) + " 2>&1");
+        EXPECT_EQ(probe.rfind(std::string("mpeg2video,") + f.Size + "," + f.Rate, 0), 0u) << f.Name << ": " << probe;
+        EXPECT_NE(probe.find("\nmpeg\n"), std::string::npos) << f.Name << ": " << probe;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path(std::string("disc/JACKET_P/J00___") + f.Name + ".BMP")));
+    }
+}
+
+} // namespace
