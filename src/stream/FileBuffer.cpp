@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 
 namespace fw {
 
@@ -20,7 +21,10 @@ TFileBuffer::TFileBuffer(const std::string& name, TFileMode mode)
 
 TFileBuffer::~TFileBuffer()
 {
-    Close();
+    if (FileMode == TFileMode::Create)
+        Discard();
+    else
+        Close();
 }
 
 void TFileBuffer::ResetCounters()
@@ -31,7 +35,77 @@ void TFileBuffer::ResetCounters()
     BufPos = 0;
     LastBlock = false;
     EofFlag = false;
+    IoError = 0;
 }
+
+namespace {
+
+// Opens name for reading without waiting on a FIFO or device, and keeps the handle only when it
+// is a regular file. -1 with errno set otherwise (EISDIR for a folder, EINVAL for anything else
+// that is not a regular file).
+int OpenRegularForReading(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::string RandomSuffix()
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+    std::string out(6, 'x');
+    for (char& c : out)
+        c = Letters[generator() % (sizeof Letters - 1)];
+    return out;
+}
+
+// Creates a new, empty temporary file beside finalName, hidden, named after it. The handle, or -1
+// with errno set. The file is created exclusively and no link is followed.
+int CreateTemporaryBeside(const std::string& finalName, std::string& tempName)
+{
+    const auto slash = finalName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : finalName.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? finalName : finalName.substr(slash + 1);
+    if (base.empty()) {
+        errno = EISDIR;
+        return -1;
+    }
+    // Leave room for the dot and the suffix within the longest name a folder takes.
+    if (base.size() > 200)
+        base.resize(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = folder + "." + base + "." + RandomSuffix() + ".part";
+        const int fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    tempName.clear();
+    return -1;
+}
+
+} // namespace
 
 bool TFileBuffer::Open(const std::string& name, TFileMode mode)
 {
@@ -41,27 +115,25 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
     ResetCounters();
     Name = name;
     if (mode == TFileMode::Read) {
-        Fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        Fd = OpenRegularForReading(name);
         struct stat st {};
-        if (Fd >= 0 && (::fstat(Fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-            ::close(Fd);
-            Fd = -1;
-        }
-        if (Fd >= 0) {
-            const off_t end = ::lseek(Fd, 0, SEEK_END);
-            if (end < 0 || ::lseek(Fd, 0, SEEK_SET) != 0) {
-                ::close(Fd);
-                Fd = -1;
-            } else {
-                Size = end;
-            }
-        }
+        if (Fd >= 0 && ::fstat(Fd, &st) == 0)
+            Size = st.st_size;
     } else if (mode == TFileMode::Create) {
-        Fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            errno = EISDIR;
+        else
+            Fd = CreateTemporaryBeside(name, TempName);
+    } else {
+        errno = EINVAL;
     }
     if (Fd < 0) {
+        const int error = errno;
         FileMode = TFileMode::Closed;
         EofFlag = true;
+        Name.clear();
+        errno = error;
         return false;
     }
     FileMode = mode;
@@ -72,13 +144,63 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
     return true;
 }
 
+void TFileBuffer::CloseHandle()
+{
+    if (Fd >= 0 && ::close(Fd) != 0 && FileMode == TFileMode::Create)
+        NoteIoError(errno);
+    Fd = -1;
+}
+
 void TFileBuffer::Close()
 {
-    if (Fd >= 0)
-        ::close(Fd);
-    Fd = -1;
+    if (FileMode == TFileMode::Create) {
+        Commit();
+        return;
+    }
+    CloseHandle();
     FileMode = TFileMode::Closed;
     Name.clear();
+}
+
+bool TFileBuffer::Commit()
+{
+    if (FileMode != TFileMode::Create) {
+        errno = EBADF;
+        return false;
+    }
+    if (IoError == 0 && ::fdatasync(Fd) != 0)
+        NoteIoError(errno);
+    CloseHandle();
+    if (IoError == 0 && ::rename(TempName.c_str(), Name.c_str()) != 0)
+        NoteIoError(errno);
+    if (IoError != 0) {
+        const int error = IoError;
+        ::unlink(TempName.c_str());
+        TempName.clear();
+        FileMode = TFileMode::Closed;
+        Name.clear();
+        errno = error;
+        return false;
+    }
+    TempName.clear();
+    FileMode = TFileMode::Closed;
+    Name.clear();
+    return true;
+}
+
+void TFileBuffer::Discard()
+{
+    if (FileMode != TFileMode::Create) {
+        Close();
+        return;
+    }
+    const int error = errno;
+    CloseHandle();
+    ::unlink(TempName.c_str());
+    TempName.clear();
+    FileMode = TFileMode::Closed;
+    Name.clear();
+    errno = error;
 }
 
 void TFileBuffer::Fill()
@@ -96,6 +218,9 @@ void TFileBuffer::Fill()
         if (got > 0)
             total += static_cast<size_t>(got);
     } while ((got > 0 && total < static_cast<size_t>(BufferSize)) || (got < 0 && errno == EINTR));
+    // A failed read ends the reading like the end of the file, but is kept apart from it.
+    if (got < 0)
+        NoteIoError(errno);
     BytesInBuffer = static_cast<int32_t>(total);
     if (BytesInBuffer < BufferSize)
         LastBlock = true;
@@ -255,6 +380,7 @@ int64_t TFileBuffer::ReadBlock(void* buffer, int64_t count)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            NoteIoError(errno);
             return -1;
         }
         if (got == 0)
@@ -273,9 +399,10 @@ int64_t TFileBuffer::WriteBlock(const void* buffer, int64_t count)
     int64_t total = 0;
     while (total < count) {
         const ssize_t put = ::write(Fd, in + total, static_cast<size_t>(count - total));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            NoteIoError(put < 0 ? errno : ENOSPC);
             return -1;
         }
         total += put;
@@ -288,7 +415,7 @@ int64_t TFileBuffer::WriteBlock(const void* buffer, int64_t count)
 
 int ReadFileHead(const std::string& fileName, uint8_t* head, int n)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularForReading(fileName);
     if (fd < 0)
         return -1;
     int got = 0;

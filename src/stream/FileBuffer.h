@@ -2,6 +2,19 @@
 // The one file class of the stream parsers, index files and cutting engines: byte reads through a
 // fixed 5120-byte buffer with cheap seeks inside the buffered window, big-endian multi-byte reads,
 // and an unbuffered block mode for copying. Positions and sizes are 64-bit.
+//
+// Create mode never writes under the final name. Open creates a new temporary file in the
+// destination folder (exclusive create, so no link is followed and nothing existing is touched)
+// and every write goes there; the file under the final name, if any, stays as it was until:
+//   Commit  - flushes the data to the disk, closes, and renames the temporary file to the final
+//             name in one step (a symbolic link at the final name is replaced, never followed).
+//             False, with the temporary file removed, when any write, the flush, the close or
+//             the rename failed.
+//   Discard - closes and removes the temporary file; the final name is not touched.
+//   Close   - in create mode: Commit, ignoring the result (callers that must know call Commit).
+//   destruction without Commit or Close - Discard, so an abandoned or failed output leaves
+//             nothing behind under either name.
+// In read mode Close simply closes.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,10 +36,15 @@ public:
     TFileBuffer(const TFileBuffer&) = delete;
     TFileBuffer& operator=(const TFileBuffer&) = delete;
 
-    // Closes anything open and resets every counter. Read mode fills the buffer at once; create
-    // mode empties an existing file. On failure Eof is set and the mode is Closed.
+    // Closes anything open (as Close) and resets every counter. Read mode fills the buffer at
+    // once and refuses anything but a regular file; create mode starts an empty temporary file
+    // (see above) and refuses a final name that is a folder. On failure Eof is set, the mode is
+    // Closed and errno tells why.
     bool Open(const std::string& name, TFileMode mode);
     void Close();
+    // Create mode only; see the top of this file. Both leave the object closed.
+    bool Commit();
+    void Discard();
 
     // Next byte; false when none was left. After the last byte of the file Eof is set.
     bool ReadByte(uint8_t& b)
@@ -67,6 +85,13 @@ public:
     int64_t FileSize() const { return Size; }
     bool Eof() const { return EofFlag; }
     bool IsOpen() const { return Fd >= 0; }
+    // A read or write of the system failed (not the end of the file): reads stop as at Eof,
+    // and a create-mode file cannot be committed.
+    bool IoFailed() const { return IoError != 0; }
+    // errno of the first failure, 0 when none.
+    int IoErrorCode() const { return IoError; }
+    // Create mode: where the data goes until Commit; empty otherwise.
+    const std::string& TemporaryName() const { return TempName; }
 
 private:
     bool HasBuffer() const { return !Buffer.empty(); }
@@ -80,8 +105,16 @@ private:
             Fill();
     }
     void ResetCounters();
+    void NoteIoError(int code)
+    {
+        if (IoError == 0)
+            IoError = code ? code : 5;
+    }
+    void CloseHandle();
 
     std::string Name;
+    std::string TempName;
+    int IoError = 0;
     TFileMode FileMode = TFileMode::Closed;
     int Fd = -1;
     int64_t Size = 0;
@@ -94,7 +127,8 @@ private:
 };
 
 // Reads the first n bytes of a file (fewer when it is shorter) into head. Returns the count read,
-// -1 when the file cannot be opened (errno tells why), -2 on a read error (errno tells why).
+// -1 when the file cannot be opened or is not a regular file (errno tells why: EISDIR for a
+// folder, EINVAL for a FIFO, device or the like; a FIFO is never waited on), -2 on a read error (errno tells why).
 // n may be 0 to test only that the file opens for reading.
 int ReadFileHead(const std::string& fileName, uint8_t* head, int n);
 

@@ -28,10 +28,10 @@ TMpeg2Header::TMpeg2Header(TVideoStreamFlags* flags) : Flags(flags ? flags : &Ow
 void TMpeg2Header::Close()
 {
     VideoFile.Close();
-    IndexFile.Close();
+    IndexFile.Discard();
 }
 
-bool TMpeg2Header::Open(const std::string& videoFileName)
+bool TMpeg2Header::Open(const std::string& videoFileName, bool reuseIndex)
 {
     Close();
     Cancelled = false;
@@ -41,11 +41,11 @@ bool TMpeg2Header::Open(const std::string& videoFileName)
     if (!VideoFile.Open(videoFileName, TFileMode::Read))
         return false;
     std::error_code ec;
-    if (std::filesystem::exists(IndexFileName, ec) && IndexFile.Open(IndexFileName, TFileMode::Read)) {
+    if (reuseIndex && std::filesystem::exists(IndexFileName, ec) && IndexFile.Open(IndexFileName, TFileMode::Read)) {
         if (ValidateIndexFile())
             return true;
     }
-    // Missing, stale or foreign: start an empty one. When it cannot be created the stream is
+    // Missing, stale or foreign: start a new one. When it cannot be created the stream is
     // still analysed, just without an index to keep.
     IndexFile.Open(IndexFileName, TFileMode::Create);
     return true;
@@ -439,6 +439,9 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
             if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
                 break;
         }
+        // A failed read is not the end of the stream: no end record may follow it.
+        if (VideoFile.IoFailed())
+            break;
         if (VideoFile.Eof() && entry.Code != SequenceEndCode) {
             if (headers && !headers->empty() && headers->back().Code == SequenceEndCode)
                 break;
@@ -452,16 +455,17 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
         wroteEnd = entry.Code == SequenceEndCode;
         Notify(VideoFile.Position());
     }
+    const bool readFailed = VideoFile.IoFailed();
     VideoFile.Seek(0);
-    if (!Cancelled)
-        FlushIndex();
+    // Only a complete index replaces the old file; a failed write, read or a cancel leaves the
+    // old one as it was.
+    if (!Cancelled && !readFailed && wroteEnd && FlushIndex())
+        IndexFile.Commit();
+    else
+        IndexFile.Discard();
     PendingIndex.clear();
-    if (Cancelled) {
-        IndexFile.Close();
-        std::remove(IndexFileName.c_str());
-        if (headers)
-            headers->clear();
-    }
+    if ((Cancelled || readFailed) && headers)
+        headers->clear();
 }
 
 void TMpeg2Header::ReadIndex(THeaderList& headers)
@@ -480,7 +484,7 @@ void TMpeg2Header::ReadIndex(THeaderList& headers)
 
 bool TMpeg2Header::CreateIndexFile()
 {
-    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() == 0)
+    if (IndexFile.Mode() == TFileMode::Create)
         IndexFromStream(nullptr);
     std::error_code ec;
     return std::filesystem::exists(IndexFileName, ec);

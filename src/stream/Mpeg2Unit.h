@@ -115,20 +115,23 @@ public:
     explicit TMpeg2Header(TVideoStreamFlags* flags = nullptr);
 
     // False when the video cannot be opened for reading. Opens the index for reading when it is
-    // valid, else (re)creates it empty.
-    bool Open(const std::string& videoFileName);
+    // valid (and reuseIndex is set), else starts a new one. A new index replaces the old file only
+    // when it is complete; until then the old one stays as it was.
+    bool Open(const std::string& videoFileName, bool reuseIndex = true);
+    // Closes both files; an index not yet complete is dropped.
     void Close();
 
     // Parses the first sequence header (+ extension), GOP header and picture header (+ coding
     // extension). The video position is left where it was.
     void ReadFirstHeaders(TSequenceHeader& seq, TFrameHeader& pic, TGOPHeader& gop);
 
-    // Writes the index from the stream when the index file is empty. True when the ".frx" exists
+    // Writes the index from the stream when a new one was started. True when the ".frx" exists
     // afterwards.
     bool CreateIndexFile();
 
     // Fills both lists, from the index when it holds data, else from the stream while writing the
-    // index. True when both lists end up non-empty.
+    // index. True when both lists end up non-empty. A read error of the video gives empty lists
+    // and no index.
     bool BuildIndexLists(THeaderList& headers, TFrameList& frames);
 
     // Checks the open index file against the video; both files are rewound afterwards.
@@ -136,6 +139,8 @@ public:
 
     // The index file was found valid at Open and is being read rather than rebuilt.
     bool IndexReused() const { return IndexFile.Mode() == TFileMode::Read; }
+    // Reading the video failed part way (not the end of the file).
+    bool VideoReadFailed() const { return VideoFile.IoFailed(); }
 
     TParserObserver Observer;
     bool Cancelled = false;

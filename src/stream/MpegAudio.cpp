@@ -122,11 +122,13 @@ void TMpegAudio::CloseIndexFile()
 {
     if (!IndexFile.IsOpen())
         return;
-    const std::string indexName = IndexFile.FileName();
-    IndexFile.Close();
-    std::error_code ec;
-    if (std::filesystem::file_size(indexName, ec) == 0 && !ec)
-        std::filesystem::remove(indexName, ec);
+    // A new index is kept only when something was written and every write went through.
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0)
+        IndexFile.Commit();
+    else if (IndexFile.Mode() == TFileMode::Create)
+        IndexFile.Discard();
+    else
+        IndexFile.Close();
 }
 
 bool TMpegAudio::Progress(int64_t position)
@@ -453,18 +455,19 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
             block.push_back(static_cast<uint8_t>(v));
             v >>= 8;
         }
-        if (block.size() >= 64 * 1024 - 8 && !flush())
+        if (block.size() >= 64 * 1024 - 8 && !flush()) {
+            IndexFile.Discard();
             return -3;
+        }
         if (Progress(++done)) {
-            const std::string indexName = IndexFile.FileName();
-            IndexFile.Close();
-            std::error_code ec;
-            std::filesystem::remove(indexName, ec);
+            IndexFile.Discard();
             return -5;
         }
     }
-    if (!block.empty() && !flush())
+    if (!block.empty() && !flush()) {
+        IndexFile.Discard();
         return -3;
+    }
     return 0;
 }
 

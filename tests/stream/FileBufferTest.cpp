@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "stream/FileBuffer.h"
@@ -214,11 +219,146 @@ TEST(FileBuffer, FileHeadAndStartCodeTests)
     EXPECT_TRUE(IsStartCodeAt(head, 0xBA));
     EXPECT_EQ(ReadFileHead(dir.Path("ps"), nullptr, 0), 0);
     EXPECT_EQ(ReadFileHead(dir.Path("missing"), head, 4), -1);
-    EXPECT_EQ(ReadFileHead(dir.Root().string(), head, 4), -2);   // a folder opens but cannot be read
+    EXPECT_EQ(ReadFileHead(dir.Root().string(), head, 4), -1);
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA));
     EXPECT_TRUE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA, 5));
     EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("ps"), 0xBA, 6));
     EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("ps"), 0xB3));
     EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("short"), 0x01));
     EXPECT_FALSE(FileBeginsWithStartCode(dir.Path("missing"), 0xBA));
+}
+
+namespace {
+
+// Names in the folder, without the folder.
+std::vector<std::string> FolderEntries(const fwtest::TTempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Root()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// An output appears under its name only when complete; every way of abandoning it leaves the
+// file that was there and no temporary file behind.
+TEST(FileBuffer, CreatedFileAppearsOnlyOnCommit)
+{
+    enum class TEnd { Commit, Close, Discard, Destroy, FailedWrite };
+    for (const TEnd end : {TEnd::Commit, TEnd::Close, TEnd::Discard, TEnd::Destroy, TEnd::FailedWrite}) {
+        fwtest::TTempDir dir;
+        const std::string name = dir.Path("out.m2v");
+        const Bytes old{'o', 'l', 'd'};
+        fwtest::WriteFile(name, old);
+        const Bytes data = Pattern(7000);
+        {
+            TFileBuffer f(name, TFileMode::Create);
+            ASSERT_EQ(f.Mode(), TFileMode::Create);
+            EXPECT_EQ(f.FileName(), name);
+            if (end == TEnd::FailedWrite) {
+                // A file size limit makes the system refuse the write, as a full disk would.
+                struct rlimit saved {};
+                ::getrlimit(RLIMIT_FSIZE, &saved);
+                auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit small = saved;
+                small.rlim_cur = 4096;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                EXPECT_EQ(f.WriteBlock(data.data(), 7000), -1);
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+                ::signal(SIGXFSZ, previous);
+                EXPECT_TRUE(f.IoFailed());
+                EXPECT_EQ(f.IoErrorCode(), EFBIG);
+                EXPECT_FALSE(f.Commit());
+            } else {
+                ASSERT_EQ(f.WriteBlock(data.data(), 7000), 7000);
+                // Nothing shows under the final name while writing.
+                EXPECT_EQ(fwtest::ReadFile(name), old);
+                EXPECT_EQ(std::filesystem::file_size(f.TemporaryName()), 7000u);
+            }
+            switch (end) {
+            case TEnd::Commit:
+                EXPECT_TRUE(f.Commit());
+                break;
+            case TEnd::Close:
+                f.Close();
+                break;
+            case TEnd::Discard:
+                f.Discard();
+                break;
+            case TEnd::Destroy:
+            case TEnd::FailedWrite:
+                break;
+            }
+        }
+        const bool published = end == TEnd::Commit || end == TEnd::Close;
+        EXPECT_EQ(fwtest::ReadFile(name), published ? data : old) << static_cast<int>(end);
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.m2v"}) << static_cast<int>(end);
+    }
+}
+
+// Create mode never writes through a link at the final name: the link is replaced and its target
+// keeps its content. A folder under the final name is refused before anything is written.
+TEST(FileBuffer, CreateReplacesALinkAndRefusesAFolder)
+{
+    fwtest::TTempDir dir;
+    const std::string target = dir.Path("precious");
+    fwtest::WriteFile(target, Bytes{'k', 'e', 'e', 'p'});
+    const std::string link = dir.Path("movie.frx");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    TFileBuffer f(link, TFileMode::Create);
+    ASSERT_EQ(f.Mode(), TFileMode::Create);
+    const Bytes data = Pattern(10);
+    ASSERT_EQ(f.WriteBlock(data.data(), 10), 10);
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(fwtest::ReadFile(target), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(fwtest::ReadFile(link), data);
+
+    std::filesystem::create_directory(dir.Path("folder"));
+    EXPECT_FALSE(f.Open(dir.Path("folder"), TFileMode::Create));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(f.Mode(), TFileMode::Closed);
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"folder", "movie.frx", "precious"}));
+}
+
+// Read mode takes regular files only, and never waits on a FIFO.
+TEST(FileBuffer, ReadRefusesWhatIsNotARegularFile)
+{
+    fwtest::TTempDir dir;
+    const std::string fifo = dir.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string Name;
+        int Errno;
+    } cases[] = {{fifo, EINVAL}, {"/dev/zero", EINVAL}, {dir.Root().string(), EISDIR}, {dir.Path("missing"), ENOENT}};
+    for (const auto& c : cases) {
+        TFileBuffer f;
+        EXPECT_FALSE(f.Open(c.Name, TFileMode::Read)) << c.Name;
+        EXPECT_EQ(errno, c.Errno) << c.Name;
+        EXPECT_TRUE(f.Eof());
+        uint8_t head[4];
+        EXPECT_EQ(ReadFileHead(c.Name, head, 4), -1) << c.Name;
+    }
+}
+
+// A failed read ends the reading but is told apart from the end of the file. The process's own
+// memory file fails with EIO at address 0, where nothing is mapped.
+TEST(FileBuffer, ReadErrorIsNotTheEndOfTheFile)
+{
+    TFileBuffer f;
+    if (!f.Open("/proc/self/mem", TFileMode::Read))
+        GTEST_SKIP() << "no /proc/self/mem";
+    uint8_t b;
+    EXPECT_FALSE(f.ReadByte(b));
+    EXPECT_TRUE(f.Eof());
+    EXPECT_TRUE(f.IoFailed());
+    EXPECT_EQ(f.IoErrorCode(), EIO);
+
+    fwtest::TTempDir dir;
+    fwtest::WriteFile(dir.Path("f"), Pattern(3));
+    ASSERT_TRUE(f.Open(dir.Path("f"), TFileMode::Read));
+    EXPECT_FALSE(f.IoFailed());
 }
