@@ -10,6 +10,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
 )
+# Qt Widgets: the encoder program's settings window.
+packages+=(qt6-base-dev)
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
 
