@@ -1,7 +1,5 @@
 #include "encoder/AvEncoder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <memory>
 
 #include "pictures/BitmapFile.h"
+#include "pictures/PartialFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -266,13 +265,6 @@ TFramePtr NewOutputFrame(const TEncoderSettings& s)
     return f;
 }
 
-std::string TempNameFor(const std::string& output)
-{
-    const std::filesystem::path target(output);
-    return (target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid())))
-        .string();
-}
-
 // Encodes the pictures a source hands out; the source calls back with each decoded picture.
 struct TRun {
     const TEncoderSettings& Settings;
@@ -423,7 +415,7 @@ TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgre
     std::error_code ec;
     if (!std::filesystem::is_regular_file(settings.SourceFileName, ec))
         return {EncodeSourceFailed, 0, "the source " + settings.SourceFileName + " does not exist"};
-    const std::string temp = TempNameFor(settings.OutputFileName);
+    const std::string temp = PartialNameFor(settings.OutputFileName);
     TEncodeOutcome outcome;
     {
         TMpeg2Writer writer(settings, temp);

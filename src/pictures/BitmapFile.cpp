@@ -1,13 +1,12 @@
 #include "pictures/BitmapFile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "pictures/PartialFile.h"
 #include "stream/FileError.h"
 
 namespace fw {
@@ -65,8 +64,7 @@ void SaveBitmap(const TBitmap24& bitmap, const std::string& fileName)
     }
 
     const std::filesystem::path target(fileName);
-    const std::string partial =
-        (target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()))).string();
+    const std::string partial = PartialNameFor(fileName);
     FILE* f = std::fopen(partial.c_str(), "wb");
     if (!f)
         throw TFileError(fileName, "Unable to create file " + fileName);

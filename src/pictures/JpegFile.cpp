@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "pictures/PartialFile.h"
 #include "stream/FileError.h"
 
 extern "C" {
@@ -36,8 +37,7 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Pixels.size() < static_cast<size_t>(bitmap.Width) * bitmap.Height * 3)
         throw TFileError(fileName, "No picture to write to " + fileName);
     const std::filesystem::path target(fileName);
-    const std::string partial =
-        (target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()))).string();
+    const std::string partial = PartialNameFor(fileName);
     FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out)
         throw TFileError(fileName, "Unable to create file " + fileName);
