@@ -319,6 +319,38 @@ bool EncodeBitmap(TRun& run)
     return true;
 }
 
+// The decoder drops the B-pictures that follow the first I-picture of an open GOP (they refer to
+// a picture before the stream's start). Counting them in stream order lets the run put copies of
+// the first picture in their place, so the output keeps every frame of the source and its timing.
+struct TLeadingPictures {
+    bool SeenI = false;
+    bool ClosedGop = false;
+    bool Done = false;
+    int Dropped = 0;
+
+    void Feed(const uint8_t* data, int size)
+    {
+        for (int i = 0; !Done && i + 5 < size; ++i) {
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+                continue;
+            const uint8_t code = data[i + 3];
+            if (code == 0xB8 && !SeenI && i + 7 < size) {
+                ClosedGop = (data[i + 7] & 0x40) != 0;
+            } else if (code == 0x00) {
+                const int type = (data[i + 5] >> 3) & 7;
+                if (!SeenI) {
+                    SeenI = type == 1;
+                } else if (type == 3) {
+                    if (!ClosedGop)
+                        ++Dropped;
+                } else {
+                    Done = true;
+                }
+            }
+        }
+    }
+};
+
 bool EncodeVideo(TRun& run)
 {
     const std::string& name = run.Settings.SourceFileName;
@@ -356,6 +388,9 @@ bool EncodeVideo(TRun& run)
         SourceDisplayAspect(run.Settings.SourceAspect, dec->width, dec->height);
     TFramePtr picture(av_frame_alloc());
     TPacketPtr packet(av_packet_alloc());
+    TLeadingPictures leading;
+    const bool mpegVideo = st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO ||
+                           st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
     auto drain = [&]() {
         for (;;) {
             const int r = avcodec_receive_frame(dec.get(), picture.get());
@@ -366,8 +401,12 @@ bool EncodeVideo(TRun& run)
             double aspect = codeAspect;
             if (aspect <= 0 && picture->sample_aspect_ratio.num > 0 && picture->height > 0)
                 aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
-            const bool ok = run.Picture(picture->data, picture->linesize, picture->width, picture->height,
-                                        static_cast<AVPixelFormat>(picture->format), aspect);
+            // The first picture also stands in for the pictures dropped before it.
+            const int copies = run.Outcome.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
+            bool ok = true;
+            for (int i = 0; i < copies && ok; ++i)
+                ok = run.Picture(picture->data, picture->linesize, picture->width, picture->height,
+                                 static_cast<AVPixelFormat>(picture->format), aspect);
             av_frame_unref(picture.get());
             if (!ok)
                 return false;
@@ -375,6 +414,7 @@ bool EncodeVideo(TRun& run)
     };
     while ((rc = av_read_frame(in.get(), packet.get())) >= 0) {
         if (packet->stream_index == index) {
+            leading.Feed(packet->data, packet->size);
             avcodec_send_packet(dec.get(), packet.get());   // errors: damaged data, skipped
             av_packet_unref(packet.get());
             if (!drain())

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "stream/VideoAnalysis.h"
 
 using fwtest::Quote;
 
@@ -43,6 +44,33 @@ TEST(TranscodeCommand, KeepsTheFrameCountAndPassesTheSanityCheck)
         const std::string text = fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + args + " 2>&1", &status);
         EXPECT_EQ(status, 1) << args << ": " << text;
     }
+}
+
+TEST(TranscodeCommand, AStreamCutAtAnOpenGopKeepsEveryFrame)
+{
+    // From the second sequence header on: the GOP there is open, its leading B-pictures refer to a
+    // picture that is not in the file any more.
+    const fwtest::Bytes whole = fwtest::ReadFile(fwtest::MakeFixture(
+        "enc_open_gop.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 4 -c:v mpeg1video -b:v 1150k -g 12 -bf 2 "
+                            "-aspect 4:3 -f mpeg1video"));
+    size_t second = 0;
+    for (size_t i = 4, seen = 0; i + 4 < whole.size() && !second; ++i)
+        if (whole[i] == 0 && whole[i + 1] == 0 && whole[i + 2] == 1 && whole[i + 3] == 0xB3 && ++seen == 1)
+            second = i;
+    ASSERT_GT(second, 0u);
+    fwtest::TTempDir dir;
+    const std::string cut = dir.Path("cut.m1v");
+    fwtest::WriteFile(cut, fwtest::Bytes(whole.begin() + static_cast<long>(second), whole.end()));
+    fw::TVideoStreamFlags flags;
+    fw::TVideoAnalysis analysis;
+    ASSERT_EQ(fw::AnalyseVideo(cut, false, flags, analysis), fw::VideoAnalysed);
+    const size_t frames = analysis.FrameList.size();
+    ASSERT_EQ(fw::FrameTypeLetter(analysis.FrameList, 0), 'B');
+
+    int status = -1;
+    const std::string out = fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + Quote(cut) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(ProbeFrames(dir.Path("cut.m2v")), std::to_string(frames) + "\n");
 }
 
 TEST(JacketCommand, EncodedFilesAreMpeg2ProgramStreamsOfTheTableSizes)
