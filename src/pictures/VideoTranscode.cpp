@@ -1,6 +1,7 @@
 #include "pictures/VideoTranscode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "pictures/EncoderJob.h"
@@ -96,6 +97,19 @@ TTranscodeJob MakeTranscodeJob(const TTranscoderForm& form, const TTranscodeChoi
     job.Output = WithExtension(choice.SaveName.empty() ? form.SaveName : choice.SaveName, ".m2v");
     job.EncodeAtOnce = form.Automatic() && !choice.AdvancedSettings;
     return job;
+}
+
+std::string ReuseTranscodedVideo(const std::string& videoName)
+{
+    std::string lower = videoName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find(".m1v") == std::string::npos)
+        return videoName;
+    const std::string converted = WithExtension(videoName, ".m2v");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(converted, ec) && std::filesystem::exists(VideoIndexFileName(videoName), ec))
+        return converted;
+    return videoName;
 }
 
 bool TranscodeToMpeg2(const std::string& mpeg1Path, const TSequenceHeader& sequence,

@@ -73,6 +73,11 @@ struct TTranscodeEnvironment {
     std::function<void(const std::string&)> OnEncoderLine;   // the encoder's progress lines
 };
 
+// A video converted earlier is opened instead of converting again: for a name containing ".m1v"
+// (in any case) whose ".m2v" namesake and the index file they share both exist, the ".m2v" name;
+// otherwise the name as given.
+std::string ReuseTranscodedVideo(const std::string& videoName);
+
 // The whole detour: false at once outside encoder mode, without the encoder program or without a
 // frame rate code; false when the dialog is cancelled, the job cannot be written, or the encoder
 // leaves an empty or no output. On success output holds the MPEG-2 file to open instead.

@@ -224,6 +224,19 @@ TEST(Transcoder, FormForRateAndAspectCodes)
         EXPECT_EQ(ValidTranscodeBitRate(given), valid) << given;
 }
 
+TEST(Transcoder, AConvertedVideoIsReusedWhileItsIndexExists)
+{
+    fwtest::TTempDir dir;
+    const std::string m1v = dir.Path("Clip.M1V");
+    fwtest::WriteFile(m1v, {0, 0, 1, 0xB3});
+    EXPECT_EQ(ReuseTranscodedVideo(m1v), m1v);
+    fwtest::WriteFile(dir.Path("Clip.m2v"), {0, 0, 1, 0xB3});
+    EXPECT_EQ(ReuseTranscodedVideo(m1v), m1v);   // no index yet
+    fwtest::WriteFile(VideoIndexFileName(m1v), {1});
+    EXPECT_EQ(ReuseTranscodedVideo(m1v), dir.Path("Clip.m2v"));
+    EXPECT_EQ(ReuseTranscodedVideo(dir.Path("Clip.mpv")), dir.Path("Clip.mpv"));
+}
+
 class TAnswer : public TTranscoderDialog {
 public:
     bool Accept = true;
