@@ -1,6 +1,8 @@
 #include "encoder/EncoderWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,12 @@ QSpinBox* NewSpin(int lo, int hi, int step, int value, QWidget* parent)
 
 bool EditSettingsInWindow(TEncoderSettings& settings, int& argc, char** argv)
 {
+    // Qt ends the process when it finds no display; say what to do instead.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::cerr << "framewright-encode: no display for the settings window; start the job with /encode"
+                  << std::endl;
+        return false;
+    }
     QApplication app(argc, argv);
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Framewright encoder"));

@@ -297,6 +297,14 @@ TEST(EncoderProgram, RefusedJobsAndFailedRunsLeaveNoOutput)
         EXPECT_FALSE(std::filesystem::exists(out)) << c.What;
         EXPECT_TRUE(NoPartialFiles(dir.Root())) << c.What;
     }
+    // Without /encode the settings window would open; without a display that is refused.
+    fwtest::WriteFile(job, good);
+    int status = 0;
+    const std::string windowless = fwtest::Run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                                   Quote(EncoderPath()) + " " + Quote(job) + " " + Quote(job) + " 2>&1",
+                                               &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(windowless.find("/encode"), std::string::npos) << windowless;
     std::string text;
     EXPECT_EQ(RunJob(dir.Path("nothing.tpr"), &text), 1);
     EXPECT_NE(text.find("cannot open"), std::string::npos) << text;
