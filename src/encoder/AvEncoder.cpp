@@ -455,6 +455,8 @@ TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgre
     std::error_code ec;
     if (!std::filesystem::is_regular_file(settings.SourceFileName, ec))
         return {EncodeSourceFailed, 0, "the source " + settings.SourceFileName + " does not exist"};
+    if (std::filesystem::equivalent(settings.SourceFileName, settings.OutputFileName, ec))
+        return {EncodeOutputFailed, 0, "the output " + settings.OutputFileName + " would replace its own source"};
     const std::string temp = PartialNameFor(settings.OutputFileName);
     TEncodeOutcome outcome;
     {

@@ -325,6 +325,10 @@ TEST(EncoderProgram, CancelledRunLeavesNoOutputAndKeepsAnOldFile)
     EXPECT_TRUE(NoPartialFiles(dir.Root()));
     s.OutputFileName = dir.Path("no/such/folder/out.m2v");
     EXPECT_EQ(RunEncoding(s).Result, EncodeOutputFailed);
+    const fwtest::Bytes before = fwtest::ReadFile(source);
+    s.OutputFileName = source;
+    EXPECT_EQ(RunEncoding(s).Result, EncodeOutputFailed);
+    EXPECT_EQ(fwtest::ReadFile(source), before);
 }
 
 } // namespace
