@@ -325,10 +325,12 @@ TEST(EncoderProgram, CancelledRunLeavesNoOutputAndKeepsAnOldFile)
     EXPECT_TRUE(NoPartialFiles(dir.Root()));
     s.OutputFileName = dir.Path("no/such/folder/out.m2v");
     EXPECT_EQ(RunEncoding(s).Result, EncodeOutputFailed);
-    const fwtest::Bytes before = fwtest::ReadFile(source);
-    s.OutputFileName = source;
+    const std::string own = dir.Path("own.m1v");
+    std::filesystem::copy_file(source, own);
+    const fwtest::Bytes before = fwtest::ReadFile(own);
+    s.SourceFileName = s.OutputFileName = own;
     EXPECT_EQ(RunEncoding(s).Result, EncodeOutputFailed);
-    EXPECT_EQ(fwtest::ReadFile(source), before);
+    EXPECT_EQ(fwtest::ReadFile(own), before);
 }
 
 } // namespace
