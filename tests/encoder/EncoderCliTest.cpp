@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "EncoderFixtures.h"
 #include "TestSupport.h"
 #include "stream/VideoAnalysis.h"
 
@@ -22,8 +23,7 @@ TEST(TranscodeCommand, KeepsTheFrameCountAndPassesTheSanityCheck)
     fwtest::TTempDir dir;
     const std::string source = dir.Path("vcd.m1v");
     std::filesystem::copy_file(
-        fwtest::MakeFixture("enc_pal.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 2.4 -c:v mpeg1video "
-                                           "-b:v 1150k -g 12 -bf 2 -aspect 4:3 -f mpeg1video"),
+        PalVcdClip(),
         source);
     int status = -1;
     const std::string out =
@@ -51,8 +51,7 @@ TEST(TranscodeCommand, AStreamCutAtAnOpenGopKeepsEveryFrame)
     // From the second sequence header on: the GOP there is open, its leading B-pictures refer to a
     // picture that is not in the file any more.
     const fwtest::Bytes whole = fwtest::ReadFile(fwtest::MakeFixture(
-        "enc_open_gop.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 4 -c:v mpeg1video -b:v 1150k -g 12 -bf 2 "
-                            "-aspect 4:3 -f mpeg1video"));
+        "enc_open_gop.m1v", Mpeg1ClipArgs("352x288", "25", "4", 12)));
     size_t second = 0;
     for (size_t i = 4, seen = 0; i + 4 < whole.size() && !second; ++i)
         if (whole[i] == 0 && whole[i + 1] == 0 && whole[i + 2] == 1 && whole[i + 3] == 0xB3 && ++seen == 1)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "EncoderFixtures.h"
 #include "TestSupport.h"
 #include "encoder/AvEncoder.h"
 #include "encoder/EncoderSettings.h"
@@ -176,7 +177,10 @@ TEST(EncoderSettings, SourcePlacementKeepsTheAspect)
 
 struct TTranscodeCase {
     const char* Name;
-    const char* SourceArgs;   // ffmpeg arguments for an MPEG-1 source
+    const char* Size;         // the MPEG-1 source: size, rate, seconds, GOP
+    const char* SourceRate;
+    const char* Seconds;
+    int SourceGop;
     int SourceAspect;
     int Width, Height;
     bool Pal;
@@ -195,7 +199,8 @@ class Transcode : public ::testing::TestWithParam<TTranscodeCase> {};
 TEST_P(Transcode, DecodesCleanlyWithTheJobsSizeRateAspectAndGop)
 {
     const TTranscodeCase& c = GetParam();
-    const std::string source = fwtest::MakeFixture(std::string("enc_") + c.Name + ".m1v", c.SourceArgs);
+    const std::string source = fwtest::MakeFixture(std::string("enc_") + c.Name + ".m1v",
+                                                   Mpeg1ClipArgs(c.Size, c.SourceRate, c.Seconds, c.SourceGop));
     fwtest::TTempDir dir;
     const TJobFolder folder;
     const std::string& job = folder.Job;
@@ -237,12 +242,8 @@ TEST_P(Transcode, DecodesCleanlyWithTheJobsSizeRateAspectAndGop)
 INSTANTIATE_TEST_SUITE_P(
     Mpeg1ToDvd, Transcode,
     ::testing::Values(
-        TTranscodeCase{"pal", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 2.4 -c:v mpeg1video -b:v 1150k -g 12 "
-                              "-bf 2 -aspect 4:3 -f mpeg1video",
-                       8, 720, 576, true, 60, "25/1", 15},
-        TTranscodeCase{"ntsc", "-f lavfi -i testsrc2=size=352x240:rate=30000/1001 -t 2.2 -c:v mpeg1video -b:v 1150k "
-                               "-g 15 -bf 2 -aspect 4:3 -f mpeg1video",
-                       12, 704, 480, false, 66, "30000/1001", 18}),
+        TTranscodeCase{"pal", "352x288", "25", "2.4", 12, 8, 720, 576, true, 60, "25/1", 15},
+        TTranscodeCase{"ntsc", "352x240", "30000/1001", "2.2", 15, 12, 704, 480, false, 66, "30000/1001", 18}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(EncoderProgram, StillPictureAsProgramStream)
@@ -313,8 +314,7 @@ TEST(EncoderProgram, RefusedJobsAndFailedRunsLeaveNoOutput)
 TEST(EncoderProgram, CancelledRunLeavesNoOutputAndKeepsAnOldFile)
 {
     fwtest::TTempDir dir;
-    const std::string source = fwtest::MakeFixture("enc_pal.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 2.4 "
-                                                                 "-c:v mpeg1video -b:v 1150k -g 12 -bf 2 -aspect 4:3 -f mpeg1video");
+    const std::string source = PalVcdClip();
     TEncoderSettings s;
     s.SourceFileName = source;
     s.OutputFileName = dir.Path("out.m2v");
