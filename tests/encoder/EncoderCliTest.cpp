@@ -38,6 +38,13 @@ TEST(TranscodeCommand, KeepsTheFrameCountAndPassesTheSanityCheck)
     EXPECT_FALSE(std::filesystem::exists(source + ".frx"));
     const std::string sanity = fwtest::Run(Quote(fwtest::CliPath()) + " sanity " + Quote(m2v) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << sanity;
+    // And dvdauthor takes it into a title once multiplexed for DVD.
+    const std::string authored =
+        fwtest::Run("mplex -v 0 -f 8 -o " + Quote(dir.Path("clip.mpg")) + " " + Quote(m2v) + " 2>&1 && VIDEO_FORMAT=PAL "
+                    "dvdauthor -o " + Quote(dir.Path("dvd")) + " -t " + Quote(dir.Path("clip.mpg")) + " 2>&1",
+                    &status);
+    EXPECT_EQ(status, 0) << authored;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("dvd/VIDEO_TS/VTS_01_1.VOB"))) << authored;
 
     // MPEG-2 input and bad options are refused.
     for (const std::string& args : {Quote(m2v), Quote(source) + " --bitrate 9900", Quote(source) + " --size 640"}) {
