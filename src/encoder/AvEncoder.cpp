@@ -379,10 +379,20 @@ bool EncodeVideo(TRun& run)
         run.Outcome = {EncodeSourceFailed, 0, "cannot decode the source " + name};
         return false;
     }
-    if (st->nb_frames > 0)
+    // The expected number of pictures: from the container when it knows; for an elementary stream
+    // from the share of the file read so far (its header's bit rate says little about its length).
+    const bool countKnown = st->nb_frames > 0;
+    if (countKnown)
         run.Total = st->nb_frames;
-    else if (in->duration > 0 && st->avg_frame_rate.num > 0)
-        run.Total = static_cast<int64_t>(static_cast<double>(in->duration) / AV_TIME_BASE * av_q2d(st->avg_frame_rate));
+    std::error_code sizeError;
+    const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(name, sizeError));
+    int64_t packetsSent = 0;
+    int64_t bytesSent = 0;   // the end of the last packet sent, in the file
+    auto estimateTotal = [&]() {
+        if (!countKnown && packetsSent > 0 && bytesSent > 0 && fileSize > 0)
+            run.Total = std::max(run.Outcome.Frames + 1,
+                                 static_cast<int64_t>(static_cast<double>(packetsSent) * fileSize / bytesSent));
+    };
 
     const double codeAspect =
         SourceDisplayAspect(run.Settings.SourceAspect, dec->width, dec->height);
@@ -401,6 +411,7 @@ bool EncodeVideo(TRun& run)
             double aspect = codeAspect;
             if (aspect <= 0 && picture->sample_aspect_ratio.num > 0 && picture->height > 0)
                 aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
+            estimateTotal();
             // The first picture also stands in for the pictures dropped before it.
             const int copies = run.Outcome.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
             bool ok = true;
@@ -415,6 +426,9 @@ bool EncodeVideo(TRun& run)
     while ((rc = av_read_frame(in.get(), packet.get())) >= 0) {
         if (packet->stream_index == index) {
             leading.Feed(packet->data, packet->size);
+            ++packetsSent;
+            if (packet->pos >= 0)
+                bytesSent = packet->pos + packet->size;
             avcodec_send_packet(dec.get(), packet.get());   // errors: damaged data, skipped
             av_packet_unref(packet.get());
             if (!drain())
