@@ -9,11 +9,12 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  libdvdread-dev
 )
 # Qt Widgets: the encoder program's settings window.
 packages+=(qt6-base-dev)
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 
 missing=()
 for p in "${packages[@]}"; do
