@@ -4,6 +4,8 @@
 // settings first. Progress goes to standard output. Exit status 0 when the output was written,
 // 1 for a refused job file, a failed or cancelled encoding.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
             encodeAtOnce = true;
         else if (SameSwitch(a, "/close"))
             ;   // the program ends after the job whether or not it is given
-        else if (!a.empty() && a[0] == '/' && a.find('/', 1) == std::string::npos && a.size() < 16)
+        else if (!a.empty() && a[0] == '/' && a.find('/', 1) == std::string::npos && ::access(a.c_str(), F_OK) != 0)
             return Refuse("unknown switch " + a);
         else
             jobs.push_back(a);
