@@ -211,12 +211,15 @@ TEST_P(Transcode, DecodesCleanlyWithTheJobsSizeRateAspectAndGop)
     EXPECT_NE(text.find("Frame "), std::string::npos) << text;
     EXPECT_TRUE(NoPartialFiles(dir.Root()));
     EXPECT_EQ(DecodeErrors(out), "");
-    const std::string probe = Probe(out, "stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,nb_read_frames");
+    const std::string probe =
+        Probe(out, "stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,field_order,nb_read_frames");
     EXPECT_NE(probe.find("codec_name=mpeg2video"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=" + std::to_string(c.Width)), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=" + std::to_string(c.Height)), std::string::npos) << probe;
     EXPECT_NE(probe.find(std::string("r_frame_rate=") + c.Rate), std::string::npos) << probe;
     EXPECT_NE(probe.find("display_aspect_ratio=4:3"), std::string::npos) << probe;
+    // Interlaced coding, top field first for PAL jobs, bottom field first for NTSC ones.
+    EXPECT_NE(probe.find(c.Pal ? "field_order=tt" : "field_order=bb"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(c.Frames)), std::string::npos) << probe;
     // An I-picture opens every GOP of the job's length, with two B-pictures between references.
     const std::string types = PictureTypes(out);
