@@ -7,37 +7,12 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/OpenVideo.h"
-#include "pictures/BitmapFile.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/ImageResize.h"
 #include "pictures/JacketPictures.h"
-#include "pictures/JpegFile.h"
-#include "stream/FileBuffer.h"
 
 namespace fw::cli {
 namespace {
-
-// A BMP or JPEG file, told apart by their first bytes.
-int LoadPictureFile(const std::string& name, TBitmap24& picture)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return Fail("File " + name + " does not exist");
-    uint8_t head[2] = {};
-    if (ReadFileHead(name, head, 2) != 2)
-        return Fail("Unable to read file " + name);
-    try {
-        if (head[0] == 'B' && head[1] == 'M')
-            picture = LoadBitmap(name);
-        else if (head[0] == 0xFF && head[1] == 0xD8)
-            picture = LoadJpeg(name);
-        else
-            return Fail(name + " is neither a BMP nor a JPEG picture");
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
-    return 0;
-}
 
 // VIDEO:FRAME when the part before the last colon is an existing file and the rest a frame number.
 bool SplitVideoFrame(const std::string& arg, std::string& video, int64_t& frame)
@@ -84,8 +59,12 @@ int RunJacket(const std::vector<std::string>& args)
         // The jacket capture always takes the centre three quarters of the display.
         picture = CaptureVideoArea(v.Window, cm4x3From16x9BMP);
         system = TvSystemOf(v.Analysis.SequenceHeader);
-    } else if (int rc = LoadPictureFile(source, picture)) {
-        return rc;
+    } else {
+        try {
+            picture = LoadJacketPicture(source);
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
     }
     if (a.Has("--pal"))
         system = TvPal;

@@ -6,6 +6,8 @@
 #include "pictures/EncoderJob.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/ImageResize.h"
+#include "pictures/JpegFile.h"
+#include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
 namespace fw {
@@ -56,6 +58,21 @@ std::string JacketFileBase(const std::string& folder, const TJacketFile& file)
 {
     const std::string name = file.Name;
     return folder + "/J00___" + name.substr(0, name.find('.'));
+}
+
+TBitmap24 LoadJacketPicture(const std::string& fileName)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec))
+        throw TFileError(fileName, "File " + fileName + " does not exist");
+    uint8_t head[2] = {};
+    if (ReadFileHead(fileName, head, 2) != 2)
+        throw TFileError(fileName, "Unable to read file " + fileName);
+    if (head[0] == 'B' && head[1] == 'M')
+        return LoadBitmap(fileName);
+    if (head[0] == 0xFF && head[1] == 0xD8)
+        return LoadJpeg(fileName);
+    throw TFileError(fileName, fileName + " is neither a BMP nor a JPEG picture");
 }
 
 std::string MakeJacketFile(const TBitmap24& picture, const std::string& givenBase, int32_t width, int32_t height,

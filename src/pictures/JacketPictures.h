@@ -48,6 +48,10 @@ struct TJacketSettings {
     int Filter = 5;                     // ImageFilter
 };
 
+// A picture for the jacket from a BMP or JPEG file, told apart by their first bytes. Throws
+// TFileError for a missing, unreadable or damaged file, or one of another kind.
+TBitmap24 LoadJacketPicture(const std::string& fileName);
+
 // Makes one file: base + ".BMP" at width x height in bitmap mode or without an encoder program;
 // in encoder mode a 720 x 576 (25 fps) or 720 x 480 bitmap base + ".BMP" is encoded into base +
 // ".MP2" through a job in a private folder, and the job and the bitmap are deleted afterwards.

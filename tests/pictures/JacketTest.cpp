@@ -11,6 +11,7 @@
 #include "pictures/EncoderJob.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/JacketPictures.h"
+#include "pictures/JpegFile.h"
 #include "pictures/VideoTranscode.h"
 #include "stream/FileError.h"
 
@@ -139,6 +140,18 @@ TEST(Jacket, BitmapsAtTheTableSizesInANewFolder)
     EXPECT_EQ(SaveJacketPictures(TestPicture(), chosen, TvNtsc, false, settings, encoder).front(),
               chosen + "/JACKET_P/J00___5L.BMP");
     EXPECT_THROW(SaveJacketPictures(TBitmap24(), chosen, TvPal, false, settings, encoder), TFileError);
+}
+
+TEST(Jacket, PicturesLoadFromBmpAndJpegFiles)
+{
+    fwtest::TTempDir dir;
+    SaveBitmap(TestPicture(), dir.Path("p.bmp"));
+    SaveJpeg(TestPicture(), dir.Path("p.jpg"));
+    fwtest::WriteFile(dir.Path("p.png"), {0x89, 'P', 'N', 'G'});
+    EXPECT_EQ(LoadJacketPicture(dir.Path("p.bmp")).Pixels, TestPicture().Pixels);
+    EXPECT_EQ(LoadJacketPicture(dir.Path("p.jpg")).Width, 64);
+    for (const char* bad : {"p.png", "missing.bmp"})
+        EXPECT_THROW(LoadJacketPicture(dir.Path(bad)), TFileError) << bad;
 }
 
 TEST(Jacket, EncodedThroughJobsWithAFullSizeBitmapDeletedAfterwards)
