@@ -13,6 +13,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
 )
+# Qt Widgets: the encoder program's settings window.
+packages+=(qt6-base-dev)
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.

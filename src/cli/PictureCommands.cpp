@@ -7,13 +7,11 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "cli/OpenVideo.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/BlackFrame.h"
 #include "preview/FrameGrab.h"
-#include "stream/FileError.h"
-#include "stream/FrameIndexTable.h"
-#include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
 namespace {
@@ -26,17 +24,6 @@ int OpenDisplayed(TEditorSession& session, const std::string& name)
     if (!session.VideoOpen())
         return Fail("Unable to open file " + name + ".");
     return 0;
-}
-
-bool ParseFrame(const std::string& text, int64_t& frame)
-{
-    try {
-        size_t used = 0;
-        frame = std::stoll(text, &used);
-        return used == text.size() && frame >= 0;
-    } catch (...) {
-        return false;
-    }
 }
 
 int RunGrab(const std::vector<std::string>& args)

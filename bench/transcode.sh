@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# MPEG-1 to MPEG-2 conversion speed: a two-minute 352x288 MPEG-1 clip converted to 720x576 MPEG-2 at
+# 6000 kbit/s by framewright-cli transcode (job file, framewright-encode), against ffmpeg with the same
+# codec settings (scaler, constant bit rate and buffer, GOP of 15 with two B-pictures, closed GOPs,
+# interlaced coding, Main Profile at Main Level, the job's quantiser matrices) in the same run.
+# Target: at least 0.9 of ffmpeg's speed.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+cli="$build/bin/framewright-cli"
+work="$build/bench-transcode"
+mkdir -p "$work"
+clip="$work/clip.m1v"
+if [ ! -s "$clip" ]; then
+  ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=352x288:rate=25 -t 120 -c:v mpeg1video -b:v 1150k \
+    -g 12 -bf 2 -aspect 4:3 -f mpeg1video "$clip.part"
+  mv "$clip.part" "$clip"
+fi
+intra=8,16,19,22,26,27,29,34,16,16,22,24,27,29,34,37,19,22,26,27,29,34,34,38,22,22,26,27,29,34,37,40,22,26,27,29,32,35,40,48,26,27,29,32,35,40,48,58,26,27,29,34,38,46,56,69,27,29,35,38,46,56,69,83
+inter=16,17,18,19,20,21,22,23,17,18,19,20,21,22,23,24,18,19,20,21,22,23,24,25,19,20,21,22,23,24,26,27,20,21,22,23,25,26,27,28,21,22,23,24,26,27,28,30,22,23,24,26,27,28,30,31,23,24,25,27,28,30,31,33
+ours="$cli transcode $clip -o $work/ours.m2v --size 720 --bitrate 6000"
+theirs="ffmpeg -nostdin -y -v error -i $clip -vf scale=720:576:flags=bicubic -c:v mpeg2video -b:v 6000k \
+-minrate 6000k -maxrate 6000k -bufsize 1835008 -g 15 -bf 2 -flags +cgop+ildct+ilme -mpv_flags +strict_gop \
+-sc_threshold 1000000000 -profile:v 4 -level:v 8 -video_format pal -intra_matrix $intra -inter_matrix $inter \
+-aspect 4:3 -top 1 -f mpeg2video $work/theirs.m2v"
+hyperfine --style basic --runs "${BENCH_RUNS:-3}" --export-json "$work/result.json" \
+  -n framewright "$ours" -n ffmpeg "$theirs" > "$work/hyperfine.txt"
+frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 \
+  "$work/ours.m2v")
+python3 - "$work/result.json" "$frames" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+frames = int(sys.argv[2].strip().rstrip(','))
+for name in ("framewright", "ffmpeg"):
+    print(f"{name:12s} {r[name]:.2f} s for {frames} frames ({frames / r[name]:.0f} frames/s)")
+ratio = r["ffmpeg"] / r["framewright"]
+print(f"transcode speed / ffmpeg speed = {ratio:.2f} (target >= 0.90) {'OK' if ratio >= 0.9 else 'BELOW TARGET'}")
+sys.exit(0 if ratio >= 0.9 else 1)
+PY

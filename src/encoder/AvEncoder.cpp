@@ -1,0 +1,503 @@
+#include "encoder/AvEncoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "pictures/BitmapFile.h"
+#include "pictures/PartialFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fw {
+
+namespace {
+
+// The largest video buffer of MPEG-2 Main Level, in bits.
+constexpr int MainLevelVbvBits = 1835008;
+enum : uint8_t { BlackY = 16, NeutralChroma = 128 };
+
+std::string AvErrorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof(buf));
+    return buf;
+}
+
+struct TFrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct TPacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct TCodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct TInputClose {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
+using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFree>;
+using TInputPtr = std::unique_ptr<AVFormatContext, TInputClose>;
+
+// The encoder and the muxer writing into a temporary file.
+class TMpeg2Writer {
+public:
+    TMpeg2Writer(const TEncoderSettings& s, const std::string& tempName) : Settings(s), TempName(tempName) {}
+    ~TMpeg2Writer()
+    {
+        if (Out) {
+            if (Out->pb && Opened)
+                avio_closep(&Out->pb);
+            avformat_free_context(Out);
+        }
+    }
+
+    // 0, or EncodeCodecFailed / EncodeOutputFailed with a message.
+    int Open(std::string& error)
+    {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+        if (!codec) {
+            error = "no MPEG-2 video encoder is available";
+            return EncodeCodecFailed;
+        }
+        Codec.reset(avcodec_alloc_context3(codec));
+        AVCodecContext* c = Codec.get();
+        const TRational rate = FrameRateOfCode(Settings.FrameRateCode);
+        c->width = Settings.Width;
+        c->height = Settings.Height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->framerate = AVRational{rate.Num, rate.Den};
+        c->time_base = AVRational{rate.Den, rate.Num};
+        const double dar = TargetDisplayAspect(Settings.AspectCode, Settings.Width, Settings.Height);
+        if (Settings.AspectCode == 1)
+            c->sample_aspect_ratio = AVRational{1, 1};
+        else
+            c->sample_aspect_ratio = av_d2q(dar * Settings.Height / Settings.Width, 10000);
+        c->bit_rate = Settings.BitRate;
+        c->rc_min_rate = Settings.BitRate;
+        c->rc_max_rate = Settings.BitRate;
+        c->rc_buffer_size = Settings.VbvBufferSize > 0 ? Settings.VbvBufferSize * 16384 : MainLevelVbvBits;
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+        c->gop_size = Settings.GopSize();
+        c->max_b_frames = std::min(Settings.BFrames, std::max(0, c->gop_size - 1));
+        if (Settings.ClosedGops)
+            c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        if (Settings.Interlaced)
+            c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        c->profile = Settings.Profile;
+        c->level = Settings.Level;
+        c->intra_dc_precision = Settings.DcPrecision;
+        c->thread_count = 0;   // as many slice threads as there are cores
+        if (Settings.HasIntraMatrix) {
+            c->intra_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
+            std::copy(Settings.IntraMatrix.begin(), Settings.IntraMatrix.end(), c->intra_matrix);
+        }
+        if (Settings.HasNonIntraMatrix) {
+            c->inter_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
+            std::copy(Settings.NonIntraMatrix.begin(), Settings.NonIntraMatrix.end(), c->inter_matrix);
+        }
+        // A fixed GOP pattern: no extra I-pictures at scene changes (closed GOPs need this too).
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        av_opt_set(c->priv_data, "mpv_flags", "+strict_gop", 0);
+        if (Settings.VideoFormat > 0)
+            av_opt_set_int(c->priv_data, "video_format", Settings.VideoFormat, 0);
+        int rc = avcodec_open2(c, codec, nullptr);
+        if (rc < 0) {
+            error = "the MPEG-2 encoder refused the settings (" + AvErrorText(rc) + ")";
+            return EncodeCodecFailed;
+        }
+
+        rc = avformat_alloc_output_context2(&Out, nullptr, Settings.ProgramStream ? "vob" : "mpeg2video",
+                                            TempName.c_str());
+        if (rc < 0 || !Out) {
+            error = "cannot prepare the output (" + AvErrorText(rc) + ")";
+            return EncodeCodecFailed;
+        }
+        Stream = avformat_new_stream(Out, nullptr);
+        if (!Stream || avcodec_parameters_from_context(Stream->codecpar, c) < 0) {
+            error = "cannot prepare the output stream";
+            return EncodeCodecFailed;
+        }
+        Stream->time_base = c->time_base;
+        Stream->avg_frame_rate = c->framerate;
+        rc = avio_open(&Out->pb, TempName.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0) {
+            error = "cannot create " + TempName + " (" + AvErrorText(rc) + ")";
+            return EncodeOutputFailed;
+        }
+        Opened = true;
+        rc = avformat_write_header(Out, nullptr);
+        if (rc < 0) {
+            error = "cannot write the output (" + AvErrorText(rc) + ")";
+            return EncodeOutputFailed;
+        }
+        Packet.reset(av_packet_alloc());
+        return EncodeDone;
+    }
+
+    // frame null: drain the encoder.
+    bool Encode(AVFrame* frame, std::string& error)
+    {
+        if (frame) {
+            frame->pts = NextPts++;
+            frame->interlaced_frame = Settings.Interlaced ? 1 : 0;
+            frame->top_field_first = Settings.TopFieldFirst ? 1 : 0;
+        }
+        int rc = avcodec_send_frame(Codec.get(), frame);
+        if (rc < 0) {
+            error = "the encoder failed (" + AvErrorText(rc) + ")";
+            return false;
+        }
+        for (;;) {
+            rc = avcodec_receive_packet(Codec.get(), Packet.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0) {
+                error = "the encoder failed (" + AvErrorText(rc) + ")";
+                return false;
+            }
+            Packet->stream_index = Stream->index;
+            av_packet_rescale_ts(Packet.get(), Codec->time_base, Stream->time_base);
+            rc = av_interleaved_write_frame(Out, Packet.get());
+            if (rc < 0) {
+                error = "cannot write the output (" + AvErrorText(rc) + ")";
+                return false;
+            }
+        }
+    }
+
+    bool Finish(std::string& error)
+    {
+        if (!Encode(nullptr, error))
+            return false;
+        int rc = av_write_trailer(Out);
+        if (rc >= 0)
+            rc = avio_closep(&Out->pb);
+        Opened = false;
+        if (rc < 0) {
+            error = "cannot write the output (" + AvErrorText(rc) + ")";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const TEncoderSettings& Settings;
+    std::string TempName;
+    TCodecPtr Codec;
+    TPacketPtr Packet;
+    AVFormatContext* Out = nullptr;
+    AVStream* Stream = nullptr;
+    bool Opened = false;
+    int64_t NextPts = 0;
+};
+
+// Scales source pictures into the placement inside output pictures of the job's size.
+class TPlacer {
+public:
+    explicit TPlacer(const TEncoderSettings& s) : Settings(s) {}
+    ~TPlacer() { sws_freeContext(Scaler); }
+
+    // Fills out (already allocated as YUV 4:2:0 of the output size) from the source planes.
+    bool Place(const uint8_t* const srcData[], const int srcLinesize[], int srcW, int srcH, AVPixelFormat srcFormat,
+               double srcAspect, AVFrame* out)
+    {
+        const TPlacement p = PlaceSource(Settings, srcW, srcH, srcAspect);
+        if (p.Width != Settings.Width || p.Height != Settings.Height) {
+            for (int y = 0; y < out->height; ++y)
+                std::memset(out->data[0] + static_cast<ptrdiff_t>(y) * out->linesize[0], BlackY, out->width);
+            for (int plane = 1; plane < 3; ++plane)
+                for (int y = 0; y < out->height / 2; ++y)
+                    std::memset(out->data[plane] + static_cast<ptrdiff_t>(y) * out->linesize[plane], NeutralChroma,
+                                out->width / 2);
+        }
+        // Centred without scaling: the middle of a larger source.
+        int cropX = 0, cropY = 0, useW = srcW, useH = srcH;
+        if (Settings.Arrange == ArrangeCenter) {
+            useW = p.Width;
+            useH = p.Height;
+            cropX = ((srcW - useW) / 2) & ~1;
+            cropY = ((srcH - useH) / 2) & ~1;
+        }
+        Scaler = sws_getCachedContext(Scaler, useW, useH, srcFormat, p.Width, p.Height, AV_PIX_FMT_YUV420P,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!Scaler)
+            return false;
+        const uint8_t* src[4] = {};
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFormat);
+        for (int i = 0; i < 4 && srcData[i]; ++i) {
+            const int shiftX = (i == 1 || i == 2) ? desc->log2_chroma_w : 0;
+            const int shiftY = (i == 1 || i == 2) ? desc->log2_chroma_h : 0;
+            const int bytesPerPixel = (desc->flags & AV_PIX_FMT_FLAG_PLANAR) ? 1 : av_get_bits_per_pixel(desc) / 8;
+            src[i] = srcData[i] + static_cast<ptrdiff_t>(cropY >> shiftY) * srcLinesize[i] +
+                     (cropX >> shiftX) * bytesPerPixel;
+        }
+        uint8_t* dst[4] = {out->data[0] + static_cast<ptrdiff_t>(p.Y) * out->linesize[0] + p.X,
+                           out->data[1] + static_cast<ptrdiff_t>(p.Y / 2) * out->linesize[1] + p.X / 2,
+                           out->data[2] + static_cast<ptrdiff_t>(p.Y / 2) * out->linesize[2] + p.X / 2, nullptr};
+        return sws_scale(Scaler, src, srcLinesize, 0, useH, dst, out->linesize) > 0;
+    }
+
+private:
+    const TEncoderSettings& Settings;
+    SwsContext* Scaler = nullptr;
+};
+
+TFramePtr NewOutputFrame(const TEncoderSettings& s)
+{
+    TFramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = s.Width;
+    f->height = s.Height;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    return f;
+}
+
+// Encodes the pictures a source hands out; the source calls back with each decoded picture.
+struct TRun {
+    const TEncoderSettings& Settings;
+    const TEncodeProgress& Progress;
+    TMpeg2Writer& Writer;
+    TPlacer Placer;
+    TFramePtr Frame;
+    TEncodeOutcome Outcome;
+    int64_t Total = 0;
+
+    TRun(const TEncoderSettings& s, const TEncodeProgress& p, TMpeg2Writer& w) : Settings(s), Progress(p), Writer(w), Placer(s) {}
+
+    bool Picture(const uint8_t* const data[], const int linesize[], int w, int h, AVPixelFormat format, double aspect)
+    {
+        // The encoder may still hold the last frame's buffer: write into a fresh one then.
+        if (av_frame_make_writable(Frame.get()) < 0 ||
+            !Placer.Place(data, linesize, w, h, format, aspect, Frame.get())) {
+            Outcome = {EncodeCodecFailed, Outcome.Frames, "cannot scale the source picture"};
+            return false;
+        }
+        std::string error;
+        if (!Writer.Encode(Frame.get(), error)) {
+            Outcome = {EncodeCodecFailed, Outcome.Frames, error};
+            return false;
+        }
+        ++Outcome.Frames;
+        if (Progress && !Progress(Outcome.Frames, Total)) {
+            Outcome = {EncodeCancelled, Outcome.Frames, "cancelled"};
+            return false;
+        }
+        return true;
+    }
+};
+
+bool EncodeBitmap(TRun& run)
+{
+    TBitmap24 still;
+    try {
+        still = LoadBitmap(run.Settings.SourceFileName);
+    } catch (const std::exception& e) {
+        run.Outcome = {EncodeSourceFailed, 0, e.what()};
+        return false;
+    }
+    const int count = run.Settings.GopSize();
+    run.Total = count;
+    const uint8_t* data[4] = {still.Pixels.data(), nullptr, nullptr, nullptr};
+    const int linesize[4] = {still.Width * 3, 0, 0, 0};
+    const double aspect = SourceDisplayAspect(run.Settings.SourceAspect, still.Width, still.Height);
+    for (int i = 0; i < count; ++i)
+        if (!run.Picture(data, linesize, still.Width, still.Height, AV_PIX_FMT_BGR24, aspect))
+            return false;
+    return true;
+}
+
+// The decoder drops the B-pictures that follow the first I-picture of an open GOP (they refer to
+// a picture before the stream's start). Counting them in stream order lets the run put copies of
+// the first picture in their place, so the output keeps every frame of the source and its timing.
+struct TLeadingPictures {
+    bool SeenI = false;
+    bool ClosedGop = false;
+    bool Done = false;
+    int Dropped = 0;
+
+    void Feed(const uint8_t* data, int size)
+    {
+        for (int i = 0; !Done && i + 5 < size; ++i) {
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+                continue;
+            const uint8_t code = data[i + 3];
+            if (code == 0xB8 && !SeenI && i + 7 < size) {
+                ClosedGop = (data[i + 7] & 0x40) != 0;
+            } else if (code == 0x00) {
+                const int type = (data[i + 5] >> 3) & 7;
+                if (!SeenI) {
+                    SeenI = type == 1;
+                } else if (type == 3) {
+                    if (!ClosedGop)
+                        ++Dropped;
+                } else {
+                    Done = true;
+                }
+            }
+        }
+    }
+};
+
+bool EncodeVideo(TRun& run)
+{
+    const std::string& name = run.Settings.SourceFileName;
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, name.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        run.Outcome = {EncodeSourceFailed, 0, "cannot open the source " + name + " (" + AvErrorText(rc) + ")"};
+        return false;
+    }
+    TInputPtr in(raw);
+    if (avformat_find_stream_info(in.get(), nullptr) < 0) {
+        run.Outcome = {EncodeSourceFailed, 0, "cannot read the source " + name};
+        return false;
+    }
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder) {
+        run.Outcome = {EncodeSourceFailed, 0, "the source " + name + " holds no video that can be decoded"};
+        return false;
+    }
+    AVStream* st = in->streams[index];
+    TCodecPtr dec(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(dec.get(), st->codecpar);
+    dec->thread_count = 0;
+    if (avcodec_open2(dec.get(), decoder, nullptr) < 0) {
+        run.Outcome = {EncodeSourceFailed, 0, "cannot decode the source " + name};
+        return false;
+    }
+    // The expected number of pictures: from the container when it knows; for an elementary stream
+    // from the share of the file read so far (its header's bit rate says little about its length).
+    const bool countKnown = st->nb_frames > 0;
+    if (countKnown)
+        run.Total = st->nb_frames;
+    std::error_code sizeError;
+    const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(name, sizeError));
+    int64_t packetsSent = 0;
+    int64_t bytesSent = 0;   // the end of the last packet sent, in the file
+    auto estimateTotal = [&]() {
+        if (!countKnown && packetsSent > 0 && bytesSent > 0 && fileSize > 0)
+            run.Total = std::max(run.Outcome.Frames + 1,
+                                 static_cast<int64_t>(static_cast<double>(packetsSent) * fileSize / bytesSent));
+    };
+
+    const double codeAspect =
+        SourceDisplayAspect(run.Settings.SourceAspect, dec->width, dec->height);
+    TFramePtr picture(av_frame_alloc());
+    TPacketPtr packet(av_packet_alloc());
+    TLeadingPictures leading;
+    const bool mpegVideo = st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO ||
+                           st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    auto drain = [&]() {
+        for (;;) {
+            const int r = avcodec_receive_frame(dec.get(), picture.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return true;
+            if (r < 0)
+                return true;   // a damaged picture is skipped; the stream goes on
+            double aspect = codeAspect;
+            if (aspect <= 0 && picture->sample_aspect_ratio.num > 0 && picture->height > 0)
+                aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
+            estimateTotal();
+            // The first picture also stands in for the pictures dropped before it.
+            const int copies = run.Outcome.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
+            bool ok = true;
+            for (int i = 0; i < copies && ok; ++i)
+                ok = run.Picture(picture->data, picture->linesize, picture->width, picture->height,
+                                 static_cast<AVPixelFormat>(picture->format), aspect);
+            av_frame_unref(picture.get());
+            if (!ok)
+                return false;
+        }
+    };
+    while ((rc = av_read_frame(in.get(), packet.get())) >= 0) {
+        if (packet->stream_index == index) {
+            leading.Feed(packet->data, packet->size);
+            ++packetsSent;
+            if (packet->pos >= 0)
+                bytesSent = packet->pos + packet->size;
+            avcodec_send_packet(dec.get(), packet.get());   // errors: damaged data, skipped
+            av_packet_unref(packet.get());
+            if (!drain())
+                return false;
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    if (!drain())
+        return false;
+    if (run.Outcome.Frames == 0) {
+        run.Outcome = {EncodeSourceFailed, 0, "the source " + name + " holds no picture that can be decoded"};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsBitmapSource(const std::string& fileName)
+{
+    FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f)
+        return false;
+    char head[2] = {};
+    const bool bmp = std::fread(head, 1, 2, f) == 2 && head[0] == 'B' && head[1] == 'M';
+    std::fclose(f);
+    return bmp;
+}
+
+TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgress& progress)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    std::string error;
+    if (!CheckEncoderSettings(settings, error))
+        return {EncodeCodecFailed, 0, error};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(settings.SourceFileName, ec))
+        return {EncodeSourceFailed, 0, "the source " + settings.SourceFileName + " does not exist"};
+    if (std::filesystem::equivalent(settings.SourceFileName, settings.OutputFileName, ec))
+        return {EncodeOutputFailed, 0, "the output " + settings.OutputFileName + " would replace its own source"};
+    const std::string temp = PartialNameFor(settings.OutputFileName);
+    TEncodeOutcome outcome;
+    {
+        TMpeg2Writer writer(settings, temp);
+        if (const int rc = writer.Open(error); rc != EncodeDone) {
+            std::filesystem::remove(temp, ec);
+            return {rc, 0, error};
+        }
+        TRun run(settings, progress, writer);
+        run.Frame = NewOutputFrame(settings);
+        if (!run.Frame) {
+            std::filesystem::remove(temp, ec);
+            return {EncodeCodecFailed, 0, "out of memory"};
+        }
+        const bool ok = IsBitmapSource(settings.SourceFileName) ? EncodeBitmap(run) : EncodeVideo(run);
+        outcome = run.Outcome;
+        if (ok && !writer.Finish(error))
+            outcome = {EncodeOutputFailed, outcome.Frames, error};
+    }
+    if (outcome.Result == EncodeDone) {
+        std::filesystem::rename(temp, settings.OutputFileName, ec);
+        if (ec)
+            outcome = {EncodeOutputFailed, outcome.Frames, "cannot write " + settings.OutputFileName + " (" + ec.message() + ")"};
+    }
+    if (outcome.Result != EncodeDone)
+        std::filesystem::remove(temp, ec);
+    return outcome;
+}
+
+} // namespace fw

@@ -1,0 +1,86 @@
+#include "encoder/EncoderWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+
+namespace fw {
+
+namespace {
+
+QSpinBox* NewSpin(int lo, int hi, int step, int value, QWidget* parent)
+{
+    auto* s = new QSpinBox(parent);
+    s->setRange(lo, hi);
+    s->setSingleStep(step);
+    s->setValue(value);
+    return s;
+}
+
+} // namespace
+
+bool EditSettingsInWindow(TEncoderSettings& settings, int& argc, char** argv)
+{
+    // Qt ends the process when it finds no display; say what to do instead.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::cerr << "framewright-encode: no display for the settings window; start the job with /encode"
+                  << std::endl;
+        return false;
+    }
+    QApplication app(argc, argv);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Framewright encoder"));
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Source:"), new QLabel(QString::fromStdString(settings.SourceFileName), &dialog));
+    form->addRow(QStringLiteral("Output:"), new QLabel(QString::fromStdString(settings.OutputFileName), &dialog));
+    auto* width = NewSpin(16, 4095, 2, settings.Width, &dialog);
+    auto* height = NewSpin(16, 4095, 2, settings.Height, &dialog);
+    form->addRow(QStringLiteral("Width:"), width);
+    form->addRow(QStringLiteral("Height:"), height);
+    auto* bitRate = NewSpin(100, 80000, 100, static_cast<int>(settings.BitRate / 1000), &dialog);
+    bitRate->setSuffix(QStringLiteral(" kbit/s"));
+    form->addRow(QStringLiteral("Constant bit rate:"), bitRate);
+    auto* aspect = new QComboBox(&dialog);
+    aspect->addItems({QStringLiteral("1:1 (square pixels)"), QStringLiteral("4:3"), QStringLiteral("16:9"),
+                      QStringLiteral("2.21:1")});
+    aspect->setCurrentIndex(std::clamp(settings.AspectCode, 1, 4) - 1);
+    form->addRow(QStringLiteral("Aspect ratio:"), aspect);
+    auto* pFrames = NewSpin(0, 100, 1, settings.PFrames, &dialog);
+    auto* bFrames = NewSpin(0, 4, 1, settings.BFrames, &dialog);
+    auto* maxGop = NewSpin(0, 255, 1, settings.MaxGopFrames, &dialog);
+    auto* closed = new QCheckBox(QStringLiteral("Closed GOPs (for editing)"), &dialog);
+    closed->setChecked(settings.ClosedGops);
+    form->addRow(QStringLiteral("P pictures per GOP:"), pFrames);
+    form->addRow(QStringLiteral("B pictures between:"), bFrames);
+    form->addRow(QStringLiteral("Longest GOP:"), maxGop);
+    form->addRow(QString(), closed);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    buttons->addButton(QStringLiteral("Encode"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings.Width = width->value() & ~1;
+    settings.Height = height->value() & ~1;
+    settings.BitRate = static_cast<int64_t>(bitRate->value()) * 1000;
+    settings.AspectCode = aspect->currentIndex() + 1;
+    settings.PFrames = pFrames->value();
+    settings.BFrames = bFrames->value();
+    settings.MaxGopFrames = maxGop->value();
+    settings.ClosedGops = closed->isChecked();
+    return true;
+}
+
+} // namespace fw

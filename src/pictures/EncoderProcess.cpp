@@ -1,0 +1,94 @@
+#include "pictures/EncoderProcess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+
+namespace fw {
+
+int TProcessRunner::Run(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                        const std::function<void(const std::string&)>& onLine)
+{
+    int pipeFds[2] = {-1, -1};
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            ::dup2(devNull, 0);
+        ::dup2(pipeFds[1], 1);
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
+            ::_exit(127);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            if (onLine)
+                onLine(pending.substr(0, eol));
+            pending.erase(0, eol + 1);
+        }
+    }
+    if (!pending.empty() && onLine)
+        onLine(pending);
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> EncoderArguments(const std::string& jobPath, bool encodeAtOnce)
+{
+    std::vector<std::string> args{jobPath, jobPath};
+    if (encodeAtOnce) {
+        args.emplace_back("/encode");
+        args.emplace_back("/close");
+    }
+    return args;
+}
+
+std::string DefaultEncoderPath()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return "framewright-encode";
+    return (std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / "framewright-encode")
+        .string();
+}
+
+bool EncoderPresent(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace fw

@@ -1,0 +1,93 @@
+// 24-bit BMP files: written bytes, round trips with row padding, and damaged files refused.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "pictures/BitmapFile.h"
+#include "stream/FileError.h"
+
+using namespace fw;
+using fwtest::Bytes;
+
+namespace {
+
+TBitmap24 Pattern(int32_t w, int32_t h)
+{
+    TBitmap24 b(w, h);
+    for (size_t i = 0; i < b.Pixels.size(); ++i)
+        b.Pixels[i] = static_cast<uint8_t>(i * 13 + 1);
+    return b;
+}
+
+TEST(BitmapFile, HeaderRowsBottomFirstAndPadding)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("p.BMP");
+    const TBitmap24 b = Pattern(3, 2);   // 9 bytes a row, padded to 12
+    SaveBitmap(b, name);
+    const Bytes f = fwtest::ReadFile(name);
+    ASSERT_EQ(f.size(), 54u + 24u);
+    EXPECT_EQ(f[0], 'B');
+    EXPECT_EQ(f[1], 'M');
+    EXPECT_EQ(f[2], 78);                        // file size
+    EXPECT_EQ(f[10], 54);                       // pixel data offset
+    EXPECT_EQ(f[14], 40);                       // info header size
+    EXPECT_EQ(f[18], 3);                        // width
+    EXPECT_EQ(f[22], 2);                        // height, positive: bottom row first
+    EXPECT_EQ(f[28], 24);                       // bits per pixel
+    EXPECT_EQ(Bytes(f.begin() + 54, f.begin() + 63), Bytes(b.Row(1), b.Row(1) + 9));
+    EXPECT_EQ(Bytes(f.begin() + 63, f.begin() + 66), Bytes(3, 0));
+    EXPECT_EQ(Bytes(f.begin() + 66, f.begin() + 75), Bytes(b.Row(0), b.Row(0) + 9));
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {720, 576}, {96, 64}}) {
+        const TBitmap24 p = Pattern(w, h);
+        SaveBitmap(p, name);
+        const TBitmap24 back = LoadBitmap(name);
+        EXPECT_EQ(back.Width, w);
+        EXPECT_EQ(back.Height, h);
+        EXPECT_EQ(back.Pixels, p.Pixels) << w << "x" << h;
+    }
+    EXPECT_THROW(SaveBitmap(TBitmap24(), name), TFileError);
+    EXPECT_THROW(SaveBitmap(b, dir.Path("no/folder/x.BMP")), TFileError);
+}
+
+TEST(BitmapFile, DamagedFilesAreRefused)
+{
+    fwtest::TTempDir dir;
+    const std::string good = dir.Path("good.bmp");
+    SaveBitmap(Pattern(4, 4), good);
+    const Bytes f = fwtest::ReadFile(good);
+    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes b = f;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(at));
+        return b;
+    };
+    const struct {
+        const char* What;
+        Bytes Data;
+    } cases[] = {
+        {"empty", {}},
+        {"not a bitmap", Bytes(100, 'x')},
+        {"cut short", Bytes(f.begin(), f.end() - 10)},
+        {"8 bits per pixel", with(28, {8, 0})},
+        {"compressed", with(30, {1, 0, 0, 0})},
+        {"huge width", with(18, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"zero height", with(22, {0, 0, 0, 0})},
+        {"data offset past the end", with(10, {0xFF, 0xFF, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        const std::string name = dir.Path("bad.bmp");
+        fwtest::WriteFile(name, c.Data);
+        EXPECT_THROW(LoadBitmap(name), TFileError) << c.What;
+    }
+    EXPECT_THROW(LoadBitmap(dir.Path("missing.bmp")), TFileError);
+    // A top-down file (negative height) reads the same picture.
+    Bytes topDown = with(22, {0xFC, 0xFF, 0xFF, 0xFF});
+    for (int r = 0; r < 4; ++r)
+        std::copy(f.begin() + 54 + (3 - r) * 12, f.begin() + 54 + (4 - r) * 12, topDown.begin() + 54 + r * 12);
+    fwtest::WriteFile(dir.Path("top.bmp"), topDown);
+    EXPECT_EQ(LoadBitmap(dir.Path("top.bmp")).Pixels, Pattern(4, 4).Pixels);
+}
+
+} // namespace
