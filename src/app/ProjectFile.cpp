@@ -335,8 +335,8 @@ bool TProject::SaveProjectFile(const std::string& fileName)
     const TProjectLines p = CurrentLines();
     try {
         if (!p.SubtitleFile.empty())
-            WriteFileAtomically(p.SubtitleFile, FormatSubtitleSideFile(Subtitles.SavedRows()));
-        WriteFileAtomically(fileName, JoinLinesCrLf(FormatProjectLines(p)));
+            WriteWholeFile(p.SubtitleFile, FormatSubtitleSideFile(Subtitles.SavedRows()));
+        WriteWholeFile(fileName, JoinLinesCrLf(FormatProjectLines(p)));
     } catch (const TFileError& e) {
         return Fail(e.what());
     }

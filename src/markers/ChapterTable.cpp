@@ -323,7 +323,7 @@ TChapterListSaved TChapterTable::SaveChapterList(const std::string& listName, co
     }
     const std::vector<std::string> lines = ChapterListLines();
     if (!lines.empty()) {
-        WriteFileAtomically(listName, JoinLinesCrLf(lines));
+        WriteWholeFile(listName, JoinLinesCrLf(lines));
         saved.ListWritten = true;
     }
     Modified = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextEncoding.h"
 #include "markers/SubTitleTable.h"
 
 namespace fw {
@@ -20,7 +21,6 @@ struct TSrtEntry {
     std::string Text;
 };
 
-bool IsValidUtf8(const std::string& bytes);
 // Characters of a UTF-8 text (code points).
 size_t Utf8Length(const std::string& text);
 // Text of a subtitle file as UTF-8: a UTF-8 byte-order mark is dropped; bytes that are not valid

@@ -623,7 +623,7 @@ bool TSubTitleTable::SaveSubtitleFile(int language, const std::string& fileName)
     name.replace_extension(".srt");
     const std::string text = SrtText(SavedRows(), language, Rates.FrameRate);
     if (!text.empty())
-        WriteFileAtomically(name.string(), text);
+        WriteWholeFile(name.string(), text);
     LanguageSaved(language);
     return !text.empty();
 }

@@ -55,7 +55,7 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines)
     return text;
 }
 
-void WriteFileAtomically(const std::string& fileName, const std::string& text)
+void WriteWholeFile(const std::string& fileName, const std::string& text)
 {
     TFileBuffer file;
     auto fail = [&](int code) {

@@ -20,7 +20,7 @@ std::vector<std::string> ReadTextLines(const std::string& fileName);
 
 // Writes text as the whole content of fileName (temporary file, flushed to disk, renamed over the
 // target). Throws TFileError on failure; the target is then untouched and no temporary file stays.
-void WriteFileAtomically(const std::string& fileName, const std::string& text);
+void WriteWholeFile(const std::string& fileName, const std::string& text);
 
 // Every line followed by carriage return and line feed.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
