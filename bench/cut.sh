@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cutting speed: three segments kept out of a two-minute 8 Mbit/s PAL stream with its AC-3 audio,
 # against cp of the same number of bytes in the same run. Target: at least half the speed of cp.
+# Both sides put their data on the disk before they end: the cut outputs are flushed before they
+# take their names, so the copy is flushed as well.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 cli="$build/bin/framewright-cli"
@@ -19,13 +21,13 @@ if [ ! -s "$audio" ]; then
   mv "$audio.part" "$audio"
 fi
 out="$work/out.m2v"
-cut_cmd="$cli cut --scenes -o $out $video $audio 250-1000 1300-2000 2200-2900"
+cut_cmd="$cli cut --scenes -y -o $out $video $audio 250-1000 1300-2000 2200-2900"
 # One run first: the indexes are built here, and the sizes of the outputs are known.
 $cut_cmd > /dev/null
 bytes=$(( $(stat -c %s "$out") + $(stat -c %s "$work/out.ac3") ))
 head -c "$bytes" "$video" > "$work/same.bin"
 hyperfine --style basic --warmup 2 --runs 10 --export-json "$work/result.json" \
-  -n cut "$cut_cmd" -n cp "cp $work/same.bin $work/copy.bin" > "$work/hyperfine.txt"
+  -n cut "$cut_cmd" -n cp "cp $work/same.bin $work/copy.bin && sync --data $work/copy.bin" > "$work/hyperfine.txt"
 python3 - "$work/result.json" "$bytes" <<'PY'
 import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}

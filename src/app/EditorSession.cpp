@@ -33,7 +33,7 @@ int TEditorSession::IndexVideo(const std::string& videoName, const TParserObserv
         return rc != VideoAnalysed ? rc : VideoNoFrameList;
     }
     FrameCount = static_cast<int64_t>(FrameList.size());
-    Rates.ChooseRateOnOpen(SequenceHeader.FrameRateCode);
+    Rates.ChooseRateOnOpen(SequenceHeader.FrameRateCode, v.FilmPulldown);
     LoadedVideoName = videoName;
     return VideoAnalysed;
 }

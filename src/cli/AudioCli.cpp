@@ -8,6 +8,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -33,26 +34,27 @@ bool LooksLikeVideo(const std::string& name)
 
 int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
+    if (int rc = CheckInputFile(name))
+        return rc;
     return AudioFailure(AnalyseAudio(name, rebuild, out), name);
 }
 
 int AudioFailure(int result, const std::string& name)
 {
-    std::error_code ec;
-    if (result != AudioAnalysed && std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
+    // What is wrong with the file itself is said first (missing, a folder, a pipe, empty).
+    if (result != AudioAnalysed && CheckInputFile(name))
+        return 1;
     switch (result) {
     case AudioAnalysed:
         return 0;
     case AudioFileMissing:
         return Fail("File " + name + " does not exist");
     case AudioFileUnreadable:
-        return Fail("Unable to open file " + name);
+        return Fail("Unable to read file " + name);
     case AudioHeaderCorrupt:
         return Fail("Corrupt audio header: " + name + " holds no MPEG audio or AC-3 frame");
+    case AudioNoCompleteFrame:
+        return Fail(name + " holds no complete audio frame (it is cut off before the end of its first frame)");
     case AudioWavUnrecognised:
         return Fail(name + " is not a PCM WAV file with the plain 44-byte header");
     default:

@@ -6,11 +6,13 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "edit/CutList.h"
 #include "edit/SaveEdits.h"
 #include "markers/FrameControl.h"
 #include "stream/AudioAnalysis.h"
 #include "stream/FileBuffer.h"
+#include "stream/MpegAudio.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
@@ -66,13 +68,13 @@ bool ParseRange(const std::string& s, int64_t& a, int64_t& b)
     return true;
 }
 
-const char* Usage = "usage: framewright-cli cut (--trim | --scenes) [--any-reference] [--json] -o OUTPUT.m2v VIDEO [AUDIO] START-END...";
+const char* Usage = "usage: framewright-cli cut (--trim | --scenes) [--any-reference] [--json] [-y|--overwrite] -o OUTPUT.m2v VIDEO [AUDIO] START-END...";
 
 int RunCutCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--trim", "--scenes", "--any-reference", "--json"}, {"-o"}, a, error))
+    if (!ParseArgs(args, {"--trim", "--scenes", "--any-reference", "--json", "-y", "--overwrite"}, {"-o"}, a, error))
         return Fail(error);
     if (a.Has("--trim") == a.Has("--scenes"))
         return Fail("choose one edit mode: --trim or --scenes");
@@ -101,10 +103,24 @@ int RunCutCommand(const std::vector<std::string>& args)
         return Fail("no frame range given; " + std::string(Usage));
 
     // The video, as the editor opens it.
-    if (!std::filesystem::is_regular_file(videoName, ec))
-        return Fail("File " + videoName + " does not exist");
-    if (!IsVideoElementaryFile(videoName))
-        return Fail(videoName + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
+    if (int rc = CheckVideoInput(videoName))
+        return rc;
+    if (!audioName.empty()) {
+        if (int rc = CheckInputFile(audioName))
+            return rc;
+    }
+    // The outputs never replace a source or its index (the next index run would overwrite it),
+    // nor an existing file unless asked to.
+    TRunFiles files;
+    files.Inputs = {videoName, VideoIndexFileName(videoName)};
+    files.Outputs = {output};
+    if (!audioName.empty()) {
+        files.Inputs.push_back(audioName);
+        files.Inputs.push_back(AudioIndexFileName(audioName));
+        files.Outputs.push_back(TSaveEdits::AudioOutputName(output, audioName));
+    }
+    if (int rc = CheckOutputs(files, a.Has("-y") || a.Has("--overwrite")))
+        return rc;
     TVideoStreamFlags flags;
     TVideoAnalysis video;
     switch (AnalyseVideo(videoName, false, flags, video)) {
@@ -112,6 +128,8 @@ int RunCutCommand(const std::vector<std::string>& args)
         break;
     case VideoNotFound:
         return Fail("Unable to open file " + videoName);
+    case VideoReadError:
+        return Fail("Unable to read file " + videoName);
     case VideoHeadersFlawed:
         return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" + videoName + ")");
     default:
@@ -125,7 +143,9 @@ int RunCutCommand(const std::vector<std::string>& args)
         case AudioFileMissing:
             return Fail("File " + audioName + " does not exist");
         case AudioFileUnreadable:
-            return Fail("Unable to open file " + audioName);
+            return Fail("Unable to read file " + audioName);
+        case AudioNoCompleteFrame:
+            return Fail(audioName + " holds no complete audio frame");
         case AudioHeaderCorrupt:
         case AudioWavUnrecognised:
             return Fail("Corrupt audio header (" + audioName + ")");
@@ -141,7 +161,7 @@ int RunCutCommand(const std::vector<std::string>& args)
     }
 
     TFrameRateState rates;
-    rates.ChooseRateOnOpen(video.SequenceHeader.FrameRateCode);
+    rates.ChooseRateOnOpen(video.SequenceHeader.FrameRateCode, video.FilmPulldown);
     rates.VideoOpen = true;
     TCliPrompt prompt;
     prompt.Output = output;
@@ -234,7 +254,7 @@ int RunCutCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterCut({"cut",
-                                 "cut (--trim | --scenes) [--any-reference] [--json] -o OUTPUT.m2v VIDEO [AUDIO] START-END...\n"
+                                 "cut (--trim | --scenes) [--any-reference] [--json] [-y] -o OUTPUT.m2v VIDEO [AUDIO] START-END...\n"
                                  "                                   cut without re-encoding: remove (--trim) or keep (--scenes) the ranges",
                                  RunCutCommand});
 

@@ -1,6 +1,8 @@
 // info and sanity: the project parameters and the DVD compliance findings of a video (and audio).
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -10,28 +12,40 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "core/IniFile.h"
 #include "core/Messages.h"
+#include "stream/TimeCode.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw::cli {
 namespace {
 
-// The language file: --language, else English.lng beside the program when it is there.
-void ChooseLanguage(const TParsedArgs& a)
+// The language file: --language, else English.lng beside the program when it is there. A language
+// file asked for that cannot be used is an error (one line on stderr, result 1).
+int ChooseLanguage(const TParsedArgs& a)
 {
     if (a.Has("--language")) {
-        SetCurrentLanguageFile(a.Value("--language"));
-        return;
+        const std::string file = a.Value("--language");
+        if (int rc = CheckInputFile(file))
+            return rc;
+        const TIniFile ini(file);
+        if (!ini.Loaded())
+            return Fail("Language file " + file + " cannot be used: " +
+                        (ini.LoadError() == EFBIG ? std::string("too large for a language file")
+                                                  : std::string(std::strerror(ini.LoadError()))));
+        SetCurrentLanguageFile(file);
+        return 0;
     }
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return;
+        return 0;
     self[n] = 0;
     const auto file = std::filesystem::path(self).parent_path() / "English.lng";
     std::error_code ec;
-    if (std::filesystem::exists(file, ec))
+    if (std::filesystem::is_regular_file(file, ec))
         SetCurrentLanguageFile(file.string());
+    return 0;
 }
 
 // Opens the video (and audio) into the session as an opening does, up to the parameters grid.
@@ -45,6 +59,8 @@ int OpenForCli(const TParsedArgs& a, TEditorSession& session)
         break;
     case VideoNotFound:
         return Fail("Unable to open file " + video);
+    case VideoReadError:
+        return Fail("Unable to read file " + video);
     case VideoHeadersFlawed:
         return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
                     video + ")");
@@ -76,7 +92,8 @@ int RunInfo(const std::vector<std::string>& args)
         return Fail(error);
     if (a.Positional.empty() || a.Positional.size() > 2)
         return Fail("usage: framewright-cli info [--json] [--language FILE] VIDEO [AUDIO]");
-    ChooseLanguage(a);
+    if (int rc = ChooseLanguage(a))
+        return rc;
     TEditorSession session;
     if (int rc = OpenForCli(a, session))
         return rc;
@@ -99,6 +116,7 @@ int RunInfo(const std::vector<std::string>& args)
             .Value("firstIFrame", session.FirstIFrame)
             .Value("lastIFrame", session.LastIFrame)
             .Value("frames", session.FrameCount)
+            .Value("videoDurationMs", Round(static_cast<double>(session.FrameCount) * session.Rates.FrameDuration))
             .Value("gops", session.GopCount)
             .Value("shortGops", session.ShortGopCount)
             .Value("longGops", session.LongGopCount)
@@ -125,7 +143,8 @@ int RunSanity(const std::vector<std::string>& args)
         return Fail(error);
     if (a.Positional.size() != 1)
         return Fail("usage: framewright-cli sanity [--json] [--language FILE] VIDEO");
-    ChooseLanguage(a);
+    if (int rc = ChooseLanguage(a))
+        return rc;
     TEditorSession session;
     if (int rc = OpenForCli(a, session))
         return rc;

@@ -6,6 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/BlackFrame.h"
@@ -29,11 +30,8 @@ struct TOpenVideo {
 
 int OpenForCli(const std::string& name, TOpenVideo& v)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return Fail("File " + name + " does not exist");
-    if (!IsVideoElementaryFile(name))
-        return Fail(name + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
+    if (int rc = CheckVideoInput(name))
+        return rc;
     if (AnalyseVideo(name, false, v.Flags, v.Analysis) != VideoAnalysed)
         return Fail("No in-memory frame index list has been created. (" + name + ")");
     TFrameRateState rates;
@@ -64,11 +62,11 @@ int RunGrab(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json"}, {"-o", "--size", "--filter"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite"}, {"-o", "--size", "--filter"}, a, error))
         return Fail(error);
     if (a.Positional.size() != 2)
-        return Fail("usage: framewright-cli grab VIDEO FRAME [-o FILE.jpg] [--size full|half|quarter|eighth] "
-                    "[--filter NAME]");
+        return Fail("usage: framewright-cli grab VIDEO FRAME [-o FILE.jpg] [-y|--overwrite] "
+                    "[--size full|half|quarter|eighth] [--filter NAME]");
     const std::string& name = a.Positional[0];
     int64_t frame = 0;
     if (!ParseFrame(a.Positional[1], frame))
@@ -85,6 +83,12 @@ int RunGrab(const std::vector<std::string>& args)
     if (filter < 0)
         return Fail("Unknown filter " + a.Value("--filter") +
                     " (Box, Triangle, Hermite, Bell, B-Spline, Lanczos3 or Mitchell)");
+    // The capture never replaces the video or its index, nor an existing file unless asked to.
+    const std::string out = a.Value("-o", SuggestedCaptureName(name, frame) + ".jpg");
+    if (int rc = CheckVideoInput(name))
+        return rc;
+    if (int rc = CheckOutputs({{name, VideoIndexFileName(name)}, {out}}, a.Has("-y") || a.Has("--overwrite")))
+        return rc;
     TOpenVideo v;
     if (int rc = OpenForCli(name, v))
         return rc;
@@ -96,7 +100,6 @@ int RunGrab(const std::vector<std::string>& args)
         return Fail("Frame " + std::to_string(frame) + " could not be decoded");
     const int aspect = v.Analysis.SequenceHeader.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, v.Window.PictureWidth, v.Window.PictureHeight, sizeOption);
-    const std::string out = a.Value("-o", SuggestedCaptureName(name, frame) + ".jpg");
     try {
         SaveResizedJpeg(CaptureVideoArea(v.Window, CaptureModeForAspect(aspect)), size.Width, size.Height, out, filter);
     } catch (const std::exception& e) {
@@ -172,7 +175,7 @@ int RunBlack(const std::vector<std::string>& args)
     return 0;
 }
 
-const TCliRegistrar RegisterGrab({"grab", "grab VIDEO FRAME [-o FILE.jpg] [--size S] [--filter F]  save a frame as JPEG",
+const TCliRegistrar RegisterGrab({"grab", "grab VIDEO FRAME [-o FILE.jpg] [-y] [--size S] [--filter F]  save a frame as JPEG",
                                   RunGrab});
 const TCliRegistrar RegisterBlack({"black", "black VIDEO [--from FRAME] [--end]  search the next black frame",
                                    RunBlack});

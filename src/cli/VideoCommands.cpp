@@ -22,6 +22,8 @@ int AnalyseForCli(const std::string& name, bool rebuild, TVideoStreamFlags& flag
         return 0;
     case VideoNotFound:
         return Fail("Unable to open file " + name);
+    case VideoReadError:
+        return Fail("Unable to read file " + name);
     case VideoHeadersFlawed:
         return Fail("The first Sequence Header or first Frame Header in the video file is flawed or corrupt. (" +
                     name + ")");

@@ -1,5 +1,9 @@
 #include "cli/VideoInput.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/CliCommand.h"
@@ -8,20 +12,80 @@
 
 namespace fw::cli {
 
+namespace fs = std::filesystem;
+
+int CheckInputFile(const std::string& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Fail("File " + name + " does not exist");
+        return Fail("Unable to open file " + name + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        return Fail(name + " is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return Fail(name + " is not a regular file (a pipe, device or the like cannot be read as a stream)");
+    if (ReadFileHead(name, nullptr, 0) < 0)
+        return Fail("Unable to open file " + name + ": " + std::strerror(errno));
+    if (st.st_size == 0)
+        return Fail("File " + name + " is empty");
+    return 0;
+}
+
 int CheckVideoInput(const std::string& name)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec))
-        return Fail("File " + name + " does not exist");
-    if (std::filesystem::is_directory(name, ec))
-        return Fail(name + " is a folder, not a file");
+    if (int rc = CheckInputFile(name))
+        return rc;
     // Five bytes, as the editor's own test of a video elementary stream reads.
     uint8_t b[5];
     const int got = ReadFileHead(name, b, 5);
     if (got < 0)
-        return Fail("Unable to open file " + name);
+        return Fail("Unable to open file " + name + ": " + std::strerror(errno));
     if (got < 5 || !IsStartCodeAt(b, SequenceHeaderCode))
         return Fail(name + " is not an MPEG video elementary stream (it does not begin with a sequence header)");
+    return 0;
+}
+
+namespace {
+
+// The two names lead to one file: the same file when both exist, else the same path once links
+// and dots are resolved.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    if (ec)
+        return a == b;
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    if (ec)
+        return a == b;
+    return ca == cb;
+}
+
+} // namespace
+
+int CheckOutputs(const TRunFiles& files, bool overwrite)
+{
+    for (size_t i = 0; i < files.Outputs.size(); ++i) {
+        const std::string& out = files.Outputs[i];
+        for (const std::string& in : files.Inputs) {
+            if (!in.empty() && SameFile(out, in))
+                return Fail("The output " + out + " would replace the input " + in + ": choose another name");
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (SameFile(out, files.Outputs[j]))
+                return Fail("File " + out + " would be written twice: choose another name");
+        }
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(out, ec);
+        if (fs::is_directory(fs::status(out, ec)))
+            return Fail(out + " is a folder, not a file");
+        if (!overwrite && fs::exists(status))
+            return Fail("File " + out + " already exists (use -y or --overwrite to replace it)");
+    }
     return 0;
 }
 

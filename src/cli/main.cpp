@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "core/TemporaryFile.h"
 #include "stream/FileError.h"
 
 namespace fw::cli {
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return 0;
     }
+    // Ctrl+C or a kill leaves no temporary file of an unfinished output behind.
+    fw::RemoveTemporariesOnSignals();
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : fw::cli::Commands()) {
         if (name == c.Name) {

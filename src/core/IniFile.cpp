@@ -1,10 +1,11 @@
 #include "core/IniFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
+
+#include "core/TemporaryFile.h"
 
 namespace fw {
 
@@ -29,14 +30,58 @@ std::string TrimText(const std::string& s)
     return s.substr(b, e - b);
 }
 
+namespace {
+
+// Settings and language files are a few kilobytes; anything far beyond is not one of them.
+constexpr long long MaxIniFileSize = 4 * 1024 * 1024;
+constexpr size_t MaxIniLineLength = 64 * 1024;
+
+// The whole file, or false with errno set (EFBIG when it is too large to be an INI file).
+bool ReadWholeIniFile(const std::string& name, std::string& text)
+{
+    long long size = 0;
+    const int fd = OpenRegularForReading(name, &size);
+    if (fd < 0)
+        return false;
+    if (size > MaxIniFileSize) {
+        ::close(fd);
+        errno = EFBIG;
+        return false;
+    }
+    // Read one byte more than the size: a file that grew meanwhile is refused as well.
+    text.resize(static_cast<size_t>(size) + 1);
+    const long long got = ReadFully(fd, text.data(), text.size());
+    const int error = got < 0 ? errno : got > MaxIniFileSize ? EFBIG : 0;
+    ::close(fd);
+    if (error) {
+        errno = error;
+        return false;
+    }
+    text.resize(static_cast<size_t>(got));
+    return true;
+}
+
+} // namespace
+
 TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
 {
-    std::ifstream in(Name, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadWholeIniFile(Name, text)) {
+        LoadErrorCode = errno;
         return;
-    WasRead = true;
-    std::string line;
-    while (std::getline(in, line)) {
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() > MaxIniLineLength) {
+            Lines.clear();
+            LoadErrorCode = EFBIG;
+            return;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         TLine l;
@@ -60,6 +105,7 @@ TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
         }
         Lines.push_back(std::move(l));
     }
+    WasRead = true;
 }
 
 int TIniFile::FindSection(const std::string& section) const
@@ -198,24 +244,7 @@ bool TIniFile::UpdateFile() const
     std::string text;
     for (const auto& l : Lines)
         text += l.Text + "\r\n";
-    const std::string tmp = Name + ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), Name.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(Name, text.data(), text.size());
 }
 
 } // namespace fw

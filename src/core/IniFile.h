@@ -11,11 +11,15 @@ namespace fw {
 
 class TIniFile {
 public:
-    // Reads the file at once; a missing or unreadable file behaves as an empty one.
+    // Reads the file at once; a missing or unreadable file behaves as an empty one, and so does
+    // anything that is not a regular file, a file over 4 MiB or one with a line over 64 KiB.
     explicit TIniFile(std::string fileName);
 
     const std::string& FileName() const { return Name; }
     bool Loaded() const { return WasRead; }
+    // Why the file was not read: an errno value (ENOENT, EISDIR, EINVAL for what is not a regular
+    // file, EFBIG for a file or line too long), 0 when it was read.
+    int LoadError() const { return LoadErrorCode; }
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
@@ -50,6 +54,7 @@ private:
     std::string Name;
     std::vector<TLine> Lines;
     bool WasRead = false;
+    int LoadErrorCode = 0;
 };
 
 bool SameText(const std::string& a, const std::string& b);

@@ -13,7 +13,7 @@
 namespace fw {
 
 TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, double frameTime, double offsetMs,
-                       double drift)
+                       double drift, double playMs)
 {
     const double V = 1000.0 / frameRate;
     const double A = frameTime;
@@ -23,9 +23,19 @@ TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, doubl
     TAudioSpan span;
     span.First = std::max<int64_t>(0, Round((s * V + drift - D) / A));
     const double h = drift + s * V - A * static_cast<double>(span.First) - D;
-    span.Last = std::max<int64_t>(0, Round(((e + 1) * V - h - D) / A) - 1);
-    span.Drift = h + A * static_cast<double>(span.Last + 1) - (e + 1) * V + D;
+    const double videoEnd = playMs > 0 ? s * V + playMs : (e + 1) * V;
+    span.Last = std::max<int64_t>(0, Round((videoEnd - h - D) / A) - 1);
+    span.Drift = h + A * static_cast<double>(span.Last + 1) - videoEnd + D;
     return span;
+}
+
+double SegmentPlayMs(const TCuttingPoint& point)
+{
+    if (point.TimeByFields && point.PlayMs > 0)
+        return point.PlayMs;
+    if (point.FrameRate <= 0)
+        return 0;
+    return static_cast<double>(point.CutEnd - point.CutStart + 1) * 1000.0 / point.FrameRate;
 }
 
 TAudioCut::TAudioCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt), Progress(progress) {}
@@ -33,7 +43,8 @@ TAudioCut::TAudioCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt),
 TAudioCut::~TAudioCut()
 {
     CloseSource();
-    Output.Close();
+    // An output never closed was never complete.
+    Output.Discard();
 }
 
 void TAudioCut::SetOutput(const std::string& name)
@@ -58,13 +69,10 @@ void TAudioCut::Caption(int n, const std::string& source)
         Progress->ProgressMessage(4, CaptionText);
 }
 
-void TAudioCut::DeleteOutput()
+void TAudioCut::DiscardOutput()
 {
-    Output.Close();
-    std::error_code ec;
-    if (OutputMade && std::filesystem::is_regular_file(OutputName, ec))
-        std::filesystem::remove(OutputName, ec);
-    OutputMade = false;
+    Output.Discard();
+    Entries.clear();
 }
 
 bool TAudioCut::OpenSource(const TCuttingPoint& point)
@@ -120,7 +128,6 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
         return Result;
     }
     Output.FreeBuffer();
-    OutputMade = true;
     if (Buffer.size() != static_cast<size_t>(CopyBufferSize))
         Buffer.assign(static_cast<size_t>(CopyBufferSize), 0);
 
@@ -158,8 +165,9 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
             Result = AudioCutNoFrameRate;
             break;
         }
-        const TAudioSpan span = AudioSpanOf(point.CutStart, point.CutEnd, point.FrameRate, Header.FrameTime,
-                                            IndexOffset + point.AudioDelay, DriftMs);
+        const TAudioSpan span =
+            AudioSpanOf(point.CutStart, point.CutEnd, point.FrameRate, Header.FrameTime, IndexOffset + point.AudioDelay,
+                        DriftMs, point.TimeByFields ? point.PlayMs : 0);
         DriftMs = span.Drift;
         CopyFrames(span.First, span.Last);
     }
@@ -167,8 +175,7 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
     if (Abort) {
         if (Result == 0)
             Result = AudioCutAborted;
-        Entries.clear();
-        DeleteOutput();
+        DiscardOutput();
     }
     return Result;
 }
@@ -218,6 +225,20 @@ void TAudioCut::CopyFrames(int64_t first, int64_t last)
             Abort = true;
             break;
         }
+        // Every frame copied must begin with a sync word where the index puts it.
+        for (int64_t i = k; i <= end && !Abort; ++i) {
+            const int64_t at = offset(i) - chunkStart;
+            const uint8_t* b = Buffer.data() + at;
+            const bool sync = at + 2 <= length && ((b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) || (b[0] == 0x0B && b[1] == 0x77));
+            if (!sync) {
+                Prompt.Information(MessageFormat("MP45", SourceName,
+                                                 "The index does not match \"%s\": there is no header where it points. "
+                                                 "Build the index again."));
+                Abort = true;
+            }
+        }
+        if (Abort)
+            break;
         if (Output.WriteBlock(Buffer.data(), length) < length) {
             Prompt.Information(Output.Position() >= 0xFFFFFFF7LL
                                    ? MessageText("MP25", "Error while writing file. Did the file size exceed 4GB on a FAT32 drive?")
@@ -234,10 +255,10 @@ void TAudioCut::CopyFrames(int64_t first, int64_t last)
         Entries.push_back(offset(i) - offset(first) + outStart);
 }
 
-void TAudioCut::CloseOutput()
+bool TAudioCut::CloseOutput()
 {
-    const bool written = Output.IsOpen() && !Entries.empty();
-    Output.Close();
+    const bool written = Output.IsOpen() && !Entries.empty() && Output.Commit();
+    Output.Discard();
     if (written && WriteIndex) {
         TFileBuffer index;
         const std::string name = AudioIndexFileName(OutputName);
@@ -251,16 +272,17 @@ void TAudioCut::CloseOutput()
                 for (int i = 0; i < 8; ++i)
                     bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
             }
-            ok = index.WriteBlock(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
-            index.Close();
+            ok = index.WriteBlock(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size()) &&
+                 index.Commit();
+            index.Discard();
         }
-        // A half-written index would only be rebuilt later; leave none.
+        // An index of another file under this name would not fit the new audio; leave none.
         std::error_code ec;
         if (!ok)
             std::filesystem::remove(name, ec);
     }
-    OutputMade = false;
     OutputName.clear();
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,8 +307,7 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
     return out;
 }
 
-bool CutWavFile(const std::string& source, const std::string& output, bool trimMode, int64_t frameCount,
-                double streamFrameRate, const std::vector<std::pair<int32_t, int32_t>>& sequences)
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -295,46 +316,39 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
     TWAVFile wav;
     if (!wav.Load(source))
         throw TFileError(source, "Read error in file " + source);
-    if (streamFrameRate <= 0)
-        throw TFileError(source, "No frame rate to cut " + source + " by");
 
-    // Byte spans of the sample data, whole sample frames, within the data the source holds.
+    // Byte spans of the sample data, whole sample frames, within the data the source holds. The
+    // output's length follows the video's running time, so each segment's share is what the
+    // total after it needs, less what is written already.
     const int64_t align = std::max<int64_t>(1, wav.BytesPerSample);
-    // A source cut off inside a sample frame (or ending in a pad byte) offers whole frames only.
-    const int64_t available =
-        std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(source, ec)) - TWAVFile::HeaderSize) / align * align;
-    auto aligned = [&](double bytes) { return Round(bytes / static_cast<double>(align)) * align; };
+    const int64_t available = wav.DataSize;
+    const double bytesPerMs = wav.BytesPerSecond / 1000.0;
+    auto aligned = [&](double ms) { return std::max<int64_t>(0, Round(ms * bytesPerMs / static_cast<double>(align)) * align); };
     struct TSpan {
         int64_t From, Count;
     };
     std::vector<TSpan> spans;
-    int64_t dataSize = 0;
-    for (const auto& [a, b] : CutPairs(sequences, trimMode, frameCount)) {
-        int64_t from = aligned(a / streamFrameRate * wav.BytesPerSecond);
-        int64_t count = aligned((b - a + 1) / streamFrameRate * wav.BytesPerSecond);
-        from = std::clamp<int64_t>(from, 0, available);
-        count = std::clamp<int64_t>(count, 0, available - from);
+    uint64_t dataSize = 0;
+    double videoMs = 0;
+    for (const TCuttingPoint& p : points) {
+        if (p.Empty || p.CutStart < 0 || p.CutEnd < p.CutStart || p.FrameRate <= 0)
+            continue;
+        videoMs += SegmentPlayMs(p);
+        const int64_t from = std::clamp<int64_t>(aligned(p.CutStart * 1000.0 / p.FrameRate - p.AudioDelay), 0, available);
+        const int64_t wanted = aligned(videoMs) - static_cast<int64_t>(dataSize);
+        const int64_t count = std::clamp<int64_t>(wanted, 0, available - from);
         spans.push_back({from, count});
-        dataSize += count;
+        dataSize += static_cast<uint64_t>(count);
     }
+    const std::vector<uint8_t> header = wav.HeaderFor(dataSize);
+    if (header.empty())
+        throw TFileError(output, "The cut audio would be larger than a WAV file can hold (4 GiB): " + output);
 
-    uint8_t header[TWAVFile::HeaderSize];
-    std::memcpy(header, wav.Header, sizeof header);
-    auto put32 = [&](int at, uint64_t v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    put32(40, static_cast<uint64_t>(dataSize));
-    put32(4, static_cast<uint64_t>(dataSize) + 36);
-
-    fs::remove(output, ec);
     TFileBuffer in;
     TFileBuffer out;
     auto fail = [&](const std::string& file, const std::string& what) {
         in.Close();
-        out.Close();
-        std::error_code rm;
-        fs::remove(output, rm);
+        out.Discard();
         throw TFileError(file, what);
     };
     if (!in.Open(source, TFileMode::Read))
@@ -343,13 +357,14 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
     if (!out.Open(output, TFileMode::Create))
         fail(output, "Cannot create file " + output);
     out.FreeBuffer();
-    if (out.WriteBlock(header, sizeof header) != static_cast<int64_t>(sizeof header))
+    const auto headerSize = static_cast<int64_t>(header.size());
+    if (out.WriteBlock(header.data(), headerSize) != headerSize)
         fail(output, "Write error in file " + output);
     std::vector<uint8_t> block(64000);
     for (const TSpan& s : spans) {
         if (s.Count == 0)
             continue;
-        if (!in.Seek(s.From + TWAVFile::HeaderSize))
+        if (!in.Seek(s.From + wav.DataOffset))
             fail(source, "Read error in file " + source);
         for (int64_t left = s.Count; left > 0;) {
             const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(block.size()));
@@ -360,8 +375,15 @@ bool CutWavFile(const std::string& source, const std::string& output, bool trimM
             left -= n;
         }
     }
+    // A data chunk of odd size is followed by a pad byte.
+    if (dataSize & 1) {
+        const uint8_t pad = 0;
+        if (out.WriteBlock(&pad, 1) != 1)
+            fail(output, "Write error in file " + output);
+    }
     in.Close();
-    out.Close();
+    if (!out.Commit())
+        fail(output, "Write error in file " + output);
     return true;
 }
 

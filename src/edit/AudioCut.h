@@ -26,14 +26,20 @@ enum : int {
 };
 
 // The audio frames one segment takes, and the drift after it (milliseconds of audio written
-// minus video written so far). V = 1000 / frameRate, A = frameTime, D = offset + delay.
+// minus video written so far). V = 1000 / frameRate, A = frameTime, D = offset + delay. The
+// segment's video starts at cutStart * V in the source and plays playMs, or (cutEnd - cutStart
+// + 1) * V when playMs is 0.
 struct TAudioSpan {
     int64_t First = 0;
     int64_t Last = 0;
     double Drift = 0;
 };
 TAudioSpan AudioSpanOf(int64_t cutStart, int64_t cutEnd, double frameRate, double frameTime, double offsetMs,
-                       double drift);
+                       double drift, double playMs = 0);
+
+// Milliseconds the video of a cut segment plays: its PlayMs when the segment is timed by its
+// fields, else its pictures at the point's FrameRate.
+double SegmentPlayMs(const TCuttingPoint& point);
 
 class TAudioCut {
 public:
@@ -47,14 +53,20 @@ public:
     // Write the output's audio index (output name + ".frx") when the output is closed.
     bool WriteIndex = false;
 
-    // Remembers the output name; CutSegments creates the file.
+    // Remembers the output name; CutSegments writes a temporary file beside it, and a file of
+    // that name stays as it is until CloseOutput.
     void SetOutput(const std::string& name);
     // Cuts the audio of every point with a SourceAudio. After a failed video cut (VideoCutFailed)
     // it clears that flag and writes nothing. 0, or a negative result above; on a negative result
-    // the output has been deleted.
+    // the output has been discarded.
     int CutSegments(const TCuttingPoints& points);
-    // Closes the output and writes its index when asked to.
-    void CloseOutput();
+    // Puts the complete output in place under its name and writes its index when asked to.
+    // False when there was no output or it could not be put in place.
+    bool CloseOutput();
+    // Drops the output; a file under its name is left as it was.
+    void DiscardOutput();
+    // CutSegments wrote an output that CloseOutput can put in place.
+    bool HasOutput() const { return Output.IsOpen(); }
 
     // Start offset in the output of every frame written, then the end entry.
     const std::vector<int64_t>& OutputEntries() const { return Entries; }
@@ -65,7 +77,6 @@ private:
     void CloseSource();
     void CopyFrames(int64_t first, int64_t last);
     void Caption(int n, const std::string& source);
-    void DeleteOutput();
 
     TUserPrompt& Prompt;
     TProgress* Progress;
@@ -80,7 +91,6 @@ private:
 
     std::string OutputName;
     TFileBuffer Output;
-    bool OutputMade = false;
     std::vector<int64_t> Entries;
     std::vector<uint8_t> Buffer;
     std::string CaptionText;
@@ -89,17 +99,22 @@ private:
     int Result = 0;
 };
 
-// The frame pairs (a, b) the WAV cutter copies, from cut sequences in FrameStart order: SCENES
+// The frame pairs (a, b) of cut sequences in FrameStart order, as the segments of a save: SCENES
 // mode each (FrameStart, FrameEnd); TRIM mode (0, first FrameStart) unless that is 0, each
 // (FrameEnd, next FrameStart) and (last FrameEnd, frameCount - 1).
 std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<int32_t, int32_t>>& sequences,
                                                    bool trimMode, int64_t frameCount);
 
-// Writes output as the source's 44-byte header with the new sizes, then the sample data of each
-// pair. Positions and lengths are rounded to whole sample frames (block align) and limited to the
-// data the source holds. Throws TFileError when a file cannot be opened, read or written (the
-// partial output is then deleted); refuses (throws) to write over its own source.
-bool CutWavFile(const std::string& source, const std::string& output, bool trimMode, int64_t frameCount,
-                double streamFrameRate, const std::vector<std::pair<int32_t, int32_t>>& sequences);
+// Cuts a PCM WAV file to the segments the video engine settled on (points after CutSegments;
+// empty segments are passed over). Each segment's samples start at CutStart / FrameRate in the
+// source; the output keeps step with the video it goes with: after every segment it holds as many
+// whole sample frames as the video has played so far (SegmentPlayMs), so no rounding adds up.
+// Writes a fresh header for what it writes (the source's format chunk, no other chunks), under a
+// temporary name that becomes the output's name only when the file is complete. Throws
+// TFileError when a file cannot be opened, read or written, when the source is no WAV file this
+// program reads, or when the output's data would be more than a WAV header can describe; nothing
+// is then written and a file under the output's name stays as it was. Refuses (throws) to write
+// over its own source.
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points);
 
 } // namespace fw

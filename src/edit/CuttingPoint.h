@@ -30,6 +30,14 @@ struct TCuttingPoint {
     // Set by the video engine when the segment, once its ends were moved, holds no picture and
     // nothing was copied for it; the audio engine then copies nothing for it either.
     bool Empty = false;
+    // Set by the video engine: how long the pictures it copied for this segment play, counted in
+    // fields at the stream's own rate (a film picture flagged repeat_first_field shows three
+    // fields, not two). 0 until the segment has been cut.
+    double PlayMs = 0;
+    // The audio of this segment lasts PlayMs rather than (CutEnd - CutStart + 1) pictures at
+    // FrameRate. Off when the editor runs at a fixed frame rate that differs from the stream's:
+    // every picture then lasts 1000 / FrameRate, as the user chose.
+    bool TimeByFields = false;
 };
 
 using TCuttingPoints = std::vector<TCuttingPoint>;

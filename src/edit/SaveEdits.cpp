@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "core/Messages.h"
 #include "edit/AudioCut.h"
@@ -150,6 +151,7 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
     p.CutStart = a;
     p.CutEnd = b;
     p.FrameRate = source.FrameRate;
+    p.TimeByFields = source.FrameRate == source.StreamFrameRate;
     p.HeaderList = source.HeaderList;
     p.FrameList = source.FrameList;
     if (source.HasAudio()) {
@@ -192,42 +194,64 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
 void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
 {
     std::error_code ec;
-    {
-        TVideoCut video(Prompt, Progress);
-        video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
-        video.SetOutput(VideoOutput);
-        outcome.VideoResult = video.CutSegments(Segments);
-        video.CloseOutput();
-    }
-    outcome.VideoWritten = outcome.VideoResult == 0 && fs::exists(VideoOutput, ec);
-    if (!outcome.VideoWritten)
-        Log.ReportError(MessageFormat("MP30", VideoOutput, "File \"%s\" was not written."));
+    // Each output goes to a temporary file beside it and is put in place only once the video and
+    // its audio are both complete: a failed audio takes its video with it, and files already
+    // under those names stay as they were.
+    TVideoCut video(Prompt, Progress);
+    video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
+    video.SetOutput(VideoOutput);
+    outcome.VideoResult = video.CutSegments(Segments);
+    const bool videoCut = outcome.VideoResult == 0;
 
-    if (source.HasAudio() && !AudioOutput.empty()) {
+    const bool audioWanted = source.HasAudio() && !AudioOutput.empty();
+    bool audioCut = !audioWanted;
+    bool wavWritten = false;
+    std::unique_ptr<TAudioCut> audio;
+    if (audioWanted) {
         if (Progress)
             Progress->ResetProgress();
         if (IsWavName(AudioOutput)) {
-            // Like the other audio engines, no audio output without the video it belongs to.
-            if (!outcome.VideoWritten)
-                return;
-            std::vector<std::pair<int32_t, int32_t>> sequences;
-            for (const auto& r : Cuts.Rows())
-                sequences.emplace_back(r.FrameStart, r.FrameEnd);
-            try {
-                outcome.AudioWritten = CutWavFile(source.AudioName, AudioOutput, Cuts.TrimMode(), source.FrameCount,
-                                                  source.StreamFrameRate, sequences);
-            } catch (const TFileError& e) {
-                Log.ReportError(e.what());
+            // Like the other audio engines, no audio output without the video it belongs to. The
+            // WAV follows the segments as the video engine settled them.
+            if (videoCut) {
+                try {
+                    wavWritten = CutWavFile(source.AudioName, AudioOutput, Segments);
+                } catch (const TFileError& e) {
+                    Log.ReportError(e.what());
+                }
             }
+            audioCut = wavWritten;
         } else {
-            TAudioCut audio(Prompt, Progress);
-            audio.WriteIndex = Cuts.Options.OpenPostEdit;
-            audio.SetOutput(AudioOutput);
-            outcome.AudioResult = audio.CutSegments(Segments);
-            audio.CloseOutput();
-            outcome.AudioWritten = outcome.AudioResult == 0 && outcome.VideoWritten && fs::exists(AudioOutput, ec);
+            audio = std::make_unique<TAudioCut>(Prompt, Progress);
+            audio->WriteIndex = Cuts.Options.OpenPostEdit;
+            audio->SetOutput(AudioOutput);
+            outcome.AudioResult = audio->CutSegments(Segments);
+            audioCut = videoCut && outcome.AudioResult == 0 && audio->HasOutput();
         }
     }
+
+    // The video first: an audio without its video is of no use.
+    outcome.VideoWritten = videoCut && audioCut && video.CloseOutput();
+    if (!outcome.VideoWritten)
+        video.DiscardOutput();
+    if (audio) {
+        outcome.AudioWritten = outcome.VideoWritten && audio->CloseOutput();
+        if (!outcome.AudioWritten)
+            audio->DiscardOutput();
+    } else if (wavWritten) {
+        outcome.AudioWritten = outcome.VideoWritten;
+        if (!outcome.VideoWritten)
+            fs::remove(AudioOutput, ec);
+    }
+    if (audioWanted && outcome.VideoWritten && !outcome.AudioWritten) {
+        // The audio could not be put in place after its video was: the video goes too.
+        fs::remove(VideoOutput, ec);
+        outcome.VideoWritten = false;
+    }
+    if (!outcome.VideoWritten)
+        Log.ReportError(MessageFormat("MP30", VideoOutput, "File \"%s\" was not written."));
+    if (audioWanted && !outcome.AudioWritten)
+        Log.ReportError(MessageFormat("MP30", AudioOutput, "File \"%s\" was not written."));
 
     // The extra audio file is cut with the same segments, read from its own frames: a copy of the
     // segment list names it as the source, and the engine indexes it for itself.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "core/Messages.h"
+#include "stream/PictureFields.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
@@ -12,6 +12,51 @@ namespace fw {
 namespace {
 
 std::atomic<bool> CutFailedFlag{false};
+
+// Frames per second a GOP time code counts: the nominal rate of the frame_rate_code, 30 for
+// 29.97 and 60 for 59.94.
+int NominalRateOfCode(uint8_t code)
+{
+    switch (code) {
+    case 1:
+    case 2:
+        return 24;
+    case 4:
+    case 5:
+        return 30;
+    case 6:
+        return 50;
+    case 7:
+    case 8:
+        return 60;
+    default:
+        return 25;
+    }
+}
+
+// The time code label of a count of frames at a nominal rate. With drop-frame counting (29.97
+// and 59.94 only) the labels 0 and 1 (0 to 3 at 59.94) of every minute but each tenth are
+// skipped, so that the labels keep pace with the real clock.
+struct TGopTime {
+    uint32_t Hours, Minutes, Seconds, Pictures;
+};
+TGopTime GopTimeOf(int64_t frames, int rate, bool dropFrame)
+{
+    if (dropFrame && rate % 30 == 0) {
+        const int64_t dropped = rate / 30 * 2;
+        const int64_t perTenMinutes = 10 * 60 * rate - 9 * dropped;
+        const int64_t perMinute = 60 * rate - dropped;
+        const int64_t tens = frames / perTenMinutes;
+        const int64_t rest = frames % perTenMinutes;
+        frames += 9 * dropped * tens + (rest > dropped ? dropped * ((rest - dropped) / perMinute) : 0);
+    }
+    TGopTime t;
+    t.Pictures = static_cast<uint32_t>(frames % rate);
+    t.Seconds = static_cast<uint32_t>(frames / rate % 60);
+    t.Minutes = static_cast<uint32_t>(frames / (60 * rate) % 60);
+    t.Hours = static_cast<uint32_t>(frames / (3600 * rate) % 24);
+    return t;
+}
 
 } // namespace
 
@@ -30,28 +75,34 @@ TVideoCut::TVideoCut(TUserPrompt& prompt, TProgress* progress) : Prompt(prompt),
 TVideoCut::~TVideoCut()
 {
     CloseSource();
-    Output.Close();
+    // An output never closed was never complete.
+    Output.Discard();
 }
 
 bool TVideoCut::SetOutput(const std::string& name)
 {
     if (name == OutputName && Output.IsOpen())
         return true;
-    Output.Close();
+    Output.Discard();
     OutputName = name;
-    OutputMade = false;
     if (!Output.Open(name, TFileMode::Create))
         return false;
     Output.FreeBuffer();
-    OutputMade = true;
     return true;
 }
 
-void TVideoCut::CloseOutput()
+bool TVideoCut::CloseOutput()
 {
-    Output.Close();
+    const bool committed = Output.IsOpen() && Output.Commit();
+    Output.Discard();
     OutputName.clear();
-    OutputMade = false;
+    return committed;
+}
+
+void TVideoCut::DiscardOutput()
+{
+    Output.Discard();
+    OutputName.clear();
 }
 
 void TVideoCut::CloseSource()
@@ -149,6 +200,8 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     Abort = false;
     Result = 0;
     Pictures = 0;
+    Fields = 0;
+    LastFieldTop = -1;
     FirstSequencePending = true;
     if (Buffer.size() != static_cast<size_t>(CopyBufferSize))
         Buffer.assign(static_cast<size_t>(CopyBufferSize), 0);
@@ -253,19 +306,24 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
 
         FirstPicturePending = true;
         ReferenceBase = 0;
+        SegmentFields = 0;
+        StartItem = P;
+        EndItem = Q;
         if (S >= 0)
-            CopyItems(S, S, false, point.FrameRate);
+            CopyItems(S, S, false);
         if (!Abort)
-            CopyItems(G, G, j > 1, point.FrameRate);
+            CopyItems(G, G, j > 1);
         int64_t mainStart = P;
         if (j > 1) {
             if (!Abort)
-                CopyItems(P, P, false, point.FrameRate);
+                CopyItems(P, P, false);
             mainStart = P + j;
         }
         const int64_t mainEnd = Q + j2 - 1;
         if (!Abort && mainStart <= mainEnd)
-            CopyItems(mainStart, mainEnd, false, point.FrameRate);
+            CopyItems(mainStart, mainEnd, false);
+        // Two fields of a frame period each, at the stream's own rate.
+        point.PlayMs = static_cast<double>(SegmentFields) * 500.0 / FrameRateOfCode(SourceSequence.FrameRateCode);
     }
 
     if (Output.IsOpen()) {
@@ -282,20 +340,14 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     if (Abort && Result == 0)
         Result = VideoCutAborted;
     if (Abort || Result < 0) {
-        const std::string name = OutputName;
-        Output.Close();
-        // Only a file this engine made is removed: never a file it could not open, a device or
-        // a folder given as the output.
-        std::error_code ec;
-        if (OutputMade && !name.empty() && std::filesystem::is_regular_file(name, ec))
-            std::filesystem::remove(name, ec);
-        OutputMade = false;
+        // The output never reaches its name; a file there stays as it was.
+        Output.Discard();
         SetVideoCutFailed(true);
     }
     return Result;
 }
 
-void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate)
+void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop)
 {
     const int64_t lastItem = static_cast<int64_t>(Items.size()) - 1;
     if (Progress) {
@@ -343,10 +395,24 @@ void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate)
             Abort = true;
             break;
         }
+        // Every item must lie inside the chunk, in order, and begin with the start code its index
+        // entry names: an index that no longer fits the stream stops the cut here.
+        for (int64_t i = k; i <= last && !Abort; ++i) {
+            const int64_t from = ItemOffset(i) - chunkStart;
+            const int64_t size = ItemOffset(i + 1) - ItemOffset(i);
+            if (from < 0 || size < 4 || from + size > length || !IsStartCodeAt(Buffer.data() + from, ItemCode(i))) {
+                ShowMessage(MessageFormat("MP45", SourceName,
+                                          "The index does not match \"%s\": there is no header where it points. "
+                                          "Build the index again."));
+                Abort = true;
+            }
+        }
+        if (Abort)
+            break;
         for (int64_t i = k; i <= last; ++i) {
             const int64_t from = ItemOffset(i) - chunkStart;
             const int64_t size = ItemOffset(i + 1) - ItemOffset(i);
-            PatchItem(Buffer.data() + from, size, ItemCode(i), closeGop, frameRate);
+            PatchItem(Buffer.data() + from, size, i, closeGop);
         }
         const int64_t put = Output.WriteBlock(Buffer.data(), length);
         if (put < length) {
@@ -362,77 +428,97 @@ void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate)
     }
 }
 
-void TVideoCut::PatchItem(uint8_t* p, int64_t size, uint8_t code, bool closeGop, double frameRate)
+void TVideoCut::PatchItem(uint8_t* p, int64_t size, int64_t item, bool closeGop)
 {
-    switch (code) {
-    case PictureStartCode: {
-        ++Pictures;
-        if (size < 6)
-            return;
-        const int32_t tr = (p[4] << 2) | (p[5] >> 6);
-        if (FirstPicturePending) {
-            FirstPicturePending = false;
-            ReferenceBase = tr;
-        }
-        if (ReferenceBase != 0) {
-            const uint32_t value = static_cast<uint32_t>(tr - ReferenceBase) & 0x3FF;
-            p[4] = static_cast<uint8_t>(value >> 2);
-            p[5] = static_cast<uint8_t>((p[5] & 0x3F) | ((value & 3) << 6));
-        }
+    switch (ItemCode(item)) {
+    case PictureStartCode:
+        PatchPicture(p, size, item);
         break;
-    }
-    case GroupStartCode: {
+    case GroupStartCode:
         ReferenceBase = 0;
-        if (size < 8)
-            return;
-        // As the time-code conversions do, a rate below 1 counts as 25.
-        const double r = frameRate < 1 ? 25.0 : frameRate;
-        const double n = static_cast<double>(Pictures);
-        const int64_t hours = static_cast<int64_t>(Trunc(n / (3600 * r)));
-        const int64_t minutes = static_cast<int64_t>(Trunc((n - hours * 3600 * r) / (60 * r)));
-        const int64_t seconds = static_cast<int64_t>(Trunc((n - hours * 3600 * r - minutes * 60 * r) / r));
-        const int64_t pictures = Round(n - hours * 3600 * r - minutes * 60 * r - seconds * r);
-        const uint32_t h = static_cast<uint32_t>(hours) & 31, m = static_cast<uint32_t>(minutes) & 63,
-                       s = static_cast<uint32_t>(seconds) & 63, f = static_cast<uint32_t>(pictures) & 63;
-        const uint8_t drop = p[4] & 0x80;
-        const uint8_t marker = p[5] & 0x08;
-        const uint8_t closed = static_cast<uint8_t>(((p[7] & 0x40) != 0 || closeGop) ? 0x40 : 0);
-        const uint8_t broken = p[7] & 0x20;
-        p[4] = static_cast<uint8_t>(drop | (h << 2) | (m >> 4));
-        p[5] = static_cast<uint8_t>(((m & 15) << 4) | marker | (s >> 3));
-        p[6] = static_cast<uint8_t>(((s & 7) << 5) | (f >> 1));
-        p[7] = static_cast<uint8_t>(((f & 1) << 7) | closed | broken);
+        PatchGop(p, size, closeGop);
         break;
-    }
-    case SequenceHeaderCode: {
-        if (!FirstSequencePending)
-            return;
-        FirstSequencePending = false;
-        if (size < 12 || SourceSequence.BitRate == 0)
-            return;
-        const uint32_t F = static_cast<uint32_t>(Round(SourceSequence.BitRate / 400.0));
-        const uint32_t value = F & 0x3FFFF;
-        p[8] = static_cast<uint8_t>(value >> 10);
-        p[9] = static_cast<uint8_t>((value >> 2) & 0xFF);
-        p[10] = static_cast<uint8_t>((p[10] & 0x3F) | ((value & 3) << 6));
-        int64_t flags = 11;
-        if (p[11] & 0x02)
-            flags = 75;
-        if (flags >= size)
-            return;
-        const int64_t end = flags + ((p[flags] & 0x01) ? 65 : 1);
-        if (end + 8 > size)
-            return;
-        uint8_t* e = p + end;
-        if (e[0] == 0 && e[1] == 0 && e[2] == 1 && e[3] == ExtensionStartCode && (e[4] >> 4) == 1) {
-            const uint32_t ext = (F >> 18) & 0xFFF;
-            e[6] = static_cast<uint8_t>((e[6] & 0xE0) | (ext >> 7));
-            e[7] = static_cast<uint8_t>(((ext & 0x7F) << 1) | (e[7] & 0x01));
-        }
+    case SequenceHeaderCode:
+        PatchSequenceHeader(p, size);
         break;
-    }
     default:
         break;
+    }
+}
+
+void TVideoCut::PatchPicture(uint8_t* p, int64_t size, int64_t item)
+{
+    ++Pictures;
+    if (size < 6)
+        return;
+    const int32_t tr = (p[4] << 2) | (p[5] >> 6);
+    if (FirstPicturePending) {
+        FirstPicturePending = false;
+        ReferenceBase = tr;
+    }
+    if (ReferenceBase != 0) {
+        const uint32_t value = static_cast<uint32_t>(tr - ReferenceBase) & 0x3FF;
+        p[4] = static_cast<uint8_t>(value >> 2);
+        p[5] = static_cast<uint8_t>((p[5] & 0x3F) | ((value & 3) << 6));
+    }
+
+    TPictureFields fields = TPictureFields::Find(p, size);
+    const bool progressive = SourceSequence.ProgressiveSequence;
+    const bool interlacedFrame = fields.HasExtension() && !progressive && fields.Structure() == PictureFrame;
+    // The first picture shown after a join must begin on the field the last one did not end on
+    // (film with 3:2 pulldown changes parity from picture to picture).
+    if (item == StartItem && interlacedFrame && LastFieldTop >= 0 && fields.StartsOnTop() == (LastFieldTop == 1))
+        fields.FlipFirstField(progressive);
+    const int count = fields.FieldCount(progressive);
+    Fields += count;
+    SegmentFields += count;
+    if (item == EndItem)
+        LastFieldTop = interlacedFrame ? (fields.EndsOnTop() ? 1 : 0) : -1;
+}
+
+void TVideoCut::PatchGop(uint8_t* p, int64_t size, bool closeGop) const
+{
+    if (size < 8)
+        return;
+    // The time code counts frame periods (two fields each) shown before this GOP, at the
+    // stream's nominal rate, drop-frame when the source's GOP header says so.
+    const uint8_t drop = p[4] & 0x80;
+    const TGopTime t = GopTimeOf(Fields / 2, NominalRateOfCode(SourceSequence.FrameRateCode), drop != 0);
+    const uint32_t h = t.Hours & 31, m = t.Minutes & 63, s = t.Seconds & 63, f = t.Pictures & 63;
+    const uint8_t marker = p[5] & 0x08;
+    const uint8_t closed = static_cast<uint8_t>(((p[7] & 0x40) != 0 || closeGop) ? 0x40 : 0);
+    const uint8_t broken = p[7] & 0x20;
+    p[4] = static_cast<uint8_t>(drop | (h << 2) | (m >> 4));
+    p[5] = static_cast<uint8_t>(((m & 15) << 4) | marker | (s >> 3));
+    p[6] = static_cast<uint8_t>(((s & 7) << 5) | (f >> 1));
+    p[7] = static_cast<uint8_t>(((f & 1) << 7) | closed | broken);
+}
+
+void TVideoCut::PatchSequenceHeader(uint8_t* p, int64_t size)
+{
+    if (!FirstSequencePending)
+        return;
+    FirstSequencePending = false;
+    if (size < 12 || SourceSequence.BitRate == 0)
+        return;
+    const uint32_t F = static_cast<uint32_t>(Round(SourceSequence.BitRate / 400.0));
+    const uint32_t value = F & 0x3FFFF;
+    p[8] = static_cast<uint8_t>(value >> 10);
+    p[9] = static_cast<uint8_t>((value >> 2) & 0xFF);
+    p[10] = static_cast<uint8_t>((p[10] & 0x3F) | ((value & 3) << 6));
+    int64_t flags = 11;
+    if (p[11] & 0x02)
+        flags = 75;
+    if (flags >= size)
+        return;
+    const int64_t end = flags + ((p[flags] & 0x01) ? 65 : 1);
+    if (end + 8 > size)
+        return;
+    uint8_t* e = p + end;
+    if (e[0] == 0 && e[1] == 0 && e[2] == 1 && e[3] == ExtensionStartCode && (e[4] >> 4) == 1) {
+        const uint32_t ext = (F >> 18) & 0xFFF;
+        e[6] = static_cast<uint8_t>((e[6] & 0xE0) | (ext >> 7));
+        e[7] = static_cast<uint8_t>(((ext & 0x7F) << 1) | (e[7] & 0x01));
     }
 }
 

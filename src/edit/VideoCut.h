@@ -3,8 +3,10 @@
 // copied byte for byte from source streams, without decoding. Each segment starts at an I picture
 // and ends at an I or P picture; the engine moves the segment ends there, drops the leading B
 // pictures of an open GOP at a segment start (marking that GOP closed and renumbering its
-// temporal references), runs the GOP time codes on across segments, gives the first sequence
-// header the source's bit rate, and ends the output with a sequence end code.
+// temporal references), keeps the field order running across each join, runs the GOP time codes
+// on across segments at the stream's nominal rate, gives the first sequence header the source's
+// bit rate, and ends the output with a sequence end code. Every item copied must start with the
+// start code its index entry names; a stale or damaged index stops the run with a message.
 
 #include <cstdint>
 #include <string>
@@ -48,14 +50,20 @@ public:
     // go to the nearest such picture.
     bool ReferenceMode = false;
 
-    // Creates the output (emptying an existing file) when the name differs from the current one.
-    // False when it cannot be created.
+    // Starts the output when the name differs from the current one: the data goes to a temporary
+    // file beside it, and a file of that name stays as it is until CloseOutput. False when it
+    // cannot be created.
     bool SetOutput(const std::string& name);
     // Copies every point, in order, into the output. 0 or a negative result above; on any
-    // negative result the output has been closed and deleted. Moves each point's CutStart and
-    // CutEnd onto the frames really cut at.
+    // negative result the output has been discarded. Moves each point's CutStart and CutEnd onto
+    // the frames really cut at and sets its PlayMs.
     int CutSegments(TCuttingPoints& points);
-    void CloseOutput();
+    // Puts the complete output in place under its name (replacing a file there in one step).
+    // False when nothing was in place to commit or the data could not be flushed or renamed (the
+    // output is then gone and the old file untouched).
+    bool CloseOutput();
+    // Drops the output; a file under its name is left as it was.
+    void DiscardOutput();
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }
@@ -75,8 +83,11 @@ private:
     // Number of picture items directly after item whose temporal reference is not above its own.
     int64_t TrailingPictures(int64_t item) const;
     // Copies items a..b, with closed_gop set on GOP headers when closeGop.
-    void CopyItems(int64_t a, int64_t b, bool closeGop, double frameRate);
-    void PatchItem(uint8_t* p, int64_t size, uint8_t code, bool closeGop, double frameRate);
+    void CopyItems(int64_t a, int64_t b, bool closeGop);
+    void PatchItem(uint8_t* p, int64_t size, int64_t item, bool closeGop);
+    void PatchPicture(uint8_t* p, int64_t size, int64_t item);
+    void PatchGop(uint8_t* p, int64_t size, bool closeGop) const;
+    void PatchSequenceHeader(uint8_t* p, int64_t size);
     void Caption(int n, const std::string& source);
     void ShowMessage(const std::string& text);
 
@@ -87,7 +98,6 @@ private:
     TFileBuffer Source;
     std::string OutputName;
     TFileBuffer Output;
-    bool OutputMade = false;   // the output file was created (or emptied) by this engine
     THeaderList OwnHeaders;
     TFrameList OwnFrames;
     const THeaderList* Headers = nullptr;
@@ -99,6 +109,11 @@ private:
     std::string CaptionText;
 
     int64_t Pictures = 0;
+    int64_t Fields = 0;           // fields the pictures written show, in the whole run
+    int64_t SegmentFields = 0;    // the same for the current segment
+    int64_t StartItem = -1;       // the current segment's first and last picture shown
+    int64_t EndItem = -1;
+    int LastFieldTop = -1;        // parity of the last field shown so far: 1 top, 0 bottom, -1 unknown
     int32_t ReferenceBase = 0;
     bool FirstPicturePending = false;
     bool FirstSequencePending = false;

@@ -57,7 +57,8 @@ public:
     bool Open(const char* name, int64_t start, int64_t end)
     {
         Close();
-        Fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so a FIFO is refused below instead of waited on.
+        Fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (Fd < 0)
             return false;
         struct stat st {};

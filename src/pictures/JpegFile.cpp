@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "core/TemporaryFile.h"
 #include "stream/FileError.h"
 
 extern "C" {
@@ -35,12 +38,17 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
 {
     if (bitmap.Width <= 0 || bitmap.Height <= 0 || bitmap.Pixels.size() < static_cast<size_t>(bitmap.Width) * bitmap.Height * 3)
         throw TFileError(fileName, "No picture to write to " + fileName);
-    const std::filesystem::path target(fileName);
-    const std::string partial =
-        (target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()))).string();
-    FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out)
+    // Written beside the target under a new name and moved into place when complete.
+    std::string partial;
+    const int fd = CreateTemporaryBeside(fileName, partial);
+    FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0) {
+            ::close(fd);
+            RemoveTemporary(partial);
+        }
         throw TFileError(fileName, "Unable to create file " + fileName);
+    }
 
     jpeg_compress_struct info{};
     TJpegError err{};
@@ -49,7 +57,7 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     if (setjmp(err.Jump)) {
         jpeg_destroy_compress(&info);
         std::fclose(out);
-        std::remove(partial.c_str());
+        RemoveTemporary(partial);
         throw TFileError(fileName, std::string("Unable to write file ") + fileName + ": " + err.Message);
     }
     jpeg_create_compress(&info);
@@ -68,16 +76,16 @@ void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     const bool ok = std::fflush(out) == 0 && !std::ferror(out);
-    if (std::fclose(out) != 0 || !ok) {
-        std::remove(partial.c_str());
+    // The stream's handle goes to PublishTemporary, which closes it; the FILE is freed without
+    // closing it a second time by handing over a duplicate.
+    const int handle = ok ? ::dup(::fileno(out)) : -1;
+    std::fclose(out);
+    if (!ok || handle < 0) {
+        RemoveTemporary(partial);
         throw TFileError(fileName, "Unable to write file " + fileName);
     }
-    std::error_code ec;
-    std::filesystem::rename(partial, target, ec);
-    if (ec) {
-        std::remove(partial.c_str());
-        throw TFileError(fileName, "Unable to write file " + fileName + ": " + ec.message());
-    }
+    if (!PublishTemporary(handle, partial, fileName))
+        throw TFileError(fileName, "Unable to write file " + fileName + ": " + std::strerror(errno));
 }
 
 TBitmap24 LoadJpeg(const std::string& fileName)

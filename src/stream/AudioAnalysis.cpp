@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "stream/FileBuffer.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
@@ -22,6 +23,9 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
     if (IsWavName(audioName)) {
         if (!std::filesystem::exists(audioName, ec))
             return AudioFileMissing;
+        // Only a regular file is read: a FIFO would keep the header read waiting.
+        if (ReadFileHead(audioName, nullptr, 0) < 0)
+            return AudioFileUnreadable;
         if (!out.Wav.Load(audioName))
             return AudioWavUnrecognised;
         out.Header.StreamType = AudioPcm;
@@ -42,11 +46,14 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
     default:
         break;
     }
-    if (rebuild && std::filesystem::exists(audio.IndexFileName(), ec))
-        std::filesystem::remove(audio.IndexFileName(), ec);
+    audio.ReuseIndex = !rebuild;
     if (audio.ReadFirstHeader(out.Header) < -1)
-        return AudioHeaderCorrupt;
+        return audio.ReadFailed() ? AudioFileUnreadable : AudioHeaderCorrupt;
     const int built = audio.BuildAudioIndex(&out.AudioFrameList, nullptr);
+    if (built == -6)
+        return AudioNoCompleteFrame;
+    if (built == -7)
+        return AudioFileUnreadable;
     if (out.AudioFrameList.empty())
         return AudioNoFrameList;
     out.IndexReused = built == 0;

@@ -24,13 +24,14 @@ struct TAudioAnalysis {
 enum TAudioAnalysisResult : int {
     AudioAnalysed = 0,
     AudioFileMissing = -1,      // no such file
-    AudioFileUnreadable = -2,   // it cannot be opened for reading
+    AudioFileUnreadable = -2,   // it cannot be opened for reading, or a read failed
     AudioHeaderCorrupt = -3,    // no usable first frame header (or no MPEG audio / AC-3 at all)
     AudioNoFrameList = -4,      // the frame list stayed empty, or the observer cancelled
     AudioWavUnrecognised = -5,  // a WAV name whose header is not the 44-byte layout
+    AudioNoCompleteFrame = -6,  // frames begin, but not one of them is complete
 };
 
-// rebuild: an existing audio index is removed first so the stream is scanned again.
+// rebuild: the stream is scanned again; the new index replaces the old one only when complete.
 int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out, const TParserObserver& observer = {});
 
 } // namespace fw

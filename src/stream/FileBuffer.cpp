@@ -1,5 +1,7 @@
 #include "stream/FileBuffer.h"
 
+#include "core/TemporaryFile.h"
+
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -10,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 namespace fw {
 
@@ -38,75 +39,6 @@ void TFileBuffer::ResetCounters()
     IoError = 0;
 }
 
-namespace {
-
-// Opens name for reading without waiting on a FIFO or device, and keeps the handle only when it
-// is a regular file. -1 with errno set otherwise (EISDIR for a folder, EINVAL for anything else
-// that is not a regular file).
-int OpenRegularForReading(const std::string& name)
-{
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        error = EINVAL;
-    else {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            error = errno;
-    }
-    if (error) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-std::string RandomSuffix()
-{
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
-    std::string out(6, 'x');
-    for (char& c : out)
-        c = Letters[generator() % (sizeof Letters - 1)];
-    return out;
-}
-
-// Creates a new, empty temporary file beside finalName, hidden, named after it. The handle, or -1
-// with errno set. The file is created exclusively and no link is followed.
-int CreateTemporaryBeside(const std::string& finalName, std::string& tempName)
-{
-    const auto slash = finalName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : finalName.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? finalName : finalName.substr(slash + 1);
-    if (base.empty()) {
-        errno = EISDIR;
-        return -1;
-    }
-    // Leave room for the dot and the suffix within the longest name a folder takes.
-    if (base.size() > 200)
-        base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = folder + "." + base + "." + RandomSuffix() + ".part";
-        const int fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    tempName.clear();
-    return -1;
-}
-
-} // namespace
-
 bool TFileBuffer::Open(const std::string& name, TFileMode mode)
 {
     Close();
@@ -115,16 +47,11 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
     ResetCounters();
     Name = name;
     if (mode == TFileMode::Read) {
-        Fd = OpenRegularForReading(name);
-        struct stat st {};
-        if (Fd >= 0 && ::fstat(Fd, &st) == 0)
-            Size = st.st_size;
+        long long size = 0;
+        Fd = OpenRegularForReading(name, &size);
+        Size = size;
     } else if (mode == TFileMode::Create) {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            errno = EISDIR;
-        else
-            Fd = CreateTemporaryBeside(name, TempName);
+        Fd = CreateTemporaryBeside(name, TempName);
     } else {
         errno = EINVAL;
     }
@@ -132,7 +59,6 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
         const int error = errno;
         FileMode = TFileMode::Closed;
         EofFlag = true;
-        Name.clear();
         errno = error;
         return false;
     }
@@ -168,14 +94,18 @@ bool TFileBuffer::Commit()
         errno = EBADF;
         return false;
     }
-    if (IoError == 0 && ::fdatasync(Fd) != 0)
-        NoteIoError(errno);
-    CloseHandle();
-    if (IoError == 0 && ::rename(TempName.c_str(), Name.c_str()) != 0)
-        NoteIoError(errno);
+    if (IoError == 0) {
+        // Closes the handle whatever happens.
+        const bool published = PublishTemporary(Fd, TempName, Name);
+        Fd = -1;
+        if (!published)
+            NoteIoError(errno);
+    } else {
+        CloseHandle();
+    }
     if (IoError != 0) {
         const int error = IoError;
-        ::unlink(TempName.c_str());
+        RemoveTemporary(TempName);
         TempName.clear();
         FileMode = TFileMode::Closed;
         Name.clear();
@@ -196,7 +126,7 @@ void TFileBuffer::Discard()
     }
     const int error = errno;
     CloseHandle();
-    ::unlink(TempName.c_str());
+    RemoveTemporary(TempName);
     TempName.clear();
     FileMode = TFileMode::Closed;
     Name.clear();
@@ -418,24 +348,14 @@ int ReadFileHead(const std::string& fileName, uint8_t* head, int n)
     const int fd = OpenRegularForReading(fileName);
     if (fd < 0)
         return -1;
-    int got = 0;
-    int error = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, head + got, static_cast<size_t>(n - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            error = errno;
-        if (r <= 0)
-            break;
-        got += static_cast<int>(r);
-    }
+    const long long got = n > 0 ? ReadFully(fd, head, static_cast<size_t>(n)) : 0;
+    const int error = got < 0 ? errno : 0;
     ::close(fd);
     if (error) {
         errno = error;
         return -2;
     }
-    return got;
+    return static_cast<int>(got);
 }
 
 bool FileBeginsWithStartCode(const std::string& fileName, uint8_t code, int minSize)

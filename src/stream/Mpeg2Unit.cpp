@@ -468,18 +468,55 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
         headers->clear();
 }
 
-void TMpeg2Header::ReadIndex(THeaderList& headers)
+bool TMpeg2Header::ReadIndex(THeaderList& headers)
 {
     if (Observer.OnStart)
         Observer.OnStart(ParserReadingIndex, VideoFileName, IndexFile.FileSize());
     IndexFile.Seek(4);
+    const int64_t videoSize = VideoFile.FileSize();
     THeaderShort entry;
+    bool ended = false;
     while (!Cancelled && ReadIndexEntry(entry)) {
+        // Records stand in stream order, each at a whole start code inside the video; only the end
+        // record may stand at the video's size. Anything else is a damaged or foreign index.
+        const bool atEnd = entry.Code == SequenceEndCode && entry.Offset == videoSize;
+        if (!IsKeptStartCode(entry.Code) || entry.Offset < 0 || (!atEnd && entry.Offset > videoSize - 4) ||
+            (!headers.empty() && entry.Offset <= headers.back().Offset))
+            return false;
+        if (entry.Code == PictureStartCode &&
+            (entry.PictureType < 1 || entry.PictureType > 4 || entry.TemporalReference < 0 || entry.TemporalReference > 1023))
+            return false;
         headers.push_back(entry);
         Notify(IndexFile.Position());
-        if (entry.Code == SequenceEndCode)
+        if (entry.Code == SequenceEndCode) {
+            ended = true;
             break;
+        }
     }
+    if (Cancelled)
+        return true;
+    // The end record is the last record of the file, at the stream's end code or at its size.
+    if (!ended || IndexFile.IoFailed() || IndexFile.Position() != IndexFile.FileSize())
+        return false;
+    if (headers.back().Offset != videoSize && !CheckStartCodeAt(headers.back().Offset, SequenceEndCode))
+        return false;
+    // The first records and the end were checked against the stream when the index was opened;
+    // a spread of records between them is checked as well, so an index of another stream of the
+    // same size is not taken.
+    const size_t step = std::max<size_t>(1, headers.size() / 32);
+    for (size_t i = 0; i + 1 < headers.size(); i += step) {
+        const THeaderShort& h = headers[i];
+        if (!CheckStartCodeAt(h.Offset, h.Code))
+            return false;
+        // A picture record also carries the temporal reference and type of its header.
+        uint64_t fields = 0;
+        if (h.Code == PictureStartCode &&
+            (!VideoFile.ReadBigEndian(2, fields) || static_cast<int16_t>(fields >> 6) != h.TemporalReference ||
+             ((fields >> 3) & 7) != h.PictureType))
+            return false;
+    }
+    VideoFile.Seek(0);
+    return true;
 }
 
 bool TMpeg2Header::CreateIndexFile()
@@ -494,9 +531,16 @@ bool TMpeg2Header::BuildIndexLists(THeaderList& headers, TFrameList& frames)
 {
     headers.clear();
     frames.clear();
-    if (IndexFile.Mode() == TFileMode::Read && IndexFile.FileSize() > 0)
-        ReadIndex(headers);
-    else if (VideoFile.IsOpen())
+    bool fromIndex = IndexFile.Mode() == TFileMode::Read && IndexFile.FileSize() > 0;
+    if (fromIndex && !ReadIndex(headers)) {
+        // Damaged after all: build it again from the stream.
+        fromIndex = false;
+        headers.clear();
+        VideoFile.Seek(0);
+        IndexFile.Close();
+        IndexFile.Open(IndexFileName, TFileMode::Create);
+    }
+    if (!fromIndex && VideoFile.IsOpen())
         IndexFromStream(&headers);
     if (Cancelled)
         headers.clear();

@@ -130,7 +130,8 @@ public:
     bool CreateIndexFile();
 
     // Fills both lists, from the index when it holds data, else from the stream while writing the
-    // index. True when both lists end up non-empty. A read error of the video gives empty lists
+    // index; an index found damaged while reading is built again. True when both lists end up
+    // non-empty. A read error of the video gives empty lists
     // and no index.
     bool BuildIndexLists(THeaderList& headers, TFrameList& frames);
 
@@ -160,7 +161,9 @@ private:
     bool ReadIndexEntry(THeaderShort& entry);
     bool CheckStartCodeAt(int64_t offset, uint8_t code);
     void IndexFromStream(THeaderList* headers);
-    void ReadIndex(THeaderList& headers);
+    // False when a record is out of order, outside the video, of an unknown kind, or does not
+    // name the start code found at its offset, or the end record is missing.
+    bool ReadIndex(THeaderList& headers);
     bool Notify(int64_t position);
 
     TVideoStreamFlags OwnFlags;

@@ -1,5 +1,6 @@
 #include "stream/MpegAudio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -109,7 +110,7 @@ int TMpegAudio::OpenIndexFile()
         return -2;
     const std::string indexName = IndexFileName();
     std::error_code ec;
-    if (std::filesystem::is_regular_file(indexName, ec) && IndexFile.Open(indexName, TFileMode::Read))
+    if (ReuseIndex && std::filesystem::is_regular_file(indexName, ec) && IndexFile.Open(indexName, TFileMode::Read))
         return 0;
     if (IndexFile.Open(indexName, TFileMode::Create)) {
         // The index is written in blocks.
@@ -306,34 +307,86 @@ int TMpegAudio::FindNextSync()
     return AudioUnknown;
 }
 
+bool TMpegAudio::ValidFrameAt(int type, int64_t pos, TAudioHeader& header)
+{
+    // The sync word is tested first, so the frame read never searches on from a wrong place.
+    if (pos < 0 || pos >= AudioFile.FileSize() || !SyncAt(pos) || !AudioFile.Seek(pos))
+        return false;
+    int64_t skipped = 0;
+    const int r = ReadFrame(type, header, false, skipped);
+    return r >= 0 && skipped == 0 && header.Offset == pos && header.FrameSize > 0;
+}
+
+int TMpegAudio::StepOverDamagedFrames(int type, int64_t at, int frameSize, int most)
+{
+    TAudioHeader next;
+    for (int k = 1; k <= most; ++k) {
+        const int64_t pos = at + k * static_cast<int64_t>(frameSize);
+        if (ValidFrameAt(type, pos, next)) {
+            AudioFile.Seek(pos);
+            return k;
+        }
+    }
+    return 0;
+}
+
 int TMpegAudio::DetectStreamType()
 {
+    // The first frames of a run must follow each other exactly: a false sync in leading bytes
+    // then never passes for the start of the stream, as it could while any frame within a frame
+    // size and 10 bytes counted. A damaged header where the next frame belongs is stepped over
+    // with the size of the frame before it.
+    constexpr int Wanted = 10;
+    constexpr int Chained = 3;
     const int64_t start = AudioFile.Position();
     int good = 0;
     int type = AudioUnknown;
     int64_t candidate = start;
-    while (!AudioFile.Eof() && good < 10) {
+    while (!AudioFile.Eof() && good < Wanted) {
         type = AudioUnknown;
+        good = 0;
         const int t = FindNextSync();
         if (t == AudioUnknown)
             break;
         candidate = AudioFile.Position();
         bool restart = false;
-        while (!AudioFile.Eof() && !restart && good < 10) {
+        int previousSize = 0;
+        int damaged = 0;
+        while (!AudioFile.Eof() && !restart && good < Wanted) {
+            const int64_t expected = AudioFile.Position();
             TAudioHeader h;
             int64_t skipped = 0;
             const int r = ReadFrame(t, h, true, skipped);
-            if (r > -3 && skipped < h.FrameSize + 10) {
+            if (good < Chained) {
+                const int64_t end = h.Offset + h.FrameSize;
+                if (r >= 0 && skipped == 0 && h.FrameSize > 0 && (r != 0 || SyncAt(end))) {
+                    good = r == 0 ? good + 1 : Wanted;
+                    type = t;
+                    previousSize = h.FrameSize;
+                    AudioFile.Seek(end);
+                    continue;
+                }
+                const int steps = previousSize > 0 ? StepOverDamagedFrames(t, expected, previousSize, 2 - damaged) : 0;
+                if (steps > 0) {
+                    damaged += steps;
+                    continue;
+                }
+                // The file ends after a good frame: as good as the stream gets.
+                if (r == -2 && good > 0) {
+                    good = Wanted;
+                    continue;
+                }
+            } else if (r > -3 && skipped < h.FrameSize + 10) {
                 // Any frame that is not followed by more data (or not a frame at all) settles
                 // the question: this is as good as the stream gets.
-                good = r == 0 ? good + 1 : 10;
+                good = r == 0 ? good + 1 : Wanted;
                 type = t;
-            } else {
-                AudioFile.Seek(candidate + 1);
-                good = 0;
-                type = AudioUnknown;
-                restart = true;
+                continue;
             }
+            AudioFile.Seek(candidate + 1);
+            good = 0;
+            type = AudioUnknown;
+            restart = true;
         }
     }
     if (type != AudioUnknown)
@@ -371,10 +424,45 @@ int TMpegAudio::ScanAudioFrames(TAudioFrameList& frames, THeaderVariants& varian
     int result = 0;
     int last = 0;
     bool ended = false;
+    int previousSize = 0;   // of the last frame read in place; 0 before the first
     while (!AudioFile.Eof() && (last == 0 || last == -1)) {
+        const int64_t expected = AudioFile.Position();
         TAudioHeader h;
         int64_t skipped = 0;
         last = ReadFrame(Type, h, true, skipped);
+        // A damaged header where the next frame belongs (an invalid one, or a size that does not
+        // end at a sync) would drop good frames behind it or split a frame in two. When a valid
+        // frame follows at the size of the frame before, the damaged frame keeps its place with
+        // that size.
+        if (previousSize > 0 && h.Offset == expected && (last == -1 || last == 0 || last == 2) &&
+            (last == -1 || h.FrameSize != previousSize)) {
+            const int64_t end = h.Offset + h.FrameSize;
+            const bool endsAtSync = last == 0 && (end >= AudioFile.FileSize() || SyncAt(end));
+            const int steps = endsAtSync ? 0 : StepOverDamagedFrames(Type, expected, previousSize, 2);
+            if (steps > 0) {
+                // Every frame start sits on a sync word: a frame whose sync is gone as well joins
+                // the one before it.
+                const int64_t resume = expected + steps * static_cast<int64_t>(previousSize);
+                frames.push_back({expected});
+                for (int i = 1; i < steps; ++i) {
+                    const int64_t at = expected + i * static_cast<int64_t>(previousSize);
+                    if (SyncAt(at))
+                        frames.push_back({at});
+                }
+                AudioFile.Seek(resume);
+                last = 0;
+                if (Progress(AudioFile.Position())) {
+                    result = -5;
+                    break;
+                }
+                continue;
+            }
+            // Back to where the frame read left off.
+            if (last == 0)
+                AudioFile.Seek(end);
+        }
+        if (last >= 0 && h.Offset == expected)
+            previousSize = h.FrameSize;
         switch (last) {
         case 0:
         case 1:
@@ -556,13 +644,42 @@ int TMpegAudio::ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variant
     frames.reserve(static_cast<size_t>((IndexFile.FileSize() - 4) / 8));
     int64_t value = 0;
     int64_t count = 0;
-    // A record cut short by the end of the file is dropped.
+    const int64_t audioSize = AudioFile.Mode() == TFileMode::Read ? AudioFile.FileSize() : INT64_MAX;
+    // A record cut short by the end of the file is dropped. Frames stand in file order inside the
+    // audio; anything else is a damaged index, to be built again.
     while (ReadRecord(IndexFile, value)) {
+        if (value < 0 || value > audioSize || (!frames.empty() && value <= frames.back().Offset)) {
+            frames.clear();
+            return -3;
+        }
         frames.push_back({value});
         if ((++count & 0x3FF) == 0 && Progress(IndexFile.Position())) {
             frames.clear();
             return -5;
         }
+    }
+    // Besides the records checked on opening, a spread of frame starts must sit on sync words.
+    if (AudioFile.Mode() == TFileMode::Read) {
+        const size_t step = std::max<size_t>(1, frames.size() / 32);
+        for (size_t i = 0; i + 1 < frames.size(); i += step) {
+            if (!SyncAt(frames[i].Offset)) {
+                frames.clear();
+                AudioFile.Seek(0);
+                return -3;
+            }
+        }
+        // The end entry closes the last frame, or the file.
+        TAudioHeader last;
+        if (Type != AudioUnknown && frames.size() >= 2) {
+            const int64_t lastStart = frames[frames.size() - 2].Offset;
+            const int64_t end = frames.back().Offset;
+            if (end != audioSize && !(ValidFrameAt(Type, lastStart, last) && end == lastStart + last.FrameSize)) {
+                frames.clear();
+                AudioFile.Seek(0);
+                return -3;
+            }
+        }
+        AudioFile.Seek(0);
     }
     return 0;
 }
@@ -603,6 +720,20 @@ int TMpegAudio::BuildAudioIndex(TAudioFrameList* framesIn, THeaderVariants* vari
     if (scan < 0) {
         CloseIndexFile();
         return scan;
+    }
+    // A failed read is not the end of the audio: the list would stop short.
+    if (AudioFile.IoFailed()) {
+        frames.clear();
+        variants.clear();
+        IndexFile.Discard();
+        return -7;
+    }
+    // Only an end entry: not one whole frame to play or cut.
+    if (frames.size() < 2) {
+        frames.clear();
+        variants.clear();
+        IndexFile.Discard();
+        return -6;
     }
     // Without a writable index the lists are still good for this session.
     if (index == 1 && WriteAudioIndex(frames, variants) == -5) {

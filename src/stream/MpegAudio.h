@@ -79,7 +79,9 @@ public:
 
     // Fills the frame list (and variants) from a valid index file (result 0) or from the stream,
     // writing a new index file (result 1). Null lists are made for the call only. Negative on
-    // failure: -1 the audio cannot be opened, the scan's failures otherwise (-5 cancelled).
+    // failure: -1 the audio cannot be opened, -6 not one complete frame, -7 a read of the audio
+    // failed (both with the lists emptied and no index written), the scan's failures otherwise
+    // (-5 cancelled).
     int BuildAudioIndex(TAudioFrameList* frames, THeaderVariants* variants);
 
     // 0 an existing index opened for reading, 1 a new empty one created, -1 neither possible,
@@ -99,8 +101,9 @@ public:
     bool ScanForSync(bool (*isSync)(uint16_t), uint16_t& reg, int64_t& skipped);
     // 2 (MPEG sync) or 3 (AC-3 sync), the position left on the sync; 0 none, position unchanged.
     int FindNextSync();
-    // 2, 3 or 0; requires ten good frames in a row. Leaves the position on the first frame of the
-    // run, or where it was when nothing was found.
+    // 2, 3 or 0; requires ten good frames in a row, the first three of them (or up to the end of
+    // the file) each starting exactly where the one before ends. Leaves the position on the first
+    // frame of the run, or where it was when nothing was found.
     int DetectStreamType();
     // 0 the list ends exactly at the end of the file, 1 it ends at a cut-off frame or at trailing
     // bytes, negative on failure (-4 no audio open, -1 unknown stream type, -5 cancelled), in
@@ -115,16 +118,26 @@ public:
     int ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variants);
 
     int StreamType() const { return Type; }
+    // A read of the audio failed (not the end of the file).
+    bool ReadFailed() const { return AudioFile.IoFailed(); }
     const std::string& FileName() const { return Name; }
     std::string IndexFileName() const { return AudioIndexFileName(Name); }
     uint8_t IndexVersion = 0;
     TParserObserver Observer;
+    // False: an existing index is not read but replaced by one built from the stream.
+    bool ReuseIndex = true;
 
 private:
     int ReadFrame(int type, TAudioHeader& header, bool keepPosition, int64_t& skipped);
     // Moves to the end of the frame whose header was just read; 0, 1 or 2.
     int SkipToFrameEnd(const TAudioHeader& header);
     bool SyncAt(int64_t offset);
+    // A frame of the given kind with a valid header begins exactly at pos. The position moves.
+    bool ValidFrameAt(int type, int64_t pos, TAudioHeader& header);
+    // Frames with damaged headers at `at`: the number k (1..most) of frames of frameSize bytes
+    // after which a valid frame begins, the position left there; 0 when there is none (the
+    // position then moved).
+    int StepOverDamagedFrames(int type, int64_t at, int frameSize, int most);
     bool Progress(int64_t position);
 
     TFileBuffer AudioFile;

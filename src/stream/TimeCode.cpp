@@ -183,15 +183,19 @@ TTimeCode ParseTimeCode(const std::string& text)
     return tc;
 }
 
-void TFrameRateState::ChooseRateOnOpen(uint8_t code)
+void TFrameRateState::ChooseRateOnOpen(uint8_t code, bool filmPulldown)
 {
-    StreamFrameRate = FrameRateOfCode(code);
+    // Four film pictures fill five frame periods: 29.97 shows 23.976 pictures a second, 30 shows 24.
+    uint8_t shown = code;
+    if (filmPulldown && (code == 4 || code == 5))
+        shown = static_cast<uint8_t>(code - 3);
+    StreamFrameRate = FrameRateOfCode(shown);
     if (UseFixedFrameRate) {
         FrameRate = FixedFrameRate;
         FrameDuration = 1000.0 / FixedFrameRate;
     } else {
         FrameRate = StreamFrameRate;
-        FrameDuration = FrameDurationOfCode(code);
+        FrameDuration = FrameDurationOfCode(shown);
     }
     MinGopLength = static_cast<int>(Trunc(FrameRateOfCode(code) * 0.4)) + 1;
     MaxGopLength = MinGopLength == 11 ? 15 : 18;

@@ -64,8 +64,11 @@ struct TFrameRateState {
     bool UseFixedFrameRate = false;
     int FixedFrameRateIndex = 2;
 
-    // Sets the rates from the opened video's frame_rate_code.
-    void ChooseRateOnOpen(uint8_t frameRateCode);
+    // Sets the rates from the opened video's frame_rate_code. filmPulldown: the stream is film
+    // shown by 3:2 pulldown (24 or 23.976 pictures a second flagged to play at 30 or 29.97 frames);
+    // the stream's rate is then the rate its pictures are shown at. MinGopLength and
+    // MaxGopLength always follow the code.
+    void ChooseRateOnOpen(uint8_t frameRateCode, bool filmPulldown = false);
     // Radio group click: picks FixedFrameRate, then FrameRate follows the check box.
     void FixedFrameRateIndicatorClick(int itemIndex);
     // Check box click: stores the state and runs the radio group's click handling.

@@ -15,6 +15,10 @@ struct TVideoAnalysis {
     THeaderList HeaderList;
     TFrameList FrameList;
     bool IndexReused = false;   // a valid ".frx" was read instead of scanning the stream
+    // Film shown by 3:2 pulldown: the pictures sampled across the stream show five fields for
+    // every two pictures (repeat_first_field on every other one), so they play at 4/5 of the
+    // frame rate their sequence header names.
+    bool FilmPulldown = false;
 };
 
 enum TVideoAnalysisResult : int {
@@ -22,7 +26,12 @@ enum TVideoAnalysisResult : int {
     VideoNotFound = -1,       // cannot be opened for reading
     VideoHeadersFlawed = -2,  // no usable first sequence or picture header
     VideoNoFrameList = -3,    // the index gave no pictures, or the observer cancelled
+    VideoReadError = -4,      // a read of the video failed part way (no index is written)
 };
+
+// Whether the pictures of a stream carry 3:2 pulldown: reads the picture coding extensions of a
+// few runs of pictures spread over the header list (the file is not read through).
+bool IsFilmPulldown(const std::string& videoName, const TSequenceHeader& sequence, const THeaderList& headers);
 
 // rebuild: empty the index first so the stream is scanned again.
 int AnalyseVideo(const std::string& videoName, bool rebuild, TVideoStreamFlags& flags, TVideoAnalysis& out,

@@ -81,7 +81,7 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
     EXPECT_EQ(status, 0);
     const std::string out = Cli("sanity " + Quote(Copy(longGops, dir, "long.m2v")), &status);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(out, "Error: GOP Length exceeds maximum - 2 GOPs\n    Max 15 for PAL\n    Max 17 for NTSC\n"
+    EXPECT_EQ(out, "Error: GOP Length exceeds maximum - 2 GOPs\n    Max 15 for PAL\n    Max 18 for NTSC\n"
                    "    Remedy: Re-encode with shorter GOPs\n");
     const std::string json = Cli("sanity --json " + Quote(dir.Path("long.m2v")), &status);
     EXPECT_EQ(status, 2);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "core/IniFile.h"
 #include "core/Messages.h"
@@ -41,6 +46,49 @@ TEST(IniFile, WritingKeepsOtherLinesAndUsesCrLf)
     ASSERT_TRUE(ini.UpdateFile());
     const auto bytes = fwtest::ReadFile(name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[A]\r\nX=3\r\nz=4\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=5\r\n");
+}
+
+// What is not a settings or language file is read as an empty one, quickly, and says why.
+TEST(IniFile, RefusesWhatCannotBeAnIniFile)
+{
+    fwtest::TTempDir dir;
+    const std::string fifo = dir.Path("pipe.lng");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string longLine = "[Messages]\r\nERR9=" + std::string(70 * 1024, 'x') + "\r\n";
+    fwtest::WriteFile(dir.Path("long.lng"), fwtest::Bytes(longLine.begin(), longLine.end()));
+    {
+        std::FILE* f = std::fopen(dir.Path("huge.lng").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), 5 * 1024 * 1024), 0);
+        std::fclose(f);
+    }
+    const struct {
+        std::string Name;
+        int Error;
+    } cases[] = {
+        {dir.Path("none.lng"), ENOENT}, {dir.Root().string(), EISDIR}, {fifo, EINVAL},
+        {"/dev/zero", EINVAL},          {dir.Path("long.lng"), EFBIG}, {dir.Path("huge.lng"), EFBIG},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini(c.Name);
+        EXPECT_FALSE(ini.Loaded()) << c.Name;
+        EXPECT_EQ(ini.LoadError(), c.Error) << c.Name;
+        EXPECT_EQ(ini.ReadString("Messages", "ERR9", "default"), "default") << c.Name;
+    }
+}
+
+// Saving goes through a new file moved into place: a link under the settings name is replaced.
+TEST(IniFile, UpdateDoesNotWriteThroughALink)
+{
+    fwtest::TTempDir dir;
+    const fwtest::Bytes precious{'k', 'e', 'e', 'p'};
+    fwtest::WriteFile(dir.Path("precious"), precious);
+    ASSERT_EQ(::symlink(dir.Path("precious").c_str(), dir.Path("fw.ini").c_str()), 0);
+    TIniFile ini(dir.Path("fw.ini"));
+    ini.WriteString("Options", "Key", "1");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(fwtest::ReadFile(dir.Path("precious")), precious);
+    EXPECT_EQ(TIniFile(dir.Path("fw.ini")).ReadString("Options", "Key", ""), "1");
 }
 
 TEST(Messages, LookupByKeyWithTheCallersDefault)

@@ -87,8 +87,8 @@ TEST(MessageCatalogue, TableIsConsistent)
     }
     for (const TMessageDefault& m : MessageCatalogue())
         EXPECT_EQ(rows[m.Key] > 1, std::string(m.Place) != "") << m.Key;
-    EXPECT_EQ(rows.size(), 217u);
-    EXPECT_EQ(DefaultMessage("warnuser21B"), "Remedy:Re-encode");
+    EXPECT_EQ(rows.size(), 218u);
+    EXPECT_EQ(DefaultMessage("warnuser21B"), "DVD: the first GOP of a title must be closed");
     EXPECT_EQ(DefaultMessage("GEN2", MsgPlace::ScrubBar), "Remaining:");
     EXPECT_EQ(DefaultMessage("PRG8", MsgPlace::Save), "No Files?");
     EXPECT_EQ(DefaultMessage("MP26", MsgPlace::AudioCut), "Error while writing file. Harddisk full?");

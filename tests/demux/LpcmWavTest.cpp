@@ -121,7 +121,7 @@ TEST_P(LpcmWav, OpensAtTheStreamsFormatWithFfmpegsSamples)
         EXPECT_EQ(header.ChannelMode, c.Channels);
         EXPECT_EQ(header.SampleRate, static_cast<uint32_t>(c.Rate));
         EXPECT_EQ(header.BitsPerSample, c.Bits);
-        EXPECT_EQ(header.DataSize, fs::file_size(wav) - fw::TWAVFile::HeaderSize - (header.DataSize & 1));
+        EXPECT_EQ(header.DataSize, fs::file_size(wav) - header.DataOffset - (header.DataSize & 1));
         EXPECT_EQ(header.RiffSize, fs::file_size(wav) - 8);
     }
 }

@@ -180,48 +180,121 @@ TEST(AudioCut, BadSourcesAreReported)
     }
 }
 
-TEST(AudioCut, WavSegmentsByMode)
+namespace {
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+// A segment as the video engine leaves it for the WAV cutter.
+TCuttingPoint WavPoint(int32_t start, int32_t end, double rate = 25, double playMs = 0)
+{
+    TCuttingPoint p;
+    p.CutStart = start;
+    p.CutEnd = end;
+    p.FrameRate = rate;
+    p.PlayMs = playMs;
+    p.TimeByFields = playMs > 0;
+    return p;
+}
+
+} // namespace
+
+TEST(AudioCut, WavFollowsTheSettledSegments)
 {
     TTempDir dir;
-    // 48 kHz 16-bit stereo: 192,000 bytes per second; 20 s of a byte ramp so positions show.
+    // 48 kHz 16-bit stereo: 192,000 bytes per second. ffmpeg's usual file: a LIST chunk before
+    // the data, so the samples do not start at byte 44.
     const std::string src = dir.Path("src.wav");
-    fwtest::Run("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:sample_rate=48000 -t 20 -ac 2 -c:a pcm_s16le -fflags +bitexact -flags:a +bitexact -map_metadata -1 " + Quote(src));
+    fwtest::Run("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:sample_rate=48000 -t 20 -ac 2 -c:a pcm_s16le " +
+                Quote(src));
     TWAVFile w;
     ASSERT_TRUE(w.Load(src));
     ASSERT_EQ(w.BytesPerSecond, 192000u);
+    ASSERT_GT(w.DataOffset, 44);
     const Bytes s = ReadFile(src);
+    const auto sample = [&](int64_t at) { return s.begin() + w.DataOffset + at; };
 
-    ASSERT_TRUE(CutWavFile(src, dir.Path("scenes.wav"), false, 500, 25, {{100, 199}}));
-    const Bytes scenes = ReadFile(dir.Path("scenes.wav"));
-    ASSERT_EQ(scenes.size(), 44u + 768000u);
-    TWAVFile o;
-    ASSERT_TRUE(o.Load(dir.Path("scenes.wav")));
-    EXPECT_EQ(o.DataSize, 768000u);
-    EXPECT_EQ(o.RiffSize, 768036u);
-    EXPECT_TRUE(std::equal(scenes.begin() + 44, scenes.end(), s.begin() + 768044));
-
-    // TRIM: one row 0-99 on 500 frames keeps (99, 499): 401 frames of audio.
-    ASSERT_TRUE(CutWavFile(src, dir.Path("trim.wav"), true, 500, 25, {{0, 99}}));
-    ASSERT_TRUE(o.Load(dir.Path("trim.wav")));
-    EXPECT_EQ(o.DataSize, 401u * 192000u / 25u);
-    const Bytes trim = ReadFile(dir.Path("trim.wav"));
-    EXPECT_TRUE(std::equal(trim.begin() + 44, trim.end(), s.begin() + 44 + 99 * 7680));
-    EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(dir.Path("trim.wav")) + " -f null - 2>&1"), "");
-
-    // At 29.97 fps the positions fall inside sample frames; they are rounded to whole ones.
-    ASSERT_TRUE(CutWavFile(src, dir.Path("ntsc.wav"), false, 500, 29.97, {{1, 10}, {33, 47}}));
-    ASSERT_TRUE(o.Load(dir.Path("ntsc.wav")));
-    EXPECT_EQ(o.DataSize % 4, 0u);
-
-    // Pairs past the end of the source's data are limited to it; the header tells the truth.
-    ASSERT_TRUE(CutWavFile(src, dir.Path("long.wav"), true, 1000, 25, {{100, 199}}));
-    ASSERT_TRUE(o.Load(dir.Path("long.wav")));
-    EXPECT_EQ(o.DataSize + 44, std::filesystem::file_size(dir.Path("long.wav")));
+    struct TPiece {
+        int64_t outAt, srcAt, count;   // bytes of sample data
+    };
+    struct Case {
+        const char* name;
+        TCuttingPoints points;
+        int64_t dataSize;
+        std::vector<TPiece> pieces;
+    };
+    TCuttingPoint empty = WavPoint(300, 299);
+    empty.Empty = true;
+    const Case cases[] = {
+        {"frames 100-199 at 25 fps", {WavPoint(100, 199)}, 768000, {{0, 768000, 768000}}},
+        // At 29.97 fps the joins fall inside sample frames; every join is rounded to a whole one
+        // and the total follows the video's running time (25 frames, 834.17 ms).
+        {"two segments at 29.97 fps", {WavPoint(1, 10, 29.97), WavPoint(33, 47, 29.97)}, 160160,
+         {{0, 6408, 64064}, {64064, 211412, 96096}}},
+        // A segment timed by its fields: 24 film pictures that play one second.
+        {"segment timed by its fields", {WavPoint(24, 47, 23.976, 1000.0)}, 192000, {{0, 192192, 192000}}},
+        {"a segment the video engine found empty", {WavPoint(0, 24), empty}, 192000, {{0, 0, 192000}}},
+        {"past the end of the data", {WavPoint(400, 599)}, 3840000 - 3072000, {{0, 3072000, 768000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.Path("out.wav");
+        ASSERT_TRUE(CutWavFile(src, out, c.points));
+        TWAVFile o;
+        ASSERT_TRUE(o.Load(out));
+        EXPECT_EQ(o.DataSize, c.dataSize);
+        EXPECT_EQ(o.DataOffset, 44);   // a plain header: the source's format, no other chunk
+        EXPECT_EQ(o.RiffSize + 8u, std::filesystem::file_size(out));
+        const Bytes cut = ReadFile(out);
+        for (const TPiece& piece : c.pieces) {
+            ASSERT_LE(44 + piece.outAt + piece.count, static_cast<int64_t>(cut.size()));
+            EXPECT_TRUE(std::equal(cut.begin() + 44 + piece.outAt, cut.begin() + 44 + piece.outAt + piece.count,
+                                   sample(piece.srcAt)))
+                << piece.outAt;
+        }
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+    }
 
     EXPECT_EQ(CutPairs({{100, 199}, {500, 599}}, true, 1000),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {199, 500}, {599, 999}}));
-    EXPECT_THROW(CutWavFile(src, src, false, 500, 25, {{100, 199}}), std::exception);
+    EXPECT_THROW(CutWavFile(src, src, {WavPoint(100, 199)}), std::exception);
     EXPECT_EQ(ReadFile(src), s);
+}
+
+TEST(AudioCut, WavOutputKeepsTheSourceFormatOrIsRefused)
+{
+    TTempDir dir;
+    // WAVE_FORMAT_EXTENSIBLE: 24-bit, six channels (ffmpeg writes it so for more than two).
+    const std::string src = dir.Path("surround.wav");
+    fwtest::Run("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:sample_rate=48000 -t 3 -ac 6 -c:a pcm_s24le "
+                "-rf64 never " + Quote(src));
+    TWAVFile w;
+    ASSERT_TRUE(w.Load(src));
+    ASSERT_TRUE(w.Extensible);
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 34)}));
+    EXPECT_EQ(Trim(fwtest::Run("ffprobe -v error -show_entries stream=channels,sample_fmt,duration -of csv=p=0 " +
+                               Quote(dir.Path("out.wav")))),
+              "s32,6,1.000000");
+
+    // A source whose data a cut could take past what a WAV header can describe (4 GiB): refused,
+    // nothing written. The file is sparse; nothing of it is read.
+    const std::string big = dir.Path("big.wav");
+    {
+        Bytes head = ReadFile(src);
+        head.resize(static_cast<size_t>(w.DataOffset));
+        for (int i = 0; i < 4; ++i)
+            head[static_cast<size_t>(w.DataOffset - 4 + i)] = 0xFF;   // data size "unknown"
+        WriteFile(big, head);
+        std::filesystem::resize_file(big, (uint64_t{9} << 29) + static_cast<uint64_t>(w.DataOffset));   // 4.5 GiB
+    }
+    ASSERT_TRUE(w.Load(big));
+    const int32_t frames = static_cast<int32_t>(w.Duration() * 25);
+    EXPECT_THROW(CutWavFile(big, dir.Path("huge.wav"), {WavPoint(0, frames - 1)}), std::exception);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("huge.wav")));
 }
 
 TEST(AudioCut, WavSpanCutShortByTheEndOfTheDataKeepsWholeSampleFrames)
@@ -252,10 +325,10 @@ TEST(AudioCut, WavSpanCutShortByTheEndOfTheDataKeepsWholeSampleFrames)
     WriteFile(src, wav);
 
     // Frames 10-40 start at byte 1,600 and would run to 6,560: the source ends first.
-    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), false, 50, 25, {{10, 40}}));
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 40)}));
     TWAVFile o;
     ASSERT_TRUE(o.Load(dir.Path("out.wav")));
-    EXPECT_EQ(o.DataSize, 2400u);
+    EXPECT_EQ(o.DataSize, 2400);
     const Bytes out = ReadFile(dir.Path("out.wav"));
     ASSERT_EQ(out.size(), 44u + 2400u);
     EXPECT_TRUE(std::equal(out.begin() + 44, out.end(), wav.begin() + 44 + 1600));

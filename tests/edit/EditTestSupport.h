@@ -2,6 +2,7 @@
 // Recording stand-ins for the prompt, the log and the progress display.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,27 @@ inline std::string Private(const std::string& fixture)
     if (!std::filesystem::exists(copy))
         std::filesystem::copy_file(fixture, copy);
     return copy;
+}
+
+// 8 s of film at 23.976 pictures a second encoded by mpeg2enc for NTSC DVD with 3:2 pulldown
+// flags (frame rate code 29.97, repeat_first_field on every other picture), open GOPs of 15 to 17.
+inline std::string PulldownVideo()
+{
+    return Private(MakeFixtureBy("cut_pulldown.m2v", "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=352x480:rate=24000/1001 "
+                                                     "-t 8 -pix_fmt yuv420p -f yuv4mpegpipe - | "
+                                                     "mpeg2enc -v 0 -f 8 -p -a 2 -R 2 -g 6 -G 15 -o {out}"));
+}
+
+// Seconds a stream plays (its first video or audio stream), the sum of ffprobe's packet durations.
+inline double PlaySeconds(const std::string& file)
+{
+    const std::string out = Run("ffprobe -v error -select_streams 0 -show_entries packet=duration_time -of csv=p=0 " + Quote(file));
+    std::istringstream in(out);
+    double total = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            total += std::stod(line);
+    return total;
 }
 
 class TRecordingPrompt : public fw::TUserPrompt {

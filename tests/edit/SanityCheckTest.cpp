@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestSupport.h"
 #include "core/Messages.h"
 #include "edit/SanityCheck.h"
@@ -44,12 +46,43 @@ TEST(SanityCheck, TextsIconsAndCounts)
     EXPECT_EQ(list[2].Children.size(), 3u);
     EXPECT_EQ(list[3].Root.Text, "Incorrect Aspect Ratio");
     EXPECT_EQ(list[3].Root.Icon, 1);
-    EXPECT_EQ(list[4].Root.Text, "Aspect Ratio must be 4:3");
-    EXPECT_EQ(list[4].Children.back().Text, "Remedy:Re-encode");
+    EXPECT_EQ(list[4].Root.Text, "VBV buffer size is not 112 (224 KB), the DVD value");
+    EXPECT_EQ(list[4].Children.back().Text, "Remedy: Re-encode with a VBV buffer size of 112");
     for (const auto& f : list) {
         for (size_t i = 0; i < f.Children.size(); ++i)
             EXPECT_EQ(f.Children[i].Icon, i + 1 == f.Children.size() ? 2 : 3) << f.Root.Key << " child " << i;
     }
+}
+
+// Each finding's own text names what is wrong and the value a DVD needs; no two findings read
+// the same.
+TEST(SanityCheck, EachFindingNamesItsOwnRule)
+{
+    const struct {
+        uint32_t Bit;
+        std::vector<std::string> Words;
+    } cases[] = {
+        {0x200, {"B pictures", "closed"}},
+        {0x8, {"GOP Length", "15", "18"}},
+        {0x80, {"Progressive", "progressive_sequence 0"}},
+        {0x20, {"field order", "top field first", "bottom field first"}},
+        {0x40, {"Picture size", "720x576", "720x480"}},
+        {0x100, {"VBV", "112"}},
+    };
+    std::set<std::string> roots;
+    for (const auto& c : cases) {
+        const auto list = BuildWarningList(c.Bit, 0, 0);
+        ASSERT_EQ(list.size(), 1u);
+        std::string all = list[0].Root.Text;
+        for (const auto& child : list[0].Children)
+            all += "\n" + child.Text;
+        for (const auto& word : c.Words)
+            EXPECT_NE(all.find(word), std::string::npos) << std::hex << c.Bit << ": " << all;
+        EXPECT_TRUE(roots.insert(list[0].Root.Text).second) << list[0].Root.Text;
+    }
+    for (const auto& f : BuildWarningList(0x7FD, 0, 0))
+        roots.insert(f.Root.Text);
+    EXPECT_EQ(roots.size(), 10u);
 }
 
 TEST(SanityCheck, EachKeyCanHaveItsOwnText)

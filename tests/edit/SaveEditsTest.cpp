@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "EditTestSupport.h"
 #include "TestSupport.h"
@@ -201,8 +206,84 @@ TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
         EXPECT_FALSE(o.AudioWritten) << c.ext;
         EXPECT_FALSE(fs::exists(out)) << c.ext;
         EXPECT_FALSE(fs::exists(base + c.ext)) << c.ext;
-        EXPECT_EQ(s.Log.Lines.back(), "File \"" + out + "\" was not written.") << c.ext;
+        ASSERT_GE(s.Log.Lines.size(), 2u);
+        EXPECT_EQ(s.Log.Lines[s.Log.Lines.size() - 2], "File \"" + out + "\" was not written.") << c.ext;
+        EXPECT_EQ(s.Log.Lines.back(), "File \"" + base + c.ext + "\" was not written.") << c.ext;
         EXPECT_EQ(o.ReopenVideo, s.Source.VideoName) << c.ext;
+    }
+}
+
+TEST(SaveEdits, OutputsAppearOnlyWhenVideoAndAudioAreComplete)
+{
+    const std::string wav = MakeFixture("cut_dvd_plain.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                             "-ac 2 -bitexact -c:a pcm_s16le -f wav");
+    enum TFailure { VideoFails, AudioSourceGone, DiskFull };
+    struct Case {
+        const char* name;
+        std::string audio;
+        TFailure failure;
+    };
+    const Case cases[] = {
+        {"AC-3, the video finds nothing to cut", DvdAudio(), VideoFails},
+        {"WAV, the video finds nothing to cut", Private(wav), VideoFails},
+        {"AC-3 gone before the cut", DvdAudio(), AudioSourceGone},
+        {"WAV gone before the cut", Private(wav), AudioSourceGone},
+        {"AC-3, disk full", DvdAudio(), DiskFull},
+        {"WAV, disk full", Private(wav), DiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string ext = fs::path(c.audio).extension().string();
+        const std::string video = dir.Path("src.m2v");
+        const std::string audio = dir.Path("src" + ext);
+        fs::copy_file(DvdVideo(), video);
+        fs::copy_file(c.audio, audio);
+        // Files of the output names from an earlier save.
+        const std::string out = dir.Path("out.m2v");
+        const std::string audioOut = dir.Path("out" + ext);
+        const Bytes old{'o', 'l', 'd'};
+        WriteFile(out, old);
+        WriteFile(audioOut, old);
+
+        auto save = [&] {
+            Session s(video, audio, false);
+            s.Cuts.Options.CutOnIFramesOnly = false;
+            if (c.failure == VideoFails)
+                s.Mark(193, 197);   // no I picture at or after 193
+            else
+                s.Mark(12, 150);
+            if (c.failure == AudioSourceGone)
+                fs::remove(audio);
+            s.Prompt.NextSave = out;
+            TSaveEdits edits(s.Prompt, s.Log, nullptr, s.Cuts);
+            const TSaveOutcome o = edits.btSaveEditsClick(s.Source);
+            return o.Ran && !o.VideoWritten && !o.AudioWritten;
+        };
+        if (c.failure == DiskFull) {
+            // The file size limit of a child process stands in for a full disk.
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{100000, 100000};
+                setrlimit(RLIMIT_FSIZE, &lim);
+                _exit(save() ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            EXPECT_TRUE(save());
+        }
+        EXPECT_EQ(ReadFile(out), old);
+        EXPECT_EQ(ReadFile(audioOut), old);
+        // No temporary file is left behind either.
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir.Root()))
+            files += e.path().filename().string().rfind("out", 0) == 0;
+        EXPECT_EQ(files, 2);
     }
 }
 
@@ -290,5 +371,120 @@ TEST(CutCommand, RefusalsAndBadInputFail)
         EXPECT_EQ(status, 1) << args;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(fs::exists(dir.Path("b.m2v")));
+    }
+}
+
+TEST(CutCommand, AudioStaysOnThePictureAcrossEveryJoin)
+{
+    // ffmpeg's usual WAV (a LIST chunk before the data) and MPEG audio of 24 ms frames, 8 s each.
+    const std::string wav = Private(MakeFixture("cut_tone_list.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                                     "-ac 2 -c:a pcm_s16le"));
+    const std::string mp2 = Private(MakeFixture("cut_tone_8s.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 8 "
+                                                                    "-c:a mp2 -b:a 224k -f mp2"));
+    const std::string film = PulldownVideo();
+    struct Case {
+        const char* name;
+        std::string video, audio;
+        double toleranceMs;   // half an audio frame; WAV is cut to the sample
+        std::vector<std::string> ranges;
+    };
+    // Marks off the I and P pictures, so the video engine moves every segment's ends.
+    const Case cases[] = {
+        {"PAL video, WAV", DvdVideo(), wav, 1.0, {"31-58", "100-140", "170-190"}},
+        {"pulldown film, MPEG audio", film, mp2, 12.5, {"5-40", "50-90", "130-170"}},
+        {"pulldown film, WAV", film, wav, 1.0, {"5-40", "50-90", "130-170"}},
+    };
+    for (const Case& c : cases) {
+        // The output after the first segment, the first two and all three: in step at every join.
+        for (size_t n = 1; n <= c.ranges.size(); ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", segments: " + std::to_string(n));
+            TTempDir dir;
+            const std::string out = dir.Path("cut.m2v");
+            std::string args;
+            for (size_t i = 0; i < n; ++i)
+                args += " " + c.ranges[i];
+            int status = -1;
+            const std::string log = fwtest::Run(Quote(CliPath()) + " cut --scenes -o " + Quote(out) + " " + Quote(c.video) + " " +
+                                                    Quote(c.audio) + args + " 2>&1",
+                                                &status);
+            ASSERT_EQ(status, 0) << log;
+            const std::string audioOut = dir.Path("cut" + fs::path(c.audio).extension().string());
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(audioOut) + " -f null - 2>&1"), "");
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+            const double video = PlaySeconds(out) * 1000;
+            EXPECT_NEAR(PlaySeconds(audioOut) * 1000, video, c.toleranceMs) << log;
+        }
+    }
+
+    // The film's duration as info gives it agrees with the time its fields play.
+    const std::string info = fwtest::Run(Quote(CliPath()) + " info --json " + Quote(film) + " 2>&1");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("\"videoDurationMs\":(\\d+)"))) << info;
+    EXPECT_NEAR(std::stod(m[1]), PlaySeconds(film) * 1000, 1000 / 59.94);
+    EXPECT_NE(info.find("0!00!07!23"), std::string::npos) << info;   // the last of 192 pictures at 23.976
+}
+
+TEST(CutCommand, DamagedIndexNeverCrashesNorLeavesAPartialOutput)
+{
+    // An index whose first records and end record still fit the stream, damaged in the middle:
+    // offsets moved off their start codes, or two records out of order. Either the index is
+    // refused and built again (and the cut is sound) or the cut stops with a message; never a
+    // crash, never a partial output.
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&, const std::vector<size_t>&)> damage;
+    };
+    auto offsetAt = [](Bytes& d, size_t at) -> uint64_t {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | d[at + 1 + static_cast<size_t>(i)];
+        return v;
+    };
+    auto setOffset = [](Bytes& d, size_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            d[at + 1 + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const Case cases[] = {
+        {"offsets moved off their start codes",
+         [&](Bytes& d, const std::vector<size_t>& recs) {
+             for (size_t k = recs.size() / 2; k < recs.size() / 2 + 5; ++k)
+                 setOffset(d, recs[k], offsetAt(d, recs[k]) + 7);
+         }},
+        {"two pictures out of order",
+         [&](Bytes& d, const std::vector<size_t>& recs) {
+             size_t a = recs.size() / 2;
+             while (d[recs[a]] != 0)
+                 ++a;
+             size_t b = a + 1;
+             while (d[recs[b]] != 0)
+                 ++b;
+             const uint64_t oa = offsetAt(d, recs[a]);
+             setOffset(d, recs[a], offsetAt(d, recs[b]));
+             setOffset(d, recs[b], oa);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string video = dir.Path("v.m2v");
+        fs::copy_file(DvdVideo(), video);
+        int status = -1;
+        fwtest::Run(Quote(CliPath()) + " info " + Quote(video) + " >/dev/null 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        Bytes index = ReadFile(dir.Path("v.frx"));
+        std::vector<size_t> records;
+        for (size_t at = 4; at < index.size(); at += index[at] == 0 ? 12 : 9)
+            records.push_back(at);
+        c.damage(index, records);
+        WriteFile(dir.Path("v.frx"), index);
+
+        const std::string out = dir.Path("cut.m2v");
+        const std::string log =
+            fwtest::Run(Quote(CliPath()) + " cut --scenes -o " + Quote(out) + " " + Quote(video) + " 10-180 2>&1", &status);
+        ASSERT_TRUE(status == 0 || status == 1) << log;
+        if (status == 0)
+            EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        else
+            EXPECT_FALSE(fs::exists(out)) << log;
     }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +77,50 @@ TGopFields GopAt(const Bytes& d, int64_t off)
 int TemporalReferenceAt(const Bytes& d, int64_t off)
 {
     return (d[static_cast<size_t>(off + 4)] << 2) | (d[static_cast<size_t>(off + 5)] >> 6);
+}
+
+// The fields a picture shows, in display order, as ffprobe reports them.
+struct TShown {
+    bool TopFirst;
+    int Repeat;
+    bool StartsOnTop() const { return TopFirst; }
+    // Three fields end on the parity they began with, two on the other.
+    bool EndsOnTop() const { return Repeat % 2 == 1 ? TopFirst : !TopFirst; }
+};
+
+std::vector<TShown> ShownFrames(const std::string& file)
+{
+    std::vector<TShown> shown;
+    const std::string out =
+        Run("ffprobe -v error -show_entries frame=top_field_first,repeat_pict -of csv=p=0 " + Quote(file));
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        int tff = 0, repeat = 0;
+        if (std::sscanf(line.c_str(), "%d,%d", &tff, &repeat) == 2)
+            shown.push_back({tff != 0, repeat});
+    }
+    return shown;
+}
+
+// Every GOP header of a cut carries the frames shown before it as its time code, at the nominal
+// rate (non-drop); returns the pictures of the stream.
+int64_t ExpectTimeCodesRunOn(const std::string& file, int rate)
+{
+    const Bytes d = ReadFile(file);
+    const TVideoAnalysis o = Analyse(file);
+    int64_t pictures = 0;
+    int gops = 0;
+    for (const auto& h : o.HeaderList) {
+        if (h.Code == PictureStartCode)
+            ++pictures;
+        if (h.Code == GroupStartCode) {
+            const TGopFields g = GopAt(d, h.Offset);
+            EXPECT_LT(g.Pictures, rate) << "GOP " << gops;
+            EXPECT_EQ(((g.Hours * 60 + g.Minutes) * 60 + g.Seconds) * rate + g.Pictures, pictures) << "GOP " << gops;
+            ++gops;
+        }
+    }
+    return pictures;
 }
 
 } // namespace
@@ -166,20 +213,7 @@ TEST(VideoCut, SegmentEndsByModeAndTimeCodesRunOn)
     TCuttingPoints points{Point(src, v, 0, 26), Point(src, v, 60, 86), Point(src, v, 120, 149)};
     ASSERT_EQ(cut.CutSegments(points), 0);
     cut.CloseOutput();
-    const Bytes d = ReadFile(dir.Path("o.m2v"));
-    const TVideoAnalysis o = Analyse(dir.Path("o.m2v"));
-    int64_t pictures = 0;
-    int gops = 0;
-    for (const auto& h : o.HeaderList) {
-        if (h.Code == PictureStartCode)
-            ++pictures;
-        if (h.Code == GroupStartCode) {
-            const TGopFields g = GopAt(d, h.Offset);
-            EXPECT_EQ(g.Seconds * 25 + g.Pictures, pictures) << "GOP " << gops;
-            EXPECT_EQ(g.Hours, 0);
-            ++gops;
-        }
-    }
+    const int64_t pictures = ExpectTimeCodesRunOn(dir.Path("o.m2v"), 25);
     int64_t sum = 0;
     for (const auto& p : points)
         sum += p.CutEnd - p.CutStart + 1;
@@ -189,65 +223,106 @@ TEST(VideoCut, SegmentEndsByModeAndTimeCodesRunOn)
     EXPECT_EQ(frames, sum);
 }
 
-TEST(VideoCut, TimeCodeAfterAMinuteOfPictures)
+TEST(VideoCut, TimeCodesCountAtTheNominalRate)
 {
-    // The time code of a GOP after 1500 pictures at 25 fps is 0:01:00 picture 0; the arithmetic
-    // only needs the count, so a synthetic list of tiny items shows it.
-    TTempDir dir;
-    Bytes src;
-    THeaderList headers;
-    TFrameList frames;
-    auto add = [&](uint8_t code, Bytes body, int16_t tr = 0, uint8_t type = 0) {
-        THeaderShort h;
-        h.Code = code;
-        h.Offset = static_cast<int64_t>(src.size());
-        h.TemporalReference = tr;
-        h.PictureType = type;
-        if (code == PictureStartCode)
-            frames.push_back(TFrameIndex{static_cast<int32_t>(frames.size()), static_cast<int32_t>(headers.size()), type});
-        headers.push_back(h);
-        src.insert(src.end(), {0, 0, 1, code});
-        src.insert(src.end(), body.begin(), body.end());
+    // The time code of the second segment's GOP after n pictures: frames counted at the nominal
+    // rate (30 for 29.97), drop-frame labels where the source's GOP headers are drop-frame. The
+    // arithmetic only needs the count, so a synthetic list of tiny items shows it.
+    struct Case {
+        const char* name;
+        uint8_t rateCode;
+        bool dropFrame;
+        int pictures;
+        int hours, minutes, seconds, frames;
     };
-    add(SequenceHeaderCode, {0x16, 0x01, 0x20, 0x23, 0x00, 0x7D, 0x03, 0x80});   // 352x288 25 fps, no matrices
-    for (int gop = 0; gop < 2; ++gop) {
-        add(GroupStartCode, {0x00, 0x08, 0x00, 0x40});
-        for (int i = 0; i < 1500; ++i)
-            add(PictureStartCode, {static_cast<uint8_t>(i >> 2), static_cast<uint8_t>(((i & 3) << 6) | ((i == 0 ? 1 : 2) << 3)), 0, 0},
-                static_cast<int16_t>(i), i == 0 ? 1 : 2);
-    }
-    add(SequenceEndCode, {});
-    // Frame numbers as BuildFrameIndex would give them: second GOP base 1500 (the list is sorted).
-    WriteFile(dir.Path("src.m2v"), src);
+    const Case cases[] = {
+        {"25 fps, a minute", 3, false, 1500, 0, 1, 0, 0},
+        {"29.97, 539 pictures (not 17 s and 30)", 4, false, 539, 0, 0, 17, 29},
+        {"29.97, 1800 pictures", 4, false, 1800, 0, 1, 0, 0},
+        {"29.97 drop-frame, 1800 pictures: labels 0 and 1 skipped", 4, true, 1800, 0, 1, 0, 2},
+        {"29.97 drop-frame, ten minutes", 4, true, 17982, 0, 10, 0, 0},
+        {"23.976, a minute", 1, false, 1440, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        Bytes src;
+        THeaderList headers;
+        TFrameList frames;
+        auto add = [&](uint8_t code, Bytes body, int16_t tr = 0, uint8_t type = 0) {
+            THeaderShort h;
+            h.Code = code;
+            h.Offset = static_cast<int64_t>(src.size());
+            h.TemporalReference = tr;
+            h.PictureType = type;
+            if (code == PictureStartCode)
+                frames.push_back(
+                    TFrameIndex{static_cast<int32_t>(frames.size()), static_cast<int32_t>(headers.size()), type});
+            headers.push_back(h);
+            src.insert(src.end(), {0, 0, 1, code});
+            src.insert(src.end(), body.begin(), body.end());
+        };
+        // 352x288, no matrices, the case's rate.
+        add(SequenceHeaderCode, {0x16, 0x01, 0x20, static_cast<uint8_t>(0x20 | c.rateCode), 0x00, 0x7D, 0x03, 0x80});
+        for (int gop = 0; gop < 2; ++gop) {
+            add(GroupStartCode, {static_cast<uint8_t>(c.dropFrame ? 0x80 : 0), 0x08, 0x00, 0x40});
+            for (int i = 0; i < (gop == 0 ? c.pictures : 2); ++i)
+                add(PictureStartCode,
+                    {static_cast<uint8_t>(i >> 2), static_cast<uint8_t>(((i & 3) << 6) | ((i == 0 ? 1 : 2) << 3)), 0, 0},
+                    static_cast<int16_t>(i & 1023), i == 0 ? 1 : 2);
+        }
+        add(SequenceEndCode, {});
+        WriteFile(dir.Path("src.m2v"), src);
 
+        TRecordingPrompt prompt;
+        TVideoCut cut(prompt);
+        ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
+        TCuttingPoint a;
+        a.SourceVideo = dir.Path("src.m2v");
+        a.HeaderList = &headers;
+        a.FrameList = &frames;
+        a.FrameRate = 25;   // the editor's rate does not change the stream's own time codes
+        a.CutStart = 0;
+        a.CutEnd = c.pictures - 1;
+        TCuttingPoint b = a;
+        b.CutStart = c.pictures;
+        b.CutEnd = c.pictures + 1;
+        TCuttingPoints points{a, b};
+        ASSERT_EQ(cut.CutSegments(points), 0);
+        cut.CloseOutput();
+        const Bytes d = ReadFile(dir.Path("o.m2v"));
+        // The second segment's GOP has no sequence header before it, so none is copied.
+        const int64_t second = 12 + 8 + c.pictures * 8;
+        ASSERT_EQ(d[static_cast<size_t>(second + 3)], GroupStartCode);
+        const TGopFields g = GopAt(d, second);
+        EXPECT_EQ(g.Hours, c.hours);
+        EXPECT_EQ(g.Minutes, c.minutes);
+        EXPECT_EQ(g.Seconds, c.seconds);
+        EXPECT_EQ(g.Pictures, c.frames);
+        EXPECT_EQ((d[static_cast<size_t>(second + 4)] & 0x80) != 0, c.dropFrame);
+        EXPECT_EQ(d.size(), static_cast<size_t>(second + 8 + 2 * 8 + 4));
+    }
+}
+
+TEST(VideoCut, TimeCodesOfAnFfmpegNtscStreamRunOn)
+{
+    // ffmpeg's 29.97 stream, GOPs of 15, non-drop time codes: past 17 seconds of output a count
+    // at 29.97 would give frame labels one too high and 30 itself.
+    const std::string src = Private(MakeFixture("cut_ntsc.m2v", "-f lavfi -i testsrc=size=176x120:rate=30000/1001 -t 24 "
+                                                                "-c:v mpeg2video -g 15 -bf 2 -f mpeg2video"));
+    const TVideoAnalysis v = Analyse(src);
+    TTempDir dir;
     TRecordingPrompt prompt;
     TVideoCut cut(prompt);
     ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
-    TCuttingPoint a;
-    a.SourceVideo = dir.Path("src.m2v");
-    a.HeaderList = &headers;
-    a.FrameList = &frames;
-    a.FrameRate = 25;
-    a.CutStart = 0;
-    a.CutEnd = 1499;
-    TCuttingPoint b = a;
-    b.CutStart = 1500;
-    b.CutEnd = 2999;
-    TCuttingPoints points{a, b};
+    TCuttingPoints points{Point(src, v, 0, 299), Point(src, v, 331, 600), Point(src, v, 630, 700)};
+    for (auto& p : points)
+        p.FrameRate = 29.97;
     ASSERT_EQ(cut.CutSegments(points), 0);
     cut.CloseOutput();
-    EXPECT_EQ(cut.PicturesWritten(), 3000);
-    const Bytes d = ReadFile(dir.Path("o.m2v"));
-    // The second GOP header follows S (12 bytes), G (8), 1500 pictures (8 each), then S again? No:
-    // the second segment's GOP has no sequence header before it, so none is copied.
-    const int64_t second = 12 + 8 + 1500 * 8;
-    ASSERT_EQ(d[static_cast<size_t>(second + 3)], GroupStartCode);
-    const TGopFields g = GopAt(d, second);
-    EXPECT_EQ(g.Hours, 0);
-    EXPECT_EQ(g.Minutes, 1);
-    EXPECT_EQ(g.Seconds, 0);
-    EXPECT_EQ(g.Pictures, 0);
-    EXPECT_EQ(d.size(), static_cast<size_t>(second + 8 + 1500 * 8 + 4));
+    const int64_t pictures = ExpectTimeCodesRunOn(dir.Path("o.m2v"), 30);
+    EXPECT_GT(pictures, 600);
+    EXPECT_EQ(Decode(dir.Path("o.m2v")).first, "");
 }
 
 TEST(VideoCut, OnlyTheFirstSequenceHeaderGetsTheSourceBitRate)
@@ -405,4 +480,104 @@ TEST(VideoCut, SegmentWithoutPicturesToCutAt)
     EXPECT_EQ(none.CutSegments(empty), VideoCutNothingWritten);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("n.m2v")));
     EXPECT_TRUE(VideoCutFailed());
+}
+
+TEST(VideoCut, PulldownFilmKeepsItsFieldOrderAcrossJoinsAndCountsItsFields)
+{
+    const std::string src = PulldownVideo();
+    const TVideoAnalysis v = Analyse(src);
+    EXPECT_TRUE(v.FilmPulldown);
+    EXPECT_FALSE(Analyse(OpenGopVideo()).FilmPulldown);
+    const std::vector<TShown> shown = ShownFrames(src);
+    ASSERT_EQ(shown.size(), v.FrameList.size());
+
+    TTempDir dir;
+    TRecordingPrompt prompt;
+    TVideoCut cut(prompt);
+    ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
+    TCuttingPoints points{Point(src, v, 0, 30), Point(src, v, 47, 75), Point(src, v, 107, 150), Point(src, v, 17, 40)};
+    for (auto& p : points)
+        p.FrameRate = 23.976;
+    ASSERT_EQ(cut.CutSegments(points), 0);
+    cut.CloseOutput();
+    // Copied as they are, these joins would show two fields of one parity in a row.
+    int clashes = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        clashes += shown[static_cast<size_t>(points[i - 1].CutEnd)].EndsOnTop() ==
+                   shown[static_cast<size_t>(points[i].CutStart)].StartsOnTop();
+    ASSERT_GT(clashes, 0);
+
+    const std::string out = dir.Path("o.m2v");
+    EXPECT_EQ(Decode(out).first, "");
+    const std::vector<TShown> cutShown = ShownFrames(out);
+    int64_t pictures = 0;
+    double playMs = 0;
+    for (const auto& p : points) {
+        pictures += p.CutEnd - p.CutStart + 1;
+        playMs += p.PlayMs;
+    }
+    ASSERT_EQ(static_cast<int64_t>(cutShown.size()), pictures);
+    for (size_t i = 1; i < cutShown.size(); ++i)
+        EXPECT_NE(cutShown[i - 1].EndsOnTop(), cutShown[i].StartsOnTop()) << "picture " << i;
+    // The segments play as long as their fields say, not 1/29.97 s a picture.
+    EXPECT_NEAR(playMs, PlaySeconds(out) * 1000, 1.0);
+    // Each GOP's time code counts the frame periods (two fields) shown before it, at 30.
+    const Bytes d = ReadFile(out);
+    const TVideoAnalysis o = Analyse(out);
+    size_t before = 0;
+    for (const auto& h : o.HeaderList) {
+        if (h.Code == PictureStartCode)
+            ++before;
+        if (h.Code != GroupStartCode)
+            continue;
+        int fields = 0;
+        for (size_t i = 0; i < before; ++i)
+            fields += 2 + cutShown[i].Repeat;
+        const TGopFields g = GopAt(d, h.Offset);
+        EXPECT_EQ(g.Seconds * 30 + g.Pictures, fields / 2) << "after " << before << " pictures";
+    }
+    EXPECT_NEAR(playMs, pictures * 1000 / 23.976, 2 * 1000 / 59.94);
+}
+
+TEST(VideoCut, DamagedIndexStopsTheCutWithAMessage)
+{
+    const std::string src = OpenGopVideo();
+    const TVideoAnalysis v = Analyse(src);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(src));
+    // The middle records of an index that still passes the check of its first records and its end.
+    struct Case {
+        const char* name;
+        std::function<void(THeaderList&)> damage;
+    };
+    auto middlePicture = [](THeaderList& h, int nth) -> THeaderShort& {
+        int seen = 0;
+        for (auto& e : h)
+            if (e.Code == PictureStartCode && ++seen == nth)
+                return e;
+        return h.back();
+    };
+    const Case cases[] = {
+        {"a picture moved off its start code", [&](THeaderList& h) { middlePicture(h, 40).Offset += 5; }},
+        {"two records out of order", [&](THeaderList& h) { std::swap(middlePicture(h, 40).Offset, middlePicture(h, 41).Offset); }},
+        {"a picture far before its neighbours", [&](THeaderList& h) { middlePicture(h, 40).Offset = 3; }},
+        {"a picture past the end of the file", [&](THeaderList& h) { middlePicture(h, 40).Offset = size + 1000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        THeaderList headers = v.HeaderList;
+        c.damage(headers);
+        TTempDir dir;
+        TRecordingPrompt prompt;
+        TVideoCut cut(prompt);
+        ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
+        TCuttingPoint p = Point(src, v, 0, 99);
+        p.HeaderList = &headers;
+        TCuttingPoints points{p};
+        EXPECT_LT(cut.CutSegments(points), 0);
+        cut.CloseOutput();
+        ASSERT_EQ(prompt.Messages.size(), 1u);
+        EXPECT_NE(prompt.Messages[0].find("does not match"), std::string::npos) << prompt.Messages[0];
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("o.m2v")));
+        EXPECT_TRUE(VideoCutFailed());
+    }
 }

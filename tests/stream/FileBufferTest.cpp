@@ -5,11 +5,13 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "core/TemporaryFile.h"
 #include "stream/FileBuffer.h"
 
 using namespace fw;
@@ -253,6 +255,7 @@ TEST(FileBuffer, CreatedFileAppearsOnlyOnCommit)
         const std::string name = dir.Path("out.m2v");
         const Bytes old{'o', 'l', 'd'};
         fwtest::WriteFile(name, old);
+        ::chmod(name.c_str(), 0640);
         const Bytes data = Pattern(7000);
         {
             TFileBuffer f(name, TFileMode::Create);
@@ -295,6 +298,10 @@ TEST(FileBuffer, CreatedFileAppearsOnlyOnCommit)
         }
         const bool published = end == TEnd::Commit || end == TEnd::Close;
         EXPECT_EQ(fwtest::ReadFile(name), published ? data : old) << static_cast<int>(end);
+        // The file under the name keeps its permissions either way.
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
         EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.m2v"}) << static_cast<int>(end);
     }
 }
@@ -361,4 +368,29 @@ TEST(FileBuffer, ReadErrorIsNotTheEndOfTheFile)
     fwtest::WriteFile(dir.Path("f"), Pattern(3));
     ASSERT_TRUE(f.Open(dir.Path("f"), TFileMode::Read));
     EXPECT_FALSE(f.IoFailed());
+}
+
+// A program ended by a signal while writing leaves neither the output nor its temporary file,
+// and the file that was there keeps its content.
+TEST(FileBuffer, SignalLeavesNoTemporaryFile)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("cut.m2v");
+    fwtest::WriteFile(name, Bytes{'o', 'l', 'd'});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RemoveTemporariesOnSignals();
+        TFileBuffer f(name, TFileMode::Create);
+        const Bytes data = Pattern(5000);
+        if (f.WriteBlock(data.data(), 5000) != 5000)
+            ::_exit(3);
+        ::raise(SIGTERM);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"cut.m2v"});
+    EXPECT_EQ(fwtest::ReadFile(name), (Bytes{'o', 'l', 'd'}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "StreamBuilder.h"
 #include "TestSupport.h"
@@ -32,9 +33,27 @@ TIndexed Index(const std::string& name)
     if (!r.Opened)
         return r;
     parser.ReadFirstHeaders(r.Seq, r.Pic, r.Gop);
-    r.Reused = parser.IndexReused();
     parser.BuildIndexLists(r.Headers, r.Frames);
+    // Read after the lists: an index found damaged while reading is rebuilt, not reused.
+    r.Reused = parser.IndexReused();
     return r;
+}
+
+// The index file a header list gives.
+Bytes IndexBytes(const THeaderList& headers)
+{
+    Bytes index = {'f', 'r', 'x', 2};
+    for (const auto& h : headers) {
+        index.push_back(h.Code);
+        for (int i = 0; i < 8; ++i)
+            index.push_back(static_cast<uint8_t>(static_cast<uint64_t>(h.Offset) >> (8 * i)));
+        if (h.Code == 0) {
+            index.push_back(static_cast<uint8_t>(h.TemporalReference));
+            index.push_back(static_cast<uint8_t>(h.TemporalReference >> 8));
+            index.push_back(h.PictureType);
+        }
+    }
+    return index;
 }
 
 std::string Types(const TFrameList& frames)
@@ -81,18 +100,7 @@ TEST(Mpeg2Header, IndexFileIsWrittenByteForByteAndReused)
     EXPECT_EQ(Types(first.Frames), "IBP");
 
     // Expected records: B3, B5, B8, 00 (+ its B5), ..., B7.
-    Bytes expected = {'f', 'r', 'x', 2};
-    for (const auto& h : first.Headers) {
-        expected.push_back(h.Code);
-        for (int i = 0; i < 8; ++i)
-            expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(h.Offset) >> (8 * i)));
-        if (h.Code == 0) {
-            expected.push_back(static_cast<uint8_t>(h.TemporalReference));
-            expected.push_back(static_cast<uint8_t>(h.TemporalReference >> 8));
-            expected.push_back(h.PictureType);
-        }
-    }
-    EXPECT_EQ(fwtest::ReadFile(dir.Path("movie.frx")), expected);
+    EXPECT_EQ(fwtest::ReadFile(dir.Path("movie.frx")), IndexBytes(first.Headers));
     std::vector<uint8_t> codes;
     for (const auto& h : first.Headers)
         codes.push_back(h.Code);
@@ -284,6 +292,35 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
     const Bytes headerOnly(goodIndex.begin(), goodIndex.begin() + 4);
     Bytes version3 = goodIndex;
     version3[3] = 3;
+    // Damage in the middle, behind the first records and before the end record that are checked
+    // when the index is opened.
+    const size_t mid = good.Headers.size() / 2;
+    ASSERT_GT(mid, 12u);
+    auto damaged = [&](auto change) {
+        THeaderList h = good.Headers;
+        change(h);
+        return IndexBytes(h);
+    };
+    const Bytes swapped = damaged([&](THeaderList& h) { std::swap(h[mid], h[mid + 1]); });
+    const Bytes beyondFile = damaged([&](THeaderList& h) { h[mid].Offset = static_cast<int64_t>(b.Size()) + 100; });
+    const Bytes negative = damaged([&](THeaderList& h) { h[mid].Offset = -5; });
+    const Bytes shifted = damaged([&](THeaderList& h) { h[mid].Offset += 1; });
+    const Bytes unknownCode = damaged([&](THeaderList& h) { h[mid].Code = 0xB2; });
+    const Bytes badPictureType = damaged([&](THeaderList& h) {
+        for (auto& e : h)
+            if (e.Code == 0 && &e > &h[mid]) {
+                e.PictureType = 7;
+                break;
+            }
+    });
+    const Bytes noEndRecord = damaged([&](THeaderList& h) { h.pop_back(); });
+    const Bytes otherTemporalReference = damaged([&](THeaderList& h) {
+        for (auto& e : h)
+            if (e.Code == 0 && &e > &h[mid]) {
+                e.TemporalReference = static_cast<int16_t>(e.TemporalReference ^ 1);
+                break;
+            }
+    });
 
     const struct {
         const char* name;
@@ -294,6 +331,11 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
         {"half written", halfWritten, false}, {"header only", headerOnly, false},
         {"empty", {}, false},                 {"foreign", foreignIndex, false},
         {"later version", version3, true},
+        {"records swapped", swapped, false},  {"offset beyond the file", beyondFile, false},
+        {"negative offset", negative, false}, {"offset off its start code", shifted, false},
+        {"unknown record", unknownCode, false}, {"picture type 7", badPictureType, false},
+        {"end record missing", noEndRecord, false},
+        {"temporal reference changed", otherTemporalReference, false},
     };
     for (const auto& c : cases) {
         fwtest::WriteFile(index, c.content);
@@ -305,6 +347,70 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
             EXPECT_EQ(fwtest::ReadFile(index), goodIndex) << c.name;
         }
     }
+}
+
+// Any single damaged byte of a small index, whose every record is checked against the stream:
+// the lists come out as the stream gives them, never from the damaged records.
+TEST(Mpeg2Header, RandomlyDamagedIndexIsNeverTaken)
+{
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    const std::string index = dir.Path("v.frx");
+    fwtest::WriteFile(video, TwoGops().S);
+    const TIndexed good = Index(video);
+    ASSERT_LT(good.Headers.size(), 64u);
+    const Bytes goodIndex = fwtest::ReadFile(index);
+    std::mt19937 random(9);
+    for (int round = 0; round < 200; ++round) {
+        Bytes damaged = goodIndex;
+        const size_t at = 4 + random() % (damaged.size() - 4);
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+        fwtest::WriteFile(index, damaged);
+        const TIndexed r = Index(video);
+        ASSERT_EQ(r.Headers, good.Headers) << "byte " << at;
+        ASSERT_EQ(r.Frames, good.Frames) << "byte " << at;
+    }
+}
+
+// The index is written under a new name and moved into place: a link named like the index is
+// replaced, and the file it points to keeps its content.
+TEST(Mpeg2Header, IndexWriterDoesNotFollowALink)
+{
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    fwtest::WriteFile(video, TwoGops().S);
+    const Bytes precious{'m', 'i', 'n', 'e'};
+    fwtest::WriteFile(dir.Path("precious.txt"), precious);
+    std::filesystem::create_symlink(dir.Path("precious.txt"), dir.Path("v.frx"));
+    const TIndexed r = Index(video);
+    EXPECT_FALSE(r.Reused);
+    EXPECT_FALSE(r.Frames.empty());
+    EXPECT_EQ(fwtest::ReadFile(dir.Path("precious.txt")), precious);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path("v.frx")));
+    EXPECT_TRUE(Index(video).Reused);
+}
+
+// A read error is not the end of the stream: no end record is written after it and no index is
+// kept. The process's own memory file fails to read at address 0, where nothing is mapped.
+TEST(Mpeg2Header, ReadErrorLeavesNoIndex)
+{
+    fwtest::TTempDir dir;
+    const std::string video = dir.Path("v.m2v");
+    std::filesystem::create_symlink("/proc/self/mem", video);
+    TMpeg2Header parser;
+    if (!parser.Open(video))
+        GTEST_SKIP() << "no /proc/self/mem";
+    THeaderList headers;
+    TFrameList frames;
+    EXPECT_FALSE(parser.BuildIndexLists(headers, frames));
+    EXPECT_TRUE(parser.VideoReadFailed());
+    EXPECT_TRUE(headers.empty());
+    parser.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("v.frx")));
+    TVideoStreamFlags flags;
+    TVideoAnalysis analysis;
+    EXPECT_EQ(AnalyseVideo(video, false, flags, analysis), VideoReadError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("v.frx")));
 }
 
 TEST(Mpeg2Header, FrameNumbersFromGopCountAndTemporalReference)

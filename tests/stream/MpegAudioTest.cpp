@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "stream/AudioAnalysis.h"
 #include "stream/MpegAudio.h"
 #include "stream/WAVfile.h"
 
@@ -234,17 +235,102 @@ TEST(MpegAudio, DetectionSkipsALeadingFalseSync)
 
 TEST(MpegAudio, InvalidHeaderAtTheFirstSync)
 {
-    // Bit rate index 15 is invalid: the detection stops at once with MPEG audio at offset 0, and
-    // the scan keeps that position as a frame start because it announces a new header kind.
+    // Bit rate index 15 is invalid: a sync with such a header is no stream start, and the
+    // detection goes on to the frames behind it.
     Bytes data = {0xFF, 0xFD, 0xF4, 0x00};
     Append(data, Repeat(Mp2Frame(), 4));
     TTempDir dir;
     WriteFile(dir.Path("a.mp2"), data);
     const TScan s = Scan(dir.Path("a.mp2"));
-    EXPECT_EQ(s.FirstHeaderResult, -1);
-    EXPECT_EQ(s.Header.FrameSize, 0);
-    EXPECT_EQ(Offsets(s.Frames), (std::vector<int64_t>{0, 4, 676, 1348, 2020, 2692}));
-    EXPECT_EQ(s.Variants.size(), 2u);
+    EXPECT_EQ(s.FirstHeaderResult, 0);
+    EXPECT_EQ(s.Header.Offset, 4);
+    EXPECT_EQ(s.Header.FrameSize, 672);
+    EXPECT_EQ(Offsets(s.Frames), (std::vector<int64_t>{4, 676, 1348, 2020, 2692}));
+    EXPECT_EQ(s.Variants.size(), 1u);
+}
+
+// Damaged headers near the start: the detection settles on the real first frame, and every frame
+// keeps its place, a damaged one with the size of the frame before it.
+TEST(MpegAudio, DamagedHeadersNearTheStart)
+{
+    const auto invalid = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0xF4; };     // bit rate index 15
+    const auto tooLong = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0xE4; };     // 384 kbit/s: 1152 bytes
+    const auto tooShort = [](Bytes& d, size_t frame) { d[frame * 672 + 2] = 0x84; };    // 112 kbit/s: 336 bytes
+    std::vector<int64_t> all;
+    for (int i = 0; i <= 14; ++i)
+        all.push_back(672 * i);
+    const struct {
+        const char* Name;
+        std::vector<std::pair<void (*)(Bytes&, size_t), size_t>> Damage;
+        int64_t FirstFrame;
+        std::vector<int64_t> Offsets;
+    } cases[] = {
+        {"frames 1 and 2 invalid", {{invalid, 1}, {invalid, 2}}, 0, all},
+        {"frames 1 and 3 too long", {{tooLong, 1}, {tooLong, 3}}, 0, all},
+        {"frames 1 and 2 too short", {{tooShort, 1}, {tooShort, 2}}, 0, all},
+        {"frame 1 invalid, frame 2 too long", {{invalid, 1}, {tooLong, 2}}, 0, all},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        Bytes data = Repeat(Mp2Frame(), 14);
+        for (const auto& [damage, frame] : c.Damage)
+            damage(data, frame);
+        WriteFile(dir.Path("a.mp2"), data);
+        const TScan s = Scan(dir.Path("a.mp2"));
+        EXPECT_EQ(s.Header.Offset, c.FirstFrame) << c.Name;
+        EXPECT_EQ(Offsets(s.Frames), c.Offsets) << c.Name;
+    }
+
+    // A stray sync with a valid header in the bytes before the stream, closer than a frame: it
+    // is not taken for the first frame.
+    Bytes data(100, 0x00);
+    data[40] = 0xFF;
+    data[41] = 0xFD;
+    data[42] = 0x44;   // 64 kbit/s: a 192-byte frame
+    const Bytes frames = Repeat(Mp2Frame(), 12);
+    data.insert(data.end(), frames.begin(), frames.end());
+    WriteFile(dir.Path("a.mp2"), data);
+    const TScan s = Scan(dir.Path("a.mp2"));
+    EXPECT_EQ(s.Header.Offset, 100);
+    ASSERT_EQ(s.Frames.size(), 13u);
+    EXPECT_EQ(s.Frames.front().Offset, 100);
+}
+
+// Frames begin but none is complete: refused, with nothing written beside the file.
+TEST(MpegAudio, NoCompleteFrameIsRefused)
+{
+    TTempDir dir;
+    Bytes cut = Mp2Frame();
+    cut.resize(300);
+    Bytes ac3 = Ac3Frame();
+    ac3.resize(1000);
+    for (const Bytes& data : {cut, ac3}) {
+        WriteFile(dir.Path("a.mp2"), data);
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(dir.Path("a.mp2")), 0);
+        TAudioFrameList frames;
+        EXPECT_EQ(audio.BuildAudioIndex(&frames, nullptr), -6);
+        EXPECT_TRUE(frames.empty());
+        TAudioAnalysis a;
+        EXPECT_EQ(AnalyseAudio(dir.Path("a.mp2"), false, a), AudioNoCompleteFrame);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("a.mp2.frx")));
+    }
+}
+
+// A read error is not the end of the audio: the analysis fails and no index is written. The
+// process's own memory file fails to read at address 0, where nothing is mapped.
+TEST(MpegAudio, ReadErrorIsNotTheEnd)
+{
+    TTempDir dir;
+    const std::string audio = dir.Path("a.mp2");
+    std::filesystem::create_symlink("/proc/self/mem", audio);
+    TAudioAnalysis a;
+    const int rc = AnalyseAudio(audio, false, a);
+    if (rc == AudioFileMissing)
+        GTEST_SKIP() << "no /proc/self/mem";
+    EXPECT_EQ(rc, AudioFileUnreadable);
+    EXPECT_TRUE(a.AudioFrameList.empty());
+    EXPECT_FALSE(std::filesystem::exists(audio + ".frx"));
 }
 
 TEST(MpegAudio, NoSyncAnywhere)
@@ -315,16 +401,22 @@ TEST(MpegAudio, IndexGrowthAndDamage)
         size_t extraBytes;      // appended to the audio after indexing
         Bytes index;            // replaces the index when not empty
         int expected;           // BuildAudioIndex result on reopening
+        void (*Damage)(Bytes&); // changes the index written when not null
     };
     const Case cases[] = {
-        {"unchanged", 0, {}, 0},
-        {"grown by one frame", 672, {}, 0},
-        {"grown by one frame and 9 bytes", 681, {}, 0},
-        {"grown by one frame and 10 bytes", 682, {}, 1},
-        {"grown by two frames", 1344, {}, 1},
-        {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1},
-        {"foreign index", 0, Bytes(4 + 11 * 8, 0x41), 1},
-        {"later index version", 0, {}, 1},
+        {"unchanged", 0, {}, 0, nullptr},
+        {"grown by one frame", 672, {}, 0, nullptr},
+        {"grown by one frame and 9 bytes", 681, {}, 0, nullptr},
+        {"grown by one frame and 10 bytes", 682, {}, 1, nullptr},
+        {"grown by two frames", 1344, {}, 1, nullptr},
+        {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1, nullptr},
+        {"foreign index", 0, Bytes(4 + 11 * 8, 0x41), 1, nullptr},
+        {"later index version", 0, {}, 1, [](Bytes& idx) { idx[3] = 4; }},
+        // Damage between the first records and the last two, which are checked on opening.
+        {"middle records out of order", 0, {}, 1, [](Bytes& idx) {
+             std::swap_ranges(idx.begin() + 4 + 7 * 8, idx.begin() + 4 + 8 * 8, idx.begin() + 4 + 8 * 8);
+         }},
+        {"middle record beyond the file", 0, {}, 1, [](Bytes& idx) { idx[4 + 7 * 8 + 4] = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,9 +435,9 @@ TEST(MpegAudio, IndexGrowthAndDamage)
         WriteFile(file, data);
         if (!c.index.empty())
             WriteFile(file + ".frx", c.index);
-        if (std::string(c.name) == "later index version") {
+        if (c.Damage) {
             Bytes idx = ReadFile(file + ".frx");
-            idx[3] = 4;
+            c.Damage(idx);
             WriteFile(file + ".frx", idx);
         }
         TAudioFrameList again;
@@ -363,6 +455,31 @@ TEST(MpegAudio, IndexGrowthAndDamage)
             EXPECT_EQ(reopened.BuildAudioIndex(&third, nullptr), 0);
             EXPECT_EQ(third, again);
         }
+    }
+}
+
+// Any single damaged bit of a small audio index: the list comes out as the stream gives it.
+TEST(MpegAudio, RandomlyDamagedIndexIsNeverTaken)
+{
+    TTempDir dir;
+    const std::string file = dir.Path("a.mp2");
+    WriteFile(file, Repeat(Mp2Frame(), 14));
+    TAudioFrameList good;
+    {
+        TMpegAudio audio;
+        ASSERT_EQ(audio.Open(file), 0);
+        ASSERT_EQ(audio.BuildAudioIndex(&good, nullptr), 1);
+    }
+    const Bytes goodIndex = ReadFile(file + ".frx");
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = goodIndex;
+        const size_t at = 4 + random() % (damaged.size() - 4);
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (random() % 8)));
+        WriteFile(file + ".frx", damaged);
+        TAudioAnalysis a;
+        ASSERT_EQ(AnalyseAudio(file, false, a), AudioAnalysed) << "byte " << at;
+        ASSERT_EQ(a.AudioFrameList, good) << "byte " << at;
     }
 }
 
@@ -459,67 +576,157 @@ TEST(MpegAudio, DurationAsTheEditorCountsIt)
     EXPECT_EQ(AudioDurationOf({}, 24.0), 0);
 }
 
-TEST(WAVFile, HeaderLayouts)
+namespace {
+
+// A RIFF/WAVE file from its chunks, each padded to an even length, with its RIFF size.
+struct TChunk {
+    std::string Id;
+    Bytes Body;
+    int64_t Size = -1;   // the size field as stored; -1: the body's length
+};
+
+void Put16(Bytes& b, uint16_t v)
 {
-    auto header = [](uint16_t channels, const char* dataTag) {
-        Bytes h(44, 0);
-        auto put32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        };
-        auto put16 = [&](size_t at, uint16_t v) {
-            h[at] = static_cast<uint8_t>(v);
-            h[at + 1] = static_cast<uint8_t>(v >> 8);
-        };
-        std::memcpy(h.data(), "RIFF", 4);
-        put32(4, 36 + 192000);
-        std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-        put32(16, 16);
-        put16(20, 1);
-        put16(22, channels);
-        put32(24, 48000);
-        put32(28, 48000 * 2 * channels);
-        put16(32, static_cast<uint16_t>(2 * channels));
-        put16(34, 16);
-        std::memcpy(h.data() + 36, dataTag, 4);
-        put32(40, 192000);
-        return h;
-    };
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes RiffFile(const std::vector<TChunk>& chunks)
+{
+    Bytes out{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const TChunk& c : chunks) {
+        out.insert(out.end(), c.Id.begin(), c.Id.end());
+        Put32(out, static_cast<uint32_t>(c.Size < 0 ? static_cast<int64_t>(c.Body.size()) : c.Size));
+        out.insert(out.end(), c.Body.begin(), c.Body.end());
+        if (c.Body.size() & 1)
+            out.push_back(0);
+    }
+    const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    return out;
+}
+
+// The body of a "fmt " chunk: plain PCM, or WAVE_FORMAT_EXTENSIBLE with a sub-format GUID whose
+// first two bytes are subFormat (1 integer PCM, 3 float).
+Bytes FormatBody(uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false, uint16_t subFormat = 1,
+                 uint16_t tag = 1)
+{
+    Bytes f;
+    const uint16_t align = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    Put16(f, extensible ? 0xFFFE : tag);
+    Put16(f, channels);
+    Put32(f, rate);
+    Put32(f, rate * align);
+    Put16(f, align);
+    Put16(f, bits);
+    if (extensible) {
+        Put16(f, 22);
+        Put16(f, bits);
+        Put32(f, 0x3F);
+        const uint8_t guid[16] = {static_cast<uint8_t>(subFormat), static_cast<uint8_t>(subFormat >> 8), 0, 0, 0, 0, 0x10, 0,
+                                  0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        f.insert(f.end(), guid, guid + 16);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(WAVFile, ChunkLayouts)
+{
+    const Bytes samples(4800, 0x11);   // 25 ms of 48 kHz 16-bit stereo
+    const Bytes stereo = FormatBody(2, 48000, 16);
+    const Bytes bext(603, 0x20);       // odd: a pad byte follows
+    Bytes fact;
+    Put32(fact, 1200);
     struct Case {
         const char* name;
-        Bytes data;
+        Bytes file;
         bool valid;
+        int64_t dataOffset;
+        int64_t dataSize;
+        uint16_t channels;
     };
-    Bytes shortFile = header(2, "data");
-    shortFile.resize(43);
+    Bytes truncated = RiffFile({{"fmt ", stereo}, {"data", samples}});
+    truncated.resize(truncated.size() - 2);   // cut inside the last sample frame
     const Case cases[] = {
-        {"stereo", header(2, "data"), true},
-        {"mono", header(1, "data"), true},
-        {"three channels", header(3, "data"), false},
-        {"LIST chunk before data", header(2, "LIST"), false},
-        {"43 bytes", shortFile, false},
+        {"plain 44-byte header", RiffFile({{"fmt ", stereo}, {"data", samples}}), true, 44, 4800, 2},
+        {"LIST chunk before data", RiffFile({{"fmt ", stereo}, {"LIST", Bytes(26, 'x')}, {"data", samples}}), true, 78, 4800, 2},
+        {"bext (odd size, padded) and fact before fmt",
+         RiffFile({{"bext", bext}, {"fact", fact}, {"fmt ", stereo}, {"data", samples}}), true, 44 + 612 + 12, 4800, 2},
+        {"18-byte format chunk", RiffFile({{"fmt ", [&] { Bytes f = stereo; Put16(f, 0); return f; }()}, {"data", samples}}),
+         true, 46, 4800, 2},
+        {"extensible 24-bit 6 channels", RiffFile({{"fmt ", FormatBody(6, 48000, 24, true)}, {"data", Bytes(1800, 1)}}), true,
+         68, 1800, 6},
+        {"three channels", RiffFile({{"fmt ", FormatBody(3, 48000, 16)}, {"data", Bytes(600, 1)}}), true, 44, 600, 3},
+        {"data size past the end of the file", RiffFile({{"fmt ", stereo}, {"data", samples, 100000}}), true, 44, 4800, 2},
+        {"data size unknown (0xFFFFFFFF)", RiffFile({{"fmt ", stereo}, {"data", samples, 0xFFFFFFFF}}), true, 44, 4800, 2},
+        {"cut inside a sample frame", truncated, true, 44, 4796, 2},
+        {"extensible float", RiffFile({{"fmt ", FormatBody(2, 48000, 32, true, 3)}, {"data", samples}}), false, 0, 0, 0},
+        {"float format tag", RiffFile({{"fmt ", FormatBody(2, 48000, 32, false, 1, 3)}, {"data", samples}}), false, 0, 0, 0},
+        {"block align does not fit the channels",
+         RiffFile({{"fmt ", [&] { Bytes f = stereo; f[12] = 6; return f; }()}, {"data", samples}}), false, 0, 0, 0},
+        {"no data chunk", RiffFile({{"fmt ", stereo}, {"LIST", Bytes(26, 'x')}}), false, 0, 0, 0},
+        {"no format chunk", RiffFile({{"data", samples}}), false, 0, 0, 0},
+        {"not RIFF", Bytes(64, 0), false, 0, 0, 0},
+        {"43 bytes", [&] { Bytes b = RiffFile({{"fmt ", stereo}, {"data", {}}}); b.resize(43); return b; }(), false, 0, 0, 0},
     };
     TTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir.Path("a.wav"), c.data);
+        WriteFile(dir.Path("a.wav"), c.file);
         TWAVFile wav;
         EXPECT_EQ(wav.Load(dir.Path("a.wav")), c.valid);
         EXPECT_EQ(wav.Valid, c.valid);
+        EXPECT_EQ(wav.DataOffset, c.dataOffset);
+        EXPECT_EQ(wav.DataSize, c.dataSize);
+        EXPECT_EQ(wav.ChannelMode, c.channels);
         if (c.valid) {
             EXPECT_EQ(wav.SampleRate, 48000u);
-            EXPECT_EQ(wav.DataSize, 192000u);
-            EXPECT_EQ(wav.RiffSize, 36u + 192000);
-            EXPECT_EQ(wav.BitsPerSample, 16);
-            EXPECT_DOUBLE_EQ(wav.Duration(), c.data[22] == 2 ? 1.0 : 2.0);
-            EXPECT_EQ(std::memcmp(wav.Header, c.data.data(), 44), 0);
+            EXPECT_DOUBLE_EQ(wav.Duration(), static_cast<double>(c.dataSize) / wav.BytesPerSecond);
         } else {
-            EXPECT_EQ(wav.SampleRate, 0u);
             EXPECT_EQ(wav.Duration(), 0.0);
         }
     }
     TWAVFile wav;
     EXPECT_FALSE(wav.Load(dir.Path("missing.wav")));
+    EXPECT_FALSE(wav.Load(dir.Root().string()));
+}
+
+TEST(WAVFile, HeaderForWhatIsWrittenAndNoMore)
+{
+    TTempDir dir;
+    // An odd block align (mono 24-bit) makes odd data sizes: the pad byte counts in the RIFF size.
+    for (const Bytes& format : {FormatBody(2, 48000, 16), FormatBody(1, 44100, 24), FormatBody(6, 48000, 24, true)}) {
+        WriteFile(dir.Path("src.wav"), RiffFile({{"LIST", Bytes(10, 'x')}, {"fmt ", format}, {"data", Bytes(36, 0)}}));
+        TWAVFile src;
+        ASSERT_TRUE(src.Load(dir.Path("src.wav")));
+        const uint32_t size = src.BytesPerSample * 7u;
+        Bytes file = src.HeaderFor(size);
+        ASSERT_FALSE(file.empty());
+        file.resize(file.size() + size + (size & 1), 0);
+        WriteFile(dir.Path("out.wav"), file);
+        TWAVFile out;
+        ASSERT_TRUE(out.Load(dir.Path("out.wav")));
+        EXPECT_EQ(out.DataSize, static_cast<int64_t>(size));
+        EXPECT_EQ(out.RiffSize, file.size() - 8);
+        EXPECT_EQ(out.FormatChunk, src.FormatChunk);
+        EXPECT_EQ(out.Extensible, src.Extensible);
+    }
+    TWAVFile src;
+    ASSERT_TRUE(src.Load(dir.Path("src.wav")));
+    // The largest even data size a header can describe, then the next one.
+    const uint64_t room = (TWAVFile::MaxRiffSize - (src.HeaderFor(0).size() - 8)) & ~uint64_t{1};
+    EXPECT_FALSE(src.HeaderFor(room).empty());
+    EXPECT_TRUE(src.HeaderFor(room + 2).empty());
+    EXPECT_TRUE(src.HeaderFor(uint64_t{5} << 30).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -551,6 +758,21 @@ std::string Probe(const std::string& file, const std::string& entry)
 
 } // namespace
 
+namespace {
+
+const char* const Mp2ToneArgs = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k";
+const char* const Ac3ToneArgs = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k";
+
+// A copy of an encoder fixture in dir, free to change.
+std::string CopyOfFixture(const TTempDir& dir, const char* name, const char* args)
+{
+    const std::string file = dir.Path(name);
+    std::filesystem::copy_file(MakeFixture(name, args), file);
+    return file;
+}
+
+} // namespace
+
 TEST(MpegAudioCrossCheck, FramesAndParametersMatchFfprobe)
 {
     struct Case {
@@ -560,20 +782,16 @@ TEST(MpegAudioCrossCheck, FramesAndParametersMatchFfprobe)
         uint16_t bitRate;
     };
     const Case cases[] = {
-        {"tone-224k.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 224k", AudioMpeg,
-         224},
+        {"tone-224k.mp2", Mp2ToneArgs, AudioMpeg, 224},
         {"tone-128k.mp3",
          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a libmp3lame -b:a 128k -write_xing 0", AudioMpeg,
          128},
-        {"tone-448k.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -ac 2 -c:a ac3 -b:a 448k", AudioAc3,
-         448},
+        {"tone-448k.ac3", Ac3ToneArgs, AudioAc3, 448},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string fixture = MakeFixture(c.name, c.args);
         TTempDir dir;
-        const std::string file = dir.Path(c.name);
-        std::filesystem::copy_file(fixture, file);
+        const std::string file = CopyOfFixture(dir, c.name, c.args);
         TMpegAudio audio;
         ASSERT_EQ(audio.Open(file), 0);
         TAudioHeader h;
@@ -614,8 +832,55 @@ TEST(MpegAudioCrossCheck, WavMatchesFfprobe)
     EXPECT_EQ(std::to_string(wav.BytesPerSecond * 8), Probe(file, "stream=bit_rate"));
     EXPECT_NEAR(wav.Duration(), std::stod(Probe(file, "stream=duration")), 0.001);
 
-    // ffmpeg's default output carries a LIST chunk: not a layout this program reads.
-    const std::string tagged =
-        MakeFixture("tone-tagged.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:a pcm_s16le");
-    EXPECT_FALSE(wav.Load(tagged));
+    // ffmpeg's usual output (a LIST chunk before the data) and WAVE_FORMAT_EXTENSIBLE, which
+    // ffmpeg writes for more than two channels or more than 16 bits.
+    const struct {
+        const char* name;
+        const char* args;
+        bool extensible;
+    } more[] = {
+        {"tone-tagged.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.5 -c:a pcm_s16le", false},
+        {"tone-51-s24.wav",
+         "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5 -ac 6 -c:a pcm_s24le -rf64 never",
+         true},
+    };
+    for (const auto& c : more) {
+        SCOPED_TRACE(c.name);
+        const std::string f = MakeFixture(c.name, c.args);
+        ASSERT_TRUE(wav.Load(f));
+        EXPECT_EQ(wav.Extensible, c.extensible);
+        EXPECT_EQ(std::to_string(wav.ChannelMode), Probe(f, "stream=channels"));
+        EXPECT_EQ(std::to_string(wav.SampleRate), Probe(f, "stream=sample_rate"));
+        EXPECT_NEAR(wav.Duration(), std::stod(Probe(f, "stream=duration")), 0.001);
+        EXPECT_EQ(wav.DataOffset + wav.DataSize, static_cast<int64_t>(std::filesystem::file_size(f)));
+    }
+}
+
+// ffmpeg's MP2 and AC-3 with the headers of the second and third frames damaged: every frame of
+// the undamaged file is still listed, from the same first frame.
+TEST(MpegAudioCrossCheck, DamagedHeadersOnEncoderOutput)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        void (*damage)(Bytes& data, size_t at);
+    };
+    const Case cases[] = {
+        {"tone-224k.mp2", Mp2ToneArgs, [](Bytes& d, size_t at) { d[at + 2] |= 0xF0; }},   // bit rate index 15
+        {"tone-448k.ac3", Ac3ToneArgs, [](Bytes& d, size_t at) { d[at + 4] |= 0x3F; }},   // frame size code 63
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string file = CopyOfFixture(dir, c.name, c.args);
+        const TScan clean = Scan(file);
+        ASSERT_GT(clean.Frames.size(), 20u);
+        Bytes data = ReadFile(file);
+        c.damage(data, static_cast<size_t>(clean.Frames[1].Offset));
+        c.damage(data, static_cast<size_t>(clean.Frames[2].Offset));
+        WriteFile(file, data);
+        const TScan damaged = Scan(file);
+        EXPECT_EQ(damaged.Header.Offset, clean.Header.Offset);
+        EXPECT_EQ(Offsets(damaged.Frames), Offsets(clean.Frames));
+    }
 }

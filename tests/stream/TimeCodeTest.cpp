@@ -167,3 +167,35 @@ TEST(TimeCode, EditorFrameRateState)
     EXPECT_DOUBLE_EQ(s.FixedFrameRate, 23.976);
     EXPECT_DOUBLE_EQ(s.FrameRate, 25.0);
 }
+
+TEST(TimeCode, FilmWithPulldownRunsAtTheRateItsPicturesAreShown)
+{
+    // 29.97 (30) frames carrying 23.976 (24) film pictures: the stream's rate is the pictures'
+    // rate; the GOP limits stay those of the code; the fixed rate still overrides the display.
+    struct Case {
+        uint8_t code;
+        bool film, fixed;
+        double streamRate, frameRate, frameDuration;
+        int minGop;
+        const char* lastOfTenSeconds;   // the display of picture 239
+    };
+    const Case cases[] = {
+        {4, true, false, 23.976, 23.976, 41.7084, 12, "0!00!09!23"},
+        {5, true, false, 24.0, 24.0, 41.6667, 13, "0!00!09!23"},
+        {4, false, false, 29.97, 29.97, 33.3667, 12, "0:00:07:29"},
+        {3, true, false, 25.0, 25.0, 40.0, 11, "0:00:09:14"},   // no pulldown rate for 25
+        {4, true, true, 23.976, 29.97, 1000.0 / 29.97, 12, "0:00:07:29"},
+    };
+    for (const Case& c : cases) {
+        TFrameRateState s;
+        s.VideoOpen = true;
+        s.FixedFrameRateIndicatorClick(3);
+        s.UseFixedFrameRateClick(c.fixed);
+        s.ChooseRateOnOpen(c.code, c.film);
+        EXPECT_DOUBLE_EQ(s.StreamFrameRate, c.streamRate) << int(c.code) << c.film << c.fixed;
+        EXPECT_DOUBLE_EQ(s.FrameRate, c.frameRate) << int(c.code) << c.film << c.fixed;
+        EXPECT_DOUBLE_EQ(s.FrameDuration, c.frameDuration) << int(c.code) << c.film << c.fixed;
+        EXPECT_EQ(s.MinGopLength, c.minGop) << int(c.code) << c.film << c.fixed;
+        EXPECT_EQ(s.FormatFrame(239), c.lastOfTenSeconds) << int(c.code) << c.film << c.fixed;
+    }
+}

@@ -84,6 +84,11 @@ std::string FixtureDir()
 
 std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs)
 {
+    return MakeFixtureBy(name, "ffmpeg -nostdin -y -v error " + ffmpegArgs + " {out}");
+}
+
+std::string MakeFixtureBy(const std::string& name, const std::string& command)
+{
     const fs::path target = fs::path(FixtureDir()) / name;
     if (fs::exists(target))
         return target.string();
@@ -91,12 +96,15 @@ std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs)
         (fs::path(FixtureDir()) / (target.stem().string() + ".partial-" + std::to_string(getpid()) +
                                    target.extension().string()))
             .string();
+    std::string shell = command;
+    for (size_t at = shell.find("{out}"); at != std::string::npos; at = shell.find("{out}", at))
+        shell.replace(at, 5, Quote(partial));
     int status = 0;
-    const std::string err =
-        Run("ffmpeg -nostdin -y -v error " + ffmpegArgs + " " + Quote(partial) + " 2>&1", &status);
-    if (status != 0) {
-        fs::remove(partial);
-        throw std::runtime_error("ffmpeg failed for " + name + ": " + err);
+    const std::string err = Run("(" + shell + ") 2>&1", &status);
+    if (status != 0 || !fs::exists(partial)) {
+        std::error_code ec;
+        fs::remove(partial, ec);
+        throw std::runtime_error("making " + name + " failed: " + err);
     }
     fs::rename(partial, target);
     return target.string();

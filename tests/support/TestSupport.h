@@ -39,6 +39,9 @@ std::string FixtureDir();
 // extension picks the format unless args say otherwise. Concurrent tests may ask for the same
 // fixture: it is written under a private name and renamed into place.
 std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs);
+// The same for any shell command (a pipe into mpeg2enc, say): every "{out}" in it stands for the
+// quoted file to write.
+std::string MakeFixtureBy(const std::string& name, const std::string& command);
 
 // The command-line program of the build.
 std::string CliPath();

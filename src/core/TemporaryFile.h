@@ -1,0 +1,41 @@
+#pragma once
+// The file system steps every reader and writer of user files shares: opening only regular files
+// for reading (never waiting on a FIFO), and writing an output under a temporary name beside it
+// that is renamed to the final name only when complete.
+
+#include <cstddef>
+#include <string>
+
+namespace fw {
+
+// A handle on name for reading, or -1 with errno set: EISDIR for a folder, EINVAL for a FIFO,
+// device, socket or the like (a FIFO is never waited on). sizeOut, when given, gets the size.
+int OpenRegularForReading(const std::string& name, long long* sizeOut = nullptr);
+
+// Reads up to n bytes from fd, going on after short reads until n bytes or the end of the file.
+// The count read, or -1 with errno set when a read failed.
+long long ReadFully(int fd, void* data, size_t n);
+
+// Creates a new, empty, hidden file in the folder of finalName, named after it, and returns its
+// handle (-1 with errno set on failure; EISDIR when finalName is a folder). The file is created
+// exclusively, so no link is followed and nothing existing is touched; it takes the permissions of
+// the regular file it is to replace. tempName gets its name.
+int CreateTemporaryBeside(const std::string& finalName, std::string& tempName);
+
+// Flushes fd to the disk, closes it and renames tempName to finalName (a link at finalName is
+// replaced, not followed). On any failure the temporary file is removed, finalName is left as it
+// was, and the result is false with errno set. fd is closed in every case.
+bool PublishTemporary(int fd, const std::string& tempName, const std::string& finalName);
+
+// Removes a temporary file made by CreateTemporaryBeside that will not be published.
+void RemoveTemporary(const std::string& tempName);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove every temporary file not yet published or
+// removed, then end the process as the signal would have. For programs, not for libraries.
+void RemoveTemporariesOnSignals();
+
+// Writes size bytes as the whole new content of fileName through a temporary file. False with
+// errno set when anything failed; the old file is then untouched.
+bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size);
+
+} // namespace fw
