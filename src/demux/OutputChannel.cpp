@@ -189,7 +189,7 @@ int32_t TOutputChannel::Finish()
     } else {
         Flush();
     }
-    if (!Failure && fsync(Fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (!Failure && fdatasync(Fd) != 0 && errno != EINVAL && errno != EROFS)
         Failure = DEMUX_OUTPUT_ERROR;
     if (close(Fd) != 0 && !Failure)
         Failure = DEMUX_OUTPUT_ERROR;

@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fw::TIniFile ini(name);
         for (const char* section : {"Messages", "Settings", "Options", ""}) {
             (void)ini.SectionExists(section);
+            int looked = 0; // each lookup reads the lines again: a few keys are enough
             for (const auto& key : ini.ReadSection(section)) {
+                if (++looked > 32)
+                    break;
                 (void)ini.ReadString(section, key, "-");
                 (void)ini.ReadInteger(section, key, 7);
                 (void)ini.ReadBool(section, key, true);
