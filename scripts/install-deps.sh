@@ -10,6 +10,10 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+)
+# Audio playback: decoders for MPEG audio, AC-3 and WAV.
+packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)

@@ -245,9 +245,7 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     };
     for (const auto& [button, enabled] : transport)
         button->setEnabled(enabled);
-    // Playback comes with the preview; until then the play and stop buttons stay off.
-    MainButtonPanel->btPlay->setEnabled(false);
-    MainButtonPanel->btStop->setEnabled(false);
+    MainButtonPanel->btStop->setEnabled(s.Stop);
 }
 
 } // namespace fw
