@@ -45,6 +45,7 @@
 #include "gui/JacketOptionsPage.h"
 #include "gui/JacketPage.h"
 #include "gui/LogPage.h"
+#include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
 #include "gui/ProgressPanel.h"
@@ -150,6 +151,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
     Playback = std::make_unique<TPlaybackDriver>(*Session);
+    new TKeyHandler(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.
