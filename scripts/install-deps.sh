@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
+  libdvdread-dev
+  libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
@@ -16,7 +18,7 @@ packages=(
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # Running the window without a screen (screenshots) and its offscreen tests' fonts.
 packages+=(xvfb xauth fonts-dejavu-core)
 

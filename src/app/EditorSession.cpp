@@ -272,30 +272,28 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
     return TCommandResult::Done();
 }
 
-TCommandResult TEditorSession::Undo()
+// Takes the last step of from back, keeping the present state as a step of to.
+TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to)
 {
     if (Running)
         return Refuse();
-    if (UndoSteps.empty())
+    if (from.empty())
         return TCommandResult::Failed();
-    RedoSteps.push_back(Snapshot());
-    Restore(UndoSteps.back());
-    UndoSteps.pop_back();
+    to.push_back(Snapshot());
+    Restore(from.back());
+    from.pop_back();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
+TCommandResult TEditorSession::Undo()
+{
+    return StepBetween(UndoSteps, RedoSteps);
+}
+
 TCommandResult TEditorSession::Redo()
 {
-    if (Running)
-        return Refuse();
-    if (RedoSteps.empty())
-        return TCommandResult::Failed();
-    UndoSteps.push_back(Snapshot());
-    Restore(RedoSteps.back());
-    RedoSteps.pop_back();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return StepBetween(RedoSteps, UndoSteps);
 }
 
 // --- Closing ---------------------------------------------------------------------------------------

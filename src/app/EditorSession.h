@@ -277,7 +277,10 @@ private:
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
                              bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
-    void ReopenAfterSave(const TSaveOutcome& outcome);
+    // New project, then the files read for it on the worker (the edited ones or the sources).
+    void ReopenAfterSave(TOpenJob& job);
+    // A cut list command that changes no rows, with the busy test and the states after it.
+    TCommandResult OnCutList(void (TCutList::*command)());
     // TableChanged for the cut list and the markers when the cut rows changed in number.
     bool NotifyCutsChanged(size_t rowsBefore);
     void NewProject();
@@ -297,6 +300,7 @@ private:
 
     // Undo.
     TTableSnapshot Snapshot() const;
+    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to);
     void Restore(const TTableSnapshot& s);
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);

@@ -225,7 +225,7 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     ProjectTab->btCheckForCompliance->setEnabled(s.CheckForCompliance);
     ProjectTab->btSaveProject->setEnabled(s.SaveProject);
     ProjectTab->btNewProject->setEnabled(!s.Busy);
-    ProjectTab->LCDGOPLength->setVisible(s.ShowGopLength);
+    ProjectTab->ShowGopLength(s.ShowGopLength);
     PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChaptersPage);
     PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitlesPage);
     PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsPage);

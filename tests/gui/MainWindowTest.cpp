@@ -424,3 +424,27 @@ TEST(MainWindow, SecondStartHandsOverToTheFirst)
     second.join();
     EXPECT_TRUE(handedOver);
 }
+
+TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const std::string bad = f.Dir.Path("broken.m2v");
+    {
+        // A sequence header start code and then rubbish, as a truncated download leaves it.
+        std::ofstream out(bad, std::ios::binary);
+        out << std::string("\x00\x00\x01\xB3", 4);
+        for (int i = 0; i < 20000; ++i)
+            out.put(static_cast<char>((i * 131) % 251));
+    }
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.DropFiles({bad});
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_FALSE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(w.Session->VideoOpen());
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_EQ(f.Prompt.Shown[0].rfind("error: ", 0), 0u) << f.Prompt.Shown[0];
+    EXPECT_TRUE(w.Logo->isVisibleTo(&w));
+    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+}
