@@ -57,6 +57,7 @@
 #include "gui/SubtitlePage.h"
 #include "gui/TransportRow.h"
 #include "gui/TranslatorPage.h"
+#include "gui/TransportMenus.h"
 #include "gui/WindowAudioPlayer.h"
 #include "preview/Mpeg2decoder.h"
 #include "stream/AudioAnalysis.h"
@@ -152,6 +153,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     Session->Subscribe(this);
     Playback = std::make_unique<TPlaybackDriver>(*Session);
     new TKeyHandler(*this);
+    new TTransportMenus(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.

@@ -6,6 +6,11 @@
 
 #include <QSignalSpy>
 #include <QSlider>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -16,7 +21,9 @@
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
+#include "gui/TransportMenus.h"
 #include "gui/TransportRow.h"
+#include "gui/FrameOrTimeForm.h"
 #include "preview/Mpeg2decoder.h"
 
 using namespace fw;
@@ -133,4 +140,45 @@ TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
     }
     w.TrackBar->setSliderDown(false);
     EXPECT_EQ(s.TimelinePosition(), 5);
+}
+
+TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    auto* menus = w.findChild<TTransportMenus*>();
+    ASSERT_NE(menus, nullptr);
+    // Fills the dialog once it is up, then presses OK.
+    auto answer = [&](std::function<void(TFrameOrTimeForm&)> fill) {
+        QTimer::singleShot(0, [fill] {
+            auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            fill(*form);
+            form->accept();
+        });
+    };
+    answer([](TFrameOrTimeForm& form) {
+        EXPECT_TRUE(form.FrameEdit->isVisibleTo(&form));
+        EXPECT_FALSE(form.TimeEdit->isVisibleTo(&form));
+        EXPECT_EQ(form.PromptLabel->text(), "Frame Number:");
+        EXPECT_EQ(form.FrameEdit->maximum(), 49);
+        form.FrameEdit->setValue(33);
+    });
+    menus->GoTo(true);
+    EXPECT_EQ(s.CurrentFrame(), 33);
+
+    const struct {
+        const char* Entered;
+        int64_t Expected;
+    } times[] = {{"0:00:01", 25}, {"0:00:09", 25}, {"0:00:00", 0}};
+    for (const auto& t : times) {
+        SCOPED_TRACE(t.Entered);
+        answer([&](TFrameOrTimeForm& form) {
+            EXPECT_EQ(form.PromptLabel->text(), "Time code:");
+            form.TimeEdit->setText(t.Entered);
+        });
+        menus->GoTo(false);
+        EXPECT_EQ(s.CurrentFrame(), t.Expected);
+    }
 }
