@@ -112,6 +112,9 @@ void TEditorSession::Emit(const std::function<void(TSessionObserver&)>& f)
 
 int64_t TEditorSession::CurrentFrame() const
 {
+    // The black frame search moves the display on the worker; the owner keeps what it last saw.
+    if (Running)
+        return ShownFrame;
     return IsVideoOpen ? Window->CurrentFrame : Position;
 }
 
@@ -306,6 +309,9 @@ bool TEditorSession::ConfirmClose()
     if (IsProjectSaved && ChapterMark != 1 && SubtitleMark != 1 && cuts != 1)
         return true;
     std::string text = Msg("WarnUser1");
+    // A language file cannot hold the heading's line break: it is added where it is missing.
+    if (text.empty() || text.back() != '\n')
+        text += "\r\n";
     auto line = [&](const char* key) { text += Msg(key) + "\r\n"; };
     if (!IsProjectSaved)
         line("WarnUser2");

@@ -130,7 +130,8 @@ public:
     // --- Timeline and display -----------------------------------------------------------------
     int64_t TimelinePosition() const { return Position; }
     int64_t LastFrame() const { return TimelineEnd; }   // 2147483647 while nothing is open
-    int64_t CurrentFrame() const;                       // the frame the display shows
+    // The frame the display shows; while an operation runs, the frame shown when it started.
+    int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
     const TAudioPlayer& AudioPlayer() const { return *Player; }
@@ -369,6 +370,7 @@ private:
     bool InTick = false;
     int64_t LastTickAudio = -1;
     int StalledTicks = 0;
+    int64_t ShownFrame = 0;   // CurrentFrame as last shown on the owner thread
 
     // Tables.
     TFrameControl Markers;

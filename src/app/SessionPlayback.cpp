@@ -154,6 +154,7 @@ void TEditorSession::PlaybackTick()
         Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / RateState.FrameDuration), 0, TimelineEnd);
     }
     const int64_t shown = CurrentFrame();
+    ShownFrame = shown;
     if (shown != frameBefore)
         Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
 

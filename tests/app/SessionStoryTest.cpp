@@ -409,3 +409,40 @@ TEST(SessionStory, DroppedFilesAndAddedAudio)
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.AudioOpen());
 }
+
+TEST(SessionStory, BlackFrameSearchOnTheWorker)
+{
+    // Frames 24 to 35 are black; I-frames every 12 frames.
+    TTempDir dir;
+    const std::string video = dir.Path("black.m2v");
+    std::filesystem::copy_file(
+        MakeFixture("story-black.m2v",
+                    "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 60 -vf "
+                    "\"drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='between(n,24,35)'\" -g 12 -bf 0 "
+                    "-c:v mpeg2video -b:v 2M -sc_threshold 1000000000 -an -f mpeg2video"),
+        video);
+    TStory story;
+    TEditorSession& s = *story.Session;
+    s.OpenFiles(video);
+    story.Settle();
+    ASSERT_TRUE(s.VideoOpen());
+    ASSERT_TRUE(s.CommandStates().FindBlackFrame);
+    story.View.Take();
+    ASSERT_TRUE(s.FindBlackFrame().Ok);
+    EXPECT_EQ(s.RunningOperation(), TLongOperationKind::BlackFrameSearch);
+    EXPECT_EQ(s.CurrentFrame(), 0);   // the owner's view until the result is applied
+    story.Settle();
+    const auto events = story.View.Take();
+    EXPECT_EQ(events.back(), "finished ok");
+    EXPECT_TRUE(Has(events, "frame 24 at 24"));
+    EXPECT_TRUE(s.LastBlackSearch().Found);
+    EXPECT_EQ(s.CurrentFrame(), 24);
+    EXPECT_EQ(s.TimelinePosition(), 24);
+
+    // The next press looks for the end of the stretch.
+    ASSERT_TRUE(s.FindBlackFrame().Ok);
+    story.Settle();
+    EXPECT_TRUE(s.LastBlackSearch().EndMode);
+    EXPECT_TRUE(s.LastBlackSearch().Found);
+    EXPECT_EQ(s.CurrentFrame(), 36);
+}
