@@ -12,6 +12,10 @@ packages=(
   libdvdread-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+)
+# Audio playback: decoders for MPEG audio, AC-3 and WAV.
+packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 # Qt Widgets: the encoder program's settings window.
 packages+=(qt6-base-dev)

@@ -213,10 +213,24 @@ void TEditorSession::RefreshCommandStates()
         s.AddChapter = s.ChaptersPage && chapter;
         s.SaveCut = Markers.PendingStart >= 0 && Markers.PendingStart < Markers.PendingEnd;
         s.CancelCut = Markers.PendingStart >= 0 || Markers.PendingEnd >= 0;
+        s.FastPlay = IsVideoOpen && frame < LastI;
+        s.ReversePlay = IsVideoOpen && frame > 0;
         s.DeleteCut = s.SaveEdits = !Cuts->IsEmpty();
         s.ChangeEditMode = Cuts->IsEmpty();
         s.Undo = !UndoSteps.empty();
         s.Redo = !RedoSteps.empty();
+        if (Mode != TPlayMode::None) {
+            // While playing only Stop moves anything; the tables cannot change under it.
+            const TCommandStates still = s;
+            s = TCommandStates{};
+            s.OpenFiles = s.Demultiplex = s.ChangeEditMode = false;
+            s.ShowGopLength = still.ShowGopLength;
+            s.ChaptersPage = still.ChaptersPage;
+            s.SubtitlesPage = still.SubtitlesPage;
+            s.EditsPage = still.EditsPage;
+            s.CaptureFrame = still.CaptureFrame;
+            s.Stop = true;
+        }
     }
     if (s == States)
         return;

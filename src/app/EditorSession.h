@@ -200,6 +200,32 @@ public:
     // Draws the last picture again (the display widget's paint).
     void RedrawFrame();
 
+    // --- Playback -----------------------------------------------------------------------------
+    // Normal playback from the shown frame: the audio plays and the view calls PlaybackTick every
+    // PlaybackInterval() ms; the video follows the audio position (without audio, one picture per
+    // tick). The editing commands are off until Stop.
+    TCommandResult Play();
+    // Fast forward through the I-frames at speed 2, 4, 8, 16 or 32 (StepPlayTick every
+    // StepPlayInterval() ms); nothing when the shown frame is the last I-frame. Silent.
+    TCommandResult FastPlay(int speed);
+    // One frame back per tick down to frame 0; nothing at frame 0. Silent.
+    TCommandResult ReversePlay();
+    // Ends any playback; the timeline goes to the shown frame.
+    TCommandResult Stop();
+    // Goes back to frame 0 (false: the last frame), stopping playback and the audio.
+    TCommandResult Rewind(bool toStart = true);
+    void PlaybackTick();
+    void StepPlayTick();
+    int PlaybackInterval() const;   // ms, 1000 / frame rate rounded
+    int StepPlayInterval() const;   // ms for the running fast or reverse play
+    TPlayMode PlayMode() const { return Mode; }
+    // The frame the go-to-time dialog's time names (h, m, s at the frame rate); -1 when that lies
+    // at or beyond the last frame.
+    int64_t FrameOfTime(int hours, int minutes, int seconds) const;
+    // Closes the audio and opens the project's audio file again in the (newly chosen) player;
+    // the timeline goes to frame 0.
+    TCommandResult ReopenAudio();
+
     // --- Cut list -----------------------------------------------------------------------------
     // Edit mode and cutting options; the mode cannot change while cut sequences exist.
     TCommandResult SetEditOptions(const TEditOptions& options);
@@ -269,6 +295,9 @@ private:
     // SetTimelinePosition without the busy test, for the results of operations.
     void MoveTimeline(int64_t frame);
     void ShowTimelineFrame(int64_t frame);
+    // Playback.
+    bool StartPlayMode(TPlayMode mode);
+    void EndPlayMode();
 
     // Undo.
     TTableSnapshot Snapshot() const;
@@ -336,6 +365,11 @@ private:
     // Timeline.
     int64_t Position = 0;
     int64_t TimelineEnd = 2147483647;
+    TPlayMode Mode = TPlayMode::None;
+    int StepInterval = 0;
+    bool InTick = false;
+    int64_t LastTickAudio = -1;
+    int StalledTicks = 0;
     int64_t ShownFrame = 0;   // CurrentFrame as last shown on the owner thread
 
     // Tables.

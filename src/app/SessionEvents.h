@@ -59,6 +59,14 @@ struct TOperationOutcome {
 
 enum class TMessageKind { Information, Error };
 
+// How the session is moving through the material on its own.
+enum class TPlayMode {
+    None,      // standing still
+    Normal,    // playback at the frame rate, the audio leading (PlaybackTick)
+    Fast,      // fast forward through I-frames (StepPlayTick)
+    Reverse,   // one frame back per tick (StepPlayTick)
+};
+
 struct TSessionMessage {
     TMessageKind Kind = TMessageKind::Information;
     std::string Text;
@@ -96,6 +104,9 @@ struct TCommandStates {
     bool GoToEndFrame = false;
     bool CaptureFrame = false;        // a decoded picture exists
     bool ScreenCapture = false;       // the marker table has rows
+    bool Stop = false;                // playback or fast play runs
+    bool FastPlay = false;            // the shown frame is before the last I-frame
+    bool ReversePlay = false;         // the shown frame is after frame 0
 
     // Edits page.
     bool MarkCutStart = false;
@@ -135,6 +146,9 @@ public:
     // A message box to show (the engines' refusals and copy errors, the open failures).
     virtual void MessageShown(const TSessionMessage& message) {}
     virtual void CommandStatesChanged(const TCommandStates& states) {}
+    // Playback started or ended (PlayMode() and the intervals are readable); the view runs its
+    // timers accordingly.
+    virtual void PlaybackChanged(TPlayMode mode) {}
 };
 
 } // namespace fw

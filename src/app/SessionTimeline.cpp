@@ -41,7 +41,8 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
         }
         DecodeFrameAt(*Window, FrameRowsOf(IndexTable), Headers, frame);
     }
-    if (IsAudioOpen && RateState.FrameDuration > 0) {
+    // Fast play is silent: the audio stays where it was.
+    if (IsAudioOpen && RateState.FrameDuration > 0 && Mode != TPlayMode::Fast) {
         const int64_t t = Round(frame * RateState.FrameDuration);
         if (t < AudioMs)
             Player->Seek(t);

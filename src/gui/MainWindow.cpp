@@ -45,7 +45,9 @@
 #include "gui/JacketOptionsPage.h"
 #include "gui/JacketPage.h"
 #include "gui/LogPage.h"
+#include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
+#include "gui/PlaybackDriver.h"
 #include "gui/ProgressPanel.h"
 #include "gui/ProjectPage.h"
 #include "gui/QtPrompt.h"
@@ -55,6 +57,8 @@
 #include "gui/SubtitlePage.h"
 #include "gui/TransportRow.h"
 #include "gui/TranslatorPage.h"
+#include "gui/TransportMenus.h"
+#include "gui/WindowAudioPlayer.h"
 #include "preview/Mpeg2decoder.h"
 #include "stream/AudioAnalysis.h"
 
@@ -143,8 +147,13 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Decoder = Decoder;
     services.Screen = DisplayArea;
     services.Owner = this;
+    AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
+    services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    Playback = std::make_unique<TPlaybackDriver>(*Session);
+    new TKeyHandler(*this);
+    new TTransportMenus(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.
@@ -164,6 +173,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
+    Playback.reset();
     Session.reset();
 }
 
@@ -286,6 +296,8 @@ void TMainWindow::ConnectCommands()
         {MainButtonPanel->btNextIFrame, &TEditorSession::IFrameStepForward},
         {MainButtonPanel->btGoToStartFrame, &TEditorSession::GoToStartFrame},
         {MainButtonPanel->btGoToEndFrame, &TEditorSession::GoToEndFrame},
+        {MainButtonPanel->btPlay, &TEditorSession::Play},
+        {MainButtonPanel->btStop, &TEditorSession::Stop},
     };
     for (const auto& [button, command] : transport) {
         connect(button, &QToolButton::clicked, this,
@@ -296,6 +308,15 @@ void TMainWindow::ConnectCommands()
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
+    connect(general->UseDirectShowAudio, &QCheckBox::toggled, this, [this](bool gstreamer) {
+        if (AudioOut->UsesGStreamer() == gstreamer)
+            return;
+        Guarded([this, gstreamer] {
+            Session->Stop();
+            AudioOut->SelectBackEnd(gstreamer);
+            Session->ReopenAudio();
+        });
+    });
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
             EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
@@ -347,6 +368,7 @@ bool TMainWindow::FirstActivation()
         return true;
     FirstActivationDone = true;
     RestoreSettings();
+    AudioOut->SelectBackEnd(PreferencesTab->GeneralOptionsTab->UseDirectShowAudio->isChecked());
     ApplyLanguage();
     if (!Decoder || !Decoder->Available()) {
         Prompt().Error(Msg("ERR9"));
@@ -586,6 +608,10 @@ bool TMainWindow::event(QEvent* e)
             if (!FirstActivation())
                 QApplication::exit(1);
         });
+    if (Playback && e->type() == QEvent::WindowDeactivate)
+        Playback->WindowDeactivated();
+    else if (Playback && e->type() == QEvent::WindowActivate)
+        Playback->WindowActivated();
     return QWidget::event(e);
 }
 

@@ -84,7 +84,10 @@ public:
     TUserPrompt& Prompt() const { return *ActivePrompt; }
 
     // --- State -------------------------------------------------------------------------------
+    // The session plays through it; made before the session and gone after it.
+    std::unique_ptr<class TWindowAudioPlayer> AudioOut;
     std::unique_ptr<TEditorSession> Session;
+    std::unique_ptr<class TPlaybackDriver> Playback;
     TSettings Settings;
     int ExceptionCount = 0;
     bool RolledUp = false;

@@ -1,6 +1,7 @@
 // The main window's side of the editor session: the file commands it starts and the events it
 // shows.
 
+#include <QProgressBar>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
@@ -126,6 +127,8 @@ void TMainWindow::FilesOpened()
         TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
         TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
         TrackBar->blockSignals(false);
+        FrameProgress->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
+        FrameProgress->setValue(static_cast<int>(Session->TimelinePosition()));
     }
     TrackBar->setEnabled(video);
     SetCaptionText(Session->Caption());
@@ -153,9 +156,14 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
     TTimeCode tc;
     rates.FramesToTimeCode(frame, tc);
     QString audioTime;
-    if (Session->AudioOpen())
-        audioTime = Q(FormatTimeCode(MillisecondsToTimeCode(static_cast<int64_t>(frame * rates.FrameDuration)),
-                                     rates.FrameRate));
+    if (Session->AudioOpen()) {
+        // While playing the panel shows where the audio is, which leads the picture by less than
+        // a frame.
+        const int64_t ms = Session->PlayMode() == TPlayMode::Normal
+                               ? Session->AudioPlayer().Position()
+                               : static_cast<int64_t>(frame * rates.FrameDuration);
+        audioTime = Q(FormatTimeCode(MillisecondsToTimeCode(ms), rates.FrameRate));
+    }
     MainStatusPanel->Show(audioTime, QString::number(frame), row ? FrameTypeText(row->FrameType) : "",
                           Q(FormatTimeCode(tc, rates.FrameRate)));
     if (row)
@@ -163,6 +171,7 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
     TrackBar->blockSignals(true);
     TrackBar->setValue(static_cast<int>(std::clamp<int64_t>(timelinePosition, 0, INT32_MAX)));
     TrackBar->blockSignals(false);
+    FrameProgress->setValue(static_cast<int>(std::clamp<int64_t>(timelinePosition, 0, FrameProgress->maximum())));
 }
 
 void TMainWindow::OperationStarted(const TOperationProgress& progress)
@@ -245,9 +254,7 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     };
     for (const auto& [button, enabled] : transport)
         button->setEnabled(enabled);
-    // Playback comes with the preview; until then the play and stop buttons stay off.
-    MainButtonPanel->btPlay->setEnabled(false);
-    MainButtonPanel->btStop->setEnabled(false);
+    MainButtonPanel->btStop->setEnabled(s.Stop);
 }
 
 } // namespace fw

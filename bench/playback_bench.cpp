@@ -1,0 +1,146 @@
+// Preview timings through the real window on the offscreen platform, printed as "name value unit":
+//   step   p50 <ms> p95 <ms>   key press (Right) until the display is painted, single steps forward;
+//   jump   p50 <ms> p95 <ms>   scrub bar set to a random frame until the display is painted;
+//   play   late <n> frames <n> diff <ms>
+//                              normal playback for 60 s with audio on a sink that keeps the clock
+//                              and plays nothing: ticks that had to show more than one picture to
+//                              catch up with the audio, pictures shown, and the audio-video
+//                              difference at the end.
+// Usage: playback_bench DATA-FOLDER VIDEO (its audio beside it, same name, .mpa)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "app/EditorSession.h"
+#include "gui/DisplayArea.h"
+#include "gui/MainWindow.h"
+#include "preview/Mpeg2decoder.h"
+
+namespace {
+
+class TSilentPrompt : public fw::TUserPrompt {
+public:
+    void Information(const std::string& text) override { std::fprintf(stderr, "info: %s\n", text.c_str()); }
+    void Error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+    bool Confirm(const std::string&) override { return true; }
+};
+
+// Counts the display's paint events.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// Runs action, then the event loop until the display has painted; milliseconds.
+template <class F> double UntilPainted(TPaintCounter& counter, F action)
+{
+    const int before = counter.Paints;
+    QElapsedTimer t;
+    t.start();
+    action();
+    while (counter.Paints == before && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+class TLateCounter : public fw::TSessionObserver {
+public:
+    explicit TLateCounter(const fw::TEditorSession& s) : Session(s) {}
+    void FrameShown(int64_t frame, int64_t) override
+    {
+        if (Last >= 0 && frame - Last > 1)
+            ++Late;
+        Last = frame;
+        ++Shown;
+        Diff = Session.AudioPlayer().Position() - static_cast<int64_t>(frame * Session.Rates().FrameDuration);
+    }
+    const fw::TEditorSession& Session;
+    int64_t Last = -1;
+    int Late = 0;
+    int Shown = 0;
+    int64_t Diff = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: playback_bench DATA-FOLDER VIDEO\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FW_AUDIO_SINK"))
+        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
+    QApplication app(argc, argv);
+    fw::TMpeg2Decoder decoder;
+    decoder.Load(QCoreApplication::applicationDirPath().toStdString());
+    fw::TProgramSetup setup;
+    setup.DataFolder = argv[1];
+    setup.SettingsFile = std::string(argv[1]) + "/framewright.ini";
+    setup.Decoder = &decoder;
+    TSilentPrompt prompt;
+    fw::TMainWindow w(setup);
+    w.SetPrompt(&prompt);
+    w.show();
+    if (!w.FirstActivation())
+        return 1;
+    QSignalSpy opened(&w, &fw::TMainWindow::OpeningFinished);
+    w.Session->OpenFiles(argv[2]);
+    if (!opened.wait(600000) || !w.Session->VideoOpen())
+        return 1;
+    TPaintCounter counter;
+    w.DisplayArea->installEventFilter(&counter);
+    fw::TEditorSession& s = *w.Session;
+
+    std::vector<double> steps;
+    w.TrackBar->setFocus();
+    for (int i = 0; i < 300; ++i)
+        steps.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
+    std::printf("step p50 %.2f ms p95 %.2f ms\n", Percentile(steps, 0.5), Percentile(steps, 0.95));
+
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(s.LastFrame()));
+    std::vector<double> jumps;
+    for (int i = 0; i < 200; ++i)
+        jumps.push_back(UntilPainted(counter, [&] { w.TrackBar->setValue(pick(random)); }));
+    std::printf("jump p50 %.2f ms p95 %.2f ms\n", Percentile(jumps, 0.5), Percentile(jumps, 0.95));
+
+    if (s.AudioOpen()) {
+        s.SetTimelinePosition(0);
+        TLateCounter late(s);
+        s.Subscribe(&late);
+        s.Play();
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        s.Unsubscribe(&late);
+        std::printf("play late %d frames %d diff %lld ms\n", late.Late, late.Shown, static_cast<long long>(late.Diff));
+        s.Stop();
+    } else {
+        std::printf("play skipped: no audio opened\n");
+    }
+    return 0;
+}

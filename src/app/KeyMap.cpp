@@ -1,0 +1,147 @@
+#include "app/KeyMap.h"
+
+namespace fw {
+
+TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
+{
+    TKeyOutcome out;
+    const bool playing = c.Playing;
+    const bool browsing = !c.SubtitleRowOpen && c.Page != OptionsPageIndex;
+    const TCommandStates& s = c.States;
+    auto run = [&](TKeyCommand command, bool consumed = true) {
+        out.Commands.push_back(command);
+        out.Consumed = consumed;
+    };
+    switch (key) {
+    case TKey::Enter:
+        if (mods.Ctrl && c.SubtitleRowOpen) {
+            if (c.SaveSubtitleEnabled)
+                run(TKeyCommand::SaveSubtitle);
+            out.Consumed = true;
+        } else if (browsing) {
+            out.BecomesTab = true;
+        }
+        break;
+    case TKey::Escape:
+        if (playing || c.StepPlaying)
+            out.Commands.push_back(TKeyCommand::Stop);
+        else
+            out.Commands.push_back(TKeyCommand::CancelBlackSearch);
+        if (c.SubtitleRowOpen)
+            out.Commands.push_back(TKeyCommand::CancelSubtitle);
+        if (c.CutRowOpen)
+            out.Commands.push_back(TKeyCommand::CancelCut);
+        out.Consumed = true;
+        break;
+    case TKey::Space:
+        if (!playing && s.AddChapter && browsing)
+            run(TKeyCommand::AddChapter);
+        break;
+    case TKey::PageUp:
+        if (!playing)
+            run(TKeyCommand::NextMarker);
+        break;
+    case TKey::PageDown:
+        if (!playing)
+            run(TKeyCommand::PreviousMarker);
+        break;
+    case TKey::End:
+        if (!playing && browsing)
+            run(TKeyCommand::GoToLastFrame);
+        break;
+    case TKey::Home:
+        if (!playing && browsing)
+            run(TKeyCommand::Rewind);
+        break;
+    case TKey::Left:
+        if (!mods.Ctrl && s.StepBack)
+            run(TKeyCommand::StepBack);
+        break;
+    case TKey::Right:
+        if (!mods.Ctrl && s.StepForward)
+            run(TKeyCommand::StepForward);
+        break;
+    case TKey::Up:
+        run(TKeyCommand::IFrameStepForward);
+        break;
+    case TKey::Down:
+        run(TKeyCommand::IFrameStepBack);
+        break;
+    case TKey::PrintScreen:
+        run(TKeyCommand::ScreenCapture);
+        break;
+    case TKey::F2:
+        if (!playing) {
+            if (c.Page == SubtitlesPageIndex && c.SubtitleStartEnabled)
+                out.Commands.push_back(TKeyCommand::SubtitleStart);
+            else if (c.Page == EditsPageIndex && s.MarkCutStart)
+                out.Commands.push_back(TKeyCommand::MarkCutStart);
+        }
+        out.Consumed = true;
+        break;
+    case TKey::F3:
+        if (!playing) {
+            if (c.Page == SubtitlesPageIndex && c.SubtitleEndEnabled)
+                out.Commands.push_back(TKeyCommand::SubtitleEnd);
+            else if (c.Page == EditsPageIndex && s.MarkCutEnd)
+                out.Commands.push_back(mods.Ctrl ? TKeyCommand::MarkCutEndAtLastFrame : TKeyCommand::MarkCutEnd);
+        }
+        break;
+    case TKey::F4:
+        if (s.SaveProject)
+            out.Commands.push_back(TKeyCommand::SaveProject);
+        break;
+    case TKey::F5:
+        run(TKeyCommand::GoToStartFrame);
+        break;
+    case TKey::F6:
+        run(TKeyCommand::GoToEndFrame);
+        break;
+    case TKey::F7:
+    case TKey::MediaPlay:
+        if (!playing)
+            out.Commands.push_back(TKeyCommand::Play);
+        out.Consumed = true;
+        break;
+    case TKey::F8:
+    case TKey::MediaStop:
+        if (playing || c.StepPlaying)
+            out.Commands.push_back(TKeyCommand::Stop);
+        out.Consumed = true;
+        break;
+    case TKey::F9:
+        if (mods.Ctrl) {
+            out.Commands.push_back(TKeyCommand::LookForBlackFrame);
+            if (mods.Shift)
+                out.Commands.push_back(TKeyCommand::FindBlackFrame);
+        } else if (mods.Alt) {
+            out.Commands.push_back(TKeyCommand::LookForEndOfBlack);
+            if (mods.Shift)
+                out.Commands.push_back(TKeyCommand::FindBlackFrame);
+        } else {
+            out.Commands.push_back(TKeyCommand::FindBlackFrame);
+        }
+        out.Consumed = true;
+        break;
+    case TKey::F10:
+        run(TKeyCommand::ShowOptionsPage);
+        break;
+    case TKey::F11:
+        run(TKeyCommand::ShowProjectPage);
+        break;
+    case TKey::MediaNext:
+        if (!playing && browsing)
+            run(TKeyCommand::GoToLastFrame);
+        break;
+    case TKey::MediaPrevious:
+        if (!playing && browsing)
+            run(TKeyCommand::Rewind);
+        break;
+    case TKey::Delete:
+    case TKey::Other:
+        break;
+    }
+    return out;
+}
+
+} // namespace fw

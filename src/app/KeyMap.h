@@ -1,0 +1,57 @@
+#pragma once
+// The main window's keyboard commands: which command a key runs under which conditions, and
+// whether the key is consumed or goes on to the focused control. The window translates its
+// toolkit's key codes into TKey and runs each command exactly as a click on its button would
+// (nothing when the button is off).
+
+#include <vector>
+
+#include "app/SessionEvents.h"
+
+namespace fw {
+
+enum class TKey {
+    Other, Enter, Escape, Space, PageUp, PageDown, End, Home, Left, Right, Up, Down, PrintScreen,
+    Delete, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
+};
+
+struct TKeyModifiers {
+    bool Shift = false;
+    bool Alt = false;
+    bool Ctrl = false;
+};
+
+// Page indices of the main window's page control.
+enum TMainPage : int { ProjectPageIndex = 0, ChaptersPageIndex = 1, SubtitlesPageIndex = 2, EditsPageIndex = 3,
+                       OptionsPageIndex = 6 };
+
+// What the key map looks at, taken once per key press before any command runs.
+struct TKeyContext {
+    TCommandStates States;        // the session's command states
+    bool Playing = false;         // normal playback
+    bool StepPlaying = false;     // fast or reverse play
+    int Page = ProjectPageIndex;  // the active page
+    bool SubtitleRowOpen = false; // a subtitle row is being edited
+    bool CutRowOpen = false;      // a cut row is being edited
+    bool SubtitleEndEnabled = false;
+    bool SubtitleStartEnabled = false;
+    bool SaveSubtitleEnabled = false;
+};
+
+enum class TKeyCommand {
+    StepBack, StepForward, IFrameStepBack, IFrameStepForward, Rewind, GoToLastFrame, GoToStartFrame,
+    GoToEndFrame, Play, Stop, ScreenCapture, FindBlackFrame, CancelBlackSearch, LookForBlackFrame,
+    LookForEndOfBlack, SaveProject, ShowOptionsPage, ShowProjectPage, MarkCutStart, MarkCutEnd,
+    MarkCutEndAtLastFrame, SubtitleStart, SubtitleEnd, SaveSubtitle, CancelSubtitle, CancelCut,
+    AddChapter, NextMarker, PreviousMarker,
+};
+
+struct TKeyOutcome {
+    std::vector<TKeyCommand> Commands;   // run in this order
+    bool Consumed = false;               // the focused control does not see the key
+    bool BecomesTab = false;             // the focused control sees Tab instead
+};
+
+TKeyOutcome MapKey(TKey key, TKeyModifiers modifiers, const TKeyContext& context);
+
+} // namespace fw

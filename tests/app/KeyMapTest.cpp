@@ -1,0 +1,106 @@
+// The key map: the command a key runs under its conditions, and whether the key is consumed,
+// passed on to the focused control, or turned into Tab.
+
+#include <gtest/gtest.h>
+
+#include "app/KeyMap.h"
+
+using namespace fw;
+
+namespace {
+
+using C = TKeyCommand;
+
+struct TKeyCase {
+    const char* Name;
+    TKey Key;
+    TKeyModifiers Mods;
+    TKeyContext Context;
+    std::vector<C> Commands;
+    bool Consumed;
+    bool Tab = false;
+};
+
+TKeyContext Still()
+{
+    TKeyContext c;
+    c.States.StepBack = c.States.StepForward = true;
+    c.States.AddChapter = true;
+    c.States.SaveProject = true;
+    c.States.MarkCutStart = c.States.MarkCutEnd = true;
+    return c;
+}
+
+TKeyContext With(TKeyContext c, void (*change)(TKeyContext&))
+{
+    change(c);
+    return c;
+}
+
+} // namespace
+
+TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
+{
+    const TKeyModifiers none, ctrl{false, false, true}, alt{false, true, false}, ctrlShift{true, false, true};
+    const TKeyContext still = Still();
+    const TKeyContext playing = With(still, [](TKeyContext& c) { c.Playing = true; });
+    const TKeyContext fast = With(still, [](TKeyContext& c) { c.StepPlaying = true; });
+    const TKeyContext editingSubtitle = With(still, [](TKeyContext& c) { c.SubtitleRowOpen = true; });
+    const TKeyContext options = With(still, [](TKeyContext& c) { c.Page = OptionsPageIndex; });
+    const TKeyContext atEnd = With(still, [](TKeyContext& c) { c.States.StepForward = false; });
+    const TKeyContext edits = With(still, [](TKeyContext& c) { c.Page = EditsPageIndex; });
+    const TKeyContext editsNoMark = With(edits, [](TKeyContext& c) { c.States.MarkCutStart = false; });
+    const TKeyContext subtitles = With(still, [](TKeyContext& c) {
+        c.Page = SubtitlesPageIndex;
+        c.SubtitleStartEnabled = c.SubtitleEndEnabled = true;
+    });
+    const TKeyCase cases[] = {
+        {"right steps", TKey::Right, none, still, {C::StepForward}, true},
+        {"right at the end goes to the control", TKey::Right, none, atEnd, {}, false},
+        {"ctrl+right is for chapters", TKey::Right, ctrl, still, {}, false},
+        {"left steps back", TKey::Left, none, still, {C::StepBack}, true},
+        {"up always I-steps", TKey::Up, none, playing, {C::IFrameStepForward}, true},
+        {"down always I-steps back", TKey::Down, none, still, {C::IFrameStepBack}, true},
+        {"home rewinds", TKey::Home, none, still, {C::Rewind}, true},
+        {"home while playing goes on", TKey::Home, none, playing, {}, false},
+        {"end while editing a subtitle goes on", TKey::End, none, editingSubtitle, {}, false},
+        {"end to the last frame", TKey::End, none, still, {C::GoToLastFrame}, true},
+        {"space adds a chapter", TKey::Space, none, still, {C::AddChapter}, true},
+        {"space in a subtitle text is typed", TKey::Space, none, editingSubtitle, {}, false},
+        {"space while playing is passed on", TKey::Space, none, playing, {}, false},
+        {"enter browsing becomes tab", TKey::Enter, none, still, {}, false, true},
+        {"enter on the options page is passed on", TKey::Enter, none, options, {}, false},
+        {"enter in a subtitle text is a line break", TKey::Enter, none, editingSubtitle, {}, false},
+        {"escape while playing stops", TKey::Escape, none, playing, {C::Stop}, true},
+        {"escape stops fast play", TKey::Escape, none, fast, {C::Stop}, true},
+        {"escape cancels the black search and the open subtitle", TKey::Escape, none, editingSubtitle,
+         {C::CancelBlackSearch, C::CancelSubtitle}, true},
+        {"F7 plays", TKey::F7, none, still, {C::Play}, true},
+        {"F7 while playing is still consumed", TKey::F7, none, playing, {}, true},
+        {"media stop stops fast play", TKey::MediaStop, none, fast, {C::Stop}, true},
+        {"F8 standing still does nothing but is consumed", TKey::F8, none, still, {}, true},
+        {"F2 marks a cut start on the edits page", TKey::F2, none, edits, {C::MarkCutStart}, true},
+        {"F2 with the mark off is still consumed", TKey::F2, none, editsNoMark, {}, true},
+        {"F2 on the subtitles page", TKey::F2, none, subtitles, {C::SubtitleStart}, true},
+        {"F3 marks the end and passes the key on", TKey::F3, none, edits, {C::MarkCutEnd}, false},
+        {"ctrl+F3 ends at the last frame", TKey::F3, ctrl, edits, {C::MarkCutEndAtLastFrame}, false},
+        {"F3 while playing", TKey::F3, none, With(edits, [](TKeyContext& c) { c.Playing = true; }), {}, false},
+        {"F4 saves the project", TKey::F4, none, still, {C::SaveProject}, false},
+        {"F9 searches", TKey::F9, none, still, {C::FindBlackFrame}, true},
+        {"ctrl+F9 only chooses black frames", TKey::F9, ctrl, still, {C::LookForBlackFrame}, true},
+        {"ctrl+shift+F9 chooses and searches", TKey::F9, ctrlShift, still, {C::LookForBlackFrame, C::FindBlackFrame}, true},
+        {"alt+F9 chooses the end of black", TKey::F9, alt, still, {C::LookForEndOfBlack}, true},
+        {"F10 options", TKey::F10, none, still, {C::ShowOptionsPage}, true},
+        {"F11 project", TKey::F11, none, playing, {C::ShowProjectPage}, true},
+        {"page up to the next marker", TKey::PageUp, none, still, {C::NextMarker}, true},
+        {"page down while playing goes on", TKey::PageDown, none, playing, {}, false},
+        {"other keys go on", TKey::Other, none, still, {}, false},
+    };
+    for (const TKeyCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const TKeyOutcome out = MapKey(k.Key, k.Mods, k.Context);
+        EXPECT_EQ(out.Commands, k.Commands);
+        EXPECT_EQ(out.Consumed, k.Consumed);
+        EXPECT_EQ(out.BecomesTab, k.Tab);
+    }
+}

@@ -1,0 +1,245 @@
+// Playback through the editor session with a scripted audio clock: normal playback led by the
+// audio, a stalled audio player, the end of the material, fast play through I-frames, reverse
+// play, and the command states while playing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "app/EditorSession.h"
+
+using namespace fw;
+using namespace fwtest;
+
+namespace {
+
+// An audio player whose position is a clock the test moves.
+class TClockAudioPlayer : public TAudioPlayer {
+public:
+    bool Open(const std::string& fileName) override { return Opened = std::filesystem::exists(fileName); }
+    void Close() override { Opened = false; }
+    bool IsOpen() const override { return Opened; }
+    void Play() override { PlayingState = PlayPlaying; ++Plays; }
+    void Pause() override { PlayingState = PlayPaused; }
+    bool Seek(int64_t ms) override
+    {
+        Seeks.push_back(ms);
+        Now = ms;
+        return true;
+    }
+    int64_t Position() const override { return Opened ? Now : 0; }
+    int State() const override { return Opened ? PlayingState : 0; }
+    // The clock moves only while playing.
+    void Advance(int64_t ms)
+    {
+        if (PlayingState == PlayPlaying)
+            Now += ms;
+    }
+    bool Opened = false;
+    int PlayingState = PlayStopped;
+    int64_t Now = 0;
+    int Plays = 0;
+    std::vector<int64_t> Seeks;
+};
+
+class TModeView : public TSessionObserver {
+public:
+    void PlaybackChanged(TPlayMode mode) override { Modes.push_back(mode); }
+    void FrameShown(int64_t frame, int64_t) override { Shown.push_back(frame); }
+    std::vector<TPlayMode> Modes;
+    std::vector<int64_t> Shown;
+};
+
+// 48 PAL frames, I-frames 0, 12, 24, 36, with two seconds of MPEG audio beside it.
+struct TPlaybackStory {
+    TTempDir Dir;
+    TMemoryScreen Screen;
+    TClockAudioPlayer Audio;
+    TModeView View;
+    std::unique_ptr<TEditorSession> Session;
+
+    explicit TPlaybackStory(bool withAudio = true)
+    {
+        const std::string video = MakeFixture(
+            "story.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 48 -aspect 4:3 -g 12 -bf 0 "
+                         "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                         "-sc_threshold 1000000000 -an -f mpeg2video");
+        std::filesystem::copy_file(video, Dir.Path("movie.m2v"));
+        if (withAudio) {
+            const std::string audio = MakeFixture(
+                "story.mpa", "-f lavfi -i sine=sample_rate=48000:duration=2 -ac 2 -c:a mp2 -b:a 192k -f mp2");
+            std::filesystem::copy_file(audio, Dir.Path("movie.mpa"));
+        }
+        TSessionServices s;
+        s.Screen = &Screen;
+        s.AudioPlayer = &Audio;
+        Session = std::make_unique<TEditorSession>(s);
+        Session->Subscribe(&View);
+        EXPECT_TRUE(Session->OpenFiles(Dir.Path("movie.m2v")).Ok);
+        EXPECT_TRUE(Session->VideoOpen());
+        EXPECT_EQ(Session->AudioOpen(), withAudio);
+    }
+    ~TPlaybackStory() { Session->Unsubscribe(&View); }
+    // One video timer tick after ms of audio.
+    void Tick(int64_t ms)
+    {
+        Audio.Advance(ms);
+        Session->PlaybackTick();
+    }
+};
+
+} // namespace
+
+TEST(SessionPlayback, VideoFollowsTheAudioClockAndStopLeavesTheTimelineOnTheShownFrame)
+{
+    TPlaybackStory story;
+    TEditorSession& s = *story.Session;
+    ASSERT_TRUE(s.SetTimelinePosition(5).Ok);
+    EXPECT_EQ(story.Audio.Now, 200);   // a seek while stopped puts the audio at the frame's time
+    EXPECT_EQ(s.PlaybackInterval(), 40);
+
+    ASSERT_TRUE(s.Play().Ok);
+    EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
+    EXPECT_EQ(story.View.Modes.back(), TPlayMode::Normal);
+    EXPECT_EQ(story.Audio.PlayingState, PlayPlaying);
+    const TCommandStates playing = s.CommandStates();
+    EXPECT_TRUE(playing.Stop);
+    EXPECT_FALSE(playing.Play || playing.StepForward || playing.StepBack || playing.IFrameStepForward
+                 || playing.Rewind || playing.FindBlackFrame || playing.MarkCutStart || playing.OpenFiles);
+    EXPECT_FALSE(s.Play().Ok);
+
+    // Regular ticks: one picture per frame of audio; the shown frame's time never passes the audio.
+    for (int i = 0; i < 10; ++i) {
+        story.Tick(40);
+        EXPECT_EQ(s.CurrentFrame() * 40, story.Audio.Now);
+    }
+    EXPECT_EQ(s.CurrentFrame(), 15);
+    // A late tick catches up picture by picture; an early one shows nothing.
+    story.View.Shown.clear();
+    story.Tick(130);
+    EXPECT_EQ(s.CurrentFrame(), 18);
+    story.Tick(10);
+    EXPECT_EQ(s.CurrentFrame(), 18);
+    EXPECT_EQ(story.View.Shown, (std::vector<int64_t>{18}));   // one event per tick, not per picture
+    EXPECT_EQ(s.TimelinePosition(), 18);
+
+    ASSERT_TRUE(s.Stop().Ok);
+    EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    EXPECT_EQ(story.Audio.PlayingState, PlayPaused);
+    EXPECT_EQ(s.TimelinePosition(), 18);
+    EXPECT_EQ(s.CurrentFrame(), 18);
+    EXPECT_EQ(story.Audio.Now, 720);
+    EXPECT_FALSE(s.CommandStates().Stop);
+    EXPECT_TRUE(s.CommandStates().StepForward);
+    EXPECT_FALSE(s.Stop().Ok);
+    s.PlaybackTick();   // a tick already queued when playback ended changes nothing
+    EXPECT_EQ(s.CurrentFrame(), 18);
+}
+
+TEST(SessionPlayback, EndsAtTheEndOfTheMaterialOrWhenTheAudioStalls)
+{
+    {
+        TPlaybackStory story;
+        TEditorSession& s = *story.Session;
+        ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
+        ASSERT_TRUE(s.Play().Ok);
+        for (int i = 0; i < 20 && s.PlayMode() == TPlayMode::Normal; ++i)
+            story.Tick(40);
+        EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+        EXPECT_EQ(s.CurrentFrame(), 47);   // the last picture of the video
+        EXPECT_EQ(s.TimelinePosition(), 47);
+        EXPECT_EQ(story.View.Modes.back(), TPlayMode::None);
+    }
+    {
+        // The player stops moving while it says it plays: playback gives up after a short while.
+        TPlaybackStory story;
+        TEditorSession& s = *story.Session;
+        ASSERT_TRUE(s.Play().Ok);
+        story.Tick(80);
+        int ticks = 0;
+        while (s.PlayMode() == TPlayMode::Normal && ticks < 100) {
+            story.Tick(0);
+            ++ticks;
+        }
+        EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+        EXPECT_LT(ticks, 20);
+        EXPECT_EQ(s.CurrentFrame(), 2);
+    }
+    {
+        // The player stopped by itself (end of its file): the next tick ends playback.
+        TPlaybackStory story;
+        TEditorSession& s = *story.Session;
+        ASSERT_TRUE(s.Play().Ok);
+        story.Tick(40);
+        story.Audio.PlayingState = PlayStopped;
+        story.Tick(0);
+        EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    }
+    {
+        // Without audio every tick shows the next picture.
+        TPlaybackStory story(false);
+        TEditorSession& s = *story.Session;
+        ASSERT_TRUE(s.Play().Ok);
+        for (int i = 0; i < 5; ++i)
+            s.PlaybackTick();
+        EXPECT_EQ(s.CurrentFrame(), 5);
+        ASSERT_TRUE(s.Stop().Ok);
+        EXPECT_EQ(s.TimelinePosition(), 5);
+    }
+}
+
+TEST(SessionPlayback, FastPlayVisitsTheIFramesSilentlyAndReverseStepsBackToTheStart)
+{
+    TPlaybackStory story;
+    TEditorSession& s = *story.Session;
+    ASSERT_TRUE(s.SetTimelinePosition(3).Ok);
+    const size_t seeks = story.Audio.Seeks.size();
+    EXPECT_FALSE(s.FastPlay(3).Ok);   // not a speed on offer
+    ASSERT_TRUE(s.FastPlay(8).Ok);
+    EXPECT_EQ(s.StepPlayInterval(), 63);
+    EXPECT_EQ(story.View.Modes.back(), TPlayMode::Fast);
+    EXPECT_TRUE(s.CommandStates().Stop);
+    std::vector<int64_t> visited;
+    for (int i = 0; i < 10 && s.PlayMode() == TPlayMode::Fast; ++i) {
+        s.StepPlayTick();
+        visited.push_back(s.CurrentFrame());
+    }
+    EXPECT_EQ(visited, (std::vector<int64_t>{12, 24, 36}));
+    EXPECT_EQ(s.PlayMode(), TPlayMode::None);   // stops on the last I-frame
+    EXPECT_EQ(story.Audio.Plays, 0);
+    // Silent while it ran; the timeline's final move seeks the audio once.
+    EXPECT_EQ(story.Audio.Seeks.size(), seeks + 1);
+    EXPECT_EQ(story.Audio.Seeks.back(), 36 * 40);
+    EXPECT_FALSE(s.FastPlay(2).Ok);   // already on the last I-frame
+    EXPECT_FALSE(s.CommandStates().FastPlay);
+
+    ASSERT_TRUE(s.SetTimelinePosition(3).Ok);
+    ASSERT_TRUE(s.ReversePlay().Ok);
+    EXPECT_EQ(s.StepPlayInterval(), 40);
+    std::vector<int64_t> back;
+    for (int i = 0; i < 10 && s.PlayMode() == TPlayMode::Reverse; ++i) {
+        s.StepPlayTick();
+        back.push_back(s.CurrentFrame());
+    }
+    EXPECT_EQ(back, (std::vector<int64_t>{2, 1, 0}));
+    EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    EXPECT_FALSE(s.ReversePlay().Ok);
+    EXPECT_FALSE(s.CommandStates().ReversePlay);
+
+    // Stop during fast play leaves the timeline where the picture is.
+    ASSERT_TRUE(s.FastPlay(2).Ok);
+    s.StepPlayTick();
+    ASSERT_TRUE(s.Stop().Ok);
+    EXPECT_EQ(s.TimelinePosition(), 12);
+}
+
+TEST(SessionPlayback, GoToTimeNamesAFrameInsideTheMaterial)
+{
+    TPlaybackStory story;
+    const TEditorSession& s = *story.Session;
+    EXPECT_EQ(s.FrameOfTime(0, 0, 0), 0);
+    EXPECT_EQ(s.FrameOfTime(0, 0, 1), 25);
+    EXPECT_EQ(s.FrameOfTime(0, 0, 2), -1);   // at the last frame or beyond: ignored
+    EXPECT_EQ(s.FrameOfTime(1, 0, 0), -1);
+}

@@ -1,0 +1,184 @@
+// The real window on the offscreen platform: keys run what their buttons run, a key whose button
+// is off reaches the focused control, the scrub bar shows the frame it is dragged to, and play
+// and stop follow the session's command states.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "PlaybackTestSupport.h"
+#include "TestSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/OptionsPage.h"
+#include "gui/PlaybackDriver.h"
+#include "gui/TransportMenus.h"
+#include "gui/TransportRow.h"
+#include "gui/FrameOrTimeForm.h"
+#include "preview/Mpeg2decoder.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TQuietPrompt : public TUserPrompt {
+public:
+    void Information(const std::string&) override {}
+    void Error(const std::string& text) override { Errors.push_back(text); }
+    bool Confirm(const std::string&) override { return true; }
+    std::vector<std::string> Errors;
+};
+
+struct TOpenWindow {
+    TTempDir Dir;
+    TMpeg2Decoder Decoder;
+    TQuietPrompt Prompt;
+    std::unique_ptr<TMainWindow> Window;
+
+    TOpenWindow()
+    {
+        PlaybackApp();
+        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
+        fs::copy_file(std::string(FW_BIN_DIR) + "/English.lng", Dir.Path("English.lng"));
+        Decoder.Load(FW_BIN_DIR);
+        TProgramSetup setup;
+        setup.DataFolder = Dir.Root().string();
+        setup.SettingsFile = Dir.Path("framewright.ini");
+        setup.Decoder = &Decoder;
+        Window = std::make_unique<TMainWindow>(setup);
+        Window->SetPrompt(&Prompt);
+        Window->show();
+        EXPECT_TRUE(Window->FirstActivation());
+        const std::string video = Dir.Path("clip.m2v");
+        fs::copy_file(MakeFixture("keys.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 50 -aspect 4:3 "
+                                              "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video"),
+                      video);
+        fs::copy_file(MakeFixture("keys.mpa", "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 -ac 2 "
+                                              "-c:a mp2 -b:a 192k -f mp2"),
+                      Dir.Path("clip.mpa"));
+        QSignalSpy opened(Window.get(), &TMainWindow::OpeningFinished);
+        EXPECT_TRUE(Window->Session->OpenFiles(video).Ok);
+        EXPECT_TRUE(opened.wait(60000));
+        EXPECT_TRUE(Window->Session->VideoOpen());
+    }
+    ~TOpenWindow()
+    {
+        Window->close();
+        Window.reset();
+    }
+};
+
+} // namespace
+
+TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    ASSERT_TRUE(s.AudioOpen()) << (f.Prompt.Errors.empty() ? "" : f.Prompt.Errors.back());
+    w.TrackBar->setFocus();
+    QTest::keyClick(w.TrackBar, Qt::Key_Right);
+    EXPECT_EQ(s.CurrentFrame(), 1);
+    EXPECT_EQ(w.TrackBar->value(), 1);   // the slider did not take a step of its own
+    QTest::keyClick(w.TrackBar, Qt::Key_Up);
+    EXPECT_EQ(s.FrameIndexTable().Rows[static_cast<size_t>(s.CurrentFrame())].FrameType, 1);
+    EXPECT_GT(s.CurrentFrame(), 1);
+    const int64_t iFrame = s.CurrentFrame();
+    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    EXPECT_EQ(s.CurrentFrame(), iFrame - 1);
+    QTest::keyClick(w.TrackBar, Qt::Key_Home);
+    EXPECT_EQ(s.CurrentFrame(), 0);
+
+    // At frame 0 the step back button is off: the slider gets the key (and stays at its minimum).
+    EXPECT_FALSE(w.MainButtonPanel->btPreviousFrame->isEnabled());
+    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    EXPECT_EQ(s.CurrentFrame(), 0);
+
+    // F7 plays, F8 stops; the buttons follow.
+    EXPECT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
+    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
+    QTest::keyClick(w.TrackBar, Qt::Key_F7);
+    EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
+    EXPECT_TRUE(w.MainButtonPanel->btStop->isEnabled());
+    EXPECT_FALSE(w.MainButtonPanel->btNextFrame->isEnabled());
+    QTest::qWait(400);
+    QTest::keyClick(w.TrackBar, Qt::Key_F8);
+    EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    EXPECT_GT(s.CurrentFrame(), 3);
+    EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
+    EXPECT_EQ(w.TrackBar->value(), s.CurrentFrame());
+    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
+
+    // F10 and F11 switch pages.
+    QTest::keyClick(w.TrackBar, Qt::Key_F10);
+    EXPECT_EQ(w.PageControl->currentWidget(), static_cast<QWidget*>(w.PreferencesTab));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.TrackBar, Qt::Key_F11);
+    EXPECT_EQ(w.PageControl->currentIndex(), 0);
+}
+
+TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    for (int v : {10, 11, 30, 49, 5}) {
+        w.TrackBar->setSliderDown(true);
+        w.TrackBar->setValue(v);
+        EXPECT_EQ(s.CurrentFrame(), std::min<int64_t>(v, s.LastFrame()));
+        EXPECT_NE(s.Display().LastPicture, nullptr);
+    }
+    w.TrackBar->setSliderDown(false);
+    EXPECT_EQ(s.TimelinePosition(), 5);
+}
+
+TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    auto* menus = w.findChild<TTransportMenus*>();
+    ASSERT_NE(menus, nullptr);
+    // Fills the dialog once it is up, then presses OK.
+    auto answer = [&](std::function<void(TFrameOrTimeForm&)> fill) {
+        QTimer::singleShot(0, [fill] {
+            auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            fill(*form);
+            form->accept();
+        });
+    };
+    answer([](TFrameOrTimeForm& form) {
+        EXPECT_TRUE(form.FrameEdit->isVisibleTo(&form));
+        EXPECT_FALSE(form.TimeEdit->isVisibleTo(&form));
+        EXPECT_EQ(form.PromptLabel->text(), "Frame Number:");
+        EXPECT_EQ(form.FrameEdit->maximum(), 49);
+        form.FrameEdit->setValue(33);
+    });
+    menus->GoTo(true);
+    EXPECT_EQ(s.CurrentFrame(), 33);
+
+    const struct {
+        const char* Entered;
+        int64_t Expected;
+    } times[] = {{"0:00:01", 25}, {"0:00:09", 25}, {"0:00:00", 0}};
+    for (const auto& t : times) {
+        SCOPED_TRACE(t.Entered);
+        answer([&](TFrameOrTimeForm& form) {
+            EXPECT_EQ(form.PromptLabel->text(), "Time code:");
+            form.TimeEdit->setText(t.Entered);
+        });
+        menus->GoTo(false);
+        EXPECT_EQ(s.CurrentFrame(), t.Expected);
+    }
+}
