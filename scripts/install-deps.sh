@@ -10,9 +10,10 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  libdvdread-dev
 )
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor hyperfine python3)
+packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # Running the window without a screen (screenshots) and its offscreen tests' fonts.
 packages+=(xvfb xauth fonts-dejavu-core)
 

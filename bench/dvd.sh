@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# DVD navigation: `framewright-cli dvd` through a volume with a VMG menu, a title set menu and two
+# titles of 30 seconds (three chapters and a cell still in the second), pressed through both
+# titles back to the menu, against libdvdnav driven through the same presses by dvdnav_bench.
+# Both read every block of both titles and drop it; timed stills are not waited for. Same run,
+# volume in the page cache; the wall time as the median of the runs (the machine is shared), the
+# processor time as their mean.
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+cli="$build/bin/framewright-cli"
+peer="$build/bin/dvdnav_bench"
+dir="$build/bench-data/dvd"
+vol="$dir/volume"
+mkdir -p "$dir"
+if [ ! -f "$vol/VIDEO_TS/VIDEO_TS.IFO" ]; then
+  echo "generating $vol (once)"
+  ffmpeg -nostdin -y -v error -f lavfi -i "testsrc2=size=720x576:rate=25" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 30 -target pal-dvd -aspect 4:3 "$dir/title.mpg"
+  ffmpeg -nostdin -y -v error -f lavfi -i "color=c=blue:size=720x576:rate=25" \
+    -f lavfi -i "anullsrc=r=48000:cl=stereo" -t 1 -target pal-dvd -aspect 4:3 "$dir/menu.mpg"
+  convert -size 720x576 xc:transparent -fill red -draw 'rectangle 100,100 300,150' \
+    -draw 'rectangle 100,200 300,250' -type Palette "$dir/hl.png"
+  cat > "$dir/spu.xml" <<XML
+<subpictures><stream><spu start="00:00:00.00" force="yes" highlight="$dir/hl.png" select="$dir/hl.png">
+<button name="b1" x0="100" y0="100" x1="300" y1="150" down="b2"/>
+<button name="b2" x0="100" y0="200" x1="300" y1="250" up="b1"/>
+</spu></stream></subpictures>
+XML
+  spumux -v 0 "$dir/spu.xml" < "$dir/menu.mpg" > "$dir/menu-buttons.mpg" 2>/dev/null
+  cat > "$dir/dvd.xml" <<XML
+<dvdauthor dest="$vol.partial" jumppad="0">
+ <vmgm>
+  <fpc>g0=1; jump menu 1;</fpc>
+  <menus><video format="pal"/>
+   <pgc entry="title">
+    <vob file="$dir/menu-buttons.mpg" pause="inf"/>
+    <button name="b1">g1=1; jump title 1;</button>
+    <button name="b2">g1=2; jump title 2;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <menus><video format="pal"/>
+   <pgc entry="root">
+    <vob file="$dir/menu-buttons.mpg" pause="inf"/>
+    <button name="b1">resume;</button>
+    <button name="b2">jump vmgm menu 1;</button>
+   </pgc>
+  </menus>
+  <titles><video format="pal"/><audio lang="en"/>
+   <pgc>
+    <pre>if (g1 == 1) g2=7;</pre>
+    <vob file="$dir/title.mpg" chapters="0,10,20"/>
+    <post>call vmgm menu 1;</post>
+   </pgc>
+   <pgc>
+    <vob file="$dir/title.mpg" pause="2"/>
+    <post>call vmgm menu 1;</post>
+   </pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+XML
+  rm -rf "$vol.partial"
+  VIDEO_FORMAT=PAL dvdauthor -x "$dir/dvd.xml" >/dev/null 2>&1
+  mv "$vol.partial" "$vol"
+fi
+presses="activate,down,activate"
+cat "$vol"/VIDEO_TS/*.VOB >/dev/null
+echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses")"
+json="$dir/dvd.json"
+hyperfine -N --warmup 5 --runs 40 --export-json "$json" \
+  -n ours "$cli dvd $vol --press $presses" \
+  -n libdvdnav "$peer $vol $presses" >/dev/null 2>&1
+python3 - "$json" <<'PY'
+import json, sys
+res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for name, label in (("ours", "framewright-cli dvd"), ("libdvdnav", "libdvdnav")):
+    x = res[name]
+    print(f"{label:21s} {x['median']*1000:8.1f} ms median  (cpu {(x['user'] + x['system'])*1000:6.1f} ms mean)")
+o, p = res["ours"], res["libdvdnav"]
+print(f"dvd vs libdvdnav: {p['median']/o['median']:.2f}x wall, {(p['user'] + p['system'])/(o['user'] + o['system']):.2f}x cpu (target >= 1)")
+PY

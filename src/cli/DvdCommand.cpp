@@ -1,0 +1,160 @@
+// dvd: runs a DVD volume's navigation without pictures, applying remote presses, and prints its
+// events, registers and prohibited user operations.
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "cli/Json.h"
+#include "dvdplayer/DvdScript.h"
+#include "dvdplayer/RegisterView.h"
+
+namespace fw::cli {
+namespace {
+
+using namespace fw::dvd;
+
+std::string ClockText(int64_t ms)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60),
+                  int(ms % 1000));
+    return buf;
+}
+
+const char* EndText(TScriptEnd end)
+{
+    switch (end) {
+    case ScriptStopped: return "stopped";
+    case ScriptUntil: return "until";
+    case ScriptWaiting: return "waiting for input";
+    case ScriptTimeLimit: return "time limit";
+    }
+    return "";
+}
+
+int RunDvdCommand(const std::vector<std::string>& args)
+{
+    TParsedArgs a;
+    std::string error;
+    if (!ParseArgs(args, {"--registers", "--json"}, {"--press", "--until"}, a, error))
+        return Fail(error);
+    if (a.Positional.size() != 1)
+        return Fail("dvd takes one volume (a folder with VIDEO_TS, a VIDEO_TS.IFO or an ISO image)");
+    std::vector<TPress> presses;
+    if (!ParsePresses(a.Value("--press"), presses, error))
+        return Fail(error);
+    const std::string until = a.Value("--until");
+    if (!until.empty() && !IsEventName(until.substr(0, until.find(':'))))
+        return Fail("unknown event \"" + until + "\" for --until (use an event name such as domain, title, "
+                    "chapter, button, still-on or stop, optionally with :VALUE)");
+    const bool json = a.Has("--json");
+    const bool registers = a.Has("--registers");
+
+    TDvdNavigator nav;
+    TRegisterView view;
+    TJsonWriter out;
+    out.BeginObject();
+    out.BeginArray("events");
+    auto line = [&](const std::string& kind, const std::string& text) {
+        if (json) {
+            out.BeginObject().Value("clock_ms", nav.ClockMs()).Value("kind", kind).Value("line", text).EndObject();
+        } else {
+            std::cout << ClockText(nav.ClockMs()) << "  " << text << "\n";
+        }
+    };
+    auto readRegisters = [&]() {
+        for (const std::string& l : view.Read(nav.Registers()))
+            line("register", l);
+    };
+    // Events during Open (first play) come before the script takes over.
+    nav.SetEventSink([&](const TDvdEvent& e) { line("event", EventLine(e)); });
+    if (!nav.Open(a.Positional[0]))
+        return Fail(nav.Error());
+    if (registers)
+        readRegisters();
+    TDvdScript script(nav);
+    script.SetUntil(until);
+    script.SetEventObserver([&](const TDvdEvent& e) { line("event", EventLine(e)); });
+    script.SetPressObserver([&](const TPress& p, bool applied) {
+        line("press", "press " + p.Text + (applied ? "" : " (refused)"));
+    });
+    if (registers)
+        script.SetStepObserver(readRegisters);
+    const TScriptEnd end = script.Run(presses);
+    std::string left;
+    for (const TPress& p : script.Unapplied())
+        left += (left.empty() ? "" : ",") + p.Text;
+    if (!left.empty())
+        line("end", "presses not applied: " + left);
+
+    const TDvdRegisters regs = nav.Registers();
+    const TUopMask uops = nav.ProhibitedOps();
+    TUserOpsView uopView;
+    uopView.Reset(true);
+    uopView.Show(uops);
+    if (json) {
+        out.EndArray();
+        out.Value("end", EndText(end));
+        out.Value("error", nav.Error());
+        out.Value("domain", DomainName(nav.Domain()));
+        out.Value("title", nav.Title()).Value("chapter", nav.Chapter());
+        out.Value("button", nav.Button()).Value("buttons", nav.ButtonCount());
+        out.BeginArray("sprm");
+        for (int i = 0; i < SprmCount; ++i)
+            out.BeginObject()
+                .Value("index", i)
+                .Value("name", TRegisterView::SprmName(i))
+                .Value("value", int(regs.Sprm[i]))
+                .Value("text", TRegisterView::SprmText(i, regs.Sprm[i], regs.Sprm[12]))
+                .EndObject();
+        out.EndArray();
+        out.BeginArray("gprm");
+        for (int i = 0; i < GprmCount; ++i)
+            out.BeginObject()
+                .Value("index", i)
+                .Value("name", TRegisterView::GprmName(i))
+                .Value("value", int(regs.Gprm[i]))
+                .Value("text", TRegisterView::GprmText(regs.Gprm[i]))
+                .EndObject();
+        out.EndArray();
+        out.Value("uops", uops);
+        out.BeginArray("prohibited");
+        for (int k = 0; k < TUserOpsView::RowCount; ++k) {
+            if (uopView.Row(k) == UopRowProhibited)
+                out.BeginObject().Value("bit", k).Value("name", TUserOpsView::RowName(k)).EndObject();
+        }
+        out.EndArray();
+        out.EndObject();
+        std::cout << out.Text() << std::endl;
+    } else {
+        std::cout << "end: " << EndText(end) << (nav.Error().empty() ? "" : " (" + nav.Error() + ")") << "\n";
+        for (int i = 0; i < SprmCount; ++i)
+            std::cout << "SPRM " << i << " " << TRegisterView::SprmName(i) << ": "
+                      << TRegisterView::SprmText(i, regs.Sprm[i], regs.Sprm[12]) << "\n";
+        for (int i = 0; i < GprmCount; ++i)
+            std::cout << "GPRM " << i << " " << TRegisterView::GprmName(i) << ": " << TRegisterView::GprmText(regs.Gprm[i])
+                      << "\n";
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%08x", uops);
+        std::cout << "UOP mask: " << mask << "\n";
+        for (int k = 0; k < TUserOpsView::RowCount; ++k) {
+            if (uopView.Row(k) == UopRowProhibited)
+                std::cout << "  " << TUserOpsView::RowName(k) << ": Prohibited\n";
+        }
+        std::cout.flush();
+    }
+    if (!nav.Error().empty()) {
+        std::cerr << "framewright-cli: " << nav.Error() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+const TCliRegistrar RegisterDvd({"dvd",
+                                 "dvd VOLUME [--press KEYS] [--until EVENT] [--registers] [--json]   run a DVD "
+                                 "volume's navigation with remote presses and print its events and registers",
+                                 RunDvdCommand});
+
+} // namespace
+} // namespace fw::cli

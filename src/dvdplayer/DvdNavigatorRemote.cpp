@@ -1,0 +1,189 @@
+// The remote control operations of TDvdNavigator.
+
+#include <algorithm>
+
+#include "dvdplayer/DvdNavigator.h"
+
+namespace fw::dvd {
+
+namespace {
+
+// The menu of a user operation's menu identifier, and the bit that prohibits calling it.
+TUopMask MenuUop(int menuId)
+{
+    switch (menuId) {
+    case MenuTitle: return UopTitleMenu;
+    case MenuRoot: return UopRootMenu;
+    case MenuSubpicture: return UopSubpictureMenu;
+    case MenuAudio: return UopAudioMenu;
+    case MenuAngle: return UopAngleMenu;
+    case MenuChapter: return UopChapterMenu;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TDvdNavigator::BeginUserJump()
+{
+    LinkCount = 0;
+    if (Place == PlaceCellStill || Place == PlacePgcStill)
+        Emit(MakeEvent(EventStillOff));
+    StillLeftMs = 0;
+}
+
+bool TDvdNavigator::PlayPrevChapter()
+{
+    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
+        return false;
+    BeginUserJump();
+    if (Program <= 1 && CurDomain == DomainTitle && Regs.Sprm[SprmChapter] > 1)
+        return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] - 1);
+    if (Program <= 1 && Pgc->PrevPgc != 0 && CurDomain != DomainFirstPlay)
+        return EnterPgc(CurDomain, Vts, Pgc->PrevPgc, 1, true);
+    return StartProgram(std::max(1, Program - 1));
+}
+
+bool TDvdNavigator::PlayNextChapter()
+{
+    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopNextPg))
+        return false;
+    BeginUserJump();
+    if (Program >= Pgc->ProgramCount) {
+        if (CurDomain == DomainTitle && Regs.Sprm[SprmChapter] < ChapterCount(Regs.Sprm[SprmTitle]))
+            return EnterTitle(Regs.Sprm[SprmTitle], Regs.Sprm[SprmChapter] + 1);
+        Place = PlaceNone;
+        return PgcTail();
+    }
+    return StartProgram(Program + 1);
+}
+
+bool TDvdNavigator::ShowMenu(int menuId)
+{
+    const TUopMask bit = MenuUop(menuId);
+    if (CurDomain == DomainStop || bit == 0 || (CurUops & bit))
+        return false;
+    // Find the menu before leaving anything.
+    const bool vmg = menuId == MenuTitle;
+    int vts = Vts;
+    if (!vmg && vts == 0) {
+        const auto& titles = Vol.Manager().Titles;
+        const int t = Regs.Sprm[SprmTitle];
+        if (t >= 1 && t <= int(titles.size()))
+            vts = titles[t - 1].TitleSet;
+    }
+    if (!vmg && vts == 0)
+        return false;
+    const std::vector<TDvdPgcEntry>* table = PgcTable(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts);
+    bool found = false;
+    if (table != nullptr) {
+        for (const auto& e : *table)
+            found = found || ((e.EntryId & 0x80) && (e.EntryId & 0x0F) == menuId);
+    }
+    if (!found)
+        return false;
+    BeginUserJump();
+    if (CurDomain == DomainTitle)
+        SaveResume(0);
+    return EnterMenu(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts, menuId, false);
+}
+
+bool TDvdNavigator::ReturnFromSubmenu()
+{
+    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopGoUp) || Pgc->GoUpPgc == 0 ||
+        CurDomain == DomainFirstPlay)
+        return false;
+    BeginUserJump();
+    return EnterPgc(CurDomain, Vts, Pgc->GoUpPgc, 1, true);
+}
+
+bool TDvdNavigator::Resume()
+{
+    if (CurDomain == DomainStop || CurDomain == DomainTitle || (CurUops & UopResume) || !ResumeAt.Valid)
+        return false;
+    BeginUserJump();
+    return ResumeTitle();
+}
+
+bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
+{
+    if (Buttons.empty() || (CurUops & UopButton))
+        return false;
+    const int current = std::clamp(Button(), 1, int(Buttons.size()));
+    const TDvdButton& b = Buttons[current - 1];
+    int target = 0;
+    switch (direction) {
+    case ButtonUpper: target = b.Up; break;
+    case ButtonLower: target = b.Down; break;
+    case ButtonLeft: target = b.Left; break;
+    case ButtonRight: target = b.Right; break;
+    }
+    if (target < 1 || target > int(Buttons.size()))
+        return false;
+    return SelectButton(target);
+}
+
+bool TDvdNavigator::SelectButton(int button)
+{
+    if (Buttons.empty() || (CurUops & UopButton) || button < 1 || button > int(Buttons.size()))
+        return false;
+    Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
+    UpdateButtons(false);
+    if (Buttons[button - 1].AutoAction)
+        return RunButton(button, true);
+    return true;
+}
+
+bool TDvdNavigator::ActivateButton()
+{
+    if (Buttons.empty() || (CurUops & UopButton))
+        return false;
+    return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
+}
+
+bool TDvdNavigator::SelectAtPosition(int x, int y)
+{
+    const int b = FindButtonAt(x, y);
+    return b != 0 && SelectButton(b);
+}
+
+bool TDvdNavigator::ActivateAtPosition(int x, int y)
+{
+    const int b = FindButtonAt(x, y);
+    if (b == 0 || (CurUops & UopButton))
+        return false;
+    return RunButton(b, false);
+}
+
+bool TDvdNavigator::Play()
+{
+    if (IsPaused) {
+        IsPaused = false;
+        return true;
+    }
+    if (CurDomain != DomainStop || !Vol.IsOpen())
+        return false;
+    // From the start, as a player that resets on stop does; the clock runs on.
+    const int64_t clock = Clock;
+    Reset();
+    Clock = clock;
+    return EnterFirstPlay();
+}
+
+bool TDvdNavigator::Pause()
+{
+    if (CurDomain == DomainStop || IsPaused || (CurUops & UopPauseOn))
+        return false;
+    IsPaused = true;
+    return true;
+}
+
+bool TDvdNavigator::Stop()
+{
+    if (CurDomain == DomainStop || (CurUops & UopStop))
+        return false;
+    EndPlayback("");
+    return true;
+}
+
+} // namespace fw::dvd

@@ -1,0 +1,394 @@
+#include "dvdplayer/DvdVolume.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+extern "C" {
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+#include <dvdread/nav_read.h>
+#include <dvdread/nav_types.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace fw::dvd {
+
+THmsf DecodeDvdTime(const TDvdTime& t)
+{
+    auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
+    THmsf r;
+    r.Hours = bcd(t.Hour);
+    r.Minutes = bcd(t.Minute);
+    r.Seconds = bcd(t.Second);
+    r.Frames = bcd(t.FrameByte & 0x3F);
+    switch (t.FrameByte >> 6) {
+    case 1: r.Rate = FrameRate25; break;
+    case 3: r.Rate = FrameRate30; break;
+    default: r.Rate = FrameRateUnknown; break;
+    }
+    return r;
+}
+
+int64_t DvdTimeToMs(const TDvdTime& t)
+{
+    const THmsf h = DecodeDvdTime(t);
+    const int fps = h.Rate == FrameRateUnknown ? 25 : h.Rate;
+    return ((h.Hours * 60LL + h.Minutes) * 60 + h.Seconds) * 1000 + h.Frames * 1000LL / fps;
+}
+
+struct TDvdVolume::TReaderHandle {
+    dvd_reader_t* Dvd = nullptr;
+    std::map<TDvdSpace, dvd_file_t*> Files;
+    std::string LastLog;
+};
+
+namespace {
+
+// The reader library reports through this logger; we keep its last error for our own messages.
+void LogToHandle(void* priv, dvd_logger_level_t level, const char* fmt, va_list args)
+{
+    if (level != DVD_LOGGER_LEVEL_ERROR || priv == nullptr)
+        return;
+    char line[512];
+    std::vsnprintf(line, sizeof line, fmt, args);
+    static_cast<std::string*>(priv)->assign(line);
+}
+
+TUopMask UopMask(const user_ops_t& u)
+{
+    const unsigned bits[] = {u.title_or_time_play, u.chapter_search_or_play, u.title_play, u.stop,
+                             u.go_up, u.time_or_chapter_search, u.prev_or_top_pg_search,
+                             u.next_pg_search, u.forward_scan, u.backward_scan, u.title_menu_call,
+                             u.root_menu_call, u.subpic_menu_call, u.audio_menu_call,
+                             u.angle_menu_call, u.chapter_menu_call, u.resume,
+                             u.button_select_or_activate, u.still_off, u.pause_on,
+                             u.audio_stream_change, u.subpic_stream_change, u.angle_change,
+                             u.karaoke_audio_pres_mode_change, u.video_pres_mode_change};
+    TUopMask m = 0;
+    for (unsigned i = 0; i < sizeof bits / sizeof bits[0]; ++i) {
+        if (bits[i])
+            m |= 1u << i;
+    }
+    return m;
+}
+
+TDvdTime CopyTime(const dvd_time_t& t)
+{
+    return TDvdTime{t.hour, t.minute, t.second, t.frame_u};
+}
+
+std::vector<TDvdCommand> CopyCommands(const vm_cmd_t* cmds, int count)
+{
+    std::vector<TDvdCommand> out;
+    if (cmds == nullptr)
+        return out;
+    for (int i = 0; i < count; ++i) {
+        TDvdCommand c;
+        std::memcpy(c.Bytes.data(), cmds[i].bytes, 8);
+        out.push_back(c);
+    }
+    return out;
+}
+
+TDvdPgc CopyPgc(const pgc_t* p)
+{
+    TDvdPgc g;
+    if (p == nullptr)
+        return g;
+    g.ProgramCount = p->nr_of_programs;
+    g.CellCount = p->nr_of_cells;
+    g.PlaybackTime = CopyTime(p->playback_time);
+    g.ProhibitedOps = UopMask(p->prohibited_ops);
+    for (int i = 0; i < 8; ++i)
+        g.AudioControl[i] = p->audio_control[i];
+    for (int i = 0; i < 32; ++i)
+        g.SubpControl[i] = p->subp_control[i];
+    g.NextPgc = p->next_pgc_nr;
+    g.PrevPgc = p->prev_pgc_nr;
+    g.GoUpPgc = p->goup_pgc_nr;
+    g.PlaybackMode = p->pg_playback_mode;
+    g.StillTime = p->still_time;
+    if (const pgc_command_tbl_t* t = p->command_tbl) {
+        g.PreCommands = CopyCommands(t->pre_cmds, t->nr_of_pre);
+        g.PostCommands = CopyCommands(t->post_cmds, t->nr_of_post);
+        g.CellCommands = CopyCommands(t->cell_cmds, t->nr_of_cell);
+    }
+    if (p->program_map != nullptr)
+        g.ProgramMap.assign(p->program_map, p->program_map + p->nr_of_programs);
+    else
+        g.ProgramCount = 0;
+    if (p->cell_playback != nullptr) {
+        for (int i = 0; i < p->nr_of_cells; ++i) {
+            const cell_playback_t& c = p->cell_playback[i];
+            TDvdCell cell;
+            cell.BlockMode = c.block_mode;
+            cell.BlockType = c.block_type;
+            cell.StillTime = c.still_time;
+            cell.CommandNumber = c.cell_cmd_nr;
+            cell.PlaybackTime = CopyTime(c.playback_time);
+            cell.FirstSector = c.first_sector;
+            cell.LastSector = c.last_sector;
+            g.Cells.push_back(cell);
+        }
+    } else {
+        g.CellCount = 0;
+    }
+    return g;
+}
+
+std::vector<TDvdPgcEntry> CopyPgcTable(const pgcit_t* t)
+{
+    std::vector<TDvdPgcEntry> out;
+    if (t == nullptr)
+        return out;
+    for (int i = 0; i < t->nr_of_pgci_srp; ++i)
+        out.push_back(TDvdPgcEntry{t->pgci_srp[i].entry_id, CopyPgc(t->pgci_srp[i].pgc)});
+    return out;
+}
+
+std::vector<TDvdMenuLanguage> CopyMenus(const pgci_ut_t* ut)
+{
+    std::vector<TDvdMenuLanguage> out;
+    if (ut == nullptr)
+        return out;
+    for (int i = 0; i < ut->nr_of_lus; ++i)
+        out.push_back(TDvdMenuLanguage{ut->lu[i].lang_code, CopyPgcTable(ut->lu[i].pgcit)});
+    return out;
+}
+
+TDvdStreamAttr CopyAudio(const audio_attr_t& a)
+{
+    return TDvdStreamAttr{a.lang_type == 1 ? a.lang_code : uint16_t(0), a.code_extension};
+}
+
+TDvdStreamAttr CopySubp(const subp_attr_t& s)
+{
+    return TDvdStreamAttr{s.type == 1 ? s.lang_code : uint16_t(0), s.code_extension};
+}
+
+// The folder the reader opens for path, or "" when path names nothing it can open.
+std::string ReaderPath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::is_regular_file(p, ec)) {
+        std::string name = p.filename().string();
+        for (auto& ch : name)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (name == "VIDEO_TS.IFO") {
+            fs::path folder = p.parent_path();
+            if (folder.empty())
+                folder = ".";
+            return (folder.filename() == "VIDEO_TS" || folder.filename() == "video_ts")
+                       ? (folder.has_parent_path() ? folder.parent_path().string() : std::string("."))
+                       : folder.string();
+        }
+        return path;   // an image
+    }
+    if (fs::is_directory(p, ec)) {
+        if (fs::exists(p / "VIDEO_TS" / "VIDEO_TS.IFO", ec) || fs::exists(p / "video_ts" / "video_ts.ifo", ec))
+            return path;
+        if (fs::exists(p / "VIDEO_TS.IFO", ec) || fs::exists(p / "video_ts.ifo", ec))
+            return path;
+    }
+    return "";
+}
+
+} // namespace
+
+TDvdVolume::TDvdVolume() = default;
+
+TDvdVolume::~TDvdVolume()
+{
+    Close();
+}
+
+void TDvdVolume::Close()
+{
+    if (Reader != nullptr) {
+        for (auto& f : Reader->Files) {
+            if (f.second != nullptr)
+                DVDCloseFile(f.second);
+        }
+        if (Reader->Dvd != nullptr)
+            DVDClose(Reader->Dvd);
+        delete Reader;
+        Reader = nullptr;
+    }
+    Vmg = TDvdManager{};
+    TitleSets.clear();
+    TitleSetErrors.clear();
+}
+
+TDvdOpenResult TDvdVolume::Open(const std::string& path)
+{
+    Close();
+    VolumePath = path;
+    const std::string readerPath = ReaderPath(path);
+    if (readerPath.empty()) {
+        LastError = "No DVD volume at " + path + " (no VIDEO_TS.IFO found)";
+        return DvdVolumeNotFound;
+    }
+    Reader = new TReaderHandle;
+    static const dvd_logger_cb logger = {LogToHandle};
+    Reader->Dvd = DVDOpen2(&Reader->LastLog, &logger, readerPath.c_str());
+    if (Reader->Dvd == nullptr) {
+        Close();
+        LastError = "No DVD volume at " + path + " (the reader cannot open it)";
+        return DvdVolumeNotFound;
+    }
+    ifo_handle_t* ifo = ifoOpen(Reader->Dvd, 0);
+    if (ifo == nullptr || ifo->vmgi_mat == nullptr || ifo->tt_srpt == nullptr) {
+        if (ifo != nullptr)
+            ifoClose(ifo);
+        Close();
+        LastError = "VIDEO_TS.IFO of " + path + " is damaged (neither it nor VIDEO_TS.BUP can be read)";
+        return DvdManagerDamaged;
+    }
+    Vmg.TitleSets = ifo->vmgi_mat->vmg_nr_of_title_sets;
+    if (ifo->first_play_pgc != nullptr) {
+        Vmg.HasFirstPlay = true;
+        Vmg.FirstPlay = CopyPgc(ifo->first_play_pgc);
+    }
+    for (int i = 0; i < ifo->tt_srpt->nr_of_srpts; ++i) {
+        const title_info_t& t = ifo->tt_srpt->title[i];
+        Vmg.Titles.push_back(TDvdTitle{t.title_set_nr, t.vts_ttn, t.nr_of_ptts, std::max<int>(1, t.nr_of_angles)});
+    }
+    Vmg.Menus = CopyMenus(ifo->pgci_ut);
+    if (ifo->vmgi_mat->nr_of_vmgm_audio_streams > 0)
+        Vmg.MenuStreams.Audio.push_back(CopyAudio(ifo->vmgi_mat->vmgm_audio_attr));
+    if (ifo->vmgi_mat->nr_of_vmgm_subp_streams > 0)
+        Vmg.MenuStreams.Subpictures.push_back(CopySubp(ifo->vmgi_mat->vmgm_subp_attr));
+    ifoClose(ifo);
+    return DvdOpened;
+}
+
+const TDvdTitleSet* TDvdVolume::TitleSet(int n)
+{
+    if (Reader == nullptr)
+        return nullptr;
+    if (auto it = TitleSets.find(n); it != TitleSets.end())
+        return it->second.get();
+    if (auto it = TitleSetErrors.find(n); it != TitleSetErrors.end()) {
+        LastError = it->second;
+        return nullptr;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", n);
+    if (n < 1 || n > Vmg.TitleSets || n > 99) {
+        LastError = "title set " + std::to_string(n) + " is not on the volume (it has " +
+                    std::to_string(Vmg.TitleSets) + ")";
+        TitleSetErrors[n] = LastError;
+        return nullptr;
+    }
+    ifo_handle_t* ifo = ifoOpen(Reader->Dvd, n);
+    if (ifo == nullptr || ifo->vtsi_mat == nullptr || ifo->vts_pgcit == nullptr || ifo->vts_ptt_srpt == nullptr) {
+        if (ifo != nullptr)
+            ifoClose(ifo);
+        LastError = std::string(name) + " is damaged (neither it nor its backup can be read)";
+        TitleSetErrors[n] = LastError;
+        return nullptr;
+    }
+    auto vts = std::make_unique<TDvdTitleSet>();
+    vts->Menus = CopyMenus(ifo->pgci_ut);
+    vts->TitlePgcs = CopyPgcTable(ifo->vts_pgcit);
+    for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t) {
+        std::vector<TDvdPart> parts;
+        const ttu_t& ttu = ifo->vts_ptt_srpt->title[t];
+        for (int p = 0; p < ttu.nr_of_ptts; ++p)
+            parts.push_back(TDvdPart{ttu.ptt[p].pgcn, ttu.ptt[p].pgn});
+        vts->TitleParts.push_back(std::move(parts));
+    }
+    const vtsi_mat_t* m = ifo->vtsi_mat;
+    if (m->nr_of_vtsm_audio_streams > 0)
+        vts->MenuStreams.Audio.push_back(CopyAudio(m->vtsm_audio_attr));
+    if (m->nr_of_vtsm_subp_streams > 0)
+        vts->MenuStreams.Subpictures.push_back(CopySubp(m->vtsm_subp_attr));
+    for (int i = 0; i < std::min<int>(8, m->nr_of_vts_audio_streams); ++i)
+        vts->TitleStreams.Audio.push_back(CopyAudio(m->vts_audio_attr[i]));
+    for (int i = 0; i < std::min<int>(32, m->nr_of_vts_subp_streams); ++i)
+        vts->TitleStreams.Subpictures.push_back(CopySubp(m->vts_subp_attr[i]));
+    ifoClose(ifo);
+    const TDvdTitleSet* result = vts.get();
+    TitleSets[n] = std::move(vts);
+    return result;
+}
+
+int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, uint8_t* buffer)
+{
+    if (Reader == nullptr)
+        return 0;
+    char name[32];
+    if (space.TitleSet == 0)
+        std::snprintf(name, sizeof name, "VIDEO_TS.VOB");
+    else if (space.Titles)
+        std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", space.TitleSet);
+    else
+        std::snprintf(name, sizeof name, "VTS_%02d_0.VOB", space.TitleSet);
+    auto it = Reader->Files.find(space);
+    if (it == Reader->Files.end()) {
+        dvd_file_t* f = DVDOpenFile(Reader->Dvd, space.TitleSet, space.Titles ? DVD_READ_TITLE_VOBS : DVD_READ_MENU_VOBS);
+        it = Reader->Files.emplace(space, f).first;
+    }
+    if (it->second == nullptr) {
+        LastError = std::string(name) + " cannot be opened (missing from the volume)";
+        return 0;
+    }
+    const ssize_t got = DVDReadBlocks(it->second, int(sector), size_t(count), buffer);
+    if (got < count) {
+        LastError = std::string(name) + ": blocks " + std::to_string(sector) + " to " +
+                    std::to_string(sector + count - 1) + " cannot be read (the file ends early or is damaged)";
+        return got < 0 ? 0 : int(got);
+    }
+    return int(got);
+}
+
+bool TDvdVolume::ParseNavPacket(const uint8_t* block, TDvdNavPacket& out)
+{
+    // A NAV pack: pack header, system header, then the PCI packet (private stream 2, substream 0)
+    // at 0x26 and the DSI packet (substream 1) at 0x400.
+    static const uint8_t prefix[] = {0x00, 0x00, 0x01, 0xBF};
+    if (std::memcmp(block, "\x00\x00\x01\xBA", 4) != 0 || std::memcmp(block + 0x26, prefix, 4) != 0 ||
+        block[0x2C] != 0x00 || std::memcmp(block + 0x400, prefix, 4) != 0 || block[0x406] != 0x01)
+        return false;
+    pci_t pci;
+    dsi_t dsi;
+    navRead_PCI(&pci, const_cast<uint8_t*>(block) + 0x2D);
+    navRead_DSI(&dsi, const_cast<uint8_t*>(block) + 0x407);
+    out = TDvdNavPacket{};
+    out.Sector = dsi.dsi_gi.nv_pck_lbn;
+    out.VobuEnd = dsi.dsi_gi.vobu_ea;
+    out.StartPtm = pci.pci_gi.vobu_s_ptm;
+    out.EndPtm = pci.pci_gi.vobu_e_ptm;
+    out.ProhibitedOps = UopMask(pci.pci_gi.vobu_uop_ctl);
+    out.CellElapsed = CopyTime(dsi.dsi_gi.c_eltm);
+    const hl_gi_t& hl = pci.hli.hl_gi;
+    out.HighlightStatus = hl.hli_ss & 0x03;
+    if (out.HighlightStatus != 0) {
+        out.ForcedSelect = hl.fosl_btnn & 0x3F;
+        out.ForcedActivate = hl.foac_btnn & 0x3F;
+        const int count = std::min(36, int(hl.btn_ns & 0x3F));
+        for (int i = 0; i < count; ++i) {
+            const btni_t& b = pci.hli.btnit[i];
+            TDvdButton btn;
+            btn.X0 = b.x_start;
+            btn.X1 = b.x_end;
+            btn.Y0 = b.y_start;
+            btn.Y1 = b.y_end;
+            btn.Up = b.up;
+            btn.Down = b.down;
+            btn.Left = b.left;
+            btn.Right = b.right;
+            btn.AutoAction = b.auto_action_mode == 1;
+            std::memcpy(btn.Command.Bytes.data(), b.cmd.bytes, 8);
+            out.Buttons.push_back(btn);
+        }
+    }
+    return true;
+}
+
+} // namespace fw::dvd

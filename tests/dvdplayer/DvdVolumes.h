@@ -1,0 +1,33 @@
+#pragma once
+// DVD volumes built at test time with dvdauthor (and spumux for menu buttons) from a few seconds
+// of ffmpeg video, cached in the fixture folder.
+
+#include <string>
+
+namespace fwtest {
+
+// The menu video with two buttons, (100,100)-(300,150) above (100,200)-(300,250).
+std::string MenuWithButtons();
+// Three seconds of PAL video with audio, a GOP every half second.
+std::string TitleVideo();
+// Three seconds of NTSC 16:9 video with audio, a GOP every half second.
+std::string NtscTitleVideo();
+
+// Builds (once) the volume of a dvdauthor script whose body is put inside <dvdauthor>; the
+// script names the menu and title videos as @MENU@, @TITLE@ and @NTSC@. Returns the volume folder.
+std::string BuildVolume(const std::string& name, const std::string& body);
+
+// The volume most tests play:
+//  first play: g0 = 3, then the VMG menu.
+//  VMG menu (title menu), still without end: pre g3 += 1; button 1: g1 = 1, title 1;
+//    button 2: g1 = 2, title 2.
+//  Title set root menu, still without end: button 1 resumes, button 2 jumps to the VMG menu.
+//  Title 1: three chapters of one second; pre: g2 = 7 when g1 is 1, else 9;
+//    post: g4 = g2 + g0, then calls the VMG menu.
+//  Title 2: one chapter, a cell still of 3 seconds and a PGC still of 2; post calls the VMG menu.
+std::string MenuVolume();
+
+// Copies a volume folder to dest (a fresh folder) so a test can damage the copy.
+void CopyVolume(const std::string& volume, const std::string& dest);
+
+} // namespace fwtest
