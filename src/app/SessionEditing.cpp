@@ -39,7 +39,7 @@ TCommandResult TEditorSession::MarkCutStart()
 {
     if (Running)
         return Refuse();
-    Cuts->btEditStartClick();
+    Cuts->MarkStart();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -48,7 +48,7 @@ TCommandResult TEditorSession::MarkCutStartAtFirstFrame()
 {
     if (Running)
         return Refuse();
-    Cuts->btEditStartMouseDown();
+    Cuts->MarkStartAtFirstFrame();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -57,7 +57,7 @@ TCommandResult TEditorSession::MarkCutEnd()
 {
     if (Running)
         return Refuse();
-    Cuts->btEditEndClick();
+    Cuts->MarkEnd();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -66,7 +66,7 @@ TCommandResult TEditorSession::MarkCutEndAtLastFrame()
 {
     return ChangeTables([&] {
         const size_t before = Cuts->Rows().size();
-        Cuts->btEditEndMouseDown();
+        Cuts->MarkEndAtLastFrame();
         return NotifyCutsChanged(before);
     });
 }
@@ -76,7 +76,7 @@ TCommandResult TEditorSession::SaveCut()
     bool posted = false;
     TCommandResult r = ChangeTables([&] {
         const size_t before = Cuts->Rows().size();
-        Cuts->btSaveEditClick();
+        Cuts->SaveSequence();
         posted = NotifyCutsChanged(before);
         return posted;
     });
@@ -87,7 +87,7 @@ TCommandResult TEditorSession::CancelCut()
 {
     if (Running)
         return Refuse();
-    Cuts->btCancelEditClick();
+    Cuts->CancelSequence();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -109,7 +109,7 @@ TCommandResult TEditorSession::DeleteCut()
         return TCommandResult::Failed();
     return ChangeTables([&] {
         const size_t before = Cuts->Rows().size();
-        Cuts->btDeleteEditClick();
+        Cuts->DeleteCurrentSequence();
         return NotifyCutsChanged(before);
     });
 }
@@ -120,7 +120,7 @@ TCommandResult TEditorSession::GoToSelectedCut()
         return Refuse();
     if (Cuts->IsEmpty())
         return TCommandResult::Failed();
-    Cuts->EditsGridDblClick();
+    Cuts->GoToCurrentSequence();
     return TCommandResult::Done();
 }
 

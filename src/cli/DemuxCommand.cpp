@@ -21,10 +21,10 @@ public:
         Caption = caption;
         Megabytes = megabytes;
     }
-    void BlockProgress(int32_t wParam, int32_t lParam) override
+    void BlockProgress(int32_t kind, int32_t blocks) override
     {
-        if (wParam == DEMUX_PROGRESS_BLOCK) {
-            std::fprintf(stderr, "\r%s %d / %lld MB", Caption.c_str(), lParam, static_cast<long long>(Megabytes));
+        if (kind == DEMUX_PROGRESS_BLOCK) {
+            std::fprintf(stderr, "\r%s %d / %lld MB", Caption.c_str(), blocks, static_cast<long long>(Megabytes));
             std::fflush(stderr);
             Shown = true;
         }

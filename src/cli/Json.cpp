@@ -1,113 +1,92 @@
 #include "cli/Json.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace fw::cli {
 
-std::string JsonString(const std::string& s)
+TJsonWriter& TJsonWriter::Add(const char* key, TJson value)
 {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
+    if (Open.empty()) {
+        Root = std::move(value);
+        Open.push_back(&Root);
+        return *this;
     }
-    return out + "\"";
-}
-
-void TJsonWriter::Key(const char* key)
-{
-    if (NeedComma)
-        Out += ',';
-    if (key) {
-        Out += JsonString(key);
-        Out += ':';
+    TJson& into = *Open.back();
+    if (into.is_array()) {
+        into.push_back(std::move(value));
+        Open.push_back(&into.back());
+    } else {
+        TJson& slot = into[key ? key : ""];
+        slot = std::move(value);
+        Open.push_back(&slot);
     }
-    NeedComma = true;
+    return *this;
 }
 
 TJsonWriter& TJsonWriter::BeginObject(const char* key)
 {
-    Key(key);
-    Out += '{';
-    NeedComma = false;
-    return *this;
+    return Add(key, TJson::object());
 }
 
 TJsonWriter& TJsonWriter::EndObject()
 {
-    Out += '}';
-    NeedComma = true;
+    if (!Open.empty())
+        Open.pop_back();
     return *this;
 }
 
 TJsonWriter& TJsonWriter::BeginArray(const char* key)
 {
-    Key(key);
-    Out += '[';
-    NeedComma = false;
-    return *this;
+    return Add(key, TJson::array());
 }
 
 TJsonWriter& TJsonWriter::EndArray()
 {
-    Out += ']';
-    NeedComma = true;
-    return *this;
+    return EndObject();
 }
 
 TJsonWriter& TJsonWriter::Value(const char* key, const std::string& v)
 {
-    Key(key);
-    Out += JsonString(v);
+    Add(key, v);
+    Open.pop_back();
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Value(const char* key, int64_t v)
 {
-    Key(key);
-    Out += std::to_string(v);
+    Add(key, v);
+    Open.pop_back();
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Value(const char* key, double v)
 {
-    Key(key);
-    if (!std::isfinite(v)) {
-        Out += "null";
-        return *this;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    Out += buf;
+    if (!std::isfinite(v))
+        return Null(key);
+    if (v == std::trunc(v) && std::fabs(v) < 1e15)
+        return Value(key, static_cast<int64_t>(v));
+    Add(key, v);
+    Open.pop_back();
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Value(const char* key, bool v)
 {
-    Key(key);
-    Out += v ? "true" : "false";
+    Add(key, v);
+    Open.pop_back();
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Null(const char* key)
 {
-    Key(key);
-    Out += "null";
+    Add(key, nullptr);
+    Open.pop_back();
     return *this;
+}
+
+std::string TJsonWriter::Text() const
+{
+    return Root.dump(-1, ' ', false, TJson::error_handler_t::replace);
 }
 
 } // namespace fw::cli

@@ -1,14 +1,16 @@
 #pragma once
-// A small JSON writer for the --json output of the commands.
+// The --json output of the commands, built on nlohmann::json with the keys in the order added.
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace fw::cli {
 
-std::string JsonString(const std::string& s);
-
-// Builds one object or array; values are added in order and commas placed automatically.
+// Builds one object or array; values are added in order. Keys are given inside objects and null
+// inside arrays.
 class TJsonWriter {
 public:
     TJsonWriter& BeginObject(const char* key = nullptr);
@@ -20,15 +22,18 @@ public:
     TJsonWriter& Value(const char* key, int64_t v);
     TJsonWriter& Value(const char* key, int v) { return Value(key, static_cast<int64_t>(v)); }
     TJsonWriter& Value(const char* key, uint32_t v) { return Value(key, static_cast<int64_t>(v)); }
+    // Whole numbers print without a fraction; infinities and NaN as null.
     TJsonWriter& Value(const char* key, double v);
     TJsonWriter& Value(const char* key, bool v);
     TJsonWriter& Null(const char* key);
-    const std::string& Text() const { return Out; }
+    // The document on one line; bytes that are not UTF-8 (8-bit file names) become U+FFFD.
+    std::string Text() const;
 
 private:
-    void Key(const char* key);
-    std::string Out;
-    bool NeedComma = false;
+    using TJson = nlohmann::ordered_json;
+    TJsonWriter& Add(const char* key, TJson value);
+    TJson Root;
+    std::vector<TJson*> Open;   // the containers being filled, innermost last
 };
 
 } // namespace fw::cli

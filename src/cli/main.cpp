@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/CliCommand.h"
 #include "stream/FileError.h"
 
@@ -49,28 +51,73 @@ std::vector<std::string> TParsedArgs::Values(const std::string& flag) const
 bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& boolFlags,
                const std::vector<std::string>& valueFlags, TParsedArgs& out, std::string& error)
 {
-    auto listed = [](const std::vector<std::string>& v, const std::string& s) {
-        return std::find(v.begin(), v.end(), s) != v.end();
-    };
+    // CLI11 reads the arguments; the flags are kept in the order given, as the commands expect.
+    CLI::App parser;
+    parser.set_help_flag();
+    parser.allow_windows_style_options(false);
+    std::vector<std::string> positional;
+    parser.add_option("args", positional);
+    std::vector<std::pair<std::string, std::vector<std::string>>> values(valueFlags.size());
+    std::vector<std::pair<std::string, int64_t>> counts(boolFlags.size());
+    std::vector<CLI::Option*> options;
+    for (size_t i = 0; i < boolFlags.size(); ++i) {
+        counts[i].first = boolFlags[i];
+        options.push_back(parser.add_flag(boolFlags[i], counts[i].second));
+    }
+    for (size_t i = 0; i < valueFlags.size(); ++i) {
+        values[i].first = valueFlags[i];
+        CLI::Option* o = parser.add_option(valueFlags[i], values[i].second);
+        o->allow_extra_args(false);
+        o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        options.push_back(o);
+    }
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        parser.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const bool valueMissing =
+            !args.empty() && std::find(valueFlags.begin(), valueFlags.end(), args.back()) != valueFlags.end();
+        if (valueMissing) {
+            error = "option " + args.back() + " needs a value";
+        } else if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+            for (const std::string& a : args) {
+                if (a == "--")
+                    break;
+                const bool known = std::find(boolFlags.begin(), boolFlags.end(), a) != boolFlags.end() ||
+                                   std::find(valueFlags.begin(), valueFlags.end(), a) != valueFlags.end();
+                if (a.size() > 1 && a[0] == '-' && !known && error.empty())
+                    error = "unknown option " + a;
+            }
+            if (error.empty())
+                error = e.what();
+        } else {
+            error = e.what();
+        }
+        return false;
+    }
+    // Positional arguments and flags in the order they stood.
+    out.Positional = positional;
     bool onlyPositional = false;
+    std::vector<size_t> used(values.size(), 0);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
-            out.Positional.push_back(a);
-        } else if (a == "--") {
+        if (onlyPositional || a.size() < 2 || a[0] != '-')
+            continue;
+        if (a == "--") {
             onlyPositional = true;
-        } else if (listed(boolFlags, a)) {
-            out.Flags.emplace_back(a, "");
-        } else if (listed(valueFlags, a)) {
-            if (i + 1 >= args.size()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            out.Flags.emplace_back(a, args[++i]);
-        } else {
-            error = "unknown option " + a;
-            return false;
+            continue;
         }
+        bool isValue = false;
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (values[k].first == a && used[k] < values[k].second.size()) {
+                out.Flags.emplace_back(a, values[k].second[used[k]++]);
+                ++i;
+                isValue = true;
+                break;
+            }
+        }
+        if (!isValue)
+            out.Flags.emplace_back(a, "");
     }
     return true;
 }
@@ -102,9 +149,22 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return 0;
     }
+    if (name == "--version" || name == "-V") {
+        std::printf("framewright-cli %s\n", FW_VERSION);
+        return 0;
+    }
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : fw::cli::Commands()) {
         if (name == c.Name) {
+            // "COMMAND --help" (before any "--") shows the command's usage.
+            for (const std::string& a : args) {
+                if (a == "--")
+                    break;
+                if (a == "--help" || a == "-h") {
+                    std::printf("usage: framewright-cli %s\n", c.Usage);
+                    return 0;
+                }
+            }
             try {
                 return c.Run(args);
             } catch (const fw::TFileError& e) {

@@ -75,7 +75,7 @@ bool TCutList::InsideCutSequence(int64_t frame)
     return row && row->Flag == MarkerCut;
 }
 
-void TCutList::btEditStartClick()
+void TCutList::MarkStart()
 {
     const int64_t frame = Shown();
     if (TrimMode() && InsideCutSequence(frame)) {
@@ -87,7 +87,7 @@ void TCutList::btEditStartClick()
     Markers.RefreshPendingMarks(frame);
 }
 
-void TCutList::btEditStartMouseDown()
+void TCutList::MarkStartAtFirstFrame()
 {
     Markers.PendingStart = 0;
     Markers.PendingStartText = FrameText(0);
@@ -97,7 +97,7 @@ void TCutList::btEditStartMouseDown()
     Markers.PendingControls.StartFrameNumberLabel = "0";
 }
 
-void TCutList::btEditEndClick()
+void TCutList::MarkEnd()
 {
     const int64_t frame = Shown();
     if (TrimMode() && InsideCutSequence(frame)) {
@@ -109,17 +109,17 @@ void TCutList::btEditEndClick()
     Markers.RefreshPendingMarks(frame);
 }
 
-void TCutList::btEditEndMouseDown()
+void TCutList::MarkEndAtLastFrame()
 {
     if (FrameCount <= 0)
         return;
     GoToFrame(FrameCount - 1);
-    btEditEndClick();
+    MarkEnd();
     if (Markers.PendingStart != -1)
-        btSaveEditClick();
+        SaveSequence();
 }
 
-void TCutList::btSaveEditClick()
+void TCutList::SaveSequence()
 {
     if (!Markers.RefreshPendingMarks(Shown()))
         return;
@@ -153,12 +153,12 @@ void TCutList::PostNewRow(int32_t start, int32_t end, const std::string& startTe
     Cursor = static_cast<int>(at - Table.begin());
 }
 
-void TCutList::btCancelEditClick()
+void TCutList::CancelSequence()
 {
     AfterPost();
 }
 
-void TCutList::btDeleteEditClick()
+void TCutList::DeleteCurrentSequence()
 {
     if (Table.empty())
         return;
@@ -179,13 +179,13 @@ void TCutList::btDeleteEditClick()
     Controls.DeleteEditEnabled = !Table.empty();
 }
 
-void TCutList::EditsGridDblClick()
+void TCutList::GoToCurrentSequence()
 {
     if (!Table.empty())
         GoToFrame(Table[static_cast<size_t>(Cursor)].FrameStart);
 }
 
-void TCutList::btCutOrderUpClick()
+void TCutList::MoveCutOrderUp()
 {
     if (Table.empty())
         return;
@@ -200,7 +200,7 @@ void TCutList::btCutOrderUpClick()
     Controls.MainRecNo = RecNo();
 }
 
-void TCutList::btCutOrderDownClick()
+void TCutList::MoveCutOrderDown()
 {
     if (Table.empty())
         return;
@@ -215,7 +215,7 @@ void TCutList::btCutOrderDownClick()
     Controls.MainRecNo = RecNo();
 }
 
-void TCutList::btAddExtraAudioFilesClick(const std::string& audioName)
+void TCutList::ChooseExtraAudioFile(const std::string& audioName)
 {
     TUserPrompt::TFileChoice choice;
     choice.Title = "Open Audio File";

@@ -88,20 +88,32 @@ public:
     TCutListControls Controls;
     bool TrimMode() const { return Options.EditInTrimMode; }
 
-    // Handlers of the Edits page.
+    // The commands of the Edits page.
+    // Shows the mode indicator for the options and the current frame again.
     void ResetEditControls();
-    void btEditStartClick();
-    void btEditStartMouseDown();
-    void btEditEndClick();
-    void btEditEndMouseDown();
-    void btSaveEditClick();
-    void btCancelEditClick();
-    void btDeleteEditClick();
-    void EditsGridDblClick();
-    void btCutOrderUpClick();
-    void btCutOrderDownClick();
+    // The pending start (end) mark on the shown frame; refused in TRIM mode inside a sequence.
+    void MarkStart();
+    void MarkStartAtFirstFrame();
+    void MarkEnd();
+    // Goes to the last frame, marks it as the end and saves the sequence when a start is set.
+    void MarkEndAtLastFrame();
+    // Posts the pending sequence as a row (nothing while a mark is unset or the end is first).
+    void SaveSequence();
+    void CancelSequence();
+    void DeleteCurrentSequence();
+    // Goes to the start of the current row.
+    void GoToCurrentSequence();
+    void MoveCutOrderUp();
+    void MoveCutOrderDown();
     // audioName: the editor's audio file, whose folder the dialog starts in.
-    void btAddExtraAudioFilesClick(const std::string& audioName);
+    void ChooseExtraAudioFile(const std::string& audioName);
+
+    // The former handler names, for callers not yet moved to the names above.
+    void btEditStartClick() { MarkStart(); }
+    void btEditEndClick() { MarkEnd(); }
+    void btSaveEditClick() { SaveSequence(); }
+    void btCancelEditClick() { CancelSequence(); }
+    void btDeleteEditClick() { DeleteCurrentSequence(); }
 
     // The page conditions the main window re-evaluates when idle.
     static bool EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,

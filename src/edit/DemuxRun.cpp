@@ -51,13 +51,13 @@ struct TProgressBridge {
     TDemuxObserver* Observer = nullptr;
     std::exception_ptr Error;
 
-    static void Call(void* context, int32_t wParam, int32_t lParam)
+    static void Call(void* context, int32_t kind, int32_t blocks)
     {
         auto* self = static_cast<TProgressBridge*>(context);
         if (!self->Observer || self->Error)
             return;
         try {
-            self->Observer->BlockProgress(wParam, lParam);
+            self->Observer->BlockProgress(kind, blocks);
         } catch (...) {
             self->Error = std::current_exception();
         }
@@ -204,16 +204,16 @@ void TDemuxProgressBars::FileStarted(int, const std::string&, int64_t megabytes)
     BarsChanged();
 }
 
-void TDemuxProgressBars::BlockProgress(int32_t, int32_t lParam)
+void TDemuxProgressBars::BlockProgress(int32_t, int32_t blocks)
 {
     // Every call, the start call (0, 0) of each file included, moves the run's bar by one: it
     // ends near files + blocks, the run's maximum.
-    FilePosition = lParam;
+    FilePosition = blocks;
     if (RunBarShown) {
         ++RunPosition;
         EstimatorCurrent = RunPosition;
     } else {
-        EstimatorCurrent = lParam;
+        EstimatorCurrent = blocks;
     }
     BarsChanged();
 }

@@ -56,9 +56,9 @@ public:
     virtual void RunStarted(int fileCount, int64_t totalCount) {}
     // Before each file: its caption ("De-Multiplexing "name"...") and its size in whole megabytes.
     virtual void FileStarted(int index, const std::string& caption, int64_t megabytes) {}
-    // The library's progress calls as they come: (0, 0) at the start of a file, then (1, n) after
-    // its n-th block of 1 MiB.
-    virtual void BlockProgress(int32_t wParam, int32_t lParam) {}
+    // The library's progress calls as they come: kind DEMUX_PROGRESS_START with 0 at the start of
+    // a file, then DEMUX_PROGRESS_BLOCK with n after its n-th block of 1 MiB.
+    virtual void BlockProgress(int32_t kind, int32_t blocks) {}
     virtual void FileFinished(int index, const TDemuxFile& file) {}
 };
 
@@ -77,7 +77,7 @@ public:
 
     void RunStarted(int fileCount, int64_t totalCount) override;
     void FileStarted(int index, const std::string& caption, int64_t megabytes) override;
-    void BlockProgress(int32_t wParam, int32_t lParam) override;
+    void BlockProgress(int32_t kind, int32_t blocks) override;
 
 protected:
     virtual void BarsChanged() {}

@@ -71,7 +71,7 @@ bool TSaveEdits::RefuseOverwritingSources(const TEditSource& source)
     return false;
 }
 
-TSaveOutcome TSaveEdits::btSaveEditsClick(const TEditSource& source)
+TSaveOutcome TSaveEdits::SaveEdits(const TEditSource& source)
 {
     TSaveOutcome outcome;
     if (PrepareSave(source, outcome)) {
@@ -125,7 +125,7 @@ void TSaveEdits::FinishSave(const TEditSource& source, TSaveOutcome& outcome)
     if (outcome.Ran) {
         Cuts.Controls.SaveEditsEnabled = false;
         if (Cuts.Options.OpenPostEdit && outcome.VideoWritten) {
-            Cuts.btDeleteEditClick();
+            Cuts.DeleteCurrentSequence();
             outcome.NewProject = true;
             outcome.ReopenVideo = VideoOutput;
             outcome.ReopenAudio = outcome.AudioWritten ? AudioOutput : std::string();

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -24,13 +25,12 @@
 #include <filesystem>
 
 #include "app/LanguageFiles.h"
+#include "app/EditorSession.h"
 #include "app/LogBook.h"
-#include "app/OpenRules.h"
 #include "core/IniFile.h"
 #include "core/Messages.h"
 #include "edit/DemuxRun.h"
 #include "gui/AboutPage.h"
-#include "gui/BackgroundJob.h"
 #include "gui/BlackFrameOptionsPage.h"
 #include "gui/CaptionBar.h"
 #include "gui/ChapterPage.h"
@@ -55,7 +55,6 @@
 #include "gui/SubtitlePage.h"
 #include "gui/TransportRow.h"
 #include "gui/TranslatorPage.h"
-#include "preview/FrameNavigation.h"
 #include "preview/Mpeg2decoder.h"
 #include "stream/AudioAnalysis.h"
 
@@ -96,6 +95,25 @@ QPixmap LogoPixmap(int width, int height)
 
 } // namespace
 
+// The session keeps the prompt it was given; tests swap the window's prompt later.
+class TPromptRelay final : public TUserPrompt {
+public:
+    explicit TPromptRelay(TUserPrompt*& target) : Target(target) {}
+    void Information(const std::string& text) override { Target->Information(text); }
+    void Error(const std::string& text) override { Target->Error(text); }
+    bool Confirm(const std::string& text) override { return Target->Confirm(text); }
+    int ConfirmCancel(const std::string& text) override { return Target->ConfirmCancel(text); }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override { return Target->OpenFiles(choice); }
+    std::string SaveFile(const TFileChoice& choice) override { return Target->SaveFile(choice); }
+    std::string ChooseFolder(const std::string& title, const std::string& initialDir) override
+    {
+        return Target->ChooseFolder(title, initialDir);
+    }
+
+private:
+    TUserPrompt*& Target;
+};
+
 template <class F> void TMainWindow::Guarded(F f)
 {
     try {
@@ -117,10 +135,17 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     setAcceptDrops(true);
     OwnPrompt = std::make_unique<TQtPrompt>(this);
     ActivePrompt = OwnPrompt.get();
+    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
     BuildLayout();
-    Session = TEditorSession(LogTab);
-    if (Decoder)
-        Display = std::make_unique<TMpeg2Window>(*Decoder, *DisplayArea, ActivePrompt, LogTab);
+    TSessionServices services;
+    services.Prompt = PromptRelay.get();
+    services.Log = LogTab;
+    services.Decoder = Decoder;
+    services.Screen = DisplayArea;
+    services.Owner = this;
+    Session = std::make_unique<TEditorSession>(services);
+    Session->Subscribe(this);
+    Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
@@ -138,8 +163,8 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 
 TMainWindow::~TMainWindow()
 {
-    if (Display)
-        Display->FreeVideoDisplay();
+    Session->Unsubscribe(this);
+    Session.reset();
 }
 
 void TMainWindow::BuildLayout()
@@ -223,15 +248,11 @@ void TMainWindow::ConnectCommands()
     connect(ProjectTab->btOpenAudioVideo, &QToolButton::clicked, this,
             [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
     connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
-    connect(ProjectTab->btNewProject, &QToolButton::clicked, this, [this] {
-        Guarded([this] {
-            NewProject();
-            UpdatePageStates();
-        });
-    });
+    connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ShowResult(Session->CloseFiles()); }); });
     connect(ProjectTab->btCheckForCompliance, &QToolButton::clicked, this, [this] {
         std::string text;
-        for (const TSanityFinding& f : Session.CheckForCompliance()) {
+        for (const TSanityFinding& f : Session->CheckForCompliance()) {
             text += f.Root.Text + "\n";
             for (const TSanityItem& item : f.Children)
                 text += "    " + item.Text + "\n";
@@ -252,24 +273,32 @@ void TMainWindow::ConnectCommands()
         SetButtonsEnabled(MainButtonPanel, !shown);
         SetButtonsEnabled(ProjectTab, !shown);
     });
-    connect(TrackBar, &QSlider::valueChanged, this, [this](int v) { Guarded([this, v] { ShowFrame(v); }); });
+    connect(ProjectTab->ProjectProgressPanel->btCancelProgress, &QPushButton::clicked, this,
+            [this] { Session->CancelOperation(); });
+    connect(TrackBar, &QSlider::valueChanged, this,
+            [this](int v) { Guarded([this, v] { Session->SetTimelinePosition(v); }); });
+    // The transport row: each button runs its session command.
+    const std::pair<QToolButton*, TCommandResult (TEditorSession::*)()> transport[] = {
+        {MainButtonPanel->btRewind, &TEditorSession::GoToFirstFrame},
+        {MainButtonPanel->btPreviousFrame, &TEditorSession::StepBack},
+        {MainButtonPanel->btNextFrame, &TEditorSession::StepForward},
+        {MainButtonPanel->btPreviousIFrame, &TEditorSession::IFrameStepBack},
+        {MainButtonPanel->btNextIFrame, &TEditorSession::IFrameStepForward},
+        {MainButtonPanel->btGoToStartFrame, &TEditorSession::GoToStartFrame},
+        {MainButtonPanel->btGoToEndFrame, &TEditorSession::GoToEndFrame},
+    };
+    for (const auto& [button, command] : transport) {
+        connect(button, &QToolButton::clicked, this,
+                [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
+    }
+    connect(MainButtonPanel->btSearchBlackFrame, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ShowResult(Session->FindBlackFrame()); }); });
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
-    connect(general->UseFixedFrameRate, &QCheckBox::toggled, this, [this](bool on) {
-        Session.Rates.UseFixedFrameRateClick(on);
-        if (Session.VideoOpen)
-            ShowFrame(TrackBar->value());
-    });
-    connect(general->FixedFrameRateIndicator, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            Session.Rates.FixedFrameRateIndicatorClick(i);
-    });
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
             EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
-    connect(PreferencesTab->EditOptionsTab->OpenGOPForceEdit, &QCheckBox::toggled, this,
-            [this] { UpdatePageStates(); });
 
     auto* translator = PreferencesTab->TranslatorTab;
     translator->ChooseOpenName = [this] {
@@ -295,8 +324,6 @@ void TMainWindow::ConnectCommands()
 void TMainWindow::SetPrompt(TUserPrompt* prompt)
 {
     ActivePrompt = prompt ? prompt : OwnPrompt.get();
-    if (Decoder)
-        Display = std::make_unique<TMpeg2Window>(*Decoder, *DisplayArea, ActivePrompt, LogTab);
 }
 
 std::string TMainWindow::LanguageFile(const std::string& name) const
@@ -319,8 +346,6 @@ bool TMainWindow::FirstActivation()
     if (FirstActivationDone)
         return true;
     FirstActivationDone = true;
-    if (Display && !Display->DisplayReady)
-        Display->InitVideoDisplay();
     RestoreSettings();
     ApplyLanguage();
     if (!Decoder || !Decoder->Available()) {
@@ -338,7 +363,7 @@ bool TMainWindow::FirstActivation()
     PreferencesTab->TranslatorTab->SetLanguages(languages, selector->currentIndex());
     PreferencesTab->TranslatorTab->LoadLanguage(S(selector->currentText()));
     SetCaptionText(FixedCaption());
-    UpdatePageStates();
+    CommandStatesChanged(Session->CommandStates());
     return true;
 }
 
@@ -379,7 +404,6 @@ void TMainWindow::RestoreSettings()
         fs::remove(SettingsFile, ec);
         SaveSettings();
     }
-    Session.Rates.UseFixedFrameRateClick(PreferencesTab->GeneralOptionsTab->UseFixedFrameRate->isChecked());
 }
 
 bool TMainWindow::SaveSettings()
@@ -434,14 +458,12 @@ void TMainWindow::ApplyLanguage()
     auto* options = PreferencesTab->OptionsPageControl;
     options->setTabText(options->indexOf(PreferencesTab->SubtitleOptionsTab),
                         PageControl->tabText(PageControl->indexOf(SubtitleTab)));
-    if (Session.VideoOpen || Session.AudioOpen)
-        SetCaptionText(Session.Caption);
+    if (Session->VideoOpen() || Session->AudioOpen())
+        SetCaptionText(Session->Caption());
     else
         SetCaptionText(Msg("Caption"));
     selector->setCurrentIndex(index < 0 ? 0 : index);
-    if (Session.VideoOpen || Session.AudioOpen)
-        Session.ShowProjectParameters();
-    ProjectTab->ShowParameters(ProjectParameterLabels(), Session.ProjectParameterValues);
+    ShowParameters();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,41 +491,16 @@ void TMainWindow::SetButtonsEnabled(QWidget* container, bool enabled)
         PageControl->tabBar()->setEnabled(enabled);
 }
 
-void TMainWindow::SetEditingEnabled(bool enabled)
-{
-    SetButtonsEnabled(ProjectTab, enabled);
-    SetButtonsEnabled(ChapterTab->ChapterPanel, enabled);
-    SetButtonsEnabled(SubtitleTab->SubTitlePanel, enabled);
-    for (QWidget* w : PreferencesTab->findChildren<QWidget*>()) {
-        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w))
-            w->setEnabled(enabled);
-    }
-}
-
-void TMainWindow::UpdatePageStates()
-{
-    Tables.FrameIndexRows = Session.FrameIndexTable.RowCount();
-    Tables.WarningFlags = Session.WarningFlags();
-    Tables.OpenGopForceEdit = PreferencesTab->EditOptionsTab->OpenGOPForceEdit->isChecked();
-    Tables.VideoOpen = Session.VideoOpen;
-    Tables.FrameProgressShown = FrameProgress->isVisible();
-    const TPageStates s = ComputePageStates(Tables);
-    PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChapterTab);
-    PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitleTab);
-    PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsTab);
-    MainButtonPanel->btScreenCapture->setEnabled(s.ScreenCapture);
-    ProjectTab->LCDGOPLength->setVisible(s.GopLengthShown);
-}
-
 void TMainWindow::PageChanged(int index)
 {
     QWidget* page = PageControl->widget(index);
+    const TCommandStates& states = Session->CommandStates();
     if (page == ProjectTab)
-        ProjectTab->btSaveProject->setEnabled(SaveProjectEnabled(Marks));
+        ProjectTab->btSaveProject->setEnabled(states.SaveProject);
     else if (page == JacketTab)
-        JacketTab->btCaptureJacketImage->setEnabled(Tables.FrameControlRows > 0);
-    else if (page == PreferencesTab && Session.VideoOpen) {
-        const bool picture = Display && Display->LastPicture;
+        JacketTab->btCaptureJacketImage->setEnabled(states.ScreenCapture);
+    else if (page == PreferencesTab && Session->VideoOpen()) {
+        const bool picture = Session->Display().LastPicture != nullptr;
         PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame->setEnabled(picture);
         if (!picture)
             PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);
@@ -566,8 +563,7 @@ void TMainWindow::ShowLogo(bool logo)
 
 bool TMainWindow::CloseQuery()
 {
-    const TCloseQuestion q = BuildCloseQuestion(Marks);
-    return !q.Ask || Prompt().Confirm(q.Text);
+    return Session->ConfirmClose();
 }
 
 void TMainWindow::HandleUnexpectedError(const std::string& message)
@@ -595,9 +591,9 @@ bool TMainWindow::event(QEvent* e)
 
 void TMainWindow::closeEvent(QCloseEvent* e)
 {
-    if (BackgroundJobBusy()) {
-        // The job ends first; its cancel is asked for here.
-        ProjectTab->ProjectProgressPanel->RequestCancel();
+    if (Session->Busy()) {
+        // The running operation ends first; its cancel is asked for here.
+        Session->CancelOperation();
         e->ignore();
         return;
     }
@@ -607,17 +603,15 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     }
     if (FirstActivationDone)
         SaveSettings();
-    if (Display) {
-        Display->CloseVideoFile();
-        Display->FreeVideoDisplay();
-    }
+    Session->CloseFiles();
     e->accept();
 }
 
 void TMainWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && ProjectTab->ProjectProgressPanel->Shown()) {
+    if (e->key() == Qt::Key_Escape && Session->Busy()) {
         ProjectTab->ProjectProgressPanel->RequestCancel();
+        Session->CancelOperation();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -630,7 +624,7 @@ void TMainWindow::mousePressEvent(QMouseEvent* e)
 
 void TMainWindow::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (e->mimeData()->hasUrls() && !BackgroundJobBusy())
+    if (e->mimeData()->hasUrls() && !Session->Busy())
         e->acceptProposedAction();
 }
 

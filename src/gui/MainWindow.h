@@ -1,19 +1,21 @@
 #pragma once
 // The main window: the whole editor in one fixed-size window with its own caption row, the video
 // area, the status panels, the scrub bar, the transport row and the pages. It binds to the editor
-// session, calls its commands and shows its state; long operations run on a worker thread.
+// session: it calls the session's commands, shows its state and repaints on its events. Long
+// operations run on the session's worker thread; their events arrive here through queued calls.
 
 #include <QPoint>
+#include <functional>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/EditorSession.h"
+#include "app/OwnerThread.h"
+#include "app/SessionEvents.h"
 #include "app/Settings.h"
-#include "app/WindowRules.h"
 #include "gui/WidgetTexts.h"
-#include "preview/Mpeg2Window.h"
 
 class QLabel;
 class QProgressBar;
@@ -45,7 +47,7 @@ struct TProgramSetup {
     TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
 };
 
-class TMainWindow final : public QWidget {
+class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 496;
@@ -68,19 +70,12 @@ public:
     void btOpenAudioClick();
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
-    // Opens Session.VideoName and Session.AudioName; true when either is open afterwards.
-    bool OpenFiles(bool forceIndex);
-    // Shows frame n of the open video with its status panels.
-    void ShowFrame(int64_t frame);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
     // later ones by saving the log to the known file without asking).
     void HandleUnexpectedError(const std::string& message);
     // Stores or gives back the enabled state of the tool buttons of container.
     void SetButtonsEnabled(QWidget* container, bool enabled);
-    void SetEditingEnabled(bool enabled);
-    // The page rules, after every change of the editor's state.
-    void UpdatePageStates();
-    // The closing question for the current modified marks; true when the window may close.
+    // The closing question; true when the window may close.
     bool CloseQuery();
     // The texts of every translatable control (for the language files).
     const TWidgetTexts& Texts() const { return WidgetTexts; }
@@ -89,10 +84,8 @@ public:
     TUserPrompt& Prompt() const { return *ActivePrompt; }
 
     // --- State -------------------------------------------------------------------------------
-    TEditorSession Session;
+    std::unique_ptr<TEditorSession> Session;
     TSettings Settings;
-    TModifiedMarks Marks;
-    TTableState Tables;
     int ExceptionCount = 0;
     bool RolledUp = false;
     bool FirstActivationDone = false;
@@ -119,8 +112,9 @@ public:
     TOptionsPage* PreferencesTab;
 
 signals:
-    // The window finished opening files (tests and the screenshot script wait for it).
-    void FilesOpened(bool opened);
+    // An opening finished; opened tells whether a video or audio is open (tests and the
+    // screenshot script wait for it).
+    void OpeningFinished(bool opened);
 
 protected:
     bool event(QEvent* e) override;
@@ -135,22 +129,34 @@ private:
     void ConnectCommands();
     void PageChanged(int index);
     void OptionsPageChanged(int index);
-    void NewProject();
-    void CommonOpeningEnd();
-    bool DemuxProgramStream(const std::string& name);
     void ShowLogo(bool logo);
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
+    void ShowResult(const TCommandResult& result);
+    void ShowParameters();
     std::string LanguageFile(const std::string& name) const;
     template <class F> void Guarded(F f);
     // The caption after the first activation and while no file is open.
     static std::string FixedCaption();
 
+    // The session's events.
+    void Post(std::function<void()> task) override;
+    void FilesOpened() override;
+    void FilesClosed() override;
+    void FrameShown(int64_t frame, int64_t timelinePosition) override;
+    void OperationStarted(const TOperationProgress& progress) override;
+    void OperationProgressed(const TOperationProgress& progress) override;
+    void OperationFinished(const TOperationOutcome& outcome) override;
+    void MessageShown(const TSessionMessage& message) override;
+    void CommandStatesChanged(const TCommandStates& states) override;
+
     TWidgetTexts WidgetTexts;
     std::unique_ptr<TQtPrompt> OwnPrompt;
     TUserPrompt* ActivePrompt = nullptr;
     TDecoderApi* Decoder = nullptr;
-    std::unique_ptr<TMpeg2Window> Display;
+    std::unique_ptr<TUserPrompt> PromptRelay;   // hands the session's questions to ActivePrompt
+    std::string ProgressCaptionShown;
+    int64_t ProgressTotalShown = -1;
     std::string CaptionText;
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};

@@ -33,10 +33,10 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     btOpenAudio->setEnabled(false);
     btCheckForCompliance->setEnabled(false);
 
-    auto* gopLabel = new QLabel("GOP Length", ProjectButtonPanel);
-    gopLabel->setObjectName("GOPLengthLabel");
+    GOPLengthLabel = new QLabel("GOP Length", ProjectButtonPanel);
+    GOPLengthLabel->setObjectName("GOPLengthLabel");
     LCDGOPLength = MakeLcdPanel(ProjectButtonPanel, "LCDGOPLength", "Length of the current group of pictures", 40);
-    LCDGOPLength->hide();
+    ShowGopLength(false);
 
     auto* row = new QHBoxLayout(ProjectButtonPanel);
     row->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,7 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
                            btCheckForCompliance})
         row->addWidget(b);
     row->addStretch();
-    row->addWidget(gopLabel);
+    row->addWidget(GOPLengthLabel);
     row->addWidget(LCDGOPLength);
     row->addSpacing(8);
     row->addWidget(btExit);
@@ -79,6 +79,12 @@ void TProjectPage::ShowParameters(const TProjectParameterRows& labels, const TPr
             item->setText(Q(text));
         }
     }
+}
+
+void TProjectPage::ShowGopLength(bool shown)
+{
+    GOPLengthLabel->setVisible(shown);
+    LCDGOPLength->setVisible(shown);
 }
 
 void TProjectPage::resizeEvent(QResizeEvent*)

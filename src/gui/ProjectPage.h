@@ -31,7 +31,10 @@ public:
     QToolButton* btDeMux;
     QToolButton* btCheckForCompliance;
     QToolButton* btExit;
+    QLabel* GOPLengthLabel;
     QLabel* LCDGOPLength;
+    // The GOP length display with its label.
+    void ShowGopLength(bool shown);
     QTableWidget* ProjectParametersGrid;
     TProgressPanel* ProjectProgressPanel;
 

@@ -56,7 +56,6 @@ void Tour(TMainWindow& window, const QString& folder)
     window.RollUpRollDown();
     Save(window, folder, "rolled-up");
     window.RollUpRollDown();
-    window.Marks = TModifiedMarks{};
     QApplication::exit(0);
 }
 
@@ -76,9 +75,11 @@ bool StartScreenshotTour(TMainWindow& window)
         std::vector<std::string> names;
         for (const QString& n : open.split(':', Qt::SkipEmptyParts))
             names.push_back(S(n));
+        if (!folder.isEmpty() && !names.empty())
+            QObject::connect(&window, &TMainWindow::OpeningFinished, &window, [&window, folder] { Tour(window, folder); });
         if (!names.empty())
             window.DropFiles(names);
-        if (!folder.isEmpty())
+        else if (!folder.isEmpty())
             Tour(window, folder);
     });
     return true;

@@ -36,8 +36,8 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     LanguageLabel->hide();
     TranslatorGrid = MakeGrid(this, "TranslatorGrid", {"Key - Do not Translate!", "English", "Current Value"});
     TranslatorGrid->setProperty(TranslateItemsProperty, true);
-    TranslatorGrid->setColumnWidth(0, 130);
-    TranslatorGrid->setColumnWidth(1, 160);
+    TranslatorGrid->setColumnWidth(0, 150);
+    TranslatorGrid->setColumnWidth(1, 150);
     TranslatorGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::AnyKeyPressed);
     TranslatorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);

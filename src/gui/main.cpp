@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -106,7 +107,14 @@ int main(int argc, char** argv)
         window.activateWindow();
     });
     window.show();
-    fw::StartScreenshotTour(window);
+    // The first activation's work runs once the window is up, also where no window manager
+    // activates it (a bare X server).
+    if (!fw::StartScreenshotTour(window)) {
+        QTimer::singleShot(0, &window, [&window] {
+            if (!window.FirstActivation())
+                QApplication::exit(1);
+        });
+    }
     const int result = app.exec();
     app.Window = nullptr;
     return result;

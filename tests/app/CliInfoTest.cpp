@@ -107,3 +107,30 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
 }
+
+TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
+{
+    int status = -1;
+    std::string err;
+    EXPECT_EQ(Cli("--version", &status), "framewright-cli 0.1\n");
+    EXPECT_EQ(status, 0);
+    for (const char* command : {"index", "frames", "info", "sanity", "cut", "grab", "black", "demux"}) {
+        const std::string out = Cli(std::string(command) + " --help", &status);
+        EXPECT_EQ(status, 0) << command;
+        EXPECT_EQ(out.rfind("usage: framewright-cli " + std::string(command), 0), 0u) << out;
+    }
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"demux -o", "option -o needs a value"},
+        {"info --json --language", "option --language needs a value"},
+        {"sanity --json --bogus x.m2v", "unknown option --bogus"},
+        {"info -- --json", "does not exist"},   // after "--" every argument is a name
+    };
+    for (const auto& c : cases) {
+        Cli(c.args, &status, &err);
+        EXPECT_EQ(status, 1) << c.args;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+    }
+}

@@ -29,10 +29,10 @@ struct Editor {
     void Mark(int64_t start, int64_t end)
     {
         Frame = start;
-        Cuts.btEditStartClick();
+        Cuts.MarkStart();
         Frame = end;
-        Cuts.btEditEndClick();
-        Cuts.btSaveEditClick();
+        Cuts.MarkEnd();
+        Cuts.SaveSequence();
     }
 };
 
@@ -87,13 +87,13 @@ TEST(CutList, TrimModeRefusesMarksInsideASequence)
     Editor e(true);
     e.Mark(100, 199);
     e.Frame = 20;
-    e.Cuts.btEditStartClick();
+    e.Cuts.MarkStart();
     e.Frame = 150;
-    e.Cuts.btEditStartClick();
+    e.Cuts.MarkStart();
     ASSERT_EQ(e.Prompt.Messages.size(), 1u);
     EXPECT_EQ(e.Prompt.Messages[0], "In trim mode you cannot set a StartFrame into an existing cut sequence!");
     EXPECT_EQ(e.Markers.PendingStart, 20);
-    e.Cuts.btEditEndClick();
+    e.Cuts.MarkEnd();
     ASSERT_EQ(e.Prompt.Messages.size(), 2u);
     EXPECT_EQ(e.Prompt.Messages[1], "In trim mode you cannot set an EndFrame into an existing cut sequence!");
     EXPECT_EQ(e.Markers.PendingEnd, -1);
@@ -102,7 +102,7 @@ TEST(CutList, TrimModeRefusesMarksInsideASequence)
     Editor s(false);
     s.Mark(100, 199);
     s.Frame = 150;
-    s.Cuts.btEditStartClick();
+    s.Cuts.MarkStart();
     EXPECT_TRUE(s.Prompt.Messages.empty());
     EXPECT_EQ(s.Markers.PendingStart, 150);
 }
@@ -131,7 +131,7 @@ TEST(CutList, DeletingRenumbersAndReenablesTheMode)
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
 
     e.Cuts.SetRecNo(1);   // the row 100-199, CutOrder 2
-    e.Cuts.btDeleteEditClick();
+    e.Cuts.DeleteCurrentSequence();
     EXPECT_EQ(e.Log.Lines.back(), "Cut Point 1 Deleted: 100 -> 199");
     ASSERT_EQ(e.Cuts.Rows().size(), 2u);
     EXPECT_EQ(e.Cuts.Rows()[0].CutOrder, 1);
@@ -140,8 +140,8 @@ TEST(CutList, DeletingRenumbersAndReenablesTheMode)
     EXPECT_TRUE(e.Markers.RowAt(550));
     EXPECT_FALSE(e.Cuts.Controls.EditInTrimModeEnabled);
 
-    e.Cuts.btDeleteEditClick();
-    e.Cuts.btDeleteEditClick();
+    e.Cuts.DeleteCurrentSequence();
+    e.Cuts.DeleteCurrentSequence();
     EXPECT_TRUE(e.Cuts.IsEmpty());
     EXPECT_TRUE(e.Markers.IsEmpty());
     EXPECT_TRUE(e.Cuts.Controls.EditInTrimModeEnabled);
@@ -149,7 +149,7 @@ TEST(CutList, DeletingRenumbersAndReenablesTheMode)
     EXPECT_FALSE(e.Cuts.Controls.SaveEditsEnabled);
     EXPECT_EQ(e.Cuts.Modified, 0);
     const size_t lines = e.Log.Lines.size();
-    e.Cuts.btDeleteEditClick();   // empty table: nothing
+    e.Cuts.DeleteCurrentSequence();   // empty table: nothing
     EXPECT_EQ(e.Log.Lines.size(), lines);
 }
 
@@ -157,17 +157,17 @@ TEST(CutList, SaveWithAMarkUnsetOrReversedDoesNothing)
 {
     Editor e(false);
     e.Frame = 40;
-    e.Cuts.btEditStartClick();
-    e.Cuts.btSaveEditClick();
+    e.Cuts.MarkStart();
+    e.Cuts.SaveSequence();
     EXPECT_TRUE(e.Cuts.IsEmpty());
     e.Frame = 10;
-    e.Cuts.btEditEndClick();
+    e.Cuts.MarkEnd();
     EXPECT_FALSE(e.Markers.PendingControls.SaveEditEnabled);
-    e.Cuts.btSaveEditClick();
+    e.Cuts.SaveSequence();
     EXPECT_TRUE(e.Cuts.IsEmpty());
     EXPECT_TRUE(e.Markers.IsEmpty());
 
-    e.Cuts.btCancelEditClick();
+    e.Cuts.CancelSequence();
     EXPECT_EQ(e.Markers.PendingStart, -1);
     EXPECT_EQ(e.Markers.PendingEnd, -1);
     EXPECT_FALSE(e.Markers.PendingControls.CancelEditEnabled);
@@ -177,8 +177,8 @@ TEST(CutList, RightButtonShortcuts)
 {
     Editor e(false, 1000);
     e.Frame = 20;
-    e.Cuts.btEditStartClick();
-    e.Cuts.btEditEndMouseDown();
+    e.Cuts.MarkStart();
+    e.Cuts.MarkEndAtLastFrame();
     EXPECT_EQ(e.Frame, 999);
     ASSERT_EQ(e.Cuts.Rows().size(), 1u);
     EXPECT_EQ(e.Cuts.Rows()[0].FrameStart, 20);
@@ -187,15 +187,15 @@ TEST(CutList, RightButtonShortcuts)
     // Start at frame 0 from anywhere; a one-frame sequence at the last frame is possible.
     Editor f(false, 1000);
     f.Frame = 500;
-    f.Cuts.btEditStartMouseDown();
+    f.Cuts.MarkStartAtFirstFrame();
     EXPECT_EQ(f.Markers.PendingStart, 0);
     EXPECT_EQ(f.Markers.PendingStartText, "0:00:00:00");
     EXPECT_EQ(f.Markers.PendingControls.StartFrameNumberLabel, "0");
 
     Editor g(false, 1000);
     g.Frame = 999;
-    g.Cuts.btEditStartClick();
-    g.Cuts.btEditEndMouseDown();
+    g.Cuts.MarkStart();
+    g.Cuts.MarkEndAtLastFrame();
     ASSERT_EQ(g.Cuts.Rows().size(), 1u);
     EXPECT_EQ(g.Cuts.Rows()[0].FrameEnd, 999);
     EXPECT_EQ(g.Cuts.Rows()[0].FramesToCut(), 0);
@@ -208,13 +208,13 @@ TEST(CutList, CutOrderCommandsSwapWithTheNextRow)
     e.Mark(200, 210);
     e.Mark(300, 310);
     e.Cuts.SetRecNo(2);
-    e.Cuts.btCutOrderUpClick();
+    e.Cuts.MoveCutOrderUp();
     EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 1);
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 2);
     e.Cuts.SetRecNo(3);
-    e.Cuts.btCutOrderDownClick();   // n = 2 < 3 rows, but no next row: only the current changes
+    e.Cuts.MoveCutOrderDown();   // n = 2 < 3 rows, but no next row: only the current changes
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
-    e.Cuts.btCutOrderDownClick();   // n = 3: nothing
+    e.Cuts.MoveCutOrderDown();   // n = 3: nothing
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
 }
 
@@ -258,11 +258,11 @@ TEST(CutList, ExtraAudioFileRefusesProgramStreams)
     WriteFile(dir.Path("extra.mpg"), {0, 0, 1, 0xBA, 0x44});
     Editor e(false);
     e.Prompt.NextOpen = {dir.Path("extra.ac3")};
-    e.Cuts.btAddExtraAudioFilesClick(dir.Path("track.ac3"));
+    e.Cuts.ChooseExtraAudioFile(dir.Path("track.ac3"));
     EXPECT_EQ(e.Cuts.ExtraAudioFileName, dir.Path("extra.ac3"));
     EXPECT_EQ(e.Prompt.LastChoice.Filter, "Permitted Audio Formats|*.ac3;*.mpa");
     EXPECT_EQ(e.Prompt.LastChoice.InitialDir, dir.Root().string());
     e.Prompt.NextOpen = {dir.Path("extra.mpg")};
-    e.Cuts.btAddExtraAudioFilesClick(dir.Path("track.ac3"));
+    e.Cuts.ChooseExtraAudioFile(dir.Path("track.ac3"));
     EXPECT_EQ(e.Cuts.ExtraAudioFileName, "");
 }

@@ -76,10 +76,10 @@ struct Session {
     void Mark(int64_t s, int64_t e)
     {
         Frame = s;
-        Cuts.btEditStartClick();
+        Cuts.MarkStart();
         Frame = e;
-        Cuts.btEditEndClick();
-        Cuts.btSaveEditClick();
+        Cuts.MarkEnd();
+        Cuts.SaveSequence();
     }
 };
 
@@ -135,7 +135,7 @@ TEST(SaveEdits, SaveWithoutAudioWritesOnlyTheVideoAndReopensTheSource)
     s.Prompt.NextSave = dir.Path("out.m2v");
     TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
     s.Log.Lines.clear();
-    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    const TSaveOutcome o = save.SaveEdits(s.Source);
     EXPECT_EQ(s.Prompt.LastChoice.FileName, fs::path(video).parent_path().string() + "/cut_dvd_Scenes.m2v");
     EXPECT_EQ(s.Prompt.LastChoice.Filter, "Video Files|*.mpv;*.m2v");
     ASSERT_TRUE(o.Ran);
@@ -151,7 +151,7 @@ TEST(SaveEdits, SaveWithoutAudioWritesOnlyTheVideoAndReopensTheSource)
     Session t(video, "", false);
     t.Mark(30, 70);
     TSaveEdits none(t.Prompt, t.Log, nullptr, t.Cuts);
-    EXPECT_FALSE(none.btSaveEditsClick(t.Source).Confirmed);
+    EXPECT_FALSE(none.SaveEdits(t.Source).Confirmed);
     EXPECT_EQ(t.Cuts.Modified, 1);
 }
 
@@ -163,7 +163,7 @@ TEST(SaveEdits, OpenPostEditReopensTheEditedFilesWithTheirIndex)
     s.Mark(50, 99);
     s.Prompt.NextSave = dir.Path("edited.m2v");
     TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
-    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    const TSaveOutcome o = save.SaveEdits(s.Source);
     ASSERT_TRUE(o.VideoWritten);
     ASSERT_TRUE(o.AudioWritten);
     EXPECT_TRUE(o.NewProject);
@@ -195,7 +195,7 @@ TEST(SaveEdits, FailedVideoCutLeavesNoAudioOutput)
         const std::string out = base + ".m2v";
         s.Prompt.NextSave = out;
         TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
-        const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+        const TSaveOutcome o = save.SaveEdits(s.Source);
         EXPECT_TRUE(o.Ran) << c.ext;
         EXPECT_FALSE(o.VideoWritten) << c.ext;
         EXPECT_FALSE(o.AudioWritten) << c.ext;
@@ -215,7 +215,7 @@ TEST(SaveEdits, OutputOverASourceIsRefused)
     s.Mark(30, 70);
     s.Prompt.NextSave = dir.Path("v.m2v");
     TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
-    const TSaveOutcome o = save.btSaveEditsClick(s.Source);
+    const TSaveOutcome o = save.SaveEdits(s.Source);
     EXPECT_FALSE(o.Ran);
     ASSERT_EQ(s.Prompt.Messages.size(), 1u);
     EXPECT_EQ(ReadFile(dir.Path("v.m2v")), before);
@@ -225,7 +225,7 @@ TEST(SaveEdits, OutputOverASourceIsRefused)
     t.Mark(30, 70);
     t.Prompt.NextSave = dir.Path("out.ac3");
     TSaveEdits twice(t.Prompt, t.Log, nullptr, t.Cuts);
-    EXPECT_FALSE(twice.btSaveEditsClick(t.Source).Ran);
+    EXPECT_FALSE(twice.SaveEdits(t.Source).Ran);
     ASSERT_EQ(t.Prompt.Messages.size(), 1u);
     EXPECT_EQ(t.Prompt.Messages[0], "File \"" + dir.Path("out.ac3") + "\" would be written twice: choose another name.");
     EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));

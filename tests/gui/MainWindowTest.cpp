@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/IniFile.h"
 #include "core/Messages.h"
@@ -115,7 +116,7 @@ struct TWindowFixture {
     }
     ~TWindowFixture()
     {
-        Window->Marks = TModifiedMarks{};
+        Prompt.Answer = true;
         Window->close();
         Window.reset();
         SetCurrentLanguageFile("");
@@ -161,7 +162,7 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(Q(video)), QUrl::fromLocalFile(Q(audio))});
-    QSignalSpy opened(&w, &TMainWindow::FilesOpened);
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     // As a file manager's drag arrives: enter, move, drop.
     QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &enter);
@@ -173,9 +174,9 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     ASSERT_TRUE(opened.wait(60000)) << (f.Prompt.Shown.empty() ? "" : f.Prompt.Shown.back());
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
 
-    EXPECT_TRUE(w.Session.VideoOpen);
-    EXPECT_TRUE(w.Session.AudioOpen);
-    EXPECT_EQ(w.Session.AudioName, audio);
+    EXPECT_TRUE(w.Session->VideoOpen());
+    EXPECT_TRUE(w.Session->AudioOpen());
+    EXPECT_EQ(w.Session->AudioName(), audio);
     EXPECT_EQ(w.Caption->Caption(), "Framewright - my clip.m2v + my clip.mpa");
     EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(0, 1)->text(), "my clip.m2v");
     EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(6, 1)->text(), "50 (0 ... 49)");
@@ -212,9 +213,11 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     TMainWindow& w = *f.Window;
     const auto [video, audio] = CopyClip(f.Dir);
     f.Prompt.Files = {video};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     w.ProjectTab->btOpenAudioVideo->click();
-    EXPECT_TRUE(w.Session.VideoOpen);
-    EXPECT_EQ(w.Session.AudioName, audio);
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_TRUE(w.Session->VideoOpen());
+    EXPECT_EQ(w.Session->AudioName(), audio);
     ASSERT_FALSE(f.Prompt.Titles.empty());
     EXPECT_EQ(f.Prompt.Titles.back(), "Open Video (and associated Audio) File");
     EXPECT_EQ(w.Settings.Value("OpenAudioVideoFilesDialog.InitialDir"), f.Dir.Root().string());
@@ -223,10 +226,10 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     w.ProjectTab->btOpenAudioVideo->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "info: You have chosen to open the current Video/Audio again. Nothing will be changed!");
-    EXPECT_TRUE(w.Session.VideoOpen);
+    EXPECT_TRUE(w.Session->VideoOpen());
     // Cancelling the dialog leaves everything open.
     w.ProjectTab->btOpenAudioVideo->click();
-    EXPECT_TRUE(w.Session.VideoOpen);
+    EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
 }
 
@@ -329,10 +332,16 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     TWindowFixture f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
-    w.Marks.Subtitles = 2;   // one language unsaved: no question
-    EXPECT_TRUE(w.CloseQuery());
+    EXPECT_TRUE(w.CloseQuery());   // nothing unsaved: no question
     EXPECT_TRUE(f.Prompt.Shown.empty());
-    w.Marks.Cuts = 1;
+    f.Prompt.Files = {CopyClip(f.Dir).first};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    ASSERT_TRUE(w.Session->MarkCutStartAtFirstFrame().Ok);
+    ASSERT_TRUE(w.Session->MarkCutEndAtLastFrame().Ok);
+    ASSERT_EQ(w.Session->ModifiedMarks().Cuts, 1);
+    f.Prompt.Shown.clear();
     f.Prompt.Answer = false;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
@@ -414,4 +423,28 @@ TEST(MainWindow, SecondStartHandsOverToTheFirst)
     EXPECT_TRUE(activated.wait(5000));
     second.join();
     EXPECT_TRUE(handedOver);
+}
+
+TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const std::string bad = f.Dir.Path("broken.m2v");
+    {
+        // A sequence header start code and then rubbish, as a truncated download leaves it.
+        std::ofstream out(bad, std::ios::binary);
+        out << std::string("\x00\x00\x01\xB3", 4);
+        for (int i = 0; i < 20000; ++i)
+            out.put(static_cast<char>((i * 131) % 251));
+    }
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.DropFiles({bad});
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_FALSE(opened.takeFirst().at(0).toBool());
+    EXPECT_FALSE(w.Session->VideoOpen());
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_EQ(f.Prompt.Shown[0].rfind("error: ", 0), 0u) << f.Prompt.Shown[0];
+    EXPECT_TRUE(w.Logo->isVisibleTo(&w));
+    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
 }

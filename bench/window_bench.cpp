@@ -1,0 +1,117 @@
+// The window's timings on the offscreen platform, printed as "name value unit" lines:
+//   start  <ms>     constructing the main window (decoder loaded) until it is shown, and the same
+//                   for a bare window of the same size (the toolkit's own cost) in the same run;
+//   index  <ms> p99 <ms> max <ms>
+//                   opening a video whose index does not exist yet through the window, and the
+//                   event loop's delays measured by a 10 ms timer probe meanwhile;
+//   reopen <ms>     opening the same video again with its valid index until frame 0 is shown.
+// Usage: window_bench DATA-FOLDER VIDEO
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "app/EditorSession.h"
+#include "app/Settings.h"
+#include "gui/MainWindow.h"
+#include "preview/Mpeg2decoder.h"
+
+namespace {
+
+// Answers nothing and shows nothing: a benchmark has nobody to ask.
+class TSilentPrompt : public fw::TUserPrompt {
+public:
+    void Information(const std::string& text) override { std::fprintf(stderr, "info: %s\n", text.c_str()); }
+    void Error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+    bool Confirm(const std::string&) override { return true; }
+};
+
+void WaitExposed(QWidget& w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!w.isVisible() && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_bench DATA-FOLDER VIDEO\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string data = argv[1];
+    const std::string video = argv[2];
+
+    QElapsedTimer clock;
+    clock.start();
+    QWidget bare;
+    bare.setFixedSize(496, 572);
+    bare.show();
+    WaitExposed(bare);
+    const double bareMs = clock.nsecsElapsed() / 1e6;
+
+    clock.restart();
+    fw::TMpeg2Decoder decoder;
+    decoder.Load(fw::ExecutableFolder());
+    fw::TProgramSetup setup;
+    setup.DataFolder = data;
+    setup.SettingsFile = fw::SettingsFileName(data);
+    setup.Decoder = &decoder;
+    fw::TMainWindow window(setup);
+    TSilentPrompt prompt;
+    window.SetPrompt(&prompt);
+    window.show();
+    WaitExposed(window);
+    if (!window.FirstActivation())
+        return 1;
+    const double startMs = clock.nsecsElapsed() / 1e6;
+    std::printf("start %.1f ms (bare window %.1f ms)\n", startMs, bareMs);
+
+    // Indexing from scratch, with the event loop probed every 10 ms.
+    std::filesystem::remove(std::filesystem::path(video).replace_extension(".frx"));
+    std::vector<double> delays;
+    QElapsedTimer probeClock;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double since = probeClock.nsecsElapsed() / 1e6;
+        delays.push_back(std::max(0.0, since - 10.0));
+        probeClock.restart();
+    });
+    QSignalSpy opened(&window, &fw::TMainWindow::OpeningFinished);
+    clock.restart();
+    probeClock.start();
+    probe.start();
+    window.DropFiles({video});
+    if (!opened.wait(30 * 60 * 1000))
+        return 1;
+    probe.stop();
+    const double indexMs = clock.nsecsElapsed() / 1e6;
+    std::sort(delays.begin(), delays.end());
+    const double p99 = delays.empty() ? 0 : delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+    std::printf("index %.1f ms frames %lld p99 %.1f ms max %.1f ms probes %zu\n", indexMs,
+                static_cast<long long>(window.Session->FrameCount()), p99, delays.empty() ? 0 : delays.back(),
+                delays.size());
+
+    // The same video again, its index valid: until frame 0 is shown.
+    window.Session->CloseFiles();
+    QCoreApplication::processEvents();
+    clock.restart();
+    window.DropFiles({video});
+    if (!opened.wait(60 * 1000))
+        return 1;
+    std::printf("reopen %.1f ms index reused %s\n", clock.nsecsElapsed() / 1e6,
+                window.Session->VideoIndexReused() ? "yes" : "no");
+    return 0;
+}

@@ -1,0 +1,253 @@
+// The main window's side of the editor session: the file commands it starts and the events it
+// shows.
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/EditorSession.h"
+#include "gui/CaptionBar.h"
+#include "gui/DialogTexts.h"
+#include "gui/ChapterPage.h"
+#include "gui/DisplayArea.h"
+#include "gui/EditsPage.h"
+#include "gui/SubtitlePage.h"
+#include "gui/GuiText.h"
+#include "gui/LogPage.h"
+#include "gui/MainWindow.h"
+#include "gui/ProgressPanel.h"
+#include "gui/ProjectPage.h"
+#include "gui/StatusPanels.h"
+#include "gui/TransportRow.h"
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* FrameTypeText(int type)
+{
+    switch (type) {
+    case 1: return "I";
+    case 2: return "P";
+    case 3: return "B";
+    case 4: return "D";
+    default: return "?";
+    }
+}
+
+} // namespace
+
+std::string TMainWindow::FixedCaption()
+{
+    return "Framewright Version 2.0";
+}
+
+void TMainWindow::ShowResult(const TCommandResult& result)
+{
+    if (result.Message.empty())
+        return;
+    if (result.Ok)
+        Prompt().Information(result.Message);
+    else
+        Prompt().Error(result.Message);
+}
+
+void TMainWindow::ShowParameters()
+{
+    ProjectTab->ShowParameters(ProjectParameterLabels(), Session->ProjectParameterValues());
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+void TMainWindow::btOpenAudioVideoClick()
+{
+    TUserPrompt::TFileChoice choice;
+    choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
+    choice.Filter = DialogText("OpenAudioVideoFilesDialog.Filter");
+    choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
+    const auto files = Prompt().OpenFiles(choice);
+    if (files.empty())
+        return;
+    const std::string name = files.front();
+    Settings.Set("OpenAudioVideoFilesDialog.InitialDir", fs::path(name).parent_path().string());
+    const TCommandResult result = Session->OpenFiles(name);
+    // "The same file again" is a notice, not a failure.
+    if (!result.Ok && result.Message == Msg("ProjErr6"))
+        Prompt().Information(result.Message);
+    else
+        ShowResult(result);
+}
+
+void TMainWindow::DropFiles(const std::vector<std::string>& names)
+{
+    raise();
+    activateWindow();
+    ShowResult(Session->OpenDroppedFiles(names));
+}
+
+void TMainWindow::btOpenAudioClick()
+{
+    std::string filter = DialogText("OpenAudioDialog.Filter");
+    std::string upper = filter;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find(".WAV") == std::string::npos)
+        filter += ";*.wav";
+    TUserPrompt::TFileChoice choice;
+    choice.Title = DialogText("OpenAudioDialog.Title");
+    choice.Filter = filter;
+    choice.InitialDir = fs::path(Session->VideoName()).parent_path().string();
+    const auto files = Prompt().OpenFiles(choice);
+    if (!files.empty())
+        ShowResult(Session->OpenAudio(files.front()));
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void TMainWindow::Post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void TMainWindow::FilesOpened()
+{
+    const bool video = Session->VideoOpen();
+    ShowLogo(!video);
+    if (video) {
+        // Once a video has been open, the DVD player is no longer offered.
+        Caption->btDVDPlayer->hide();
+        TrackBar->blockSignals(true);
+        TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
+        TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
+        TrackBar->blockSignals(false);
+    }
+    TrackBar->setEnabled(video);
+    SetCaptionText(Session->Caption());
+    ShowParameters();
+    PageControl->setCurrentWidget(ProjectTab);
+}
+
+void TMainWindow::FilesClosed()
+{
+    DisplayArea->ClearPicture();
+    ShowLogo(true);
+    TrackBar->blockSignals(true);
+    TrackBar->setRange(0, 0);
+    TrackBar->blockSignals(false);
+    TrackBar->setEnabled(false);
+    ShowParameters();
+    LogTab->WriteLogHeader();
+    SetCaptionText(FixedCaption());
+}
+
+void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
+{
+    const TFrameIndexRow* row = Session->FrameIndexTable().Find(frame);
+    const TFrameRateState& rates = Session->Rates();
+    TTimeCode tc;
+    rates.FramesToTimeCode(frame, tc);
+    QString audioTime;
+    if (Session->AudioOpen())
+        audioTime = Q(FormatTimeCode(MillisecondsToTimeCode(static_cast<int64_t>(frame * rates.FrameDuration)),
+                                     rates.FrameRate));
+    MainStatusPanel->Show(audioTime, QString::number(frame), row ? FrameTypeText(row->FrameType) : "",
+                          Q(FormatTimeCode(tc, rates.FrameRate)));
+    if (row)
+        ProjectTab->LCDGOPLength->setText(QString::number(row->GOPLength));
+    TrackBar->blockSignals(true);
+    TrackBar->setValue(static_cast<int>(std::clamp<int64_t>(timelinePosition, 0, INT32_MAX)));
+    TrackBar->blockSignals(false);
+}
+
+void TMainWindow::OperationStarted(const TOperationProgress& progress)
+{
+    TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
+    ProgressCaptionShown.clear();
+    ProgressTotalShown = -1;
+    panel->ShowProgress();
+    OperationProgressed(progress);
+}
+
+void TMainWindow::OperationProgressed(const TOperationProgress& progress)
+{
+    TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
+    if (!panel->Shown())
+        panel->ShowProgress();
+    if (!progress.Caption.empty() && progress.Caption != ProgressCaptionShown) {
+        ProgressCaptionShown = progress.Caption;
+        // The session's captions are complete texts already: shown and logged as they are.
+        panel->ProgressMessage(0, progress.Caption);
+        panel->ResetProgress();
+    }
+    if (progress.Total > 0 && progress.Total != ProgressTotalShown) {
+        ProgressTotalShown = progress.Total;
+        panel->SetProgressTotal(progress.Total);
+    }
+    panel->StepProgress(progress.Position);
+}
+
+void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
+{
+    ProjectTab->ProjectProgressPanel->HideProgress();
+    if (!outcome.Cancelled)
+        ShowResult(outcome.Result);
+    if (outcome.Kind == TLongOperationKind::Indexing) {
+        // The frame index table and the parameters are filled after the files opened: show them
+        // now. A failed opening leaves nothing open.
+        if (Session->VideoOpen() || Session->AudioOpen())
+            FilesOpened();
+        else
+            FilesClosed();
+        CommandStatesChanged(Session->CommandStates());
+        emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
+    }
+}
+
+void TMainWindow::MessageShown(const TSessionMessage& message)
+{
+    if (message.Kind == TMessageKind::Error)
+        Prompt().Error(message.Text);
+    else
+        Prompt().Information(message.Text);
+}
+
+void TMainWindow::CommandStatesChanged(const TCommandStates& s)
+{
+    ProjectTab->btOpenAudioVideo->setEnabled(s.OpenFiles);
+    ProjectTab->btOpenAudio->setEnabled(s.OpenAudio);
+    ProjectTab->btDeMux->setEnabled(s.Demultiplex);
+    ProjectTab->btCheckForCompliance->setEnabled(s.CheckForCompliance);
+    ProjectTab->btSaveProject->setEnabled(s.SaveProject);
+    ProjectTab->btNewProject->setEnabled(!s.Busy);
+    ProjectTab->ShowGopLength(s.ShowGopLength);
+    PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChaptersPage);
+    PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitlesPage);
+    PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsPage);
+    PageControl->tabBar()->setEnabled(!s.Busy);
+    TrackBar->setEnabled(!s.Busy && Session->VideoOpen());
+    const std::pair<QToolButton*, bool> transport[] = {
+        {MainButtonPanel->btRewind, s.Rewind},
+        {MainButtonPanel->btPlay, s.Play},
+        {MainButtonPanel->btPreviousFrame, s.StepBack},
+        {MainButtonPanel->btNextFrame, s.StepForward},
+        {MainButtonPanel->btPreviousIFrame, s.IFrameStepBack},
+        {MainButtonPanel->btNextIFrame, s.IFrameStepForward},
+        {MainButtonPanel->btSearchBlackFrame, s.FindBlackFrame},
+        {MainButtonPanel->btGoToStartFrame, s.GoToStartFrame},
+        {MainButtonPanel->btGoToEndFrame, s.GoToEndFrame},
+        {MainButtonPanel->btScreenCapture, s.ScreenCapture},
+    };
+    for (const auto& [button, enabled] : transport)
+        button->setEnabled(enabled);
+    // Playback comes with the preview; until then the play and stop buttons stay off.
+    MainButtonPanel->btPlay->setEnabled(false);
+    MainButtonPanel->btStop->setEnabled(false);
+}
+
+} // namespace fw
