@@ -134,8 +134,8 @@ void TDvdRegisterForm::ShowBeside(QWidget* player)
 {
     const QRect frame = player->frameGeometry();
     resize(width(), player->height());
-    move(frame.left() - frameGeometry().width(), frame.top());
     show();
+    move(frame.left() - frameGeometry().width(), frame.top());
 }
 
 void TDvdRegisterForm::ReturnFocus()

@@ -110,8 +110,8 @@ void TDvdUserOpsForm::ShowBeside(QWidget* player)
 {
     const QRect frame = player->frameGeometry();
     resize(width(), player->height());
-    move(frame.left() + frame.width(), frame.top());
     show();
+    move(frame.left() + frame.width(), frame.top());
 }
 
 void TDvdUserOpsForm::showEvent(QShowEvent* e)
