@@ -24,6 +24,7 @@
 #include "gui/Controls.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
+#include "gui/DvdVideoDecoder.h"
 #include "gui/GuiText.h"
 
 namespace fw {
@@ -35,7 +36,7 @@ namespace {
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
     PictureWidth = 720, TickMs = 40, MaxCatchUpMs = 1000,
-    StatusChars = 20, TimeCodeChars = 10,
+    StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
 // The video area: black, with the menu's buttons outlined where the picture has them. It hands its
@@ -61,15 +62,19 @@ private:
     std::function<void(QPainter&)> Paint;
 };
 
+// A button with a short word on it, as wide as the word.
 QToolButton* Glyph(QWidget* parent, const char* name, const char* hint, const QString& glyph)
 {
-    return MakeGlyphButton(parent, name, hint, glyph);
+    QToolButton* b = MakeGlyphButton(parent, name, hint, glyph);
+    b->setFixedSize(std::max(26, b->fontMetrics().horizontalAdvance(glyph) + 12), 26);
+    return b;
 }
 
 } // namespace
 
 TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>())
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>()),
+      Video(std::make_unique<TDvdVideoDecoder>())
 {
     setObjectName("DVDPlayer");
     setWindowTitle(QStringLiteral("Framewright Version 2.0"));
@@ -79,15 +84,16 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     VideoArea->setFixedSize(ClientWidth, VideoHeight);
     VideoArea->installEventFilter(this);
 
-    StatusLabel = MakeLcdPanel(this, "StatusLabel", "", StatusChars);
+    StatusLabel = MakeLcdPanel(this, "StatusLabel", "", StatusPanelWidth);
     StatusLabel->setText(QStringLiteral("No DVD Volume"));
-    TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "", TimeCodeChars);
+    TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "", TimeCodePanelWidth);
     TimeCodePanel->setText(QStringLiteral("0:00:00;00"));
     btRollUpRollDown = MakeToolButton(this, "btRollUpRollDown", "Minimize", QStyle::SP_TitleBarMinButton);
     btCaptionClose = MakeToolButton(this, "btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(2, 2, 2, 2);
-    statusRow->addWidget(StatusLabel, 1);
+    statusRow->addWidget(StatusLabel);
+    statusRow->addStretch(1);
     statusRow->addWidget(TimeCodePanel);
     statusRow->addWidget(btRollUpRollDown);
     statusRow->addWidget(btCaptionClose);
@@ -162,7 +168,7 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
         TimeCodePanel->setText(QString::asprintf("0:00:%2.2d;00", StillSeconds));
     });
 
-    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
+    ConnectNavigator();
     connect(btCaptionClose, &QToolButton::clicked, this, &QWidget::close);
     connect(btExit, &QToolButton::clicked, this, &QWidget::close);
     connect(btRollUpRollDown, &QToolButton::clicked, this, &TDvdPlayerWindow::RollUpDown);
@@ -172,6 +178,29 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
 }
 
 TDvdPlayerWindow::~TDvdPlayerWindow() = default;
+
+void TDvdPlayerWindow::ConnectNavigator()
+{
+    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
+    Nav->SetBlockSinks([](const TDvdCellInfo&) {},
+                       [this](const uint8_t* blocks, int count) { Video->Feed(blocks, count); });
+}
+
+uint64_t TDvdPlayerWindow::PicturesDecoded() const
+{
+    return Video->Picture().Serial;
+}
+
+void TDvdPlayerWindow::ShowNewPicture()
+{
+    const TDvdPicture& pic = Video->Picture();
+    if (pic.Serial == ShownSerial || pic.Width <= 0)
+        return;
+    ShownSerial = pic.Serial;
+    Shown = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
+    PictureHeight = pic.Height;
+    VideoArea->update();
+}
 
 void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
 {
@@ -221,8 +250,8 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     btOpenCompilation = MakeToolButton(page, "btOpenCompilation", "Open most recent Discwright compilation",
                                        QStyle::SP_DirOpenIcon);
     btOpenDVD = MakeToolButton(page, "btOpenDVD", "Open DVD", QStyle::SP_DriveDVDIcon);
-    btShowRegisters = MakeGlyphButton(page, "btShowRegisters", "DVD Registers", QStringLiteral("Registers"));
-    btShowUserOps = MakeGlyphButton(page, "btShowUserOps", "Prohibited User-Ops", QStringLiteral("User-Ops"));
+    btShowRegisters = Glyph(page, "btShowRegisters", "DVD Registers", QStringLiteral("Registers"));
+    btShowUserOps = Glyph(page, "btShowUserOps", "Prohibited User-Ops", QStringLiteral("User-Ops"));
     btExit = MakeToolButton(page, "btExit", "Exit Application", QStyle::SP_DialogCloseButton);
     DVDPath = new QLineEdit(page);
     DVDPath->setObjectName("DVDPath");
@@ -321,7 +350,9 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
     TitleInfo = {};
     RegisterForm->ResetRegisterView();
     Nav = std::make_unique<TDvdNavigator>();
-    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
+    Video = std::make_unique<TDvdVideoDecoder>();
+    Shown = QImage();
+    ConnectNavigator();
     Active = true;
     UserOpsForm->ResetUserOpsView(true);
     PlayMeter->setRange(0, 1);
@@ -348,9 +379,13 @@ void TDvdPlayerWindow::StepTo(int64_t clockMs)
 {
     while (Active && Nav->ClockMs() < clockMs) {
         const TStepResult r = Nav->Step();
-        if (r != StepPlayed)
+        if (r != StepPlayed) {
+            if (r == StepWaiting)
+                Video->Drain();
             break;
+        }
     }
+    ShowNewPicture();
 }
 
 void TDvdPlayerWindow::Tick()
@@ -423,6 +458,8 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         break;
     }
     case EventStillOn:
+        Video->Drain();
+        ShowNewPicture();
         if (e.A <= 0) {
             StatusLabel->setText(QMsg("DVD09"));
         } else {
@@ -533,27 +570,45 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
     e->accept();   // every key is the player's
 }
 
+QRect TDvdPlayerWindow::PictureRect() const
+{
+    const double aspect = Video->Picture().Width > 0 ? Video->Picture().DisplayAspect : 4.0 / 3.0;
+    const int w = VideoArea->width(), h = VideoArea->height();
+    if (w >= h * aspect) {
+        const int pw = int(h * aspect + 0.5);
+        return {(w - pw) / 2, 0, pw, h};
+    }
+    const int ph = int(w / aspect + 0.5);
+    return {0, (h - ph) / 2, w, ph};
+}
+
 QPoint TDvdPlayerWindow::PicturePoint(const QPoint& p) const
 {
-    return {p.x() * PictureWidth / std::max(1, VideoArea->width()),
-            p.y() * PictureHeight / std::max(1, VideoArea->height())};
+    const QRect r = PictureRect();
+    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * PictureHeight / std::max(1, r.height())};
 }
 
 QRect TDvdPlayerWindow::WidgetRect(const TDvdButton& b) const
 {
-    const double sx = double(VideoArea->width()) / PictureWidth, sy = double(VideoArea->height()) / PictureHeight;
-    return QRect(QPoint(int(b.X0 * sx), int(b.Y0 * sy)), QPoint(int(b.X1 * sx), int(b.Y1 * sy)));
+    const QRect r = PictureRect();
+    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const double sx = double(r.width()) / pw, sy = double(r.height()) / PictureHeight;
+    return QRect(QPoint(r.left() + int(b.X0 * sx), r.top() + int(b.Y0 * sy)),
+                 QPoint(r.left() + int(b.X1 * sx), r.top() + int(b.Y1 * sy)));
 }
 
 void TDvdPlayerWindow::PaintVideo(QPainter& p)
 {
     if (!Active || Nav->Stopped())
         return;
+    if (!Shown.isNull())
+        p.drawImage(PictureRect(), Shown);
     const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         const bool selected = int(i + 1) == Nav->Button();
         p.setPen(QPen(selected ? QColor(255, 220, 0) : QColor(90, 90, 90), selected ? 2 : 1));
-        p.setBrush(selected ? QColor(255, 220, 0, 60) : Qt::NoBrush);
+        p.setBrush(selected ? QBrush(QColor(255, 220, 0, 60)) : QBrush(Qt::NoBrush));
         p.drawRect(WidgetRect(buttons[i]));
     }
 }

@@ -5,6 +5,7 @@
 // the register and user operations views beside it.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -26,6 +27,7 @@ class QToolButton;
 namespace fw {
 
 class TDvdRegisterForm;
+class TDvdVideoDecoder;
 class TDvdUserOpsForm;
 
 class TDvdPlayerWindow final : public QWidget {
@@ -46,6 +48,10 @@ public:
     // Maps a point of the video area to the picture's coordinates.
     QPoint PicturePoint(const QPoint& p) const;
     QRect WidgetRect(const dvd::TDvdButton& b) const;
+    // Where the picture stands in the video area, at its display aspect.
+    QRect PictureRect() const;
+    // Pictures decoded since the window was made.
+    uint64_t PicturesDecoded() const;
 
     const dvd::TDvdNavigator& Navigator() const { return *Nav; }
     bool GraphActive() const { return Active; }
@@ -98,8 +104,13 @@ private:
     void Remote(bool done);
     void RollUpDown();
     void PaintVideo(QPainter& p);
+    void ConnectNavigator();
+    void ShowNewPicture();
 
     std::unique_ptr<dvd::TDvdNavigator> Nav;
+    std::unique_ptr<TDvdVideoDecoder> Video;
+    QImage Shown;
+    uint64_t ShownSerial = 0;
     bool Active = false;
     QTimer* PlayTimer;
     QTimer* StillTimer;

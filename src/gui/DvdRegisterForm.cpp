@@ -35,7 +35,7 @@ QTableWidget* MakeRegisterGrid(QWidget* parent, const char* name, const char* nu
     g->setFocusPolicy(Qt::NoFocus);
     g->setRowCount(rows);
     g->setColumnWidth(ColumnNumber, 26);
-    g->setColumnWidth(ColumnName, 170);
+    g->setColumnWidth(ColumnName, 190);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < 3; ++c)
             g->setItem(r, c, new QTableWidgetItem);
@@ -84,7 +84,7 @@ TDvdRegisterForm::TDvdRegisterForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(JvSplitter1);
-    resize(380, 560);
+    resize(430, 560);
 
     Timer = new QTimer(this);
     Timer->setInterval(RefreshMs);
