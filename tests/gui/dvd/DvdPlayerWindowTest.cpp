@@ -54,6 +54,9 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
     EXPECT_EQ(w.StatusLabel->text(), "Menu");
     ASSERT_EQ(w.Navigator().ButtonCount(), 2);
+    // The menu's still picture is decoded and stands at 4:3 in the middle of the video area.
+    EXPECT_GT(w.PicturesDecoded(), 0u);
+    EXPECT_EQ(w.PictureRect(), QRect(62, 0, 372, 279));
     // The dialogue's registers are shown before the button is pressed, so that the log says
     // what the button's command changed.
     w.RegisterForm->ReadAllRegisters();
