@@ -112,6 +112,9 @@ void TEditorSession::Emit(const std::function<void(TSessionObserver&)>& f)
 
 int64_t TEditorSession::CurrentFrame() const
 {
+    // The black frame search moves the display on the worker; the owner keeps what it last saw.
+    if (Running)
+        return ShownFrame;
     return IsVideoOpen ? Window->CurrentFrame : Position;
 }
 
@@ -258,30 +261,28 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
     return TCommandResult::Done();
 }
 
-TCommandResult TEditorSession::Undo()
+// Takes the last step of from back, keeping the present state as a step of to.
+TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to)
 {
     if (Running)
         return Refuse();
-    if (UndoSteps.empty())
+    if (from.empty())
         return TCommandResult::Failed();
-    RedoSteps.push_back(Snapshot());
-    Restore(UndoSteps.back());
-    UndoSteps.pop_back();
+    to.push_back(Snapshot());
+    Restore(from.back());
+    from.pop_back();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
+TCommandResult TEditorSession::Undo()
+{
+    return StepBetween(UndoSteps, RedoSteps);
+}
+
 TCommandResult TEditorSession::Redo()
 {
-    if (Running)
-        return Refuse();
-    if (RedoSteps.empty())
-        return TCommandResult::Failed();
-    UndoSteps.push_back(Snapshot());
-    Restore(RedoSteps.back());
-    RedoSteps.pop_back();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return StepBetween(RedoSteps, UndoSteps);
 }
 
 // --- Closing ---------------------------------------------------------------------------------------
@@ -294,6 +295,9 @@ bool TEditorSession::ConfirmClose()
     if (IsProjectSaved && ChapterMark != 1 && SubtitleMark != 1 && cuts != 1)
         return true;
     std::string text = Msg("WarnUser1");
+    // A language file cannot hold the heading's line break: it is added where it is missing.
+    if (text.empty() || text.back() != '\n')
+        text += "\r\n";
     auto line = [&](const char* key) { text += Msg(key) + "\r\n"; };
     if (!IsProjectSaved)
         line("WarnUser2");

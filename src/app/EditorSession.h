@@ -130,7 +130,8 @@ public:
     // --- Timeline and display -----------------------------------------------------------------
     int64_t TimelinePosition() const { return Position; }
     int64_t LastFrame() const { return TimelineEnd; }   // 2147483647 while nothing is open
-    int64_t CurrentFrame() const;                       // the frame the display shows
+    // The frame the display shows; while an operation runs, the frame shown when it started.
+    int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
     const TAudioPlayer& AudioPlayer() const { return *Player; }
@@ -251,7 +252,10 @@ private:
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
                              bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
-    void ReopenAfterSave(const TSaveOutcome& outcome);
+    // New project, then the files read for it on the worker (the edited ones or the sources).
+    void ReopenAfterSave(TOpenJob& job);
+    // A cut list command that changes no rows, with the busy test and the states after it.
+    TCommandResult OnCutList(void (TCutList::*command)());
     // TableChanged for the cut list and the markers when the cut rows changed in number.
     bool NotifyCutsChanged(size_t rowsBefore);
     void NewProject();
@@ -268,6 +272,7 @@ private:
 
     // Undo.
     TTableSnapshot Snapshot() const;
+    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to);
     void Restore(const TTableSnapshot& s);
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
@@ -331,6 +336,7 @@ private:
     // Timeline.
     int64_t Position = 0;
     int64_t TimelineEnd = 2147483647;
+    int64_t ShownFrame = 0;   // CurrentFrame as last shown on the owner thread
 
     // Tables.
     TFrameControl Markers;

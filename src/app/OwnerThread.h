@@ -1,8 +1,9 @@
 #pragma once
 // The session's way back to the thread that owns it. A long operation runs on the session's
 // worker thread; its progress and its result are handed to Post and applied where the session
-// lives. The window implements Post with a queued call into its event loop; the command line and
-// tests use TTaskQueue and pump it themselves.
+// lives. The window implements Post with a queued call into its event loop (with Qt:
+// QMetaObject::invokeMethod(object, task, Qt::QueuedConnection)); the command line and tests use
+// TTaskQueue and pump it themselves.
 
 #include <condition_variable>
 #include <cstddef>

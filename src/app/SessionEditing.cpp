@@ -35,31 +35,28 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
 }
 
-TCommandResult TEditorSession::MarkCutStart()
+TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())
 {
     if (Running)
         return Refuse();
-    Cuts->MarkStart();
+    ((*Cuts).*command)();
     RefreshCommandStates();
     return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MarkCutStart()
+{
+    return OnCutList(&TCutList::MarkStart);
 }
 
 TCommandResult TEditorSession::MarkCutStartAtFirstFrame()
 {
-    if (Running)
-        return Refuse();
-    Cuts->MarkStartAtFirstFrame();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::MarkStartAtFirstFrame);
 }
 
 TCommandResult TEditorSession::MarkCutEnd()
 {
-    if (Running)
-        return Refuse();
-    Cuts->MarkEnd();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::MarkEnd);
 }
 
 TCommandResult TEditorSession::MarkCutEndAtLastFrame()
@@ -85,11 +82,7 @@ TCommandResult TEditorSession::SaveCut()
 
 TCommandResult TEditorSession::CancelCut()
 {
-    if (Running)
-        return Refuse();
-    Cuts->CancelSequence();
-    RefreshCommandStates();
-    return TCommandResult::Done();
+    return OnCutList(&TCutList::CancelSequence);
 }
 
 TCommandResult TEditorSession::SelectCut(int recNo)
@@ -171,9 +164,26 @@ TCommandResult TEditorSession::SaveEdits()
     if (Window->Decoder().Available())
         Window->CloseVideoFile();
     Player->Close();
+    // The files opened afterwards are read on the worker too: the edited ones (with OpenPostEdit
+    // and a written video) or the sources, whose index files are normally there already.
+    auto reopen = std::make_shared<TOpenJob>();
+    reopen->Ports = MakePorts(TLongOperationKind::Indexing, false);
+    const bool openEdited = Cuts->Options.OpenPostEdit;
     StartOperation(
-        TLongOperationKind::Cutting, [save, source, outcome] { save->RunCut(*source, *outcome); },
-        [this, save, source, outcome, ports, rowsBefore] {
+        TLongOperationKind::Cutting,
+        [save, source, outcome, reopen, openEdited] {
+            save->RunCut(*source, *outcome);
+            const bool edited = openEdited && outcome->VideoWritten;
+            reopen->Video = edited ? save->VideoOutput : source->VideoName;
+            reopen->Audio = edited ? (outcome->AudioWritten ? save->AudioOutput : std::string()) : source->AudioName;
+            reopen->IndexVideo = !reopen->Video.empty();
+            reopen->IndexAudio = !reopen->Audio.empty();
+            if (reopen->IndexVideo)
+                reopen->VideoRc = AnalyseVideo(reopen->Video, false, reopen->Flags, reopen->VideoResult);
+            if (reopen->IndexAudio)
+                reopen->AudioRc = AnalyseAudio(reopen->Audio, false, reopen->AudioResult);
+        },
+        [this, save, source, outcome, ports, rowsBefore, reopen] {
             const bool cancelled = ports->CancelRequested;
             save->FinishSave(*source, *outcome);
             SaveResult = *outcome;
@@ -188,31 +198,17 @@ TCommandResult TEditorSession::SaveEdits()
                 r = TCommandResult::Failed(MsgFormat("MP30", save->VideoOutput));
             else if (!save->AudioOutput.empty() && !outcome->AudioWritten)
                 r = TCommandResult::Failed(MsgFormat("MP30", save->AudioOutput));
-            ReopenAfterSave(*outcome);
+            ReopenAfterSave(*reopen);
             NotifyMarks();
             FinishOperation(TLongOperationKind::Cutting, r);
         });
     return Started();
 }
 
-void TEditorSession::ReopenAfterSave(const TSaveOutcome& outcome)
+void TEditorSession::ReopenAfterSave(TOpenJob& job)
 {
-    // The files come back as an opening that reads their indexes: the edited video is new, the
-    // sources are indexed again only when their index files are gone.
-    const std::string video = outcome.ReopenVideo.empty() ? Video : outcome.ReopenVideo;
-    const std::string audio = outcome.ReopenVideo.empty() ? Audio : outcome.ReopenAudio;
     NewProject();
-    auto job = std::make_shared<TOpenJob>();
-    job->Video = video;
-    job->Audio = audio;
-    job->IndexVideo = !video.empty();
-    job->IndexAudio = !audio.empty();
-    job->Ports = MakePorts(TLongOperationKind::Indexing, false);
-    if (job->IndexVideo)
-        job->VideoRc = AnalyseVideo(video, false, job->Flags, job->VideoResult);
-    if (job->IndexAudio)
-        job->AudioRc = AnalyseAudio(audio, false, job->AudioResult);
-    ApplyOpen(*job);
+    ApplyOpen(job);
     if (!IsVideoOpen && !IsAudioOpen)
         ShowMessage(TMessageKind::Error, Msg("PRG8", MsgPlace::Save));
 }

@@ -132,8 +132,9 @@ TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
         return TCommandResult::Failed();
     LoadedVideo = Video;
     LoadedAudio.clear();
-    const TCommandResult r = StartOpen(Video, audioName, false, false, true);
-    return r;
+    // The tables are emptied by the opening: the project has changed.
+    IsProjectSaved = false;
+    return StartOpen(Video, audioName, false, false, true);
 }
 
 TCommandResult TEditorSession::CloseFiles()

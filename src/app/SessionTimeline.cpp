@@ -48,9 +48,10 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
         else
             Player->Seek(Round((Round(AudioMs / RateState.FrameDuration) - 1) * RateState.FrameDuration));
     }
+    const int64_t shown = IsVideoOpen ? Window->CurrentFrame : Position;
+    ShownFrame = shown;
     if (IsVideoOpen || IsAudioOpen)
-        Markers.RefreshPendingMarks(CurrentFrame());
-    const int64_t shown = CurrentFrame();
+        Markers.RefreshPendingMarks(shown);
     Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
 }
 

@@ -48,6 +48,7 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
     ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame", "Time Code", "Picture"});
     ChapterGrid->setProperty(TranslateColumnsProperty, true);
     ChapterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ChapterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -70,6 +70,7 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     EditsGrid = MakeGrid(this, "EditsGrid", {"Cut", "Start Frame", "End Frame", "Start Time", "End Time"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
     EditsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    EditsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -27,7 +27,7 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     btDeleteCurrentSubtitle = MakeToolButton(SubTitlePanel, "btDeleteCurrentSubtitle", "Delete current Subtitle",
                                              QStyle::SP_TrashIcon);
     btSubtitleToggleFrameAndTime = MakeGlyphButton(SubTitlePanel, "btSubtitleToggleFrameAndTime",
-                                                   "Show Frames or Time Codes", "⏱");
+                                                   "Show Frames or Time Codes", "F/T");
     btOpenSubtitles = MakeToolButton(SubTitlePanel, "btOpenSubtitles", "Open Subtitle File", QStyle::SP_DialogOpenButton);
     btSaveSubtitles = MakeToolButton(SubTitlePanel, "btSaveSubtitles", "Save Subtitles", QStyle::SP_DialogSaveButton);
     btSubtitleLanguage1 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage1", "Edit Language 1", "1");
@@ -70,6 +70,7 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
     SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    SubtitleGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -342,3 +342,107 @@ TEST(SessionStory, SessionGoneBeforeItsResultIsApplied)
     loop.Pump();
     SUCCEED();
 }
+
+TEST(SessionStory, DroppedFilesAndAddedAudio)
+{
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);   // movie.m2v with movie.mpa beside it
+    std::filesystem::copy_file(MakeFixture("story.ac3", "-f lavfi -i sine=sample_rate=48000:duration=1 -ac 2 -c:a ac3 "
+                                                        "-b:a 192k -f ac3"),
+                               dir.Path("other.ac3"));
+    std::filesystem::copy_file(dir.Path("movie.mpa"), dir.Path("take.mpa"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> dropped;
+        std::string video, audio;   // "" video: nothing is opened
+    } cases[] = {
+        {"video, audio, audio: the first audio", {video, dir.Path("take.mpa"), dir.Path("other.ac3")}, video,
+         dir.Path("take.mpa")},
+        {"audio first", {dir.Path("other.ac3"), video}, video, dir.Path("other.ac3")},
+        {"video alone: the audio of its name", {video}, video, dir.Path("movie.mpa")},
+        {"audio only: nothing", {dir.Path("other.ac3"), dir.Path("take.mpa")}, "", ""},
+        {"a name without a folder is passed over", {"movie.m2v"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStory story;
+        TEditorSession& s = *story.Session;
+        const TCommandResult r = s.OpenDroppedFiles(c.dropped);
+        story.Settle();
+        if (c.video.empty()) {
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(story.View.Events.empty());
+            continue;
+        }
+        EXPECT_TRUE(s.VideoOpen());
+        EXPECT_EQ(s.VideoName(), c.video);
+        EXPECT_EQ(s.AudioName(), c.audio);
+        EXPECT_TRUE(s.AudioOpen());
+    }
+
+    // Audio added to an open video empties the cut list and leaves the project unsaved.
+    TStory story;
+    TEditorSession& s = *story.Session;
+    std::filesystem::remove(dir.Path("movie.mpa"));
+    s.OpenFiles(video);
+    story.Settle();
+    ASSERT_TRUE(s.VideoOpen());
+    EXPECT_FALSE(s.AudioOpen());
+    EXPECT_TRUE(s.CommandStates().OpenAudio);
+    EXPECT_EQ(s.LastFrame(), 47);
+    s.MarkCutStart();
+    s.SetTimelinePosition(12);
+    s.MarkCutEnd();
+    ASSERT_TRUE(s.SaveCut().Ok);
+    ASSERT_TRUE(s.OpenAudio(dir.Path("take.mpa")).Ok);
+    story.Settle();
+    EXPECT_TRUE(s.AudioOpen());
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    EXPECT_FALSE(s.ProjectSaved());
+    EXPECT_FALSE(s.CommandStates().OpenAudio);
+    EXPECT_TRUE(s.CommandStates().SaveProject);
+    EXPECT_EQ(s.LastFrame(), 49);
+    // Unsaved: a new opening asks first, and No keeps everything.
+    story.Prompt.Answers = {false};
+    EXPECT_FALSE(s.OpenFiles(video).Ok);
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.AudioOpen());
+}
+
+TEST(SessionStory, BlackFrameSearchOnTheWorker)
+{
+    // Frames 24 to 35 are black; I-frames every 12 frames.
+    TTempDir dir;
+    const std::string video = dir.Path("black.m2v");
+    std::filesystem::copy_file(
+        MakeFixture("story-black.m2v",
+                    "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 60 -vf "
+                    "\"drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='between(n,24,35)'\" -g 12 -bf 0 "
+                    "-c:v mpeg2video -b:v 2M -sc_threshold 1000000000 -an -f mpeg2video"),
+        video);
+    TStory story;
+    TEditorSession& s = *story.Session;
+    s.OpenFiles(video);
+    story.Settle();
+    ASSERT_TRUE(s.VideoOpen());
+    ASSERT_TRUE(s.CommandStates().FindBlackFrame);
+    story.View.Take();
+    ASSERT_TRUE(s.FindBlackFrame().Ok);
+    EXPECT_EQ(s.RunningOperation(), TLongOperationKind::BlackFrameSearch);
+    EXPECT_EQ(s.CurrentFrame(), 0);   // the owner's view until the result is applied
+    story.Settle();
+    const auto events = story.View.Take();
+    EXPECT_EQ(events.back(), "finished ok");
+    EXPECT_TRUE(Has(events, "frame 24 at 24"));
+    EXPECT_TRUE(s.LastBlackSearch().Found);
+    EXPECT_EQ(s.CurrentFrame(), 24);
+    EXPECT_EQ(s.TimelinePosition(), 24);
+
+    // The next press looks for the end of the stretch.
+    ASSERT_TRUE(s.FindBlackFrame().Ok);
+    story.Settle();
+    EXPECT_TRUE(s.LastBlackSearch().EndMode);
+    EXPECT_TRUE(s.LastBlackSearch().Found);
+    EXPECT_EQ(s.CurrentFrame(), 36);
+}

@@ -347,6 +347,13 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_NE(f.Prompt.Shown[0].find("Cut points have been set but no cut files have been saved!"), std::string::npos);
+    // In another language the heading keeps its line of its own.
+    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    selector->setCurrentIndex(selector->findText("German"));
+    w.ApplyLanguage();
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(f.Prompt.Shown.size(), 2u);
+    EXPECT_EQ(f.Prompt.Shown[1].rfind("ask: Achtung:\r\nEs wurden Schnittpunkte gesetzt", 0), 0u) << f.Prompt.Shown[1];
     f.Prompt.Answer = true;
     EXPECT_TRUE(w.close());
     // Closing wrote the settings.
