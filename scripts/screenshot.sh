@@ -22,3 +22,34 @@ mkdir -p "$out"
 FRAMEWRIGHT_OPEN="$clip" FRAMEWRIGHT_SCREENSHOTS="$(realpath "$out")" \
   xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/framewright"
 ls "$out"/*.png
+# The DVD player with the register and user operations views beside it, in the first menu of a
+# small dvdauthor-made volume with its second button selected.
+dvd="$work/dvd"
+mkdir -p "$dvd"
+ffmpeg -nostdin -y -v error -f lavfi -i "color=c=navy:size=720x576:rate=25:duration=2" \
+  -f lavfi -i anullsrc=r=48000:cl=stereo -t 2 \
+  -vf "drawbox=x=100:y=100:w=200:h=50:color=white:t=3,drawbox=x=100:y=200:w=200:h=50:color=white:t=3" \
+  -aspect 4:3 -target pal-dvd "$dvd/menu.mpg"
+ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=720x576:rate=25:duration=3 \
+  -f lavfi -i sine=frequency=440:duration=3:sample_rate=48000 -aspect 4:3 -target pal-dvd "$dvd/title.mpg"
+convert -size 720x576 xc:none -fill none -stroke '#ffff00' -strokewidth 4 \
+  -draw 'rectangle 100,100 300,150' -draw 'rectangle 100,200 300,250' -type palette "$dvd/hl.png"
+cat > "$dvd/spu.xml" <<XML
+<subpictures><stream><spu force="yes" start="00:00:00.00" highlight="$dvd/hl.png">
+ <button name="b1" x0="100" y0="100" x1="300" y1="150" down="b2"/><button name="b2" x0="100" y0="200" x1="300" y1="250" up="b1"/>
+</spu></stream></subpictures>
+XML
+spumux -v 0 "$dvd/spu.xml" < "$dvd/menu.mpg" > "$dvd/menu-spu.mpg" 2>/dev/null
+cat > "$dvd/dvd.xml" <<XML
+<dvdauthor dest="$dvd/volume">
+ <vmgm><menus><pgc entry="title">
+  <button name="b1">jump title 1;</button><button name="b2">jump title 1;</button>
+  <vob file="$dvd/menu-spu.mpg" pause="inf"/>
+ </pgc></menus></vmgm>
+ <titleset><titles><pgc><vob file="$dvd/title.mpg"/><post>call vmgm menu 1;</post></pgc></titles></titleset>
+</dvdauthor>
+XML
+VIDEO_FORMAT=PAL dvdauthor -x "$dvd/dvd.xml" >/dev/null 2>&1
+FRAMEWRIGHT_DVD_OPEN="$dvd/volume/VIDEO_TS/VIDEO_TS.IFO" FRAMEWRIGHT_DVD_SCREENSHOT="$(realpath "$out")/dvd-player.png" \
+  xvfb-run -a -s "-screen 0 1440x700x24" "$work/bin/framewright"
+ls "$out"/dvd-player.png

@@ -96,6 +96,8 @@ public:
     THmsf TitleLength() const { return CurDomain == DomainTitle ? CurTitleLength : THmsf{}; }
     int Button() const { return Regs.Sprm[SprmButton] >> ButtonShift; }
     int ButtonCount() const { return int(Buttons.size()); }
+    // The menu buttons shown at the moment, in picture coordinates.
+    const std::vector<TDvdButton>& MenuButtons() const { return Buttons; }
     // The streams playing (-1 none, and after a stop).
     int AudioStream() const { return CurDomain == DomainStop ? -1 : ShownAudio; }
     int SubpictureStream() const { return CurDomain == DomainStop ? -1 : ShownSubpicture; }

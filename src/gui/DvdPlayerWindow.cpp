@@ -1,46 +1,710 @@
 #include "gui/DvdPlayerWindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "gui/Controls.h"
+#include "gui/DvdRegisterForm.h"
+#include "gui/DvdUserOpsForm.h"
+#include "gui/DvdVideoDecoder.h"
+#include "gui/GuiText.h"
 
 namespace fw {
 
-TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+using namespace fw::dvd;
+
+namespace {
+
+enum : int {
+    ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
+    PictureWidth = 720, TickMs = 40, MaxCatchUpMs = 1000,
+    StatusPanelWidth = 300, TimeCodePanelWidth = 110,
+};
+
+// The video area: black, with the menu's buttons outlined where the picture has them. It hands its
+// mouse events to the player through the player's event filter.
+class TVideoWindow final : public QWidget {
+public:
+    TVideoWindow(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), Paint(std::move(paint))
+    {
+        setObjectName("VideoWindow");
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        Paint(p);
+    }
+
+private:
+    std::function<void(QPainter&)> Paint;
+};
+
+// A button with a short word on it, as wide as the word.
+QToolButton* Glyph(QWidget* parent, const char* name, const char* hint, const QString& glyph)
+{
+    QToolButton* b = MakeGlyphButton(parent, name, hint, glyph);
+    b->setFixedSize(std::max(26, b->fontMetrics().horizontalAdvance(glyph) + 12), 26);
+    return b;
+}
+
+} // namespace
+
+TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>()),
+      Video(std::make_unique<TDvdVideoDecoder>())
 {
     setObjectName("DVDPlayer");
-    setWindowTitle("Framewright - DVD Player");
-    VideoArea = new QWidget(this);
-    VideoArea->setObjectName("DVDVideoArea");
-    VideoArea->setFixedSize(496, 279);
-    VideoArea->setStyleSheet(QStringLiteral("background: black;"));
-    btOpenDVD = MakeToolButton(this, "btOpenDVD", "Open DVD", QStyle::SP_DriveDVDIcon);
-    btOpenCompilation = MakeToolButton(this, "btOpenCompilation", "Open most recent Discwright compilation",
-                                       QStyle::SP_DirOpenIcon);
-    btExit = MakeToolButton(this, "btExit", "Close the DVD Player", QStyle::SP_DialogCloseButton);
-    btOpenDVD->setEnabled(false);
-    btOpenCompilation->setEnabled(false);
-    StatusLabel = new QLabel(this);
-    StatusLabel->setObjectName("DVDStatusLabel");
-    connect(btExit, &QToolButton::clicked, this, &QWidget::close);
-    auto* row = new QHBoxLayout;
-    row->addWidget(btOpenDVD);
-    row->addWidget(btOpenCompilation);
-    row->addWidget(StatusLabel, 1);
-    row->addWidget(btExit);
+    setWindowTitle(QStringLiteral("Framewright Version 2.0"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    VideoArea = new TVideoWindow(this, [this](QPainter& p) { PaintVideo(p); });
+    VideoArea->setFixedSize(ClientWidth, VideoHeight);
+    VideoArea->installEventFilter(this);
+
+    StatusLabel = MakeLcdPanel(this, "StatusLabel", "", StatusPanelWidth);
+    StatusLabel->setText(QStringLiteral("No DVD Volume"));
+    TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "", TimeCodePanelWidth);
+    TimeCodePanel->setText(QStringLiteral("0:00:00;00"));
+    btRollUpRollDown = MakeToolButton(this, "btRollUpRollDown", "Minimize", QStyle::SP_TitleBarMinButton);
+    btCaptionClose = MakeToolButton(this, "btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(2, 2, 2, 2);
+    statusRow->addWidget(StatusLabel);
+    statusRow->addStretch(1);
+    statusRow->addWidget(TimeCodePanel);
+    statusRow->addWidget(btRollUpRollDown);
+    statusRow->addWidget(btCaptionClose);
+
+    PlayMeter = new QProgressBar(this);
+    PlayMeter->setObjectName("PlayMeter");
+    PlayMeter->setRange(0, 1);
+    PlayMeter->setValue(0);
+    PlayMeter->setTextVisible(true);
+    PlayMeter->setFormat(QString());
+    PlayMeter->setFixedHeight(14);
+
+    auto* transport = new QHBoxLayout;
+    transport->setContentsMargins(2, 0, 2, 0);
+    transport->setSpacing(1);
+    BuildTransportRow(transport);
+
+    DVDPageControl = new QTabWidget(this);
+    DVDPageControl->setObjectName("DVDPageControl");
+    DVDPageControl->addTab(BuildDvdPage(), QStringLiteral("DVD"));
+    DVDPageControl->addTab(BuildOptionsPage(), QStringLiteral("Options"));
+    LogEdit = new QPlainTextEdit(this);
+    LogEdit->setObjectName("LogEdit");
+    LogEdit->setReadOnly(true);
+    LogEdit->setFocusPolicy(Qt::NoFocus);
+    DVDPageControl->addTab(LogEdit, QStringLiteral("Log"));
+    DVDPageControl->setFocusPolicy(Qt::NoFocus);
+
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
     layout->addWidget(VideoArea);
-    layout->addLayout(row);
-    setFixedSize(sizeHint());
+    layout->addLayout(statusRow);
+    layout->addWidget(PlayMeter);
+    layout->addLayout(transport);
+    layout->addWidget(DVDPageControl, 1);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    RegisterForm = new TDvdRegisterForm(this);
+    RegisterForm->Owner = this;
+    RegisterForm->SetLogSink([this](const std::string& l) { WriteDVDLog(l); });
+    RegisterForm->SetSource([this]() -> std::optional<TDvdRegisters> {
+        if (!Active)
+            return std::nullopt;
+        return Nav->Registers();
+    });
+    RegisterForm->OnShown = [this](bool shown) { btShowRegisters->setEnabled(!shown); };
+    UserOpsForm = new TDvdUserOpsForm(this);
+    UserOpsForm->Owner = this;
+    UserOpsForm->SetLogSink([this](const std::string& l) { WriteDVDLog(l); });
+    UserOpsForm->OnShown = [this](bool shown) { btShowUserOps->setEnabled(!shown); };
+
+    DVDMenus = new QMenu(this);
+    DVDMenus->setObjectName("DVDMenus");
+    const std::pair<const char*, int> menus[] = {
+        {"Title Menu", MenuTitle}, {"Root Menu", MenuRoot}, {"Sub-picture Menu", MenuSubpicture},
+        {"Audio Menu", MenuAudio}, {"Angle Menu", MenuAngle}, {"Chapter Menu", MenuChapter}};
+    for (const auto& [text, id] : menus) {
+        QAction* a = DVDMenus->addAction(QString::fromLatin1(text));
+        connect(a, &QAction::triggered, this, [this, id = id] { Remote(Nav->ShowMenu(id)); });
+    }
+    DVDMenus->addSeparator();
+    connect(DVDMenus->addAction(QStringLiteral("Resume")), &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
+
+    PlayTimer = new QTimer(this);
+    PlayTimer->setInterval(TickMs);
+    connect(PlayTimer, &QTimer::timeout, this, &TDvdPlayerWindow::Tick);
+    StillTimer = new QTimer(this);
+    StillTimer->setInterval(1000);
+    connect(StillTimer, &QTimer::timeout, this, [this] {
+        StillSeconds = std::max(0, StillSeconds - 1);
+        TimeCodePanel->setText(QString::asprintf("0:00:%2.2d;00", StillSeconds));
+    });
+
+    ConnectNavigator();
+    connect(btCaptionClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(btExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(btRollUpRollDown, &QToolButton::clicked, this, &TDvdPlayerWindow::RollUpDown);
+    RegisterForm->ResetRegisterView();
+    UserOpsForm->ResetUserOpsView(false);
+    UpdateControls();
+}
+
+TDvdPlayerWindow::~TDvdPlayerWindow() = default;
+
+void TDvdPlayerWindow::ConnectNavigator()
+{
+    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
+    Nav->SetBlockSinks([](const TDvdCellInfo&) {},
+                       [this](const uint8_t* blocks, int count) { Video->Feed(blocks, count); });
+}
+
+uint64_t TDvdPlayerWindow::PicturesDecoded() const
+{
+    return Video->Picture().Serial;
+}
+
+void TDvdPlayerWindow::ShowNewPicture()
+{
+    const TDvdPicture& pic = Video->Picture();
+    if (pic.Serial == ShownSerial || pic.Width <= 0)
+        return;
+    ShownSerial = pic.Serial;
+    Shown = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
+    PictureHeight = pic.Height;
+    VideoArea->update();
+}
+
+void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
+{
+    btDVDPause = MakeToolButton(this, "btDVDPause", "Pause", QStyle::SP_MediaPause);
+    btDVDPlay = MakeToolButton(this, "btDVDPlay", "Play", QStyle::SP_MediaPlay);
+    btDVDStop = MakeToolButton(this, "btDVDStop", "Stop", QStyle::SP_MediaStop);
+    btDVDPreviousChapter = MakeToolButton(this, "btDVDPreviousChapter", "Previous chapter", QStyle::SP_MediaSkipBackward);
+    btDVDNextChapter = MakeToolButton(this, "btDVDNextChapter", "Next chapter", QStyle::SP_MediaSkipForward);
+    btDVDMenu = Glyph(this, "btDVDMenu", "Menus", QStringLiteral("Menu"));
+    btReturnFromSubMenu = Glyph(this, "btReturnFromSubMenu", "Return from sub-menu", QStringLiteral("Up"));
+    btDVDCursorLeft = Glyph(this, "btDVDCursorLeft", "Left", QStringLiteral("\u25C0"));
+    btDVDCursorUp = Glyph(this, "btDVDCursorUp", "Up", QStringLiteral("\u25B2"));
+    btDVDCursorActivate = Glyph(this, "btDVDCursorActivate", "Activate", QStringLiteral("OK"));
+    btDVDCursorDown = Glyph(this, "btDVDCursorDown", "Down", QStringLiteral("\u25BC"));
+    btDVDCursorRight = Glyph(this, "btDVDCursorRight", "Right", QStringLiteral("\u25B6"));
+    for (QToolButton* b : {btDVDPause, btDVDPlay, btDVDStop, btDVDPreviousChapter, btDVDNextChapter, btDVDMenu,
+                           btReturnFromSubMenu, btDVDCursorLeft, btDVDCursorUp, btDVDCursorActivate,
+                           btDVDCursorDown, btDVDCursorRight}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+    }
+    connect(btDVDPause, &QToolButton::clicked, this, [this] { Remote(Nav->Pause()); });
+    connect(btDVDPlay, &QToolButton::clicked, this, [this] {
+        if (Nav->Play()) {
+            WallBase = Wall.elapsed();
+            ClockBase = Nav->ClockMs();
+        }
+        Remote(true);
+    });
+    connect(btDVDStop, &QToolButton::clicked, this, [this] { Remote(Nav->Stop()); });
+    connect(btDVDPreviousChapter, &QToolButton::clicked, this, [this] { Remote(Nav->PlayPrevChapter()); });
+    connect(btDVDNextChapter, &QToolButton::clicked, this, [this] { Remote(Nav->PlayNextChapter()); });
+    connect(btDVDMenu, &QToolButton::clicked, this, [this] {
+        DVDMenus->popup(btDVDMenu->mapToGlobal(QPoint(0, btDVDMenu->height())));
+    });
+    connect(btReturnFromSubMenu, &QToolButton::clicked, this, [this] { Remote(Nav->ReturnFromSubmenu()); });
+    connect(btDVDCursorLeft, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLeft)); });
+    connect(btDVDCursorUp, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonUpper)); });
+    connect(btDVDCursorDown, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLower)); });
+    connect(btDVDCursorRight, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonRight)); });
+    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] { Remote(Nav->ActivateButton()); });
+}
+
+QWidget* TDvdPlayerWindow::BuildDvdPage()
+{
+    auto* page = new QWidget(this);
+    btOpenCompilation = MakeToolButton(page, "btOpenCompilation", "Open most recent Discwright compilation",
+                                       QStyle::SP_DirOpenIcon);
+    btOpenDVD = MakeToolButton(page, "btOpenDVD", "Open DVD", QStyle::SP_DriveDVDIcon);
+    btShowRegisters = Glyph(page, "btShowRegisters", "DVD Registers", QStringLiteral("Registers"));
+    btShowUserOps = Glyph(page, "btShowUserOps", "Prohibited User-Ops", QStringLiteral("User-Ops"));
+    btExit = MakeToolButton(page, "btExit", "Exit Application", QStyle::SP_DialogCloseButton);
+    DVDPath = new QLineEdit(page);
+    DVDPath->setObjectName("DVDPath");
+    DVDPath->setReadOnly(true);
+    DVDPath->setFocusPolicy(Qt::NoFocus);
+    auto* pad = new QGridLayout;
+    pad->setSpacing(1);
+    for (int n = 0; n < 10; ++n) {
+        const QByteArray name = "btDVD" + QByteArray::number(n);
+        btDVDNumber[n] = MakeGlyphButton(page, name.constData(), "", QString::number(n));
+        const int pos = n == 0 ? 9 : n - 1;
+        pad->addWidget(btDVDNumber[n], pos / 3, pos % 3);
+        const int button = n == 0 ? 10 : n;
+        connect(btDVDNumber[n], &QToolButton::clicked, this, [this, button] { Remote(Nav->SelectButton(button)); });
+    }
+    btDVDM = MakeGlyphButton(page, "btDVDM", "Root menu", QStringLiteral("M"));
+    btDVDR = MakeGlyphButton(page, "btDVDR", "Resume", QStringLiteral("R"));
+    pad->addWidget(btDVDM, 3, 1);
+    pad->addWidget(btDVDR, 3, 2);
+    connect(btDVDM, &QToolButton::clicked, this, [this] { Remote(Nav->ShowMenu(MenuRoot)); });
+    connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(Nav->Resume()); });
+
+    connect(btOpenDVD, &QToolButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open DVD"), QString(),
+                                                          QStringLiteral("DVD volume (VIDEO_TS.IFO)"));
+        if (!path.isEmpty()) {
+            CompilationOpened = false;
+            OpenDVDVolume(path);
+        }
+    });
+    connect(btOpenCompilation, &QToolButton::clicked, this, [this] {
+        const QString path = NewestCompilation();
+        if (path.isEmpty())
+            return;
+        CompilationOpened = true;
+        OpenDVDVolume(path);
+    });
+    connect(btShowRegisters, &QToolButton::clicked, this, [this] { RegisterForm->ShowBeside(this); });
+    connect(btShowUserOps, &QToolButton::clicked, this, [this] { UserOpsForm->ShowBeside(this); });
+
+    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btExit, btDVDM, btDVDR})
+        b->setFocusPolicy(Qt::NoFocus);
+    for (QToolButton* b : btDVDNumber)
+        b->setFocusPolicy(Qt::NoFocus);
+    auto* buttons = new QHBoxLayout;
+    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btExit})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->addLayout(buttons);
+    left->addWidget(DVDPath);
+    left->addStretch(1);
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(left, 1);
+    layout->addLayout(pad);
+    return page;
+}
+
+QWidget* TDvdPlayerWindow::BuildOptionsPage()
+{
+    auto* page = new QWidget(this);
+    DVDAutoPlay = new QCheckBox(QStringLiteral("Auto-play the most recent compilation"), page);
+    DVDAutoPlay->setObjectName("DVDAutoPlay");
+    DVDAcceptMouse = new QCheckBox(QStringLiteral("Accept mouse clicks on menu buttons"), page);
+    DVDAcceptMouse->setObjectName("DVDAcceptMouse");
+    DVDAcceptMouse->setChecked(true);
+    for (QCheckBox* c : {DVDAutoPlay, DVDAcceptMouse})
+        c->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(DVDAutoPlay);
+    layout->addWidget(DVDAcceptMouse);
+    layout->addStretch(1);
+    return page;
+}
+
+QString TDvdPlayerWindow::NewestCompilation()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString ini = config + QStringLiteral("/discwright/discwright.ini");
+    if (!QFileInfo::exists(ini))
+        return {};
+    QSettings settings(ini, QSettings::IniFormat);
+    const QString out = settings.value(QStringLiteral("Settings/PathOut")).toString();
+    if (out.isEmpty())
+        return {};
+    const QString ifo = QDir(out).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));
+    return QFileInfo::exists(ifo) ? ifo : QString();
+}
+
+bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
+{
+    PlayTimer->stop();
+    StillTimer->stop();
+    Active = false;
+    DVDPath->setText(QDir::toNativeSeparators(path));
+    TitleInfo = {};
+    RegisterForm->ResetRegisterView();
+    Nav = std::make_unique<TDvdNavigator>();
+    Video = std::make_unique<TDvdVideoDecoder>();
+    Shown = QImage();
+    ConnectNavigator();
+    Active = true;
+    UserOpsForm->ResetUserOpsView(true);
+    PlayMeter->setRange(0, 1);
+    PlayMeter->setValue(0);
+    PlayMeter->setFormat(QString());
+    if (!Nav->Open(S(path))) {
+        Active = false;
+        UserOpsForm->ResetUserOpsView(false);
+        StatusLabel->setText(QStringLiteral("No DVD Volume"));
+        WriteDVDLog("DVD Player: " + Nav->Error());
+        UpdateControls();
+        return false;
+    }
+    Wall.start();
+    WallBase = 0;
+    ClockBase = Nav->ClockMs();
+    PlayTimer->start();
+    UpdateControls();
+    VideoArea->update();
+    return true;
+}
+
+void TDvdPlayerWindow::StepTo(int64_t clockMs)
+{
+    while (Active && Nav->ClockMs() < clockMs) {
+        const TStepResult r = Nav->Step();
+        if (r != StepPlayed) {
+            if (r == StepWaiting)
+                Video->Drain();
+            break;
+        }
+    }
+    ShowNewPicture();
+}
+
+void TDvdPlayerWindow::Tick()
+{
+    if (!Active)
+        return;
+    if (Nav->Paused() || Nav->Stopped()) {
+        // The clock stands; real time starts again from here when playing resumes.
+        WallBase = Wall.elapsed();
+        ClockBase = Nav->ClockMs();
+        return;
+    }
+    const int64_t target = ClockBase + (Wall.elapsed() - WallBase);
+    if (target - Nav->ClockMs() > MaxCatchUpMs) {
+        WallBase = Wall.elapsed();
+        ClockBase = Nav->ClockMs();
+    }
+    StepTo(target);
+    // A still that waits for the user: the clock stays where it is.
+    if (Nav->ClockMs() < target) {
+        WallBase = Wall.elapsed();
+        ClockBase = Nav->ClockMs();
+    }
+}
+
+void TDvdPlayerWindow::PlayFor(int64_t ms)
+{
+    StepTo(Nav->ClockMs() + ms);
+    WallBase = Wall.isValid() ? Wall.elapsed() : 0;
+    ClockBase = Nav->ClockMs();
+}
+
+void TDvdPlayerWindow::WriteDVDLog(const std::string& line)
+{
+    LogEdit->appendPlainText(Q(line));
+}
+
+QString TDvdPlayerWindow::LogText() const
+{
+    return LogEdit->toPlainText();
+}
+
+void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
+{
+    const std::string line = PlayerLogText(e, TitleInfo);
+    switch (e.Kind) {
+    case EventDomain:
+        StatusLabel->setText(Q(line));
+        if (e.A == DomainStop) {
+            PlayMeter->setValue(0);
+            PlayMeter->setFormat(QString());
+        }
+        break;
+    case EventTitle:
+        PlayMeter->setRange(0, std::max(1, e.Time.Hours * 3600 + e.Time.Minutes * 60 + e.Time.Seconds));
+        PlayMeter->setValue(0);
+        if (e.Time.Rate == FrameRate30)
+            PictureHeight = 480;
+        else if (e.Time.Rate == FrameRate25)
+            PictureHeight = 576;
+        break;
+    case EventChapter:
+        StatusLabel->setText(Q(TitleText(TitleInfo)));
+        break;
+    case EventTime: {
+        TimeCodePanel->setText(Q(HmsfText(e.Time)));
+        PlayMeter->setValue(e.Time.Hours * 3600 + e.Time.Minutes * 60 + e.Time.Seconds);
+        const int fps = FramesPerSecond(TimeCodeFlags(e.Time.Rate));
+        PlayMeter->setFormat(Q(HmsfText(RemainingTime(TitleInfo.Length, e.Time, fps))));
+        break;
+    }
+    case EventStillOn:
+        Video->Drain();
+        ShowNewPicture();
+        if (e.A <= 0) {
+            StatusLabel->setText(QMsg("DVD09"));
+        } else {
+            StillSeconds = e.A;
+            StillTimer->start();
+            StatusLabel->setText(QMsg("DVD07") + QStringLiteral(" (") + QString::number(e.A) + QStringLiteral("\")"));
+            TimeCodePanel->setText(QString::asprintf("0:00:%2.2d;00", StillSeconds));
+        }
+        WriteDVDLog(S(StatusLabel->text()));
+        return;
+    case EventStillOff:
+        StillTimer->stop();
+        break;
+    case EventUops:
+        UserOpsForm->ShowUserOps(uint32_t(e.A));
+        UpdateControls();
+        break;
+    case EventButton:
+        VideoArea->update();
+        break;
+    case EventStop:
+        StillTimer->stop();
+        break;
+    default:
+        break;
+    }
+    if (!line.empty())
+        WriteDVDLog(line);
+    UpdateControls();
+}
+
+void TDvdPlayerWindow::Remote(bool done)
+{
+    (void)done;
+    VideoArea->update();
+    UpdateControls();
+}
+
+void TDvdPlayerWindow::UpdateControls()
+{
+    const TUopMask mask = Active ? Nav->ProhibitedOps() : ~TUopMask(0);
+    const bool stopped = !Active || Nav->Stopped();
+    const bool menu = Active && !stopped && (Nav->Domain() == DomainVmgMenu || Nav->Domain() == DomainVtsMenu);
+    const bool buttons = Active && !stopped && Nav->ButtonCount() > 0 && !(mask & UopButton);
+    btDVDPlay->setEnabled(Active && (stopped || Nav->Paused()));
+    btDVDPause->setEnabled(Active && !stopped && !Nav->Paused() && !(mask & UopPauseOn));
+    btDVDStop->setEnabled(Active && !stopped && !(mask & UopStop));
+    btDVDPreviousChapter->setEnabled(!stopped && !menu && !(mask & UopPrevPg));
+    btDVDNextChapter->setEnabled(!stopped && !menu && !(mask & UopNextPg));
+    btDVDMenu->setEnabled(!stopped);
+    btReturnFromSubMenu->setEnabled(!stopped && !(mask & UopGoUp));
+    for (QToolButton* b : {btDVDCursorLeft, btDVDCursorUp, btDVDCursorActivate, btDVDCursorDown, btDVDCursorRight})
+        b->setEnabled(buttons);
+    for (QToolButton* b : btDVDNumber)
+        b->setEnabled(buttons);
+    btDVDM->setEnabled(!stopped && !(mask & UopRootMenu));
+    btDVDR->setEnabled(!stopped && !(mask & UopResume));
+    const QList<QAction*> acts = DVDMenus->actions();
+    const TUopMask menuBits[] = {UopTitleMenu, UopRootMenu, UopSubpictureMenu, UopAudioMenu, UopAngleMenu, UopChapterMenu};
+    for (int i = 0; i < 6 && i < acts.size(); ++i)
+        acts[i]->setEnabled(!stopped && !(mask & menuBits[i]));
+    if (!acts.isEmpty())
+        acts.back()->setEnabled(!stopped && !(mask & UopResume));
+}
+
+void TDvdPlayerWindow::Press(QToolButton* b)
+{
+    if (b->isEnabled() && b->isVisible())
+        b->click();
+}
+
+void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
+{
+    const int k = e->key();
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool running = Active && !Nav->Stopped() && !Nav->Paused();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        Press(btDVDNumber[k - Qt::Key_0]);
+    else
+        switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Press(btDVDCursorActivate); break;
+        case Qt::Key_Escape: if (running) Press(btDVDPause); break;
+        case Qt::Key_PageUp: Press(btReturnFromSubMenu); break;
+        case Qt::Key_Left: Press(btDVDCursorLeft); break;
+        case Qt::Key_Up: Press(btDVDCursorUp); break;
+        case Qt::Key_Right: Press(btDVDCursorRight); break;
+        case Qt::Key_Down: Press(btDVDCursorDown); break;
+        case Qt::Key_M:
+            if (shift) {
+                if (btDVDMenu->isEnabled())
+                    btDVDMenu->click();
+            } else {
+                Press(btDVDM);
+            }
+            break;
+        case Qt::Key_R: Press(shift ? btReturnFromSubMenu : btDVDR); break;
+        case Qt::Key_F2: Press(btShowRegisters); break;
+        case Qt::Key_F3: Press(btShowUserOps); break;
+        case Qt::Key_F7: Press(btDVDPlay); break;
+        case Qt::Key_F8:
+        case Qt::Key_MediaStop: Press(btDVDStop); break;
+        case Qt::Key_MediaNext: Press(btDVDNextChapter); break;
+        case Qt::Key_MediaPrevious: Press(btDVDPreviousChapter); break;
+        case Qt::Key_MediaTogglePlayPause: Press(running ? btDVDPause : btDVDPlay); break;
+        default: break;
+        }
+    e->accept();   // every key is the player's
+}
+
+QRect TDvdPlayerWindow::PictureRect() const
+{
+    const double aspect = Video->Picture().Width > 0 ? Video->Picture().DisplayAspect : 4.0 / 3.0;
+    const int w = VideoArea->width(), h = VideoArea->height();
+    if (w >= h * aspect) {
+        const int pw = int(h * aspect + 0.5);
+        return {(w - pw) / 2, 0, pw, h};
+    }
+    const int ph = int(w / aspect + 0.5);
+    return {0, (h - ph) / 2, w, ph};
+}
+
+QPoint TDvdPlayerWindow::PicturePoint(const QPoint& p) const
+{
+    const QRect r = PictureRect();
+    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * PictureHeight / std::max(1, r.height())};
+}
+
+QRect TDvdPlayerWindow::WidgetRect(const TDvdButton& b) const
+{
+    const QRect r = PictureRect();
+    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const double sx = double(r.width()) / pw, sy = double(r.height()) / PictureHeight;
+    return QRect(QPoint(r.left() + int(b.X0 * sx), r.top() + int(b.Y0 * sy)),
+                 QPoint(r.left() + int(b.X1 * sx), r.top() + int(b.Y1 * sy)));
+}
+
+void TDvdPlayerWindow::PaintVideo(QPainter& p)
+{
+    if (!Active || Nav->Stopped())
+        return;
+    if (!Shown.isNull())
+        p.drawImage(PictureRect(), Shown);
+    const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const bool selected = int(i + 1) == Nav->Button();
+        p.setPen(QPen(selected ? QColor(255, 220, 0) : QColor(90, 90, 90), selected ? 2 : 1));
+        p.setBrush(selected ? QBrush(QColor(255, 220, 0, 60)) : QBrush(Qt::NoBrush));
+        p.drawRect(WidgetRect(buttons[i]));
+    }
+}
+
+bool TDvdPlayerWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != VideoArea || !Active || !DVDAcceptMouse->isChecked())
+        return QWidget::eventFilter(watched, e);
+    const auto type = e->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, e);
+    const QPoint pt = PicturePoint(static_cast<QMouseEvent*>(e)->position().toPoint());
+    const bool hand = VideoArea->cursor().shape() == Qt::PointingHandCursor;
+    if (type == QEvent::MouseMove) {
+        const bool on = Nav->SelectAtPosition(pt.x(), pt.y());
+        VideoArea->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    } else if (type == QEvent::MouseButtonPress) {
+        if (hand || Nav->SelectAtPosition(pt.x(), pt.y()))
+            VideoArea->setCursor(Qt::PointingHandCursor);
+    } else if (hand) {
+        Nav->ActivateAtPosition(pt.x(), pt.y());
+        VideoArea->setCursor(Qt::ArrowCursor);
+    }
+    Remote(true);
+    return true;
+}
+
+void TDvdPlayerWindow::RollUpDown()
+{
+    if (!RolledUp) {
+        PlayingWhenRolledUp = Active && !Nav->Stopped() && !Nav->Paused();
+        if (PlayingWhenRolledUp)
+            Nav->Pause();
+        RegistersWereShown = RegisterForm->isVisible();
+        UserOpsWereShown = UserOpsForm->isVisible();
+        RegisterForm->hide();
+        UserOpsForm->hide();
+        RolledDownPos = pos();
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != btRollUpRollDown && w != btCaptionClose && w != StatusLabel && w->isWindow() == false)
+                w->setVisible(false);
+        setFixedSize(RolledUpWidth, btCaptionClose->sizeHint().height() + 4);
+        move(RolledUpPos);
+        btRollUpRollDown->setToolTip(QStringLiteral("Restore"));
+        setWindowTitle(QStringLiteral("Framewright"));
+        RolledUp = true;
+    } else {
+        RolledUpPos = pos();
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!w->isWindow())
+                w->setVisible(true);
+        setFixedSize(ClientWidth, ClientHeight);
+        move(RolledDownPos);
+        btRollUpRollDown->setToolTip(QStringLiteral("Minimize"));
+        setWindowTitle(QStringLiteral("Framewright Version 2.0"));
+        RolledUp = false;
+        if (RegistersWereShown)
+            RegisterForm->ShowBeside(this);
+        if (UserOpsWereShown)
+            UserOpsForm->ShowBeside(this);
+        if (PlayingWhenRolledUp)
+            Press(btDVDPlay);
+    }
+    UpdateControls();
+}
+
+void TDvdPlayerWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    LogEdit->clear();
+    WriteDVDLog("DVD Player Mode");
+    if (DVDAutoPlay->isChecked()) {
+        QTimer::singleShot(0, this, [this] {
+            const QString path = NewestCompilation();
+            if (!path.isEmpty()) {
+                CompilationOpened = true;
+                OpenDVDVolume(path);
+            }
+            RegisterForm->ShowBeside(this);
+            UserOpsForm->ShowBeside(this);
+        });
+    }
 }
 
 void TDvdPlayerWindow::closeEvent(QCloseEvent* e)
 {
+    PlayTimer->stop();
+    StillTimer->stop();
+    if (Active && !Nav->Stopped())
+        Nav->Stop();
+    Active = false;
+    RegisterForm->close();
+    UserOpsForm->close();
     e->accept();
     emit Closed();
 }

@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "gui/CaptionBar.h"
 #include "gui/GuiText.h"
+#include "gui/DvdScreenshot.h"
 #include "gui/MainWindow.h"
 #include "gui/ScreenSaverInhibitor.h"
 #include "gui/ScreenshotTour.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     const std::string exeFolder = fw::S(QCoreApplication::applicationDirPath());
     const std::string dataFolder = fw::ProgramDataFolder(exeFolder);
     fw::SeedLanguageFiles(fw::ShippedLanguageFolder(exeFolder), dataFolder);
+    if (fw::StartDvdScreenshot())
+        return app.exec();
 
     // Installed, the decoder module lives in the private library folder beside bin; in the build
     // tree beside the program.

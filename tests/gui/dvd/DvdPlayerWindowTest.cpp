@@ -1,0 +1,197 @@
+// The DVD player window on the offscreen platform, playing dvdauthor-made volumes with the
+// navigator's clock driven by the test: menu buttons clicked on the picture, the remote's keys,
+// the status and log texts, and the register and user operations views beside the player.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "DvdVolumes.h"
+#include "gui/DvdPlayerWindow.h"
+#include "gui/DvdRegisterForm.h"
+#include "gui/DvdUserOpsForm.h"
+
+namespace {
+
+using namespace fw;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "dvd_window_tests";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QString Ifo(const std::string& volume)
+{
+    return QString::fromStdString(volume + "/VIDEO_TS/VIDEO_TS.IFO");
+}
+
+QPoint ButtonCentre(const TDvdPlayerWindow& w, int button)
+{
+    return w.WidgetRect(w.Navigator().MenuButtons().at(button - 1)).center();
+}
+
+TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
+    EXPECT_EQ(w.StatusLabel->text(), "Menu");
+    ASSERT_EQ(w.Navigator().ButtonCount(), 2);
+    // The menu's still picture is decoded and stands at 4:3 in the middle of the video area.
+    EXPECT_GT(w.PicturesDecoded(), 0u);
+    EXPECT_EQ(w.PictureRect(), QRect(62, 0, 372, 279));
+    // The dialogue's registers are shown before the button is pressed, so that the log says
+    // what the button's command changed.
+    w.RegisterForm->ReadAllRegisters();
+
+    // The lower button's place on the picture (its rectangle is (100,200)-(300,250) in the menu).
+    const QPoint p = ButtonCentre(w, 2);
+    EXPECT_EQ(w.PicturePoint(p).y() / 10, 22);
+    QTest::mouseMove(w.VideoArea, p);
+    EXPECT_EQ(w.Navigator().Button(), 2);
+    EXPECT_EQ(w.VideoArea->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(w.VideoArea, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(w.VideoArea, Qt::LeftButton, {}, p);
+    w.PlayFor(500);
+    EXPECT_EQ(w.Navigator().Domain(), dvd::DomainTitle);
+    EXPECT_EQ(w.Navigator().Title(), 2);
+    EXPECT_EQ(w.StatusLabel->text(), "T: 2  C: 1 /  1");
+    w.RegisterForm->ReadAllRegisters();
+    const QString log = w.LogText();
+    EXPECT_TRUE(log.contains("Title Domain")) << log.toStdString();
+    EXPECT_TRUE(log.contains("GPRM-1 set to 0x0002   (2)")) << log.toStdString();
+    EXPECT_EQ(w.RegisterForm->GPRMList->item(1, 2)->text(), "0x0002   (2)");
+    EXPECT_EQ(w.RegisterForm->SPRMList->item(4, 2)->text(), "2");
+
+    // The title's cell still counts down on the time panel.
+    w.PlayFor(3000);
+    EXPECT_EQ(w.StatusLabel->text(), "Still On (3\")");
+    EXPECT_EQ(w.TimeCodePanel->text(), "0:00:03;00");
+}
+
+TEST(DvdPlayerWindow, MouseIsIgnoredWithoutAcceptMouse)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    w.DVDAcceptMouse->setChecked(false);
+    const QPoint p = ButtonCentre(w, 2);
+    QTest::mouseMove(w.VideoArea, p);
+    QTest::mouseClick(w.VideoArea, Qt::LeftButton, {}, p);
+    w.PlayFor(500);
+    EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
+    EXPECT_EQ(w.Navigator().Button(), 1);
+}
+
+TEST(DvdPlayerWindow, RemoteKeysPlayTitleAndChapters)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    // Menu buttons by number and Enter; chapter keys only in a title.
+    EXPECT_FALSE(w.btDVDNextChapter->isEnabled());
+    QTest::keyClick(&w, Qt::Key_1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    w.PlayFor(300);
+    ASSERT_EQ(w.Navigator().Title(), 1);
+    EXPECT_EQ(w.StatusLabel->text(), "T: 1  C: 1 /  3");
+    EXPECT_TRUE(w.btDVDNextChapter->isEnabled());
+    EXPECT_FALSE(w.btDVDCursorActivate->isEnabled());
+    QTest::keyClick(&w, Qt::Key_MediaNext);
+    w.PlayFor(100);
+    EXPECT_EQ(w.Navigator().Chapter(), 2);
+    EXPECT_EQ(w.StatusLabel->text(), "T: 1  C: 2 /  3");
+    // The meter's caption is the time left of the three-second title.
+    w.PlayFor(1100);
+    EXPECT_TRUE(w.PlayMeter->format().startsWith("0:00:0")) << w.PlayMeter->format().toStdString();
+    EXPECT_EQ(w.PlayMeter->maximum(), 3);
+    // Escape pauses while playing; F7 plays on.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.Navigator().Paused());
+    EXPECT_TRUE(w.btDVDPlay->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F7);
+    EXPECT_FALSE(w.Navigator().Paused());
+    // Stop, then nothing but play and opening is left.
+    QTest::keyClick(&w, Qt::Key_F8);
+    EXPECT_TRUE(w.Navigator().Stopped());
+    EXPECT_EQ(w.StatusLabel->text(), "Stop Domain");
+    for (QToolButton* b : {w.btDVDStop, w.btDVDPause, w.btDVDNextChapter, w.btDVDCursorUp, w.btDVDM})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.btDVDPlay->isEnabled());
+}
+
+TEST(DvdPlayerWindow, ViewsStandBesideThePlayerAndHideWhenRolledUp)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.move(400, 100);
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    QTest::keyClick(&w, Qt::Key_F2);
+    QTest::keyClick(&w, Qt::Key_F3);
+    ASSERT_TRUE(w.RegisterForm->isVisible());
+    ASSERT_TRUE(w.UserOpsForm->isVisible());
+    EXPECT_FALSE(w.btShowRegisters->isEnabled());
+    EXPECT_FALSE(w.btShowUserOps->isEnabled());
+    EXPECT_EQ(w.RegisterForm->frameGeometry().right() + 1, w.frameGeometry().left());
+    EXPECT_EQ(w.UserOpsForm->frameGeometry().left(), w.frameGeometry().right() + 1);
+    EXPECT_EQ(w.RegisterForm->height(), w.height());
+    // Showing the views read the registers: the first-play command's GPRM 0 is logged.
+    EXPECT_TRUE(w.LogText().contains("GPRM-0 initialised to 0x0003   (3)")) << w.LogText().toStdString();
+    EXPECT_TRUE(w.LogText().contains("SPRM-4 initialised to 1 (\"1\")")) << w.LogText().toStdString();
+    EXPECT_EQ(w.UserOpsForm->View().Row(0), dvd::UopRowAllowed);
+
+    w.btRollUpRollDown->click();
+    EXPECT_FALSE(w.RegisterForm->isVisible());
+    EXPECT_FALSE(w.UserOpsForm->isVisible());
+    EXPECT_LT(w.height(), 100);
+    w.btRollUpRollDown->click();
+    EXPECT_TRUE(w.RegisterForm->isVisible());
+    EXPECT_TRUE(w.UserOpsForm->isVisible());
+    EXPECT_EQ(w.height(), 550);
+}
+
+TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    EXPECT_FALSE(w.OpenDVDVolume(QStringLiteral("/nonexistent/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_FALSE(w.GraphActive());
+    EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
+    EXPECT_TRUE(w.LogText().contains("DVD Player: ")) << w.LogText().toStdString();
+    EXPECT_FALSE(w.btDVDPlay->isEnabled());
+    EXPECT_EQ(w.UserOpsForm->View().Row(3), dvd::UopRowNeutral);
+
+    bool closed = false;
+    QObject::connect(&w, &TDvdPlayerWindow::Closed, [&] { closed = true; });
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(500);
+    w.btExit->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(w.GraphActive());
+}
+
+} // namespace
