@@ -83,6 +83,7 @@ TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
         pos = end + 1;
         if (line.size() > MaxIniLineLength) {
             Lines.clear();
+            WasRead = false;
             LoadErrorCode = EFBIG;
             return;
         }
