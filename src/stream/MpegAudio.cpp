@@ -617,7 +617,9 @@ int TMpegAudio::ValidateAudioIndex()
             return -4;
         // The audio must still reach the end entry and may have grown by less than one more
         // frame and 10 bytes.
-        if (!(endEntry - 1 < audioSize && endEntry + (endEntry - lastStart) + 10 > audioSize))
+        if (lastStart < 0 || endEntry <= lastStart || endEntry > audioSize)
+            return -5;
+        if (!(endEntry + (endEntry - lastStart) + 10 > audioSize))
             return -5;
         return 0;
     }();
