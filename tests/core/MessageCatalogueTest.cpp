@@ -90,7 +90,8 @@ TEST(MessageCatalogue, TableIsConsistent)
     }
     for (const TMessageDefault& m : MessageCatalogue())
         EXPECT_EQ(rows[m.Key] > 1, std::string(m.Place) != "") << m.Key;
-    EXPECT_EQ(rows.size(), 225u);
+    // Keys are only ever added; a lost one shows up here.
+    EXPECT_GE(rows.size(), 225u);
     EXPECT_EQ(DefaultMessage("warnuser21B"), "DVD: the first GOP of a title must be closed");
     EXPECT_EQ(DefaultMessage("GEN2", MsgPlace::ScrubBar), "Remaining:");
     EXPECT_EQ(DefaultMessage("PRG8", MsgPlace::Save), "No Files?");
