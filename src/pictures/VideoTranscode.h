@@ -78,6 +78,14 @@ struct TTranscodeEnvironment {
 // otherwise the name as given.
 std::string ReuseTranscodedVideo(const std::string& videoName);
 
+// Runs a job the dialog settled: writes it in a private folder, runs the encoder (its progress
+// lines go to environment.OnEncoderLine) and removes the job. True when the encoder left a
+// non-empty output, whose full path is then in output. On failure (or a cancelled runner) neither
+// the output nor the encoder's hidden partial file is left behind; error says why.
+bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, const TTranscodeJob& job,
+                     const TTranscodeEnvironment& environment, TProgramRunner& runner, std::string& output,
+                     std::string* error = nullptr);
+
 // The whole detour: false at once outside encoder mode, without the encoder program or without a
 // frame rate code; false when the dialog is cancelled, the job cannot be written, or the encoder
 // leaves an empty or no output. On success output holds the MPEG-2 file to open instead.
