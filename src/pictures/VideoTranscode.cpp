@@ -56,6 +56,7 @@ TTranscoderForm FillTranscoderForm(const std::string& mpeg1Path, const TSequence
     f.SaveName = WithExtension(mpeg1Path, ".m2v");
     f.Mpeg1FrameWidth = sequence.HorizontalSize;
     f.Mpeg1FrameHeight = sequence.VerticalSize;
+    f.SourceBitRate = sequence.BitRate;
     const int rate = sequence.FrameRateCode;
     f.FrameRateText = TranscoderFrameRateText(rate);
     f.FrameRateAccepted = rate >= 3 && rate <= 5;

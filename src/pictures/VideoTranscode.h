@@ -19,6 +19,7 @@ struct TTranscoderForm {
     std::string SaveName;                  // the source with extension ".m2v"
     int Mpeg1FrameWidth = 0;
     int Mpeg1FrameHeight = 0;
+    int64_t SourceBitRate = 0;             // bits per second, from the sequence header
     std::string FrameRateText;             // "25.00 fps", ..., "????? fps"
     bool FrameRateAccepted = false;        // codes 3 to 5; else shown red
     bool Pal = false;                      // code 3
