@@ -194,8 +194,9 @@ bool TJacketPage::SavePictures()
     const TTvSystem system = video ? TvSystemOf(Session->SequenceHeader()) : TvUnknown;
     const TJacketSettings settings = CurrentSettings();
     const bool both = PalAndNtsc();
+    // Without the encoder program the files are still made, as bitmaps; the user is told why.
     if (settings.SaveOption == JacketAsMpegPs && !EncoderPresent(settings.EncoderPath))
-        WriteLog(MsgFormat("TRC7", settings.EncoderPath));
+        ShowError(MsgFormat("TRC7", settings.EncoderPath));
 
     btSaveJacketPictures->setEnabled(false);
     btLoadJacketPicture->setEnabled(false);

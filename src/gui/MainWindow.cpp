@@ -471,6 +471,8 @@ void TMainWindow::ApplyLanguage()
     const int index = selector->currentIndex();
     const std::string file = LanguageFile(S(selector->currentText()));
     SetCurrentLanguageFile(file);
+    // The encoder program's window speaks the same language.
+    qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
