@@ -32,6 +32,8 @@
 #include "edit/DemuxRun.h"
 #include "gui/AboutPage.h"
 #include "gui/BlackFrameOptionsPage.h"
+#include "gui/PositionDisplay.h"
+#include "gui/PreviewTools.h"
 #include "gui/CaptionBar.h"
 #include "gui/ChapterPage.h"
 #include "gui/DialogTexts.h"
@@ -173,6 +175,8 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
+    delete Tools;
+    qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
     Playback.reset();
     Session.reset();
 }
@@ -303,8 +307,8 @@ void TMainWindow::ConnectCommands()
         connect(button, &QToolButton::clicked, this,
                 [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
     }
-    connect(MainButtonPanel->btSearchBlackFrame, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->FindBlackFrame()); }); });
+    Tools = new TPreviewTools(*this);
+    new TPositionDisplay(*this);
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
@@ -645,6 +649,9 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
+    // A click on the window's own surface stops a black frame search.
+    if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
+        Session->CancelOperation();
     QWidget::mousePressEvent(e);
 }
 

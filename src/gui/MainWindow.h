@@ -113,6 +113,7 @@ public:
     TJacketPage* JacketTab;
     TLogPage* LogTab;
     TOptionsPage* PreferencesTab;
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
