@@ -32,6 +32,7 @@
 #include "edit/DemuxRun.h"
 #include "gui/AboutPage.h"
 #include "gui/BlackFrameOptionsPage.h"
+#include "gui/HoverThumbnail.h"
 #include "gui/PositionDisplay.h"
 #include "gui/PreviewTools.h"
 #include "gui/CaptionBar.h"
@@ -176,6 +177,7 @@ TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
     delete Tools;
+    delete ScrubPreview;
     qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
     Playback.reset();
     Session.reset();
@@ -309,6 +311,7 @@ void TMainWindow::ConnectCommands()
     }
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
+    ScrubPreview = new THoverThumbnail(*this);
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);

@@ -114,6 +114,7 @@ public:
     TLogPage* LogTab;
     TOptionsPage* PreferencesTab;
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
