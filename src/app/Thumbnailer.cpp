@@ -123,9 +123,8 @@ std::optional<TThumbnail> TThumbnailer::Make(const std::string& video, const TKe
         std::lock_guard<std::mutex> lock(Mutex);
         w = ThumbWidth;
         h = ThumbHeight;
-        TTimeCode tc;
-        Rates.FramesToTimeCode(place.Frame, tc);
-        t.TimeCode = Rates.FormatTimeCode(tc);
+        // As the time code panel shows it.
+        t.TimeCode = FormatTimeCode(FramesToTimeCode(place.Frame, Rates.FrameRate), Rates.FrameRate);
     }
     t.Width = w;
     t.Height = h;
