@@ -40,7 +40,7 @@ QLabel* MakeValue(QWidget* parent)
 {
     auto* l = new QLabel("0", parent);
     l->setProperty(FixedTextProperty, true);
-    l->setMinimumWidth(28);
+    l->setMinimumWidth(24);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -103,11 +103,14 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
     PixelCountLabel = new QLabel(current);
     PixelCountLabel->setObjectName("PixelCountLabel");
     PixelCountLabel->setProperty(FixedTextProperty, true);
+    QFont small = PixelCountLabel->font();
+    small.setPixelSize(10);
+    PixelCountLabel->setFont(small);
     auto makeSwatch = [current](const char* name) {
         auto* swatch = new QLabel(current);
         swatch->setObjectName(name);
         swatch->setProperty(FixedTextProperty, true);
-        swatch->setFixedSize(16, 14);
+        swatch->setFixedSize(12, 12);
         swatch->setAutoFillBackground(true);
         return swatch;
     };
@@ -115,8 +118,9 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
     PaintBox2 = makeSwatch("PaintBox2");
     PaintBox3 = makeSwatch("PaintBox3");
     auto* c = new QGridLayout(current);
-    c->setContentsMargins(6, 2, 6, 4);
+    c->setContentsMargins(4, 2, 4, 4);
     c->setVerticalSpacing(2);
+    c->setHorizontalSpacing(4);
     c->addWidget(PixelCountLabel, 0, 0, 1, 3);
     c->addWidget(MakeLabel(current, "BFOTCurrentFrameMinLabel", "Minimum"), 1, 0);
     c->addWidget(CurrentFrameMin, 1, 1);

@@ -13,6 +13,7 @@
 #include "app/Thumbnailer.h"
 #include "gui/GuiText.h"
 #include "gui/MainWindow.h"
+#include "gui/StatusPanels.h"
 #include "preview/FrameNavigation.h"
 #include "preview/Mpeg2decoder.h"
 
@@ -129,7 +130,9 @@ void THoverThumbnail::Show(const TThumbnail& t)
         return;
     const QPoint barTop = Window.TrackBar->mapTo(Window.Client, QPoint(HoverX, 0));
     const int left = std::clamp(barTop.x() - Popup->width() / 2, 0, Window.Client->width() - Popup->width());
-    Popup->move(left, barTop.y() - Popup->height() - PopupGap);
+    // Over the bottom of the video, clear of the status panels between it and the bar.
+    const int bottom = std::min(barTop.y(), Window.MainStatusPanel->mapTo(Window.Client, QPoint(0, 0)).y());
+    Popup->move(left, std::max(0, bottom - Popup->height() - PopupGap));
     Popup->raise();
     if (!Popup->isVisible()) {
         Popup->show();
