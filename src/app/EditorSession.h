@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AudioPlayer.h"
+#include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
 #include "core/Outside.h"
@@ -269,6 +270,14 @@ public:
     TCommandResult CaptureFrame(const std::string& fileName, int sizeOption = 0, int filter = -1);
     // Asks the running operation to stop; it stops between two steps.
     void CancelOperation();
+    // What the next FindBlackFrame looks for: true, the end of the black stretch it stands in.
+    // Moving to frame 0 or the last frame, or opening a video, sets it back to false.
+    bool LookingForEndOfBlack() const { return Window->LastBlackResult; }
+    void SetLookForEndOfBlack(bool endOfStretch);
+    // The brightness figures of the picture shown; none without a picture.
+    std::optional<TBrightness> MeasureShownFrame(const TBlackFrameSettings& settings) const;
+    // The marker indicator at the shown frame (kind and record number).
+    TMarkerIndication MarkerIndication() const;
 
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the

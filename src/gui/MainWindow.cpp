@@ -32,6 +32,9 @@
 #include "edit/DemuxRun.h"
 #include "gui/AboutPage.h"
 #include "gui/BlackFrameOptionsPage.h"
+#include "gui/HoverThumbnail.h"
+#include "gui/PositionDisplay.h"
+#include "gui/PreviewTools.h"
 #include "gui/CaptionBar.h"
 #include "gui/ChapterPage.h"
 #include "gui/DialogTexts.h"
@@ -178,6 +181,9 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
+    delete Tools;
+    delete ScrubPreview;
+    qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
     Playback.reset();
     Session.reset();
 }
@@ -308,8 +314,9 @@ void TMainWindow::ConnectCommands()
         connect(button, &QToolButton::clicked, this,
                 [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
     }
-    connect(MainButtonPanel->btSearchBlackFrame, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->FindBlackFrame()); }); });
+    Tools = new TPreviewTools(*this);
+    new TPositionDisplay(*this);
+    ScrubPreview = new THoverThumbnail(*this);
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
@@ -656,6 +663,9 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
+    // A click on the window's own surface stops a black frame search.
+    if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
+        Session->CancelOperation();
     QWidget::mousePressEvent(e);
 }
 

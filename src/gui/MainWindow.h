@@ -115,6 +115,8 @@ public:
     TLogPage* LogTab;
     TOptionsPage* PreferencesTab;
     TVideoTranscoderDialog* TranscoderDialog;   // asked when an MPEG-1 video is opened
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 
 #include "gui/GuiText.h"
+#include "gui/HoverThumbnail.h"
 #include "gui/JacketPage.h"
 #include "gui/MainWindow.h"
 #include "gui/VideoTranscoderDialog.h"
 #include "gui/OptionsPage.h"
+#include "gui/PreviewTools.h"
 
 namespace fw {
 
@@ -36,9 +40,26 @@ void Save(TMainWindow& window, const QString& folder, const QString& name)
     shot.save(QDir(folder).filePath(name + ".png"));
 }
 
+// The mouse resting over the scrub bar at x, until its preview is up (or a second has passed).
+void HoverScrubBar(TMainWindow& window, int x)
+{
+    QEventLoop loop;
+    QObject::connect(window.ScrubPreview, &THoverThumbnail::Shown, &loop, &QEventLoop::quit);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), window.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.TrackBar, &move);
+    loop.exec();
+}
+
 void Tour(TMainWindow& window, const QString& folder)
 {
     QDir().mkpath(folder);
+    window.Session->SetTimelinePosition(30);
+    HoverScrubBar(window, window.TrackBar->width() * 2 / 3);
+    Save(window, folder, "scrub-hover");
+    window.ScrubPreview->Hide();
+    window.Tools->MeasureBrightness();
     QTabWidget* pages = window.PageControl;
     const char* names[] = {"project", "chapters", "subtitles", "edits", "jacket", "log", "options"};
     for (int i = 0; i < pages->count(); ++i) {
