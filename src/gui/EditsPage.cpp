@@ -108,7 +108,12 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     EditsGrid = MakeGrid(this, "EditsGrid",
                          {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
-    EditsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The frame numbers take what they need; the time codes share the rest.
+    EditsGrid->horizontalHeader()->setStretchLastSection(false);
+    for (int c : {ColStartFrame, ColEndFrame, ColCutFrames})
+        EditsGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c : {ColStartTime, ColEndTime, ColCutTime})
+        EditsGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     EditsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

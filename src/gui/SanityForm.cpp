@@ -49,6 +49,9 @@ TSanityForm::TSanityForm(QWidget* parent) : QDialog(parent)
     WarningList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WarningList->setSelectionMode(QAbstractItemView::SingleSelection);
     WarningList->setIconSize(QSize(16, 16));
+    // Long findings scroll sideways rather than being cut short.
+    WarningList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    WarningList->header()->setStretchLastSection(false);
     btOK = new QPushButton(Q(lang.Text("SanityForm.btOK", "OK")), this);
     btOK->setObjectName("btOK");
     btOK->setDefault(true);
@@ -61,7 +64,7 @@ TSanityForm::TSanityForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(WarningLabel);
     layout->addWidget(WarningList, 1);
     layout->addLayout(buttons);
-    resize(420, 320);
+    resize(560, 360);
 }
 
 void TSanityForm::ShowFindings(const std::vector<TSanityFinding>& findings)
