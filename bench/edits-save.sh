@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Save Output Files from the window: three cut sequences of a long 8 Mbit/s PAL stream with AC-3
 # audio (a ten-second clip repeated; MINUTES, default 20, sets its length), against cp of the same
-# number of bytes in the same run. Targets: at least 0.7 of cp's speed, and the event loop's
-# worst delays under 50 ms at the 99th percentile while the save runs.
+# number of bytes in the same run (ROUNDS rounds, default 3). Targets: at least 0.7 of cp's
+# speed, and the event loop's worst delays under 50 ms at the 99th percentile while the save runs.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 minutes=${MINUTES:-20}
@@ -23,7 +23,7 @@ fi
 data="$work/data"
 mkdir -p "$data"
 cp "$build"/bin/*.lng "$data/"
-"$build/bin/edits_save_bench" "$data" "$video" "$audio" "$work" 3 | tee "$work/result.txt"
+"$build/bin/edits_save_bench" "$data" "$video" "$audio" "$work" "${ROUNDS:-3}" | tee "$work/result.txt"
 python3 - "$work/result.txt" <<'PY'
 import sys
 last = open(sys.argv[1]).read().split("\n")[-2].split()

@@ -287,6 +287,8 @@ private:
     void ReopenAfterSave(TOpenJob& job);
     // A cut list command that changes no rows, with the busy test and the states after it.
     TCommandResult OnCutList(void (TCutList::*command)());
+    // A change of CutOrder as one undo step.
+    TCommandResult MoveCut(void (TCutList::*move)());
     // TableChanged for the cut list and the markers when the cut rows changed in number.
     bool NotifyCutsChanged(size_t rowsBefore);
     void NewProject();

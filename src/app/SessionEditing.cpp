@@ -118,30 +118,27 @@ TCommandResult TEditorSession::GoToSelectedCut()
     return TCommandResult::Done();
 }
 
-TCommandResult TEditorSession::MoveCutUp()
+TCommandResult TEditorSession::MoveCut(void (TCutList::*move)())
 {
     if (Cuts->IsEmpty())
         return TCommandResult::Failed();
     return ChangeTables([&] {
         const auto before = Cuts->Rows();
-        Cuts->MoveCutOrderUp();
+        ((*Cuts).*move)();
         NotifyTables(TSessionTable::Cuts);
         return !std::equal(before.begin(), before.end(), Cuts->Rows().begin(),
                            [](const TCutRow& a, const TCutRow& b) { return a.CutOrder == b.CutOrder; });
     });
 }
 
+TCommandResult TEditorSession::MoveCutUp()
+{
+    return MoveCut(&TCutList::MoveCutOrderUp);
+}
+
 TCommandResult TEditorSession::MoveCutDown()
 {
-    if (Cuts->IsEmpty())
-        return TCommandResult::Failed();
-    return ChangeTables([&] {
-        const auto before = Cuts->Rows();
-        Cuts->MoveCutOrderDown();
-        NotifyTables(TSessionTable::Cuts);
-        return !std::equal(before.begin(), before.end(), Cuts->Rows().begin(),
-                           [](const TCutRow& a, const TCutRow& b) { return a.CutOrder == b.CutOrder; });
-    });
+    return MoveCut(&TCutList::MoveCutOrderDown);
 }
 
 TCommandResult TEditorSession::ChooseExtraAudioFile()

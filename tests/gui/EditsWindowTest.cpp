@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
@@ -72,14 +73,7 @@ public:
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return OffscreenApp();
 }
 
 struct TEditingWindow {
