@@ -11,7 +11,9 @@
 #include "gui/EditsBinding.h"
 #include "gui/EditsPage.h"
 #include "gui/GuiText.h"
+#include "gui/JacketPage.h"
 #include "gui/MainWindow.h"
+#include "gui/VideoTranscoderDialog.h"
 #include "gui/OptionsPage.h"
 #include "gui/SanityForm.h"
 
@@ -65,6 +67,8 @@ void Tour(TMainWindow& window, const QString& folder)
         pages->setCurrentIndex(i);
         if (pages->widget(i) == window.EditsTab && window.Session->CutTable().IsEmpty())
             MarkSampleCuts(window);
+        if (pages->widget(i) == window.JacketTab)
+            window.JacketTab->CapturePicture();
         if (pages->widget(i) != window.PreferencesTab)
             Save(window, folder, QString("page-%1-%2").arg(i + 1).arg(names[i]));
     }
@@ -82,6 +86,18 @@ void Tour(TMainWindow& window, const QString& folder)
     Settle(250);
     sanity.grab().save(QDir(folder).filePath("sanity.png"));
     sanity.hide();
+    // The transcoder dialog for a VCD-sized MPEG-1 film at 23.98 fps, a rate it marks.
+    TSequenceHeader film;
+    film.HorizontalSize = 352;
+    film.VerticalSize = 240;
+    film.FrameRateCode = 1;
+    film.AspectRatio = 12;
+    film.BitRate = 1150000;
+    window.TranscoderDialog->Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
+    window.TranscoderDialog->show();
+    Settle(250);
+    window.TranscoderDialog->grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));
+    window.TranscoderDialog->hide();
     window.RollUpRollDown();
     Save(window, folder, "rolled-up");
     window.RollUpRollDown();
