@@ -253,6 +253,11 @@ public:
     TCommandResult DeleteCut();
     // Goes to the start of the current cut.
     TCommandResult GoToSelectedCut();
+    // Swaps the current cut's CutOrder with the next row's (the written order stays FrameStart's).
+    TCommandResult MoveCutUp();
+    TCommandResult MoveCutDown();
+    // Asks for the extra audio file cut with the same segments (ExtraAudioFileName).
+    TCommandResult ChooseExtraAudioFile();
     // Writes the edited video (and audio) after asking for the output name through the prompt.
     // The engines run as a long operation; afterwards the sources (or, with OpenPostEdit, the
     // edited files) are opened again. A cancelled run leaves no output behind.
@@ -306,6 +311,8 @@ private:
     void ReopenAfterSave(TOpenJob& job);
     // A cut list command that changes no rows, with the busy test and the states after it.
     TCommandResult OnCutList(void (TCutList::*command)());
+    // A change of CutOrder as one undo step.
+    TCommandResult MoveCut(void (TCutList::*move)());
     // TableChanged for the cut list and the markers when the cut rows changed in number.
     bool NotifyCutsChanged(size_t rowsBefore);
     void NewProject();

@@ -1,6 +1,7 @@
 // The editor session's cut list, the save of the edited files, and the tools that run as long
 // operations (demultiplexing, black frame search) or at once (frame capture).
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/EditorSession.h"
@@ -115,6 +116,37 @@ TCommandResult TEditorSession::GoToSelectedCut()
         return TCommandResult::Failed();
     Cuts->GoToCurrentSequence();
     return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::MoveCut(void (TCutList::*move)())
+{
+    if (Cuts->IsEmpty())
+        return TCommandResult::Failed();
+    return ChangeTables([&] {
+        const auto before = Cuts->Rows();
+        ((*Cuts).*move)();
+        NotifyTables(TSessionTable::Cuts);
+        return !std::equal(before.begin(), before.end(), Cuts->Rows().begin(),
+                           [](const TCutRow& a, const TCutRow& b) { return a.CutOrder == b.CutOrder; });
+    });
+}
+
+TCommandResult TEditorSession::MoveCutUp()
+{
+    return MoveCut(&TCutList::MoveCutOrderUp);
+}
+
+TCommandResult TEditorSession::MoveCutDown()
+{
+    return MoveCut(&TCutList::MoveCutOrderDown);
+}
+
+TCommandResult TEditorSession::ChooseExtraAudioFile()
+{
+    if (Running)
+        return Refuse();
+    Cuts->ChooseExtraAudioFile(Audio);
+    return Cuts->ExtraAudioFileName.empty() ? TCommandResult::Failed() : TCommandResult::Done();
 }
 
 bool TEditorSession::NotifyCutsChanged(size_t rowsBefore)

@@ -49,6 +49,9 @@ struct TOperationProgress {
     std::string Caption;     // what is being worked on now ("" while unknown)
     int64_t Position = 0;    // steps done of Total
     int64_t Total = 0;       // 0 while unknown
+    // The bar of a run over several files (demultiplexing): RunTotal 0 while there is none.
+    int64_t RunPosition = 0;
+    int64_t RunTotal = 0;
 };
 
 struct TOperationOutcome {

@@ -114,6 +114,18 @@ void TOperationPorts::SetKind(TLongOperationKind kind)
     Current.Kind = kind;
 }
 
+void TOperationPorts::SetRunProgress(int64_t position, int64_t total)
+{
+    bool force = false;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        force = Current.RunTotal != total;
+        Current.RunPosition = position;
+        Current.RunTotal = total;
+    }
+    PostProgress(force);
+}
+
 void TOperationPorts::PostProgress(bool force)
 {
     TOperationProgress p;
@@ -149,6 +161,13 @@ void TOperationPorts::TBlackObserver::Progress(int64_t currentFrame)
     Ports.StepProgress(currentFrame);
 }
 
+void TOperationPorts::TDemuxProgress::RunStarted(int fileCount, int64_t totalCount)
+{
+    RunTotal = fileCount > 1 ? totalCount : 0;
+    RunCalls = 0;
+    Ports.SetRunProgress(0, RunTotal);
+}
+
 void TOperationPorts::TDemuxProgress::FileStarted(int, const std::string& caption, int64_t megabytes)
 {
     Ports.ProgressMessage(0, caption);
@@ -157,6 +176,8 @@ void TOperationPorts::TDemuxProgress::FileStarted(int, const std::string& captio
 
 void TOperationPorts::TDemuxProgress::BlockProgress(int32_t kind, int32_t block)
 {
+    if (RunTotal > 0)
+        Ports.SetRunProgress(++RunCalls, RunTotal);
     if (kind == DEMUX_PROGRESS_BLOCK)
         Ports.StepProgress(block);
 }

@@ -54,6 +54,8 @@ public:
     // The parser's observer: start notices and steps through this progress.
     TParserObserver ParserObserver();
     void SetKind(TLongOperationKind kind);
+    // The bar of a run over several files.
+    void SetRunProgress(int64_t position, int64_t total);
 
     // The black frame search and the demultiplexer report through these.
     class TBlackObserver : public TBlackSearchObserver {
@@ -68,11 +70,15 @@ public:
     class TDemuxProgress : public TDemuxObserver {
     public:
         explicit TDemuxProgress(TOperationPorts& ports) : Ports(ports) {}
+        void RunStarted(int fileCount, int64_t totalCount) override;
         void FileStarted(int index, const std::string& caption, int64_t megabytes) override;
         void BlockProgress(int32_t kind, int32_t block) override;
 
     private:
         TOperationPorts& Ports;
+        // The run's bar: every progress call of the library moves it one step.
+        int64_t RunTotal = 0;
+        int64_t RunCalls = 0;
     };
 
 private:

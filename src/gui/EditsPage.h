@@ -1,8 +1,13 @@
 #pragma once
-// The Edits page: cut marks, the cut list and saving the edited files. The cut commands join it
-// with the editing feature; until then its buttons stay disabled.
+// The Edits page: the start and end marks of a cut sequence, the cut list grid with its totals,
+// and the save of the edited files. It only shows what it is given; TEditsBinding joins its
+// buttons to the editor session.
 
 #include <QWidget>
+
+#include "app/SessionEvents.h"
+#include "edit/CutList.h"
+#include "markers/FrameControl.h"
 
 class QCheckBox;
 class QLabel;
@@ -18,10 +23,16 @@ public:
 
     // Shows "TRIM Mode" or "SCENES Mode" in the interface language.
     void ShowEditMode(bool trimMode);
+    // The grid (one row per sequence in FrameStart order, the current row selected) and the
+    // totals: frames that remain in TRIM mode (red), frames kept in SCENES mode (green).
+    void ShowCutList(const TCutList& cuts, double frameRate);
+    // The pending start and end marks.
+    void ShowPendingMarks(const TPendingMarkControls& marks);
+    void ShowStates(const TCommandStates& states);
 
     QWidget* EditsPanel;
-    QToolButton* btEditStart;
-    QToolButton* btEditEnd;
+    QToolButton* btEditStart;      // right button: the start mark on frame 0
+    QToolButton* btEditEnd;        // right button: the last frame, saved at once with a start set
     QToolButton* btSaveEdit;
     QToolButton* btCancelEdit;
     QToolButton* btDeleteEdit;
@@ -31,9 +42,20 @@ public:
     QToolButton* btAddExtraAudioFiles;
     QCheckBox* CutInTimeOrder;
     QLabel* CutTypeIndicator;
-    QLabel* StartFrameLabel;
-    QLabel* EndFrameLabel;
+    QLabel* StartFrameFlag;
+    QLabel* StartFrameNumberLabel;
+    QLabel* EndFrameFlag;
+    QLabel* EndFrameNumberLabel;
+    QLabel* CutFrames;
+    QLabel* CutTime;
     QTableWidget* EditsGrid;
+
+signals:
+    void EditStartRightClicked();
+    void EditEndRightClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace fw

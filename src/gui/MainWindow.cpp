@@ -42,6 +42,7 @@
 #include "gui/DvdOptionsPage.h"
 #include "gui/DvdPlayerWindow.h"
 #include "gui/EditOptionsPage.h"
+#include "gui/EditsBinding.h"
 #include "gui/EditsPage.h"
 #include "gui/GeneralOptionsPage.h"
 #include "gui/GuiText.h"
@@ -163,6 +164,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     new TTransportMenus(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
+    Editing = new TEditsBinding(*this);
     BindJacket();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
@@ -184,6 +186,8 @@ TMainWindow::~TMainWindow()
     delete Tools;
     delete ScrubPreview;
     qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
+    delete Editing;
+    Editing = nullptr;
     Playback.reset();
     Session.reset();
 }
@@ -271,15 +275,6 @@ void TMainWindow::ConnectCommands()
     connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
     connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
             [this] { Guarded([this] { ShowResult(Session->CloseFiles()); }); });
-    connect(ProjectTab->btCheckForCompliance, &QToolButton::clicked, this, [this] {
-        std::string text;
-        for (const TSanityFinding& f : Session->CheckForCompliance()) {
-            text += f.Root.Text + "\n";
-            for (const TSanityItem& item : f.Children)
-                text += "    " + item.Text + "\n";
-        }
-        Prompt().Information(text.empty() ? Msg("WarnUser10b") : text);
-    });
     connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);

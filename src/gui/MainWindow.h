@@ -89,6 +89,8 @@ public:
     std::unique_ptr<class TWindowAudioPlayer> AudioOut;
     std::unique_ptr<TEditorSession> Session;
     std::unique_ptr<class TPlaybackDriver> Playback;
+    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
+    class TEditsBinding* Editing = nullptr;
     TSettings Settings;
     int ExceptionCount = 0;
     bool RolledUp = false;

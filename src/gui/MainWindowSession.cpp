@@ -208,7 +208,8 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
 {
     ProjectTab->ProjectProgressPanel->HideProgress();
-    if (!outcome.Cancelled)
+    // A demultiplexing run reports in the log and on the Project page, never by a box.
+    if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
         ShowResult(outcome.Result);
     if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding) {
         // The frame index table and the parameters are filled after the files opened: show them

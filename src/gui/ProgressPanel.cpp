@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -123,6 +124,7 @@ void TProgressPanel::ShowProgress()
     Model.Shown = true;
     Cancel = false;
     btCancelProgress->setEnabled(true);
+    btCancelProgress->show();
     show();
     raise();
     ProjectProgressBar->show();
@@ -186,6 +188,24 @@ void TProgressPanel::SetRunBar(bool shown, int64_t maximum, int64_t position)
     ProjectProgressBar2->setVisible(shown);
     ProjectProgressBar2->setMaximum(BarValue(maximum, maximum));
     ProjectProgressBar2->setValue(BarValue(position, maximum));
+}
+
+void TProgressPanel::ShowResultMessage(const std::string& text)
+{
+    if (Model.Shown)
+        return;
+    ProjectProgressMessage->setText(Q(text));
+    ProjectProgressMessage->show();
+    btCancelProgress->hide();
+    show();
+    raise();
+}
+
+void TProgressPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (!Model.Shown)
+        hide();
+    QWidget::mousePressEvent(event);
 }
 
 void TProgressPanel::RequestCancel()

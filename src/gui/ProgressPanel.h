@@ -31,6 +31,8 @@ public:
 
     // The second bar of runs over several files.
     void SetRunBar(bool shown, int64_t maximum, int64_t position);
+    // Shows only text over the page once a run is over; a click on the panel takes it away.
+    void ShowResultMessage(const std::string& text);
     // The three time labels in the interface language.
     void ApplyLanguage();
 
@@ -53,6 +55,9 @@ public:
 signals:
     // The display came up or went away: the window locks or frees its command buttons.
     void ProgressShown(bool shown);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void EstimatorTick();

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/EditorSession.h"
+#include "gui/EditsBinding.h"
+#include "gui/EditsPage.h"
 #include "gui/GuiText.h"
 #include "gui/HoverThumbnail.h"
 #include "gui/JacketPage.h"
@@ -16,6 +19,7 @@
 #include "gui/VideoTranscoderDialog.h"
 #include "gui/OptionsPage.h"
 #include "gui/PreviewTools.h"
+#include "gui/SanityForm.h"
 
 namespace fw {
 
@@ -52,6 +56,23 @@ void HoverScrubBar(TMainWindow& window, int x)
     loop.exec();
 }
 
+// Two cut sequences on the I-frames nearest to a quarter and to half of the clip.
+void MarkSampleCuts(TMainWindow& window)
+{
+    TEditorSession& s = *window.Session;
+    const int64_t n = s.FrameCount();
+    for (const auto& [a, b] : {std::pair<int64_t, int64_t>{n / 8, n / 4}, {n / 2, n * 3 / 4}}) {
+        s.SetTimelinePosition(a);
+        s.GoToNearestIFrame();
+        s.MarkCutStart();
+        s.SetTimelinePosition(b);
+        s.GoToNearestIFrame();
+        s.MarkCutEnd();
+        s.SaveCut();
+    }
+    window.Editing->Refresh();
+}
+
 void Tour(TMainWindow& window, const QString& folder)
 {
     QDir().mkpath(folder);
@@ -65,6 +86,8 @@ void Tour(TMainWindow& window, const QString& folder)
     for (int i = 0; i < pages->count(); ++i) {
         pages->setTabEnabled(i, true);
         pages->setCurrentIndex(i);
+        if (pages->widget(i) == window.EditsTab && window.Session->CutTable().IsEmpty())
+            MarkSampleCuts(window);
         if (pages->widget(i) == window.JacketTab)
             window.JacketTab->CapturePicture();
         if (pages->widget(i) != window.PreferencesTab)
@@ -78,6 +101,12 @@ void Tour(TMainWindow& window, const QString& folder)
         options->setCurrentIndex(i);
         Save(window, folder, QString("page-7-options-%1-%2").arg(i + 1).arg(sub[i]));
     }
+    TSanityForm sanity(&window);
+    sanity.ShowFindings(window.Session->CheckForCompliance());
+    sanity.show();
+    Settle(250);
+    sanity.grab().save(QDir(folder).filePath("sanity.png"));
+    sanity.hide();
     // The transcoder dialog for a VCD-sized MPEG-1 film at 23.98 fps, a rate it marks.
     TSequenceHeader film;
     film.HorizontalSize = 352;

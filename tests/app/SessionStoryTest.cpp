@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
 #include "TestSupport.h"
 #include "app/EditorSession.h"
+#include "core/MessageCatalogue.h"
 
 using namespace fw;
 using namespace fwtest;
@@ -445,4 +447,92 @@ TEST(SessionStory, BlackFrameSearchOnTheWorker)
     EXPECT_TRUE(s.LastBlackSearch().EndMode);
     EXPECT_TRUE(s.LastBlackSearch().Found);
     EXPECT_EQ(s.CurrentFrame(), 36);
+}
+
+TEST(SessionStory, TwoSequencesInEachModeSavedAndReopenedAsTheKeptFrames)
+{
+    // 48 frames, I-frames 0, 12, 24, 36. Sequences 0-12 and 24-36 in both modes.
+    struct TCase {
+        const char* name;
+        bool trim;
+        int64_t keptFrames;   // TRIM keeps 12-24 and 36-47, SCENES 0-12 and 24-36; ends included
+    } cases[] = {{"trim", true, 13 + 12}, {"scenes", false, 13 + 13}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string video = StoryVideo(dir);
+        TStory story;
+        TEditorSession& s = *story.Session;
+        s.OpenFiles(video);
+        story.Settle();
+        ASSERT_TRUE(s.VideoOpen());
+        TEditOptions options = s.EditOptions();
+        options.EditInTrimMode = c.trim;
+        options.OpenPostEdit = true;
+        ASSERT_TRUE(s.SetEditOptions(options).Ok);
+
+        ASSERT_TRUE(s.MarkCutStart().Ok);
+        s.SetTimelinePosition(12);
+        ASSERT_TRUE(s.MarkCutEnd().Ok);
+        ASSERT_TRUE(s.SaveCut().Ok);
+        story.View.Messages.clear();
+        if (c.trim) {
+            // A start inside the sequence: refused with a box, no mark set.
+            ASSERT_TRUE(s.MarkCutStart().Ok);
+            EXPECT_EQ(story.View.Messages, std::vector<std::string>{Msg("EdErr1")});
+            EXPECT_EQ(s.FrameControl().PendingStart, -1);
+        } else {
+            // An end before the start: the sequence is not taken.
+            s.SetTimelinePosition(36);
+            ASSERT_TRUE(s.MarkCutStart().Ok);
+            s.SetTimelinePosition(24);
+            ASSERT_TRUE(s.MarkCutEnd().Ok);
+            EXPECT_FALSE(s.CommandStates().SaveCut);
+            EXPECT_FALSE(s.SaveCut().Ok);
+            EXPECT_EQ(s.CutTable().Rows().size(), 1u);
+            ASSERT_TRUE(s.CancelCut().Ok);
+        }
+        s.SetTimelinePosition(24);
+        ASSERT_TRUE(s.MarkCutStart().Ok);
+        s.SetTimelinePosition(36);
+        ASSERT_TRUE(s.MarkCutEnd().Ok);
+        ASSERT_TRUE(s.SaveCut().Ok);
+        ASSERT_EQ(s.CutTable().Rows().size(), 2u);
+
+        story.Prompt.SaveNames = {dir.Path("edited.m2v")};
+        ASSERT_TRUE(s.SaveEdits().Ok);
+        story.Settle();
+        ASSERT_TRUE(s.LastSave().VideoWritten);
+        int64_t settled = 0;
+        for (const TCuttingPoint& p : s.LastSavedSegments())
+            settled += p.CutEnd - p.CutStart + 1;
+        EXPECT_EQ(settled, c.keptFrames);
+        // The edited files are open now, each with its index.
+        EXPECT_EQ(s.VideoName(), dir.Path("edited.m2v"));
+        EXPECT_EQ(s.AudioName(), dir.Path("edited.mpa"));
+        EXPECT_TRUE(s.AudioOpen());
+        EXPECT_EQ(s.FrameCount(), c.keptFrames);
+        EXPECT_TRUE(s.CutTable().IsEmpty());
+    }
+}
+
+TEST(SessionStory, DroppedProgramStreamOpensAsItsElementaryFiles)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(MakeFixture("story-dvd.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                                            "sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd"),
+                               dir.Path("title.mpg"));
+    TStory story;
+    TEditorSession& s = *story.Session;
+    ASSERT_TRUE(s.OpenDroppedFiles({dir.Path("title.mpg")}).Ok);
+    story.Settle();
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_TRUE(s.AudioOpen());
+    EXPECT_EQ(s.VideoName(), dir.Path("title.m2v"));
+    EXPECT_EQ(s.AudioName(), dir.Path("title.ac3"));
+    EXPECT_EQ(s.FrameCount(), 50);
+    // The report of the file is in the log.
+    EXPECT_TRUE(std::any_of(story.View.Log.begin(), story.View.Log.end(), [](const std::string& line) {
+        return line.rfind("MPEG2 Video and AC3 Audio files created. [title]", 0) == 0;
+    }));
 }

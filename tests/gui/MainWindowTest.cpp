@@ -24,6 +24,7 @@
 #include <fstream>
 #include <thread>
 
+#include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
@@ -81,14 +82,7 @@ public:
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return OffscreenApp();
 }
 
 // A window over a data folder of its own holding the shipped language files.

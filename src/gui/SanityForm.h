@@ -1,0 +1,32 @@
+#pragma once
+// The "Sanity" check dialog: every finding of the open video, each with its notes and remedy, in
+// the order of the rules. An empty list is shown greyed.
+
+#include <QDialog>
+#include <vector>
+
+#include "edit/SanityCheck.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace fw {
+
+class TSanityForm final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSanityForm(QWidget* parent = nullptr);
+
+    // Empties the tree and fills it: one root per finding with its children below it.
+    void ShowFindings(const std::vector<TSanityFinding>& findings);
+
+    QLabel* WarningLabel;
+    QTreeWidget* WarningList;
+    QPushButton* btOK;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace fw

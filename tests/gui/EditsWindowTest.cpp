@@ -1,0 +1,371 @@
+// The editing commands at the window on the offscreen platform, driven by their buttons: marking
+// cut sequences on the Edits page, saving the edited files, the DeMux button and the "Sanity"
+// dialog.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <deque>
+#include <filesystem>
+
+#include "OffscreenApp.h"
+#include "TestSupport.h"
+#include "app/EditorSession.h"
+#include "core/Messages.h"
+#include "gui/EditOptionsPage.h"
+#include "gui/EditsBinding.h"
+#include "gui/EditsPage.h"
+#include "gui/GuiText.h"
+#include "gui/MainWindow.h"
+#include "gui/OptionsPage.h"
+#include "gui/ProgressPanel.h"
+#include "gui/ProjectPage.h"
+#include "gui/SanityForm.h"
+#include "preview/Mpeg2decoder.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the window's dialogs from a script and records every box it was shown.
+class TScriptedPrompt : public TUserPrompt {
+public:
+    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
+    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
+    bool Confirm(const std::string& text) override
+    {
+        Shown.push_back("ask: " + text);
+        return true;
+    }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        return std::exchange(Files, {});
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        Proposed.push_back(choice.FileName);
+        return SaveName;
+    }
+    std::string ChooseFolder(const std::string& title, const std::string&) override
+    {
+        Titles.push_back(title);
+        return Folder;
+    }
+    std::string SaveName, Folder;
+    std::vector<std::string> Files;
+    std::vector<std::string> Shown, Titles, Proposed;
+};
+
+QApplication& App()
+{
+    return OffscreenApp();
+}
+
+struct TEditingWindow {
+    TTempDir Dir;
+    TMpeg2Decoder Decoder;
+    TScriptedPrompt Prompt;
+    std::unique_ptr<TMainWindow> Window;
+
+    TEditingWindow()
+    {
+        App();
+        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
+            fs::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
+        Decoder.Load(FW_BIN_DIR);
+        TProgramSetup setup;
+        setup.DataFolder = Dir.Root().string();
+        setup.SettingsFile = Dir.Path("framewright.ini");
+        setup.Decoder = &Decoder;
+        Window = std::make_unique<TMainWindow>(setup);
+        Window->SetPrompt(&Prompt);
+        Window->show();
+        EXPECT_TRUE(Window->FirstActivation());
+    }
+    ~TEditingWindow()
+    {
+        Window->close();
+        Window.reset();
+        SetCurrentLanguageFile("");
+    }
+    TEditorSession& Session() { return *Window->Session; }
+    TEditsPage& Page() { return *Window->EditsTab; }
+    bool Open(const std::string& video)
+    {
+        QSignalSpy opened(Window.get(), &TMainWindow::OpeningFinished);
+        Session().OpenFiles(video);
+        return opened.wait(60000) && opened.takeFirst().at(0).toBool();
+    }
+    bool WaitForRun()
+    {
+        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        return ended.wait(60000);
+    }
+    // A click as a person makes it: only on a button that is enabled.
+    static void Click(QToolButton* b)
+    {
+        ASSERT_TRUE(b->isEnabled()) << S(b->objectName());
+        b->click();
+    }
+    static void RightClick(QToolButton* b)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &press);
+    }
+    QString Cell(int row, int column) const { return Window->EditsTab->EditsGrid->item(row, column)->text(); }
+};
+
+// 50 PAL frames, GOPs of 12 (I-frames 0, 12, 24, 36, 48), two seconds of MPEG audio.
+std::pair<std::string, std::string> Clip(const TTempDir& dir)
+{
+    const std::string video = MakeFixture(
+        "edits-clip12.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 50 -aspect 4:3 -g 12 -bf 0 "
+                          "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                          "-sc_threshold 1000000000 -an -f mpeg2video");
+    const std::string audio =
+        MakeFixture("edits-clip.mpa", "-f lavfi -i sine=sample_rate=48000:duration=2 -ac 2 -c:a mp2 -b:a 192k -f mp2");
+    fs::copy_file(video, dir.Path("clip.m2v"));
+    fs::copy_file(audio, dir.Path("clip.mpa"));
+    return {dir.Path("clip.m2v"), dir.Path("clip.mpa")};
+}
+
+// Two seconds of DVD material: MPEG-2 video and AC-3 audio in one program stream.
+std::string Vob(const TTempDir& dir, const std::string& name, int frequency)
+{
+    const std::string made = MakeFixture(
+        "edits-" + std::to_string(frequency) + ".vob",
+        "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=" + std::to_string(frequency) +
+            ":sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd");
+    fs::copy_file(made, dir.Path(name));
+    return dir.Path(name);
+}
+
+} // namespace
+
+TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
+{
+    TEditingWindow f;
+    const auto [video, audio] = Clip(f.Dir);
+    ASSERT_TRUE(f.Open(video));
+    TEditorSession& s = f.Session();
+    TEditsPage& page = f.Page();
+    ASSERT_TRUE(f.Window->PageControl->isTabEnabled(f.Window->PageControl->indexOf(&page)));
+    f.Window->PageControl->setCurrentWidget(&page);
+
+    // TRIM mode from the options page; the indicator follows.
+    f.Window->PreferencesTab->EditOptionsTab->EditInTrimMode->setChecked(true);
+    EXPECT_TRUE(s.EditOptions().EditInTrimMode);
+    EXPECT_EQ(page.CutTypeIndicator->text(), QMsg("TrimMode"));
+
+    // First sequence 12-24 by start, end and "Save Changes".
+    s.SetTimelinePosition(12);
+    f.Click(page.btEditStart);
+    EXPECT_TRUE(page.StartFrameFlag->isVisibleTo(&page));
+    EXPECT_EQ(page.StartFrameNumberLabel->text(), "12");
+    EXPECT_FALSE(page.btSaveEdit->isEnabled());
+    s.SetTimelinePosition(24);
+    f.Click(page.btEditEnd);
+    EXPECT_EQ(page.EndFrameNumberLabel->text(), "24");
+    f.Click(page.btSaveEdit);
+    ASSERT_EQ(page.EditsGrid->rowCount(), 1);
+    EXPECT_EQ(f.Cell(0, 0), "12");
+    EXPECT_EQ(f.Cell(0, 2), "24");
+    EXPECT_EQ(f.Cell(0, 4), "12");
+    EXPECT_EQ(f.Cell(0, 1).toStdString(), s.CutTable().Rows()[0].TimeCodeIn);
+    EXPECT_TRUE(page.StartFrameNumberLabel->text().isEmpty());
+    EXPECT_FALSE(f.Window->PreferencesTab->EditOptionsTab->EditInTrimMode->isEnabled());
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
+
+    // A start mark inside the sequence is refused by a box; the pending start stays unset.
+    f.Prompt.Shown.clear();
+    f.Click(page.btEditStart);
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr1"));
+    EXPECT_EQ(s.FrameControl().PendingStart, -1);
+
+    // Second sequence from 36 to the last frame by the right button on "Mark End".
+    s.SetTimelinePosition(36);
+    f.Click(page.btEditStart);
+    f.RightClick(page.btEditEnd);
+    ASSERT_EQ(page.EditsGrid->rowCount(), 2);
+    const int64_t last = s.LastFrame();
+    EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
+    // TRIM mode counts the frames that remain, in red.
+    const int64_t remain = s.FrameCount() - 12 - (last - 36);
+    EXPECT_EQ(page.CutFrames->text().toLongLong(), remain);
+    EXPECT_TRUE(page.CutFrames->styleSheet().contains("#ff3030"));
+
+    // Delete the second, put it back; a double click goes to the first sequence's start.
+    page.EditsGrid->setCurrentCell(1, 0);
+    f.Click(page.btDeleteEdit);
+    EXPECT_EQ(page.EditsGrid->rowCount(), 1);
+    EXPECT_EQ(page.CutFrames->text().toLongLong(), s.FrameCount() - 12);
+    s.SetTimelinePosition(36);
+    f.Click(page.btEditStart);
+    f.RightClick(page.btEditEnd);
+    ASSERT_EQ(page.EditsGrid->rowCount(), 2);
+    emit page.EditsGrid->cellDoubleClicked(0, 0);
+    EXPECT_EQ(s.CurrentFrame(), 12);
+
+    // Save Output Files: the proposed name, the progress on the Project page, then the sources
+    // come back with an empty cut list.
+    const std::string out = f.Dir.Path("window.m2v");
+    f.Prompt.SaveName = out;
+    f.Click(page.btSaveEdits);
+    EXPECT_EQ(f.Window->PageControl->currentWidget(), f.Window->ProjectTab);
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("clip_Trimmed.m2v"));
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_EQ(s.VideoName(), video);
+    EXPECT_EQ(page.EditsGrid->rowCount(), 0);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
+
+    // The command line writes the same bytes for the same ranges and mode.
+    int status = -1;
+    fwtest::Run(Quote(CliPath()) + " cut --trim -o " + Quote(f.Dir.Path("cli.m2v")) + " " + Quote(video) + " " + Quote(audio) +
+            " 12-24 36-" + std::to_string(last) + " >/dev/null",
+        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_TRUE(ReadFile(out) == ReadFile(f.Dir.Path("cli.m2v")));
+    EXPECT_TRUE(ReadFile(f.Dir.Path("window.mpa")) == ReadFile(f.Dir.Path("cli.mpa")));
+}
+
+TEST(EditsWindow, ScenesSavedWithOpenPostEditReopenTheEditedFiles)
+{
+    TEditingWindow f;
+    const auto [video, audio] = Clip(f.Dir);
+    ASSERT_TRUE(f.Open(video));
+    TEditorSession& s = f.Session();
+    TEditsPage& page = f.Page();
+    f.Window->PreferencesTab->EditOptionsTab->OpenPostEdit->setChecked(true);
+    EXPECT_EQ(page.CutTypeIndicator->text(), QMsg("ScenesMode"));
+    // Right button on "Mark Start": the start on frame 0 wherever the display stands.
+    s.SetTimelinePosition(24);
+    f.RightClick(page.btEditStart);
+    EXPECT_EQ(page.StartFrameNumberLabel->text(), "0");
+    f.Click(page.btEditEnd);
+    f.Click(page.btSaveEdit);
+    EXPECT_EQ(page.CutFrames->text(), "24");   // SCENES mode counts the frames kept, in green
+    EXPECT_TRUE(page.CutFrames->styleSheet().contains("#39ff14"));
+
+    f.Prompt.SaveName = f.Dir.Path("scenes.m2v");
+    f.Click(page.btSaveEdits);
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_EQ(s.VideoName(), f.Dir.Path("scenes.m2v"));
+    EXPECT_EQ(s.AudioName(), f.Dir.Path("scenes.mpa"));
+    EXPECT_TRUE(s.VideoOpen());
+    EXPECT_EQ(s.FrameCount(), 25);   // frames 0 to 24
+}
+
+TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
+{
+    TEditingWindow f;
+    const std::string second = Vob(f.Dir, "b.vob", 440);
+    const std::string first = Vob(f.Dir, "A.vob", 880);
+    WriteFile(f.Dir.Path("c.mpg"), Bytes{0, 0, 1, 0xB3, 1, 2, 3, 4});
+    fs::create_directory(f.Dir.Path("out"));
+    f.Prompt.Files = {second, f.Dir.Path("c.mpg"), first};
+    f.Prompt.Folder = f.Dir.Path("out");
+    TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
+    bool runBarSeen = false;
+    QObject::connect(panel.ProjectProgressBar2, &QProgressBar::valueChanged, [&](int v) {
+        runBarSeen = runBarSeen || (v > 0 && panel.ProjectProgressBar2->isVisibleTo(&panel));
+    });
+    f.Window->ProjectTab->btDeMux->click();
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_EQ(f.Prompt.Titles, (std::vector<std::string>{Msg("DM0"), Msg("DM15")}));
+    EXPECT_TRUE(runBarSeen);
+
+    const TDemuxRunResult& run = f.Session().LastDemux();
+    ASSERT_EQ(run.Files.size(), 3u);
+    EXPECT_EQ(run.Files[0].InputName, first);   // case-insensitive alphabetical order
+    EXPECT_EQ(run.Files[1].InputName, second);
+    EXPECT_EQ(run.Files[2].ReportText, MsgFormat("DM17", f.Dir.Path("c.mpg")));
+    EXPECT_EQ(run.Files[0].ReportText.rfind("MPEG2 Video and AC3 Audio files created. [A]", 0), 0u)
+        << run.Files[0].ReportText;
+    for (const char* made : {"out/A.m2v", "out/A.ac3", "out/b.m2v", "out/b.ac3"})
+        EXPECT_TRUE(fs::exists(f.Dir.Path(made))) << made;
+    // The run's count stays on the Project page; no box was shown; nothing was opened.
+    EXPECT_TRUE(panel.isVisibleTo(f.Window.get()));
+    EXPECT_EQ(panel.ProjectProgressMessage->text().toStdString(), "2 of 3 files demultiplexed.");
+    EXPECT_TRUE(f.Prompt.Shown.empty());
+    EXPECT_FALSE(f.Session().VideoOpen());
+
+    // The first output opens as any elementary stream, with its audio.
+    ASSERT_TRUE(f.Open(f.Dir.Path("out/A.m2v")));
+    EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("out/A.ac3"));
+}
+
+TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
+{
+    struct TCase {
+        const char* name;
+        const char* args;
+        bool findings;
+    };
+    const TCase cases[] = {
+        {"edits-sane.m2v",
+         "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 30 -aspect 4:3 -g 15 -bf 0 -flags +ilme+ildct+cgop "
+         "-top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 -sc_threshold 1000000000 -f mpeg2video",
+         false},
+        // 16:9 at 352 wide, GOPs of 6 frames.
+        {"edits-insane.m2v",
+         "-f lavfi -i testsrc2=size=352x576:rate=25 -frames:v 30 -aspect 16:9 -g 6 -bf 2 -c:v mpeg2video "
+         "-b:v 2M -f mpeg2video",
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEditingWindow f;
+        fs::copy_file(MakeFixture(c.name, c.args), f.Dir.Path("v.m2v"));
+        ASSERT_TRUE(f.Open(f.Dir.Path("v.m2v")));
+        const std::vector<TSanityFinding> expected = f.Session().CheckForCompliance();
+        EXPECT_EQ(!expected.empty(), c.findings);
+        EXPECT_EQ(f.Window->ProjectTab->btCheckForCompliance->isEnabled(), c.findings);
+        QStringList roots, children;
+        bool enabled = false;
+        QObject::connect(f.Window->Editing, &TEditsBinding::SanityFormShown, [&](TSanityForm* form) {
+            // Read once the dialog is up, then close it by its button.
+            QTimer::singleShot(0, form, [&, form] {
+                enabled = form->WarningList->isEnabled();
+                for (int i = 0; i < form->WarningList->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* root = form->WarningList->topLevelItem(i);
+                    roots << root->text(0);
+                    for (int j = 0; j < root->childCount(); ++j)
+                        children << root->child(j)->text(0);
+                }
+                form->btOK->click();
+            });
+        });
+        f.Window->Editing->btCheckForComplianceClick();
+        QStringList wantRoots, wantChildren;
+        for (const TSanityFinding& finding : expected) {
+            wantRoots << Q(finding.Root.Text);
+            for (const TSanityItem& item : finding.Children)
+                wantChildren << Q(item.Text);
+        }
+        EXPECT_EQ(roots, wantRoots);
+        EXPECT_EQ(children, wantChildren);
+        EXPECT_EQ(enabled, c.findings);
+        if (c.findings) {
+            EXPECT_TRUE(roots.contains(Q(Msg("WarnUser11"))));   // 352 wide and not 4:3
+        }
+    }
+}
