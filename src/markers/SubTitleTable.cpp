@@ -105,17 +105,8 @@ std::string TSubTitleTable::LogLine(const std::string& action, const TSubTitleRo
 std::vector<TFrameControlRow> TSubTitleTable::MarkerList() const
 {
     // One entry per marker, by its last frame, in frame order.
-    std::vector<TFrameControlRow> list;
-    Markers.SetView(TFrameControlView::MarkerEnds);
-    Markers.First();
-    while (Markers.Current()) {
-        list.push_back(*Markers.Current());
-        Markers.Next();
-        if (Markers.Eof())
-            break;
-    }
-    Markers.SetView(TFrameControlView::AllRows);
-    return list;
+    const auto ends = Markers.Rows(TFrameControlView::MarkerEnds);
+    return {ends.begin(), ends.end()};
 }
 
 void TSubTitleTable::Refuse(const char* key, bool plainBox)
