@@ -159,6 +159,14 @@ void TSubTitleTable::Clear()
     SaveState = SubtitlesSaved;
 }
 
+void TSubTitleTable::RestoreState(const TState& state)
+{
+    Clear();
+    Table = state.Rows;
+    Cursor = Table.empty() ? 0 : std::clamp(state.Cursor, 0, static_cast<int>(Table.size()) - 1);
+    SaveState = state.SaveState;
+}
+
 void TSubTitleTable::RemoveAll()
 {
     if (Open)
