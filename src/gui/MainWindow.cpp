@@ -45,6 +45,7 @@
 #include "gui/JacketOptionsPage.h"
 #include "gui/JacketPage.h"
 #include "gui/LogPage.h"
+#include "gui/MarkerPages.h"
 #include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
@@ -154,6 +155,10 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     Playback = std::make_unique<TPlaybackDriver>(*Session);
     new TKeyHandler(*this);
     new TTransportMenus(*this);
+    MarkerBinding = std::make_unique<TMarkerPages>(
+        *Session, *ChapterTab, *SubtitleTab, *ProjectTab, *DisplayArea, [this]() -> TUserPrompt& { return Prompt(); },
+        [this](const TCommandResult& r) { ShowResult(r); });
+    MarkerBinding->setObjectName("MarkerPages");
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.
@@ -173,6 +178,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
+    MarkerBinding.reset();
     Playback.reset();
     Session.reset();
 }
@@ -259,7 +265,7 @@ void TMainWindow::ConnectCommands()
             [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
     connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
     connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->CloseFiles()); }); });
+            [this] { Guarded([this] { ShowResult(Session->NewProjectCommand()); }); });
     connect(ProjectTab->btCheckForCompliance, &QToolButton::clicked, this, [this] {
         std::string text;
         for (const TSanityFinding& f : Session->CheckForCompliance()) {

@@ -88,6 +88,7 @@ public:
     std::unique_ptr<class TWindowAudioPlayer> AudioOut;
     std::unique_ptr<TEditorSession> Session;
     std::unique_ptr<class TPlaybackDriver> Playback;
+    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
     TSettings Settings;
     int ExceptionCount = 0;
     bool RolledUp = false;
