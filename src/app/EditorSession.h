@@ -382,6 +382,9 @@ private:
     // Runs a chapter or subtitle command: refused while busy or playing; one undo step when the
     // tables changed; the events for the tables; the result (with a refusal's message).
     TCommandResult OnMarkers(const std::function<bool()>& command);
+    // OnMarkers for a command that reads or writes a file: a file error is logged and becomes
+    // the result's message.
+    TCommandResult OnMarkerFile(const std::function<bool()>& command);
     // The result of a marker or project command: the texts its tables told, else error.
     TCommandResult MarkerResult(bool ok, const std::string& error = {});
     std::string SubtitleFileName(int language) const;

@@ -240,45 +240,42 @@ TCommandResult TEditorSession::GoToChapterBefore()
     return OnMarkers([this] { return ChapterList->GoToChapterBefore(); });
 }
 
-TCommandResult TEditorSession::ImportChapterList(const std::string& fileName)
+TCommandResult TEditorSession::OnMarkerFile(const std::function<bool()>& command)
 {
     std::string error;
-    TCommandResult r = OnMarkers([this, &fileName, &error] {
-            if (IndexTable.Empty() || ChapterList->RowCount() > 99)
-                return false;
-            try {
-                ChapterList->ImportChapterList(fileName);
-            } catch (const TFileError& e) {
-                error = e.what();
-                LogPort->ReportError(error);
-                return false;
-            }
-            return true;
-        });
-    if (!r.Ok && r.Message.empty())
-        r.Message = error;
-    return r;
-}
-
-TCommandResult TEditorSession::SaveChapterList(const std::string& fileName)
-{
-    std::string error;
-    TCommandResult r = OnMarkers([this, &fileName, &error] {
-        if (ChapterList->RowCount() < 2)
-            return false;
+    TCommandResult r = OnMarkers([&] {
         try {
-            // The shift of the frame numbers is told through the prompt, and so in the result.
-            ChapterList->SaveChapterList(fileName, Video);
+            return command();
         } catch (const TFileError& e) {
             error = e.what();
             LogPort->ReportError(error);
             return false;
         }
-        return true;
     });
     if (!r.Ok && r.Message.empty())
         r.Message = error;
     return r;
+}
+
+TCommandResult TEditorSession::ImportChapterList(const std::string& fileName)
+{
+    return OnMarkerFile([this, &fileName] {
+        if (IndexTable.Empty() || ChapterList->RowCount() > 99)
+            return false;
+        ChapterList->ImportChapterList(fileName);
+        return true;
+    });
+}
+
+TCommandResult TEditorSession::SaveChapterList(const std::string& fileName)
+{
+    return OnMarkerFile([this, &fileName] {
+        if (ChapterList->RowCount() < 2)
+            return false;
+        // The shift of the frame numbers is told through the prompt, and so in the result.
+        ChapterList->SaveChapterList(fileName, Video);
+        return true;
+    });
 }
 
 TCommandResult TEditorSession::SaveChapterPicture(const std::string& fileName)
@@ -378,8 +375,7 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
 
 TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName)
 {
-    std::string error;
-    TCommandResult r = OnMarkers([&] {
+    return OnMarkerFile([&] {
         if (!States.SubtitlesPage || SubtitleList->OpenState() != TOpenRowState::None)
             return false;
         // The question comes before the file dialog; a Yes removes the subtitles even when the
@@ -395,23 +391,11 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName)
                 return true;
             name = names.front();
         }
-        try {
-            const TSubtitleImport read = SubtitleList->ImportSubtitleFile(name);
-            if (!read.Ok) {
-                error = read.Error;
-                LogPort->ReportError(error);
-                return false;
-            }
-        } catch (const TFileError& e) {
-            error = e.what();
-            LogPort->ReportError(error);
-            return false;
-        }
-        return true;
+        const TSubtitleImport read = SubtitleList->ImportSubtitleFile(name);
+        if (!read.Ok)
+            LogPort->ReportError(read.Error);
+        return read.Ok;
     });
-    if (!r.Ok && r.Message.empty())
-        r.Message = error;
-    return r;
 }
 
 std::string TEditorSession::SubtitleFileName(int language) const
@@ -421,8 +405,7 @@ std::string TEditorSession::SubtitleFileName(int language) const
 
 TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string& fileName)
 {
-    std::string error;
-    TCommandResult r = OnMarkers([&] {
+    return OnMarkerFile([&] {
         if ((language != 1 && language != 2) || SubtitleList->IsEmpty())
             return false;
         std::string name = fileName;
@@ -432,24 +415,11 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
             choice.FileName = SubtitleFileName(language);
             name = PromptPort->SaveFile(choice);
         }
-        if (name.empty()) {
-            // The save state moves on even when the dialog was cancelled.
+        // The save state moves on even when the dialog was cancelled or there was nothing to write.
+        if (name.empty() || !SubtitleList->SaveSubtitleFile(language, name))
             SubtitleList->LanguageSaved(language);
-            return true;
-        }
-        try {
-            if (!SubtitleList->SaveSubtitleFile(language, name))
-                SubtitleList->LanguageSaved(language);
-        } catch (const TFileError& e) {
-            error = e.what();
-            LogPort->ReportError(error);
-            return false;
-        }
         return true;
     });
-    if (!r.Ok && r.Message.empty())
-        r.Message = error;
-    return r;
 }
 
 // --- Project files ---------------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "gui/AboutPage.h"
 #include "gui/BlackFrameOptionsPage.h"
 #include "gui/CaptionBar.h"
+#include "gui/ChapterOptionsPage.h"
 #include "gui/ChapterPage.h"
 #include "gui/DialogTexts.h"
 #include "gui/DisplayArea.h"
@@ -159,6 +160,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
         *Session, *ChapterTab, *SubtitleTab, *ProjectTab, *DisplayArea, [this]() -> TUserPrompt& { return Prompt(); },
         [this](const TCommandResult& r) { ShowResult(r); });
     MarkerBinding->setObjectName("MarkerPages");
+    MarkerBinding->BindOptions(*PreferencesTab->ChapterOptionsTab, *PreferencesTab->SubtitleOptionsTab);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     // The current language file until the settings choose one.

@@ -1,6 +1,8 @@
 #include "gui/MarkerPages.h"
 
 #include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
@@ -11,11 +13,13 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "gui/ChapterOptionsPage.h"
 #include "gui/ChapterPage.h"
 #include "gui/DisplayArea.h"
 #include "gui/FrameOrTimeForm.h"
 #include "gui/GuiText.h"
 #include "gui/ProjectPage.h"
+#include "gui/SubtitleOptionsPage.h"
 #include "gui/SubtitlePage.h"
 
 namespace fw {
@@ -188,6 +192,34 @@ void TMarkerPages::ConnectSubtitles()
         if (row >= 0 && row < static_cast<int>(rows.size()))
             Run(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
     });
+}
+
+void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPage& subtitles)
+{
+    ChapterOptions = &chapters;
+    SubtitleOptions = &subtitles;
+    for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
+        connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
+    for (QComboBox* combo : {chapters.ChapterImageSize, subtitles.SubtitleColorCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
+    ApplyOptions();
+}
+
+void TMarkerPages::ApplyOptions()
+{
+    if (!ChapterOptions || !SubtitleOptions)
+        return;
+    TMarkerOptions o = Session.MarkerOptions();
+    o.Chapters.SaveChapterImages = ChapterOptions->SaveChapterImages->isChecked();
+    o.Chapters.ChapterPointOnLastIFrame = ChapterOptions->ChapterPointOnLastIFrame->isChecked();
+    o.ChapterImageSize = std::max(0, ChapterOptions->ChapterImageSize->currentIndex());
+    o.ShowSubtitlesDuringPlayback = SubtitleOptions->DispSubt->isChecked();
+    // The page keeps the colour as stored (blue first); the overlay wants red first.
+    const unsigned bgr = SubtitleOptions->SubtitleColour;
+    o.SubtitleColour = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    Session.SetMarkerOptions(o);
+    RefreshButtons();
+    ShowOverlay();
 }
 
 void TMarkerPages::Run(const TCommandResult& result)

@@ -11,8 +11,10 @@
 
 namespace fw {
 
+class TChapterOptionsPage;
 class TChapterPage;
 class TDisplayArea;
+class TSubtitleOptionsPage;
 class TProjectPage;
 class TSubtitlePage;
 
@@ -25,6 +27,9 @@ public:
                  TDisplayArea& display, std::function<TUserPrompt&()> dialogs,
                  std::function<void(const TCommandResult&)> show, QObject* parent = nullptr);
     ~TMarkerPages() override;
+
+    // Takes the chapter and subtitle options from their pages now and whenever they change.
+    void BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPage& subtitles);
 
     // The automatic chapters' question (the largest count allowed; -1 when cancelled). Tests
     // replace the dialog.
@@ -46,6 +51,7 @@ private:
     void ShowOverlay();
     void ConnectChapters();
     void ConnectSubtitles();
+    void ApplyOptions();
 
     TEditorSession& Session;
     TChapterPage& Chapters;
@@ -54,6 +60,8 @@ private:
     TDisplayArea& Display;
     std::function<TUserPrompt&()> Dialogs;
     std::function<void(const TCommandResult&)> Show;
+    TChapterOptionsPage* ChapterOptions = nullptr;
+    TSubtitleOptionsPage* SubtitleOptions = nullptr;
     bool Filling = false;
     bool ShowTimes = false;
 };
