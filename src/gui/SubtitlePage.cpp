@@ -73,7 +73,11 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
 
     SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
-    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Numbers take what they need; the texts share the rest.
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    SubtitleGrid->setWordWrap(true);
     SubtitleGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
