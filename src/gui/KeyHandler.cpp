@@ -160,10 +160,10 @@ void TKeyHandler::Run(TKeyCommand command)
         if (const auto row = w.Session->FrameControl().LastRowStartingBelow(w.Session->CurrentFrame()))
             w.Session->SetTimelinePosition(row->FrameStart);
         break;
-    case TKeyCommand::SaveSubtitle:
+    case TKeyCommand::SaveSubtitle: press(w.SubtitleTab->btSaveSubtitle); break;
     case TKeyCommand::LookForBlackFrame:
     case TKeyCommand::LookForEndOfBlack:
-        // The subtitle editor and the black search's direction are not part of the window yet.
+        // The black search's direction is not part of the window yet.
         break;
     }
 }
