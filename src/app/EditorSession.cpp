@@ -74,6 +74,7 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, Markers, RateState);
     Cuts->CurrentFrame = [this] { return CurrentFrame(); };
     Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
+    WireMarkerTables();
     RefreshCommandStates();
 }
 
@@ -120,7 +121,7 @@ int64_t TEditorSession::CurrentFrame() const
 
 TModifiedMarks TEditorSession::ModifiedMarks() const
 {
-    return {Markers.Modified, ChapterMark, SubtitleMark, Cuts->Modified, IsProjectSaved};
+    return {Markers.Modified, ChapterList->Modified, SubtitleList->SaveState, Cuts->Modified, IsProjectSaved};
 }
 
 std::vector<TSanityFinding> TEditorSession::CheckForCompliance() const
@@ -170,12 +171,13 @@ void TEditorSession::RefreshCommandStates()
         const int64_t frame = CurrentFrame();
         s.OpenAudio = IsVideoOpen && !IsAudioOpen;
         s.CheckForCompliance = ComplianceCheck;
-        s.SaveProject = !IsProjectSaved || Markers.Modified == 1 || ChapterMark == 1 || SubtitleMark == 1 ||
+        s.SaveProject = !IsProjectSaved || Markers.Modified == 1 || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 ||
                         Cuts->Modified == 1;
         s.ShowGopLength = IsVideoOpen;
         s.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
         s.SubtitlesPage = s.ChaptersPage;
-        s.EditsPage = TCutList::EditsPageEnabled(indexed, Chapters, Subtitles, Flags.WarningFlags,
+        // A video of one group of pictures has no automatic chapter and may be cut all the same.
+        s.EditsPage = TCutList::EditsPageEnabled(indexed, std::max(1, ChapterList->RowCount()), SubtitleList->RowCount(), Flags.WarningFlags,
                                                  Cuts->Options.OpenGOPForceEdit);
         if (anyOpen) {
             s.Rewind = s.StepBack = s.IFrameStepBack = p > 0;
@@ -199,7 +201,7 @@ void TEditorSession::RefreshCommandStates()
             if (!pastMaterial && p < TimelineEnd && r) {
                 if (r->FrameType == 1) {
                     start = end = true;
-                    chapter = !row && Chapters < 100 && r->VOBUStart;
+                    chapter = !row && ChapterList->RowCount() < TChapterTable::MaxChapters && r->VOBUStart;
                 } else if (r->FrameType == 2 && !Cuts->Options.CutOnIFramesOnly) {
                     start = Cuts->TrimMode();
                     end = !Cuts->TrimMode();
@@ -242,21 +244,21 @@ void TEditorSession::RefreshCommandStates()
 
 TTableSnapshot TEditorSession::Snapshot() const
 {
-    return {Markers, Cuts->SaveState(), Chapters, Subtitles, ChapterMark, SubtitleMark, IsProjectSaved};
+    return {Markers, Cuts->SaveState(), ChapterList->TakeState(), SubtitleList->TakeState(), IsProjectSaved};
 }
 
 void TEditorSession::Restore(const TTableSnapshot& s)
 {
     Markers = s.Markers;
     Cuts->RestoreState(s.Cuts);
-    Chapters = s.Chapters;
-    Subtitles = s.Subtitles;
-    ChapterMark = s.ChapterMark;
-    SubtitleMark = s.SubtitleMark;
+    ChapterList->RestoreState(s.Chapters);
+    SubtitleList->RestoreState(s.Subtitles);
     IsProjectSaved = s.ProjectSaved;
     Markers.RefreshPendingMarks(CurrentFrame());
     NotifyTables(TSessionTable::FrameControl);
     NotifyTables(TSessionTable::Cuts);
+    NotifyTables(TSessionTable::Chapters);
+    NotifyTables(TSessionTable::Subtitles);
     NotifyMarks();
 }
 
@@ -306,7 +308,9 @@ bool TEditorSession::ConfirmClose()
     if (Running)
         return false;
     const int cuts = Cuts->Modified;
-    if (IsProjectSaved && ChapterMark != 1 && SubtitleMark != 1 && cuts != 1)
+    const int chapterMark = ChapterList->Modified;
+    const int subtitleMark = SubtitleList->SaveState;
+    if (IsProjectSaved && chapterMark != 1 && subtitleMark != 1 && cuts != 1)
         return true;
     std::string text = Msg("WarnUser1");
     // A language file cannot hold the heading's line break: it is added where it is missing.
@@ -315,13 +319,13 @@ bool TEditorSession::ConfirmClose()
     auto line = [&](const char* key) { text += Msg(key) + "\r\n"; };
     if (!IsProjectSaved)
         line("WarnUser2");
-    if (ChapterMark == 1)
+    if (chapterMark == 1)
         line("WarnUser3");
-    if (SubtitleMark == 1)
+    if (subtitleMark == 1)
         line("WarnUser4");
-    if (SubtitleMark == 2)
+    if (subtitleMark == 2)
         line("WarnUser5");
-    if (SubtitleMark == 3)
+    if (subtitleMark == 3)
         line("WarnUser6");
     if (cuts == 1)
         line("WarnUser7");

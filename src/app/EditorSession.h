@@ -32,7 +32,9 @@
 #include "edit/DemuxRun.h"
 #include "edit/SanityCheck.h"
 #include "edit/SaveEdits.h"
+#include "markers/ChapterTable.h"
 #include "markers/FrameControl.h"
+#include "markers/SubTitleTable.h"
 #include "pictures/VideoTranscode.h"
 #include "preview/BlackFrame.h"
 #include "preview/Mpeg2Window.h"
@@ -78,6 +80,17 @@ struct TSessionServices {
 // A snapshot of everything the undo stack restores.
 struct TTableSnapshot;
 class TOperationPorts;
+class TProject;
+struct TProjectLines;
+
+// The options of the chapter and subtitle commands (kept by the settings).
+struct TMarkerOptions {
+    TChapterOptions Chapters;       // the last-I-frame chapter takes effect at the next opening
+    int ChapterImageSize = 0;       // chapter pictures: 0 full, 1 half, 2 quarter, 3 eighth
+    bool ShowSubtitlesDuringPlayback = true;
+    uint32_t SubtitleColour = 0xFFFFFF;   // 0xRRGGBB
+    bool SecondLanguage = false;    // the overlay shows language 2
+};
 
 class TEditorSession {
 public:
@@ -144,10 +157,10 @@ public:
     // --- Tables -------------------------------------------------------------------------------
     const TFrameControl& FrameControl() const { return Markers; }
     const TCutList& CutTable() const { return *Cuts; }
-    // The chapter and subtitle tables hold their rows here until their editors join the session:
-    // the automatic chapter made at opening is counted, subtitles are not yet made.
-    int64_t ChapterCount() const { return Chapters; }
-    int64_t SubtitleCount() const { return Subtitles; }
+    const TChapterTable& ChapterTable() const { return *ChapterList; }
+    const TSubTitleTable& SubTitleTable() const { return *SubtitleList; }
+    int64_t ChapterCount() const { return ChapterList->RowCount(); }
+    int64_t SubtitleCount() const { return SubtitleList->RowCount(); }
     TModifiedMarks ModifiedMarks() const;
     bool ProjectSaved() const { return IsProjectSaved; }
     const TEditOptions& EditOptions() const { return Cuts->Options; }
@@ -284,6 +297,60 @@ public:
     // The marker indicator at the shown frame (kind and record number).
     TMarkerIndication MarkerIndication() const;
 
+    // --- Chapters (SessionMarkers.cpp) ---------------------------------------------------------
+    // Every chapter and subtitle command works at the shown frame, is refused while an operation
+    // or playback runs, reports table changes as TableChanged events and makes one undo step.
+    const TMarkerOptions& MarkerOptions() const { return Options; }
+    TCommandResult SetMarkerOptions(const TMarkerOptions& options);
+    // What the Chapters page offers now.
+    TChapterControls ChapterControls() const;
+    TCommandResult AddChapter();
+    // Up to count - 1 chapters at even steps (count at most ChapterTable().AutoChapterLimit()).
+    TCommandResult AddAutoChapters(int count);
+    TCommandResult SelectChapter(int recNo);   // 1-based
+    TCommandResult DeleteChapter();            // the selected one
+    TCommandResult GoToPreviousChapter();
+    TCommandResult GoToNextChapter();
+    TCommandResult GoToChapterPosition();
+    TCommandResult GoToChapterAfter();         // the first chapter after the shown frame
+    TCommandResult GoToChapterBefore();
+    TCommandResult ImportChapterList(const std::string& fileName);
+    // The list and, when the options ask for them, the chapter pictures beside it.
+    TCommandResult SaveChapterList(const std::string& fileName);
+    TCommandResult SaveChapterPicture(const std::string& fileName);
+
+    // --- Subtitles (SessionMarkers.cpp) --------------------------------------------------------
+    TSubtitleControls SubtitleControls() const;
+    // The text over the picture for the shown frame.
+    TSubtitleOverlay SubtitleOverlay() const;
+    // Refusals come back as the result's message (a "SubErr" text).
+    TCommandResult MarkSubtitleStart();
+    TCommandResult MarkSubtitleEnd();
+    TCommandResult QuickSubtitleEnd(int tenths);   // the duration menu: tenths of a second
+    TCommandResult AddEditSubtitleText();
+    // Refused (nothing changed) when no subtitle is open or the text is over 80 characters.
+    TCommandResult SetSubtitleText(int language, const std::string& text);
+    TCommandResult SaveSubtitle();
+    TCommandResult CancelSubtitle();
+    TCommandResult EditSubtitle();        // the selected one
+    TCommandResult DeleteSubtitle();      // the selected one
+    TCommandResult SelectSubtitle(int recNo);
+    // Replaces the subtitles by an SRT file (and its second-language partner beside it), asking
+    // first when subtitles exist.
+    TCommandResult OpenSubtitleFile(const std::string& fileName);
+    TCommandResult SaveSubtitleFile(int language, const std::string& fileName);
+
+    // --- Project files (SessionMarkers.cpp) ----------------------------------------------------
+    // New Project with its questions about unsaved work.
+    TCommandResult NewProjectCommand();
+    // Open Existing Project with its questions; the files are opened as a long operation and the
+    // project's rows are put back when it finishes. An empty name asks through the prompt.
+    TCommandResult OpenProject(const std::string& fileName = {});
+    // Save Project; an empty name asks through the prompt (proposing the video's name). The files
+    // are written under a temporary name and renamed.
+    TCommandResult SaveProject(const std::string& fileName = {});
+    const std::string& ProjectName() const { return ProjectFile; }
+
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
@@ -336,6 +403,24 @@ private:
     void Restore(const TTableSnapshot& s);
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
+
+    // Chapters, subtitles and projects.
+    class TProjectHostPort;
+    class TMarkerPrompt;
+    void WireMarkerTables();
+    // The tables after opening a video: emptied, the automatic chapters made.
+    void ResetMarkerTables(bool openingChapters);
+    // Runs a chapter or subtitle command: refused while busy or playing; one undo step when the
+    // tables changed; the events for the tables; the result (with a refusal's message).
+    TCommandResult OnMarkers(const std::function<bool()>& command);
+    // OnMarkers for a command that reads or writes a file: a file error is logged and becomes
+    // the result's message.
+    TCommandResult OnMarkerFile(const std::function<bool()>& command);
+    // The result of a marker or project command: the texts its tables told, else error.
+    TCommandResult MarkerResult(bool ok, const std::string& error = {});
+    std::string SubtitleFileName(int language) const;
+    void NotifyMarkerTables();
+    void ApplyPendingProject();
 
     // Events.
     void NotifyTables(TSessionTable table, int64_t first = -1, int64_t last = -1);
@@ -407,10 +492,18 @@ private:
     // Tables.
     TFrameControl Markers;
     std::unique_ptr<TCutList> Cuts;
-    int64_t Chapters = 0;
-    int64_t Subtitles = 0;
-    int ChapterMark = 0;
-    int SubtitleMark = 0;
+    std::unique_ptr<TChapterTable> ChapterList;
+    std::unique_ptr<TSubTitleTable> SubtitleList;
+    TMarkerOptions Options;
+    std::unique_ptr<TMarkerPrompt> MarkerPrompt;
+    std::unique_ptr<TProjectHostPort> ProjectHost;
+    std::unique_ptr<TProject> Project;
+    std::string ProjectFile;
+    // A project whose files are being opened, put back when they are.
+    std::unique_ptr<TProjectLines> PendingProject;
+    std::vector<TSubTitleRow> PendingSubtitles;
+    // The undo step of the subtitle opened for editing or being made; kept when it is saved.
+    std::unique_ptr<TTableSnapshot> OpenSubtitleStep;
     bool IsProjectSaved = true;
     std::vector<TTableSnapshot> UndoSteps, RedoSteps;
 

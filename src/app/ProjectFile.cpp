@@ -371,8 +371,22 @@ bool TProject::OpenProject()
 
 bool TProject::OpenProjectFile(const std::string& fileName)
 {
-    LastError.clear();
     TProjectLines p;
+    std::vector<TSubTitleRow> subtitles;
+    if (!ReadProjectFile(fileName, p, subtitles))
+        return false;
+    // A No to one of New Project's questions keeps the tables; opening the files empties them anyway.
+    NewProject();
+    if (!Host.OpenFiles(p.VideoName, p.AudioName))
+        return Fail(Msg("PRG8", MsgPlace::Open));
+    ApplyProject(p, subtitles);
+    return true;
+}
+
+bool TProject::ReadProjectFile(const std::string& fileName, TProjectLines& p, std::vector<TSubTitleRow>& subtitles)
+{
+    LastError.clear();
+    subtitles.clear();
     std::string error;
     try {
         if (!ParseProjectLines(ReadTextLines(fileName), p, error))
@@ -384,7 +398,6 @@ bool TProject::OpenProjectFile(const std::string& fileName)
         return Fail(Msg("ProjErr2"));
     if (!p.AudioName.empty() && !IsFile(p.AudioName))
         return Fail(Msg("ProjErr3"));
-    std::vector<TSubTitleRow> subtitles;
     if (!p.SubtitleFile.empty()) {
         if (!IsFile(p.SubtitleFile)) {
             Prompt.Error(Msg("ProjErr4"));
@@ -399,10 +412,11 @@ bool TProject::OpenProjectFile(const std::string& fileName)
             }
         }
     }
-    // A No to one of New Project's questions keeps the tables; opening the files empties them anyway.
-    NewProject();
-    if (!Host.OpenFiles(p.VideoName, p.AudioName))
-        return Fail(Msg("PRG8", MsgPlace::Open));
+    return true;
+}
+
+void TProject::ApplyProject(const TProjectLines& p, const std::vector<TSubTitleRow>& subtitles)
+{
     Host.GoToFrame(0);
     // Subtitles that no longer fit (over a chapter point of this opening) are left out, as a
     // subtitle file's colliding entries are.
@@ -432,7 +446,6 @@ bool TProject::OpenProjectFile(const std::string& fileName)
     Markers.Modified = 0;
     ProjectSaved = true;
     SaveProjectEnabled = false;
-    return true;
 }
 
 } // namespace fw

@@ -82,6 +82,12 @@ public:
     bool OpenProject();
     // Opens the project file. False, with a message shown, when it could not be opened.
     bool OpenProjectFile(const std::string& fileName);
+    // The two halves of OpenProjectFile for an editor that opens files in the background: the
+    // project file and its side file read and checked (false, with the message shown, when the
+    // project cannot be opened; a missing or damaged side file only empties subtitles), and, once
+    // the files are open, the subtitles, chapters, cut sequences and position put back.
+    bool ReadProjectFile(const std::string& fileName, TProjectLines& project, std::vector<TSubTitleRow>& subtitles);
+    void ApplyProject(const TProjectLines& project, const std::vector<TSubTitleRow>& subtitles);
     // Save Project: the file dialog (proposing the video's name), then SaveProjectFile.
     bool SaveProject();
     // Writes the project (and the side file when there are subtitles). False, with a message

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/EditorSession.h"
+#include "app/ProjectFile.h"
 #include "app/SessionPorts.h"
 #include "stream/AudioAnalysis.h"
 #include "stream/VideoAnalysis.h"
@@ -15,10 +16,8 @@ namespace fw {
 struct TTableSnapshot {
     TFrameControl Markers;
     TCutList::TState Cuts;
-    int64_t Chapters = 0;
-    int64_t Subtitles = 0;
-    int ChapterMark = 0;
-    int SubtitleMark = 0;
+    TChapterTable::TState Chapters;
+    TSubTitleTable::TState Subtitles;
     bool ProjectSaved = true;
 };
 
@@ -51,6 +50,55 @@ struct TEditorSession::TOpenJob {
     int AudioRc = AudioAnalysed;
     TDemuxRunResult Demux;
     std::shared_ptr<TOperationPorts> Ports;
+};
+
+// The prompt of the chapter and subtitle tables and of project files: their message boxes are
+// collected and come back as the command's result; questions and file choices go on to the
+// session's prompt.
+class TEditorSession::TMarkerPrompt : public TUserPrompt {
+public:
+    explicit TMarkerPrompt(TUserPrompt& questions) : Questions(questions) {}
+    void Information(const std::string& text) override { Keep(text); }
+    void Error(const std::string& text) override { Keep(text); }
+    bool Confirm(const std::string& text) override { return Questions.Confirm(text); }
+    int ConfirmCancel(const std::string& text) override { return Questions.ConfirmCancel(text); }
+    std::vector<std::string> OpenFiles(const TFileChoice& c) override { return Questions.OpenFiles(c); }
+    std::string SaveFile(const TFileChoice& c) override { return Questions.SaveFile(c); }
+    // The texts told since the last call, one per line.
+    std::string TakeTexts()
+    {
+        std::string t = std::move(Texts);
+        Texts.clear();
+        return t;
+    }
+
+private:
+    void Keep(const std::string& text)
+    {
+        if (!Texts.empty())
+            Texts += "\n";
+        Texts += text;
+    }
+    TUserPrompt& Questions;
+    std::string Texts;
+};
+
+// What a project needs of the session. The files are opened by OpenProject in the background and
+// the project put back afterwards, so the host's own opening is not offered.
+class TEditorSession::TProjectHostPort : public TProjectHost {
+public:
+    explicit TProjectHostPort(TEditorSession& session) : Session(session) {}
+    bool VideoOpen() const override { return Session.IsVideoOpen; }
+    std::string VideoName() const override { return Session.Video; }
+    std::string AudioName() const override { return Session.Audio; }
+    int64_t CurrentFrame() const override { return Session.CurrentFrame(); }
+    int64_t LastFrame() const override { return Session.TimelineEnd; }
+    void GoToFrame(int64_t frame) override { Session.MoveTimeline(frame); }
+    void CloseFiles() override { Session.NewProject(); }
+    bool OpenFiles(const std::string&, const std::string&) override { return false; }
+
+private:
+    TEditorSession& Session;
 };
 
 } // namespace fw

@@ -67,7 +67,7 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
 {
     if (Running)
         return Refuse();
-    if (!IsProjectSaved || ChapterMark == 1 || SubtitleMark == 1 || Cuts->Modified == 1) {
+    if (!IsProjectSaved || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 || Cuts->Modified == 1) {
         if (!PromptPort->Confirm(Msg("ProjErr5")))
             return TCommandResult::Failed();
     }
@@ -181,8 +181,7 @@ void TEditorSession::NewProject()
     Markers.Modified = 0;
     Cuts->ClearTable();
     Cuts->FrameCount = 0;
-    Chapters = Subtitles = 0;
-    ChapterMark = SubtitleMark = 0;
+    ResetMarkerTables(false);
     IsProjectSaved = true;
     UndoSteps.clear();
     RedoSteps.clear();
@@ -248,6 +247,7 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
                 r = TCommandResult::Failed(OpenFailure);
             NotifyMarks();
             FinishOperation(TLongOperationKind::Indexing, r);
+            ApplyPendingProject();
         });
     return Started();
 }
@@ -439,11 +439,8 @@ void TEditorSession::FillFrameIndexTable()
     Markers.ClearPendingMarks();
     Cuts->ClearTable();
     Cuts->FrameCount = Frames;
-    Markers.AddMarker(MarkerChapter, static_cast<int32_t>(FirstI), static_cast<int32_t>(FirstI));
-    Chapters = 1;
-    Subtitles = 0;
+    ResetMarkerTables(true);
     Markers.Modified = 0;
-    ChapterMark = SubtitleMark = 0;
     UndoSteps.clear();
     RedoSteps.clear();
     for (TSessionTable t : {TSessionTable::FrameIndex, TSessionTable::FrameControl, TSessionTable::Chapters,

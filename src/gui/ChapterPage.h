@@ -1,6 +1,6 @@
 #pragma once
-// The Chapters page: chapter commands and the chapter grid. The chapter commands join it with the
-// chapter feature; until then its buttons stay disabled.
+// The Chapters page: chapter commands and the chapter grid. The buttons start disabled;
+// TMarkerPages binds them to the editor session.
 
 #include <QWidget>
 

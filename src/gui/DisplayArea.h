@@ -17,13 +17,19 @@ public:
     void RepaintVideoArea() override { update(); }
     // Forgets the picture (the area paints black).
     void ClearPicture();
+    // The subtitle text laid over the bottom of the picture; empty for none. colour is 0xRRGGBB.
+    void SetSubtitleText(const QString& text, unsigned colour);
+    const QString& SubtitleText() const { return Subtitle; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void PaintSubtitle(class QPainter& p) const;
     TDisplayRect Target;
     bool HasPicture = false;
+    QString Subtitle;
+    unsigned SubtitleColour = 0xFFFFFF;
 };
 
 } // namespace fw

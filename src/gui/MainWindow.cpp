@@ -36,6 +36,7 @@
 #include "gui/PositionDisplay.h"
 #include "gui/PreviewTools.h"
 #include "gui/CaptionBar.h"
+#include "gui/ChapterOptionsPage.h"
 #include "gui/ChapterPage.h"
 #include "gui/DialogTexts.h"
 #include "gui/DisplayArea.h"
@@ -50,6 +51,7 @@
 #include "gui/JacketPage.h"
 #include "gui/VideoTranscoderDialog.h"
 #include "gui/LogPage.h"
+#include "gui/MarkerPages.h"
 #include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
@@ -162,6 +164,11 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     Playback = std::make_unique<TPlaybackDriver>(*Session);
     new TKeyHandler(*this);
     new TTransportMenus(*this);
+    MarkerBinding = std::make_unique<TMarkerPages>(
+        *Session, *ChapterTab, *SubtitleTab, *ProjectTab, *DisplayArea, [this]() -> TUserPrompt& { return Prompt(); },
+        [this](const TCommandResult& r) { ShowResult(r); });
+    MarkerBinding->setObjectName("MarkerPages");
+    MarkerBinding->BindOptions(*PreferencesTab->ChapterOptionsTab, *PreferencesTab->SubtitleOptionsTab);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
     Editing = new TEditsBinding(*this);
@@ -188,6 +195,7 @@ TMainWindow::~TMainWindow()
     qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
     delete Editing;
     Editing = nullptr;
+    MarkerBinding.reset();
     Playback.reset();
     Session.reset();
 }
@@ -274,7 +282,7 @@ void TMainWindow::ConnectCommands()
             [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
     connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
     connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->CloseFiles()); }); });
+            [this] { Guarded([this] { ShowResult(Session->NewProjectCommand()); }); });
     connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);

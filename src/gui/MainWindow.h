@@ -91,6 +91,7 @@ public:
     std::unique_ptr<class TPlaybackDriver> Playback;
     // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
     class TEditsBinding* Editing = nullptr;
+    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
     TSettings Settings;
     int ExceptionCount = 0;
     bool RolledUp = false;

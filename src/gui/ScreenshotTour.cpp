@@ -81,6 +81,25 @@ void Tour(TMainWindow& window, const QString& folder)
     Save(window, folder, "scrub-hover");
     window.ScrubPreview->Hide();
     window.Tools->MeasureBrightness();
+    // Work to show on the Chapters and Subtitles pages: two chapter points, two subtitles, and
+    // the picture inside the first subtitle.
+    TEditorSession& s = *window.Session;
+    for (int64_t frame : {48, 96}) {
+        s.SetTimelinePosition(frame);
+        s.AddChapter();
+    }
+    const auto subtitle = [&s](int64_t first, int64_t last, const char* one, const char* two) {
+        s.SetTimelinePosition(first);
+        s.MarkSubtitleStart();
+        s.SetTimelinePosition(last);
+        s.MarkSubtitleEnd();
+        s.SetSubtitleText(1, one);
+        s.SetSubtitleText(2, two);
+        s.SaveSubtitle();
+    };
+    subtitle(110, 150, "Chapters, subtitles and cuts", "Kapitel, Untertitel und Schnitte");
+    subtitle(160, 190, "in two languages", "in zwei Sprachen");
+    s.SetTimelinePosition(130);
     QTabWidget* pages = window.PageControl;
     const char* names[] = {"project", "chapters", "subtitles", "edits", "jacket", "log", "options"};
     for (int i = 0; i < pages->count(); ++i) {

@@ -23,6 +23,7 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     btSubtitleEnd = MakeGlyphButton(SubTitlePanel, "btSubtitleEnd", "Set Subtitle EndFrame", "]");
     btAddEditSubtitleText = MakeGlyphButton(SubTitlePanel, "btAddEditSubtitleText", "Add Subtitle Text", "T");
     btEditSubtitle = MakeGlyphButton(SubTitlePanel, "btEditSubtitle", "Edit Subtitle", "✎");
+    btSaveSubtitle = MakeGlyphButton(SubTitlePanel, "btSaveSubtitle", "Save Changes", "✓");
     btCancelCurrentSubtitle = MakeGlyphButton(SubTitlePanel, "btCancelCurrentSubtitle", "Cancel current Subtitle", "✕");
     btDeleteCurrentSubtitle = MakeToolButton(SubTitlePanel, "btDeleteCurrentSubtitle", "Delete current Subtitle",
                                              QStyle::SP_TrashIcon);
@@ -35,7 +36,7 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    for (QToolButton* b : {btSubtitleStart, btSubtitleEnd, btAddEditSubtitleText, btEditSubtitle,
+    for (QToolButton* b : {btSubtitleStart, btSubtitleEnd, btAddEditSubtitleText, btEditSubtitle, btSaveSubtitle,
                            btCancelCurrentSubtitle, btDeleteCurrentSubtitle, btSubtitleToggleFrameAndTime,
                            btOpenSubtitles, btSaveSubtitles, btSubtitleLanguage1, btSubtitleLanguage2}) {
         b->setEnabled(false);
@@ -51,6 +52,9 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     SubtitleText1->setObjectName("SubtitleText1");
     SubtitleText2 = new QLineEdit(SubTitlePanel);
     SubtitleText2->setObjectName("SubtitleText2");
+    // Line breaks count towards the limit of the stored text; a line editor holds none.
+    SubtitleText1->setMaxLength(80);
+    SubtitleText2->setMaxLength(80);
     SubtitleText1->setEnabled(false);
     SubtitleText2->setEnabled(false);
     auto* texts = new QGridLayout;
@@ -69,7 +73,11 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
 
     SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
-    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Numbers take what they need; the texts share the rest.
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    SubtitleGrid->setWordWrap(true);
     SubtitleGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

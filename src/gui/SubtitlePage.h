@@ -1,6 +1,6 @@
 #pragma once
 // The Subtitles page: subtitle commands, the two language lines and the subtitle grid. The
-// subtitle commands join it with the subtitle feature; until then its buttons stay disabled.
+// buttons start disabled; TMarkerPages binds them to the editor session.
 
 #include <QWidget>
 
@@ -21,6 +21,7 @@ public:
     QToolButton* btSubtitleEnd;
     QToolButton* btAddEditSubtitleText;
     QToolButton* btEditSubtitle;
+    QToolButton* btSaveSubtitle;
     QToolButton* btCancelCurrentSubtitle;
     QToolButton* btDeleteCurrentSubtitle;
     QToolButton* btSubtitleToggleFrameAndTime;

@@ -73,6 +73,14 @@ void TChapterTable::Clear()
     GridRed = false;
 }
 
+void TChapterTable::RestoreState(const TState& state)
+{
+    Table = state.Rows;
+    Cursor = Table.empty() ? 0 : std::clamp(state.Cursor, 0, static_cast<int>(Table.size()) - 1);
+    Modified = state.Modified;
+    GridRed = state.GridRed;
+}
+
 int64_t TChapterTable::Current() const
 {
     return Display.CurrentFrame ? Display.CurrentFrame() : Position;

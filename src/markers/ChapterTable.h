@@ -170,6 +170,17 @@ public:
     // The frames of the chapters, in order.
     std::vector<int64_t> Frames() const;
 
+    // The rows, the cursor and the marks, for an undo step. Restoring leaves the marker table to
+    // the caller, who restores it from the same step.
+    struct TState {
+        std::vector<TChapterRow> Rows;
+        int Cursor = 0;
+        int Modified = 0;
+        bool GridRed = false;
+    };
+    TState TakeState() const { return {Table, Cursor, Modified, GridRed}; }
+    void RestoreState(const TState& state);
+
 private:
     int64_t Current() const;
     void GoTo(int64_t frame);

@@ -57,9 +57,8 @@ void TFrameControl::AddMarker(int32_t flag, int32_t first, int32_t last)
     // there rather than leaving two rows for one frame.
     ClearRange(first, last);
     Runs.emplace(first, TRun{last, flag, first, last});
-    Rows += static_cast<int64_t>(last) - first + 1;
+    RowTotal += static_cast<int64_t>(last) - first + 1;
     Modified = 1;
-    First();
 }
 
 void TFrameControl::ClearRange(int32_t first, int32_t last)
@@ -71,11 +70,9 @@ void TFrameControl::ClearRange(int32_t first, int32_t last)
         SplitAt(last + 1);
     auto it = Runs.lower_bound(first);
     while (it != Runs.end() && it->first <= last) {
-        Rows -= static_cast<int64_t>(it->second.Last) - it->first + 1;
+        RowTotal -= static_cast<int64_t>(it->second.Last) - it->first + 1;
         it = Runs.erase(it);
     }
-    if (Cursor && !RowAt(*Cursor))
-        First();
 }
 
 void TFrameControl::RemoveMarkerRows(int32_t first, int32_t last, int32_t frameEnd)
@@ -89,22 +86,18 @@ void TFrameControl::RemoveMarkerRows(int32_t first, int32_t last, int32_t frameE
     auto it = Runs.lower_bound(first);
     while (it != Runs.end() && it->first <= last) {
         if (it->second.FrameEnd == frameEnd) {
-            Rows -= static_cast<int64_t>(it->second.Last) - it->first + 1;
+            RowTotal -= static_cast<int64_t>(it->second.Last) - it->first + 1;
             it = Runs.erase(it);
         } else {
             ++it;
         }
     }
-    if (Cursor && !RowAt(*Cursor))
-        First();
 }
 
 void TFrameControl::Clear()
 {
     Runs.clear();
-    Rows = 0;
-    Cursor.reset();
-    AtEof = AtBof = true;
+    RowTotal = 0;
 }
 
 std::optional<TFrameControlRow> TFrameControl::RowAt(int64_t frame) const
@@ -121,10 +114,9 @@ std::optional<TFrameControlRow> TFrameControl::RowAt(int64_t frame) const
 void TFrameControl::SetView(TFrameControlView view)
 {
     ActiveView = view;
-    First();
 }
 
-std::optional<int32_t> TFrameControl::NextAdmitted(int64_t after) const
+std::optional<int32_t> TFrameControl::NextAdmitted(int64_t after, TFrameControlView view) const
 {
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
@@ -137,14 +129,14 @@ std::optional<int32_t> TFrameControl::NextAdmitted(int64_t after) const
         --it;
     for (; it != Runs.end(); ++it) {
         const int32_t first = std::max(it->first, from);
-        const auto f = AdmittedFrame(first, it->second, ActiveView);
+        const auto f = AdmittedFrame(first, it->second, view);
         if (f)
             return f;
     }
     return std::nullopt;
 }
 
-std::optional<int32_t> TFrameControl::PriorAdmitted(int64_t before) const
+std::optional<int32_t> TFrameControl::PriorAdmitted(int64_t before, TFrameControlView view) const
 {
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
@@ -157,69 +149,39 @@ std::optional<int32_t> TFrameControl::PriorAdmitted(int64_t before) const
         --it;
         TRun run = it->second;
         run.Last = std::min(run.Last, upto);
-        if (ActiveView == TFrameControlView::AllRows)
+        if (view == TFrameControlView::AllRows)
             return run.Last;
-        const auto f = AdmittedFrame(it->first, run, ActiveView);
+        const auto f = AdmittedFrame(it->first, run, view);
         if (f)
             return f;
     }
     return std::nullopt;
 }
 
-void TFrameControl::First()
+TFrameControlRow TFrameControl::TRowIterator::operator*() const
 {
-    Cursor = NextAdmitted(static_cast<int64_t>(std::numeric_limits<int32_t>::min()) - 1);
-    AtBof = true;
-    AtEof = !Cursor.has_value();
+    return TFrameControl::MakeRow(*Frame, Table->RunOf(*Frame)->second);
 }
 
-void TFrameControl::Last()
+TFrameControl::TRowIterator& TFrameControl::TRowIterator::operator++()
 {
-    Cursor = PriorAdmitted(static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1);
-    AtEof = true;
-    AtBof = !Cursor.has_value();
+    if (Frame)
+        Frame = Table->NextAdmitted(*Frame, View);
+    return *this;
 }
 
-void TFrameControl::Next()
+TFrameControl::TRowRange TFrameControl::Rows(TFrameControlView view) const
 {
-    if (!Cursor) {
-        AtEof = true;
-        return;
-    }
-    const auto n = NextAdmitted(*Cursor);
-    if (n) {
-        Cursor = n;
-        AtBof = false;
-        AtEof = false;
-    } else {
-        AtEof = true;
-    }
+    const auto first = NextAdmitted(static_cast<int64_t>(std::numeric_limits<int32_t>::min()) - 1, view);
+    return {TRowIterator(this, view, first), TRowIterator(this, view, std::nullopt)};
 }
 
-void TFrameControl::Prior()
+std::optional<TFrameControlRow> TFrameControl::LastRow(TFrameControlView view) const
 {
-    if (!Cursor) {
-        AtBof = true;
-        return;
-    }
-    const auto p = PriorAdmitted(*Cursor);
-    if (p) {
-        Cursor = p;
-        AtEof = false;
-        AtBof = false;
-    } else {
-        AtBof = true;
-    }
-}
-
-std::optional<TFrameControlRow> TFrameControl::Current() const
-{
-    if (!Cursor)
+    const auto last = PriorAdmitted(static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1, view);
+    if (!last)
         return std::nullopt;
-    auto it = RunOf(*Cursor);
-    if (it == Runs.end())
-        return std::nullopt;
-    return MakeRow(*Cursor, it->second);
+    return MakeRow(*last, RunOf(*last)->second);
 }
 
 std::optional<TFrameControlRow> TFrameControl::FirstRowStartingAbove(int64_t n) const

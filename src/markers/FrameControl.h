@@ -7,6 +7,7 @@
 // apart from `Frame`. A marker of an hour of frames is one run; clearing frames out of the middle of
 // a marker splits its run. Every operation costs O(log runs) plus the runs it touches.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,7 +50,7 @@ class TFrameControl {
 public:
     // Rows for frames first..last with the same flag, FrameStart = first and FrameEnd = last;
     // nothing when last < first. The caller guarantees none of these frames has a row. Sets the
-    // modified mark and puts the cursor on the first row of the active view.
+    // modified mark.
     void AddMarker(int32_t flag, int32_t first, int32_t last);
     // Removes the row of every frame from first to last, whatever its flag.
     void ClearRange(int32_t first, int32_t last);
@@ -65,15 +66,34 @@ public:
     void SetView(TFrameControlView view);
     TFrameControlView View() const { return ActiveView; }
 
-    // Walking in the active view. A walk past the last (or before the first) row stays on it and
-    // sets Eof (or Bof). On an empty view Current() is none and both flags are set.
-    void First();
-    void Last();
-    void Next();
-    void Prior();
-    bool Eof() const { return AtEof; }
-    bool Bof() const { return AtBof; }
-    std::optional<TFrameControlRow> Current() const;
+    // The rows of a view in frame order, as a forward range:
+    //   for (const TFrameControlRow& row : markers.Rows(TFrameControlView::MarkerEnds)) ...
+    // The table must not change while a range is walked.
+    class TRowIterator {
+    public:
+        using value_type = TFrameControlRow;
+        using difference_type = std::ptrdiff_t;
+        TRowIterator() = default;
+        TRowIterator(const TFrameControl* table, TFrameControlView view, std::optional<int32_t> frame)
+            : Table(table), View(view), Frame(frame) {}
+        TFrameControlRow operator*() const;
+        TRowIterator& operator++();
+        TRowIterator operator++(int) { TRowIterator old = *this; ++*this; return old; }
+        bool operator==(const TRowIterator& other) const { return Frame == other.Frame; }
+    private:
+        const TFrameControl* Table = nullptr;
+        TFrameControlView View = TFrameControlView::AllRows;
+        std::optional<int32_t> Frame;   // none past the last row
+    };
+    struct TRowRange {
+        TRowIterator First, End;
+        TRowIterator begin() const { return First; }
+        TRowIterator end() const { return End; }
+        bool empty() const { return First == End; }
+    };
+    TRowRange Rows(TFrameControlView view) const;
+    // The last row of a view, or none when it is empty.
+    std::optional<TFrameControlRow> LastRow(TFrameControlView view) const;
 
     // The range query of the keyboard jumps: among the rows of subtitles and cut sequences
     // (Flag > 1), the first in frame order whose FrameStart is above n, or the last in frame
@@ -86,8 +106,8 @@ public:
     bool HasMarkerStartIn(int64_t first, int64_t last) const;
 
     // Number of rows (frames covered), in all views together.
-    int64_t RowCount() const { return Rows; }
-    bool IsEmpty() const { return Rows == 0; }
+    int64_t RowCount() const { return RowTotal; }
+    bool IsEmpty() const { return RowTotal == 0; }
 
     // 1 after every addition; set to 0 by whoever empties the table for a new project or video.
     int Modified = 0;
@@ -121,15 +141,12 @@ private:
     TRunMap::const_iterator RunOf(int64_t frame) const;
     // Cuts a run in two so that frame begins a run (when it lies inside one).
     void SplitAt(int32_t frame);
-    std::optional<int32_t> NextAdmitted(int64_t after) const;
-    std::optional<int32_t> PriorAdmitted(int64_t before) const;
+    std::optional<int32_t> NextAdmitted(int64_t after, TFrameControlView view) const;
+    std::optional<int32_t> PriorAdmitted(int64_t before, TFrameControlView view) const;
 
     TRunMap Runs;
-    int64_t Rows = 0;
+    int64_t RowTotal = 0;
     TFrameControlView ActiveView = TFrameControlView::AllRows;
-    std::optional<int32_t> Cursor;   // frame of the current row
-    bool AtEof = true;
-    bool AtBof = true;
 };
 
 } // namespace fw

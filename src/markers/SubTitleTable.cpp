@@ -105,17 +105,8 @@ std::string TSubTitleTable::LogLine(const std::string& action, const TSubTitleRo
 std::vector<TFrameControlRow> TSubTitleTable::MarkerList() const
 {
     // One entry per marker, by its last frame, in frame order.
-    std::vector<TFrameControlRow> list;
-    Markers.SetView(TFrameControlView::MarkerEnds);
-    Markers.First();
-    while (Markers.Current()) {
-        list.push_back(*Markers.Current());
-        Markers.Next();
-        if (Markers.Eof())
-            break;
-    }
-    Markers.SetView(TFrameControlView::AllRows);
-    return list;
+    const auto ends = Markers.Rows(TFrameControlView::MarkerEnds);
+    return {ends.begin(), ends.end()};
 }
 
 void TSubTitleTable::Refuse(const char* key, bool plainBox)
@@ -166,6 +157,14 @@ void TSubTitleTable::Clear()
     GridEnabled = true;
     LastRefusal.clear();
     SaveState = SubtitlesSaved;
+}
+
+void TSubTitleTable::RestoreState(const TState& state)
+{
+    Clear();
+    Table = state.Rows;
+    Cursor = Table.empty() ? 0 : std::clamp(state.Cursor, 0, static_cast<int>(Table.size()) - 1);
+    SaveState = state.SaveState;
 }
 
 void TSubTitleTable::RemoveAll()

@@ -174,6 +174,16 @@ public:
     // when no row has a text in that language (no file written). Throws TFileError.
     bool SaveSubtitleFile(int language, const std::string& fileName);
 
+    // The posted rows, the cursor and the save state, for an undo step; taken and restored only
+    // while no subtitle is open. Restoring leaves the marker table to the caller.
+    struct TState {
+        std::vector<TSubTitleRow> Rows;
+        int Cursor = 0;
+        int SaveState = SubtitlesSaved;
+    };
+    TState TakeState() const { return {Table, Cursor, SaveState}; }
+    void RestoreState(const TState& state);
+
     TSubtitleOverlay Overlay(int64_t frame) const;
     TSubtitleControls Controls() const;
 

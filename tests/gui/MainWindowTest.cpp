@@ -13,9 +13,11 @@
 #include <QToolButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
@@ -40,6 +42,7 @@
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/ProjectPage.h"
+#include "gui/SubtitlePage.h"
 #include "gui/SingleInstance.h"
 #include "preview/Mpeg2decoder.h"
 
@@ -448,4 +451,70 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
     EXPECT_EQ(f.Prompt.Shown[0].rfind("error: ", 0), 0u) << f.Prompt.Shown[0];
     EXPECT_TRUE(w.Logo->isVisibleTo(&w));
     EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+}
+
+TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const std::string video = f.Dir.Path("pages.m2v");
+    fs::copy_file(Clip(), video);
+    f.Prompt.Files = {video};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    w.ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    TChapterPage& chapters = *w.ChapterTab;
+    TSubtitlePage& subtitles = *w.SubtitleTab;
+    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 1);
+    EXPECT_EQ(chapters.ChapterGrid->item(0, 1)->text(), "0");
+
+    // A chapter at an I-frame; none on the frame after it.
+    ASSERT_TRUE(w.Session->SetTimelinePosition(25).Ok);
+    EXPECT_FALSE(chapters.btChapterAdd->isEnabled());
+    ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
+    ASSERT_TRUE(chapters.btChapterAdd->isEnabled());
+    chapters.btChapterAdd->click();
+    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 2);
+    EXPECT_EQ(chapters.ChapterGrid->item(1, 1)->text(), "24");
+    EXPECT_EQ(chapters.ChapterGrid->item(1, 2)->text(), "0:00:00:24");
+    EXPECT_FALSE(chapters.btChapterAdd->isEnabled());
+    EXPECT_TRUE(w.ProjectTab->btSaveProject->isEnabled());
+    // The first chapter cannot go; the second can.
+    chapters.ChapterGrid->selectRow(0);
+    EXPECT_FALSE(chapters.btChapterDelete->isEnabled());
+    chapters.ChapterGrid->selectRow(1);
+    ASSERT_TRUE(chapters.btChapterDelete->isEnabled());
+    chapters.btChapterDelete->click();
+    EXPECT_EQ(chapters.ChapterGrid->rowCount(), 1);
+
+    // A subtitle from 30 to 40, typed and saved; its text lies over the picture.
+    ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
+    ASSERT_TRUE(subtitles.btSubtitleStart->isEnabled());
+    subtitles.btSubtitleStart->click();
+    ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
+    ASSERT_TRUE(subtitles.btSubtitleEnd->isEnabled());
+    subtitles.btSubtitleEnd->click();
+    ASSERT_TRUE(subtitles.SubtitleText1->isEnabled());
+    QTest::keyClicks(subtitles.SubtitleText1, "Hello there");
+    ASSERT_TRUE(subtitles.btSaveSubtitle->isEnabled());
+    subtitles.btSaveSubtitle->click();
+    ASSERT_EQ(subtitles.SubtitleGrid->rowCount(), 1);
+    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 1)->text(), "30");
+    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 2)->text(), "40");
+    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 3)->text(), "Hello there");
+    ASSERT_TRUE(w.Session->SetTimelinePosition(35).Ok);
+    EXPECT_EQ(w.DisplayArea->SubtitleText(), "Hello there");
+    ASSERT_TRUE(w.Session->SetTimelinePosition(45).Ok);
+    EXPECT_EQ(w.DisplayArea->SubtitleText(), "");
+
+    // A start right after it is refused with its message; the table stays.
+    ASSERT_TRUE(w.Session->SetTimelinePosition(41).Ok);
+    subtitles.btSubtitleStart->click();
+    ASSERT_FALSE(f.Prompt.Shown.empty());
+    EXPECT_EQ(f.Prompt.Shown.back(), "error: " + Msg("SubErr2"));
+    EXPECT_EQ(subtitles.SubtitleGrid->rowCount(), 1);
+    // The frames/times toggle shows the time codes.
+    subtitles.btSubtitleToggleFrameAndTime->click();
+    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
 }

@@ -8,23 +8,10 @@ using namespace fw;
 
 namespace {
 
-std::vector<TFrameControlRow> Walk(TFrameControl& t)
-{
-    std::vector<TFrameControlRow> rows;
-    t.First();
-    while (t.Current()) {
-        rows.push_back(*t.Current());
-        t.Next();
-        if (t.Eof())
-            break;
-    }
-    return rows;
-}
-
-std::vector<int32_t> WalkFrames(TFrameControl& t)
+std::vector<int32_t> WalkFrames(const TFrameControl& t, TFrameControlView view = TFrameControlView::AllRows)
 {
     std::vector<int32_t> frames;
-    for (const auto& r : Walk(t))
+    for (const TFrameControlRow& r : t.Rows(view))
         frames.push_back(r.Frame);
     return frames;
 }
@@ -77,28 +64,18 @@ TEST(FrameControl, WalksVisitFramesInOrderPerView)
     t.AddMarker(MarkerChapter, 5, 5);
     t.AddMarker(MarkerSubtitle, 20, 21);
     EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{5, 10, 11, 12, 20, 21}));
+    EXPECT_EQ(WalkFrames(t, TFrameControlView::MarkerStarts), (std::vector<int32_t>{5, 10, 20}));
+    EXPECT_EQ(WalkFrames(t, TFrameControlView::MarkerEnds), (std::vector<int32_t>{5, 12, 21}));
+    // Walking does not depend on the view RowAt looks through.
     t.SetView(TFrameControlView::MarkerStarts);
-    EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{5, 10, 20}));
-    t.SetView(TFrameControlView::MarkerEnds);
-    EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{5, 12, 21}));
+    EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{5, 10, 11, 12, 20, 21}));
 
-    // A walk past the last row stays on it; Prior walks back.
-    t.Last();
-    EXPECT_EQ(t.Current()->Frame, 21);
-    t.Next();
-    EXPECT_TRUE(t.Eof());
-    EXPECT_EQ(t.Current()->Frame, 21);
-    t.Prior();
-    EXPECT_EQ(t.Current()->Frame, 12);
-    t.Prior();
-    t.Prior();
-    EXPECT_TRUE(t.Bof());
-    EXPECT_EQ(t.Current()->Frame, 5);
+    EXPECT_EQ(t.LastRow(TFrameControlView::MarkerStarts)->Frame, 20);
+    EXPECT_EQ(*t.LastRow(TFrameControlView::AllRows), (TFrameControlRow{2, 21, 20, 21}));
 
     TFrameControl empty;
-    empty.First();
-    EXPECT_TRUE(empty.Eof());
-    EXPECT_FALSE(empty.Current());
+    EXPECT_TRUE(empty.Rows(TFrameControlView::AllRows).empty());
+    EXPECT_FALSE(empty.LastRow(TFrameControlView::MarkerEnds));
     EXPECT_FALSE(empty.RowAt(0));
 }
 
@@ -111,10 +88,8 @@ TEST(FrameControl, ClearingInsideAMarkerKeepsItsOtherRows)
     EXPECT_FALSE(t.RowAt(125));
     EXPECT_EQ(*t.RowAt(130), (TFrameControlRow{2, 130, 100, 149}));
     EXPECT_EQ(*t.RowAt(119), (TFrameControlRow{2, 119, 100, 149}));
-    t.SetView(TFrameControlView::MarkerEnds);
-    EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{149}));
-    t.SetView(TFrameControlView::MarkerStarts);
-    EXPECT_EQ(WalkFrames(t), (std::vector<int32_t>{100}));
+    EXPECT_EQ(WalkFrames(t, TFrameControlView::MarkerEnds), (std::vector<int32_t>{149}));
+    EXPECT_EQ(WalkFrames(t, TFrameControlView::MarkerStarts), (std::vector<int32_t>{100}));
 }
 
 TEST(FrameControl, SavingACutOverOtherMarkersReplacesTheirRows)
@@ -155,9 +130,7 @@ TEST(FrameControl, AnHourLongMarkerIsCheap)
         t.AddMarker(MarkerSubtitle, h * 90000, h * 90000 + 89999);
     EXPECT_EQ(t.RowCount(), 900000);
     EXPECT_EQ(t.RowAt(456789)->FrameStart, 450000);
-    t.SetView(TFrameControlView::MarkerEnds);
-    EXPECT_EQ(WalkFrames(t).size(), 10u);
-    t.SetView(TFrameControlView::AllRows);
+    EXPECT_EQ(WalkFrames(t, TFrameControlView::MarkerEnds).size(), 10u);
     t.ClearRange(0, 899999);
     EXPECT_TRUE(t.IsEmpty());
 }
