@@ -70,6 +70,7 @@ public:
         explicit TDemuxProgress(TOperationPorts& ports) : Ports(ports) {}
         void FileStarted(int index, const std::string& caption, int64_t megabytes) override;
         void BlockProgress(int32_t kind, int32_t block) override;
+        bool CancelRequested() override { return Ports.CancelRequested; }
 
     private:
         TOperationPorts& Ports;
