@@ -32,6 +32,7 @@
 #include "edit/SanityCheck.h"
 #include "edit/SaveEdits.h"
 #include "markers/FrameControl.h"
+#include "pictures/VideoTranscode.h"
 #include "preview/BlackFrame.h"
 #include "preview/Mpeg2Window.h"
 #include "preview/Mpeg2decoder.h"
@@ -68,6 +69,9 @@ struct TSessionServices {
     TAudioPlayer* AudioPlayer = nullptr;
     // Null: long operations run on the caller's thread inside the command.
     TOwnerThread* Owner = nullptr;
+    // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
+    // declined and the video is not opened.
+    TTranscoderDialog* Transcoder = nullptr;
 };
 
 // A snapshot of everything the undo stack restores.
@@ -183,6 +187,11 @@ public:
     // Reads the index again (--rebuild of the command line): the next opening of the same video
     // or audio scans the stream instead of reading its index file.
     void RebuildIndexOnNextOpen() { RebuildNext = true; }
+    // The encoder program that converts an opened MPEG-1 video to MPEG-2 (TMPEGEncPath); ""
+    // means our own beside the executable. The conversion runs as a long operation of its own
+    // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
+    void SetEncoderPath(const std::string& path);
+    const std::string& EncoderPath() const { return Encoder; }
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
@@ -280,6 +289,12 @@ private:
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
                              bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
+    // After indexing: an MPEG-1 video goes through the transcoder dialog and the encoder, then its
+    // MPEG-2 result is opened. False when the video needs no conversion.
+    bool DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keepProjectSaved);
+    // An MPEG-1 video that is not converted: nothing is open and the operation kind ends with
+    // result (its message is logged as an error as well).
+    void FailMpeg1(TLongOperationKind kind, const TCommandResult& result);
     // New project, then the files read for it on the worker (the edited ones or the sources).
     void ReopenAfterSave(TOpenJob& job);
     // A cut list command that changes no rows, with the busy test and the states after it.
@@ -345,6 +360,7 @@ private:
     int32_t AudioMs = 0;
     std::string WindowCaption = "Framewright";
     bool RebuildNext = false;
+    std::string Encoder;   // the encoder program's path
     std::string OpenFailure;   // the first failure reported by the last opening
 
     TSequenceHeader Sequence;

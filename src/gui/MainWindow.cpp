@@ -44,6 +44,7 @@
 #include "gui/GuiText.h"
 #include "gui/JacketOptionsPage.h"
 #include "gui/JacketPage.h"
+#include "gui/VideoTranscoderDialog.h"
 #include "gui/LogPage.h"
 #include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
@@ -59,6 +60,7 @@
 #include "gui/TranslatorPage.h"
 #include "gui/TransportMenus.h"
 #include "gui/WindowAudioPlayer.h"
+#include "pictures/EncoderProcess.h"
 #include "preview/Mpeg2decoder.h"
 #include "stream/AudioAnalysis.h"
 
@@ -141,8 +143,10 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     ActivePrompt = OwnPrompt.get();
     PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
     BuildLayout();
+    TranscoderDialog = new TVideoTranscoderDialog(this);
     TSessionServices services;
     services.Prompt = PromptRelay.get();
+    services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
     services.Screen = DisplayArea;
@@ -156,6 +160,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     new TTransportMenus(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
+    BindJacket();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
     WidgetTexts.Collect(this);
@@ -416,9 +421,12 @@ void TMainWindow::RestoreSettings()
         selector->setCurrentIndex(std::max(0, FindLanguage(Settings.Languages, "English")));
     }
     RestoreControls(PreferencesTab, Settings);
+    RestoreControls(TranscoderDialog, Settings);
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
     PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(Settings.Value("TMPEGEncPath.FileName")));
+    if (PreferencesTab->JacketOptionsTab->TMPEGEncPath->text().trimmed().isEmpty())
+        PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(DefaultEncoderPath()));
     LogTab->SaveFileName = Settings.Value("SaveLogFileDialog.FileName");
     PreferencesTab->ShowTranslator(Settings.TranslatorShown);
     if (failed) {
@@ -431,6 +439,7 @@ void TMainWindow::RestoreSettings()
 bool TMainWindow::SaveSettings()
 {
     StoreControls(PreferencesTab, Settings);
+    StoreControls(TranscoderDialog, Settings);
     auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
     Settings.Languages.clear();
     for (int i = 0; i < selector->count(); ++i)
@@ -462,6 +471,8 @@ void TMainWindow::ApplyLanguage()
     const int index = selector->currentIndex();
     const std::string file = LanguageFile(S(selector->currentText()));
     SetCurrentLanguageFile(file);
+    // The encoder program's window speaks the same language.
+    qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
     ProjectTab->ProjectProgressPanel->ApplyLanguage();

@@ -206,7 +206,7 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
     ProjectTab->ProjectProgressPanel->HideProgress();
     if (!outcome.Cancelled)
         ShowResult(outcome.Result);
-    if (outcome.Kind == TLongOperationKind::Indexing) {
+    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding) {
         // The frame index table and the parameters are filled after the files opened: show them
         // now. A failed opening leaves nothing open.
         if (Session->VideoOpen() || Session->AudioOpen())

@@ -8,7 +8,9 @@
 #include <QWindow>
 
 #include "gui/GuiText.h"
+#include "gui/JacketPage.h"
 #include "gui/MainWindow.h"
+#include "gui/VideoTranscoderDialog.h"
 #include "gui/OptionsPage.h"
 
 namespace fw {
@@ -42,6 +44,8 @@ void Tour(TMainWindow& window, const QString& folder)
     for (int i = 0; i < pages->count(); ++i) {
         pages->setTabEnabled(i, true);
         pages->setCurrentIndex(i);
+        if (pages->widget(i) == window.JacketTab)
+            window.JacketTab->CapturePicture();
         if (pages->widget(i) != window.PreferencesTab)
             Save(window, folder, QString("page-%1-%2").arg(i + 1).arg(names[i]));
     }
@@ -53,6 +57,18 @@ void Tour(TMainWindow& window, const QString& folder)
         options->setCurrentIndex(i);
         Save(window, folder, QString("page-7-options-%1-%2").arg(i + 1).arg(sub[i]));
     }
+    // The transcoder dialog for a VCD-sized MPEG-1 film at 23.98 fps, a rate it marks.
+    TSequenceHeader film;
+    film.HorizontalSize = 352;
+    film.VerticalSize = 240;
+    film.FrameRateCode = 1;
+    film.AspectRatio = 12;
+    film.BitRate = 1150000;
+    window.TranscoderDialog->Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
+    window.TranscoderDialog->show();
+    Settle(250);
+    window.TranscoderDialog->grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));
+    window.TranscoderDialog->hide();
     window.RollUpRollDown();
     Save(window, folder, "rolled-up");
     window.RollUpRollDown();
