@@ -179,6 +179,8 @@ public:
     const std::string& LastAudioOutput() const { return SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
     bool VideoIndexReused() const { return IndexReused; }
+    // The same for the MPEG audio or AC-3 file (a WAV file has no index).
+    bool AudioIndexReused() const { return AudioReused; }
 
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
@@ -518,6 +520,7 @@ private:
     TCuttingPoints SavedSegments;
     std::string SavedVideo, SavedAudio;
     bool IndexReused = false;
+    bool AudioReused = false;
 };
 
 } // namespace fw

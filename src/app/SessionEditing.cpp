@@ -263,9 +263,11 @@ TCommandResult TEditorSession::Demultiplex(const TDemuxRequest& request)
         },
         [this, result] {
             DemuxResult = std::move(*result);
-            FinishOperation(TLongOperationKind::Demultiplexing, DemuxResult.Succeeded > 0
-                                                                    ? TCommandResult::Done(DemuxResult.FinalText)
-                                                                    : TCommandResult::Failed(DemuxResult.FinalText));
+            // A cancelled run is a failure even when files finished before the cancel.
+            FinishOperation(TLongOperationKind::Demultiplexing,
+                            DemuxResult.Succeeded > 0 && !DemuxResult.Cancelled
+                                ? TCommandResult::Done(DemuxResult.FinalText)
+                                : TCommandResult::Failed(DemuxResult.FinalText));
         });
     return Started();
 }

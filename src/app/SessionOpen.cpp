@@ -328,6 +328,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
     } else {
         Player->Close();
         TAudioAnalysis& a = job.AudioResult;
+        AudioReused = a.IndexReused;
         AudioFrames = std::move(a.AudioFrameList);
         AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
         Wav = a.Wav;

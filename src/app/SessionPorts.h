@@ -73,6 +73,7 @@ public:
         void RunStarted(int fileCount, int64_t totalCount) override;
         void FileStarted(int index, const std::string& caption, int64_t megabytes) override;
         void BlockProgress(int32_t kind, int32_t block) override;
+        bool CancelRequested() override { return Ports.CancelRequested; }
 
     private:
         TOperationPorts& Ports;

@@ -32,36 +32,6 @@ bool LooksLikeVideo(const std::string& name)
     return got == 4 && IsStartCodeAt(b, SequenceHeaderCode);
 }
 
-int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out)
-{
-    if (int rc = CheckInputFile(name))
-        return rc;
-    return AudioFailure(AnalyseAudio(name, rebuild, out), name);
-}
-
-int AudioFailure(int result, const std::string& name)
-{
-    // What is wrong with the file itself is said first (missing, a folder, a pipe, empty).
-    if (result != AudioAnalysed && CheckInputFile(name))
-        return 1;
-    switch (result) {
-    case AudioAnalysed:
-        return 0;
-    case AudioFileMissing:
-        return Fail("File " + name + " does not exist");
-    case AudioFileUnreadable:
-        return Fail("Unable to read file " + name);
-    case AudioHeaderCorrupt:
-        return Fail("Corrupt audio header: " + name + " holds no MPEG audio or AC-3 frame");
-    case AudioNoCompleteFrame:
-        return Fail(name + " holds no complete audio frame (it is cut off before the end of its first frame)");
-    case AudioWavUnrecognised:
-        return Fail(name + " is not a PCM WAV file with the plain 44-byte header");
-    default:
-        return Fail("No in-memory frame index list has been created. (" + name + ")");
-    }
-}
-
 const char* AudioKindName(const TAudioHeader& h)
 {
     switch (h.StreamType) {
@@ -76,22 +46,23 @@ const char* AudioKindName(const TAudioHeader& h)
     }
 }
 
-void PrintAudioIndex(const std::string& name, const TAudioAnalysis& audio, bool json)
+void PrintAudioIndex(const std::string& name, const TEditorSession& session, bool json)
 {
-    const TAudioHeader& h = audio.Header;
+    const TAudioHeader& h = session.AudioHeader();
+    const TWAVFile& wavFile = session.WavFile();
     const bool wav = h.StreamType == AudioPcm;
-    const int64_t frames = wav ? 0 : static_cast<int64_t>(audio.AudioFrameList.size()) - 1;
-    const char* index = wav ? "none" : audio.IndexReused ? "reused" : "built";
+    const int64_t frames = wav ? 0 : static_cast<int64_t>(session.AudioFrameList().size()) - 1;
+    const char* index = wav ? "none" : session.AudioIndexReused() ? "reused" : "built";
     if (json) {
         TJsonWriter j;
         j.BeginObject().Value("file", name).Value("kind", AudioKindName(h));
         if (wav) {
             j.Value("index", index)
-                .Value("channels", static_cast<int>(audio.Wav.ChannelMode))
-                .Value("sampleRate", static_cast<int64_t>(audio.Wav.SampleRate))
-                .Value("bytesPerSecond", static_cast<int64_t>(audio.Wav.BytesPerSecond))
-                .Value("bitsPerSample", static_cast<int>(audio.Wav.BitsPerSample))
-                .Value("dataSize", static_cast<int64_t>(audio.Wav.DataSize));
+                .Value("channels", static_cast<int>(wavFile.ChannelMode))
+                .Value("sampleRate", static_cast<int64_t>(wavFile.SampleRate))
+                .Value("bytesPerSecond", static_cast<int64_t>(wavFile.BytesPerSecond))
+                .Value("bitsPerSample", static_cast<int>(wavFile.BitsPerSample))
+                .Value("dataSize", static_cast<int64_t>(wavFile.DataSize));
         } else {
             j.Value("frames", frames)
                 .Value("index", index)
@@ -105,17 +76,17 @@ void PrintAudioIndex(const std::string& name, const TAudioAnalysis& audio, bool 
                 .Value("mode", static_cast<int>(h.Mode))
                 .Value("modeExtension", static_cast<int>(h.ModeExtension));
         }
-        j.Value("durationMs", static_cast<int64_t>(audio.AudioDuration)).EndObject();
+        j.Value("durationMs", static_cast<int64_t>(session.AudioDuration())).EndObject();
         std::cout << j.Text() << '\n';
         return;
     }
     std::cout << "File: " << name << '\n' << "Kind: " << AudioKindName(h) << '\n';
     if (wav) {
         std::cout << "Index: none (WAV files are not indexed)\n"
-                  << "Channels: " << audio.Wav.ChannelMode << '\n'
-                  << "Sample rate: " << audio.Wav.SampleRate << " Hz\n"
-                  << "Bits per sample: " << audio.Wav.BitsPerSample << '\n'
-                  << "Data size: " << audio.Wav.DataSize << '\n';
+                  << "Channels: " << wavFile.ChannelMode << '\n'
+                  << "Sample rate: " << wavFile.SampleRate << " Hz\n"
+                  << "Bits per sample: " << wavFile.BitsPerSample << '\n'
+                  << "Data size: " << wavFile.DataSize << '\n';
     } else {
         char frameTime[32];
         std::snprintf(frameTime, sizeof frameTime, "%.3f", h.FrameTime);
@@ -127,15 +98,15 @@ void PrintAudioIndex(const std::string& name, const TAudioAnalysis& audio, bool 
                   << "Frame size: " << h.FrameSize << '\n'
                   << "Frame time: " << frameTime << " ms\n";
     }
-    std::cout << "Duration: " << audio.AudioDuration << " ms\n";
+    std::cout << "Duration: " << session.AudioDuration() << " ms\n";
 }
 
-void PrintAudioFrames(const std::string& name, const TAudioAnalysis& audio, bool json)
+void PrintAudioFrames(const std::string& name, const TEditorSession& session, bool json)
 {
-    const TAudioFrameList& list = audio.AudioFrameList;
+    const TAudioFrameList& list = session.AudioFrameList();
     if (json) {
         TJsonWriter j;
-        j.BeginObject().Value("file", name).Value("kind", AudioKindName(audio.Header)).BeginArray("frames");
+        j.BeginObject().Value("file", name).Value("kind", AudioKindName(session.AudioHeader())).BeginArray("frames");
         for (size_t i = 0; i + 1 < list.size(); ++i)
             j.BeginObject().Value("frame", static_cast<int64_t>(i)).Value("offset", list[i].Offset).EndObject();
         j.EndArray().Value("end", list.back().Offset).EndObject();

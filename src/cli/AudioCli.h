@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/EditorSession.h"
 #include "stream/AudioAnalysis.h"
 
 namespace fw::cli {
@@ -12,16 +13,11 @@ namespace fw::cli {
 // video extension, or it cannot be read at all (the video path reports why).
 bool LooksLikeVideo(const std::string& name);
 
-// Analyses an audio file; on failure prints one line on stderr and returns 1.
-int AnalyseAudioForCli(const std::string& name, bool rebuild, TAudioAnalysis& out);
-
-// 0 for AudioAnalysed; else prints the failure of an AnalyseAudio result on stderr and returns 1.
-int AudioFailure(int result, const std::string& name);
-
 // Kind of an analysed audio header: "wav", "mpeg-audio", "ac3".
 const char* AudioKindName(const TAudioHeader& h);
 
-void PrintAudioIndex(const std::string& name, const TAudioAnalysis& audio, bool json);
-void PrintAudioFrames(const std::string& name, const TAudioAnalysis& audio, bool json);
+// The audio file open on its own in session.
+void PrintAudioIndex(const std::string& name, const TEditorSession& session, bool json);
+void PrintAudioFrames(const std::string& name, const TEditorSession& session, bool json);
 
 } // namespace fw::cli

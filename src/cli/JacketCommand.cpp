@@ -6,7 +6,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
-#include "cli/OpenVideo.h"
+#include "cli/VideoInput.h"
+#include "preview/FrameGrab.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/ImageResize.h"
 #include "pictures/JacketPictures.h"
@@ -51,14 +52,14 @@ int RunJacket(const std::vector<std::string>& args)
     std::string video;
     int64_t frame = 0;
     if (SplitVideoFrame(source, video, frame)) {
-        TOpenVideo v;
-        if (int rc = OpenForCli(video, v))
+        TEditorSession session;
+        if (int rc = OpenDisplayedInSession(session, video))
             return rc;
-        if (int rc = ShowFrameForCli(v, frame))
+        if (int rc = ShowFrameInSession(session, frame))
             return rc;
         // The jacket capture always takes the centre three quarters of the display.
-        picture = CaptureVideoArea(v.Window, cm4x3From16x9BMP);
-        system = TvSystemOf(v.Analysis.SequenceHeader);
+        picture = CaptureVideoArea(session.Display(), cm4x3From16x9BMP);
+        system = TvSystemOf(session.SequenceHeader());
     } else {
         try {
             picture = LoadJacketPicture(source);

@@ -7,7 +7,6 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
-#include "cli/OpenVideo.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/BlackFrame.h"
@@ -15,16 +14,6 @@
 
 namespace fw::cli {
 namespace {
-
-// The video opened in a session with its picture shown: the frame commands need the display.
-int OpenDisplayed(TEditorSession& session, const std::string& name)
-{
-    if (int rc = OpenInSession(session, name))
-        return rc;
-    if (!session.VideoOpen())
-        return Fail("Unable to open file " + name + ".");
-    return 0;
-}
 
 int RunGrab(const std::vector<std::string>& args)
 {
@@ -58,14 +47,10 @@ int RunGrab(const std::vector<std::string>& args)
     if (int rc = CheckOutputs({{name, VideoIndexFileName(name)}, {out}}, a.Has("-y") || a.Has("--overwrite")))
         return rc;
     TEditorSession session;
-    if (int rc = OpenDisplayed(session, name))
+    if (int rc = OpenDisplayedInSession(session, name))
         return rc;
-    if (frame >= session.FrameCount())
-        return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
-                    std::to_string(session.FrameCount() - 1));
-    session.SetTimelinePosition(frame);
-    if (session.CurrentFrame() != frame || !session.Display().LastPicture)
-        return Fail("Frame " + std::to_string(frame) + " could not be decoded");
+    if (int rc = ShowFrameInSession(session, frame))
+        return rc;
     const TImageSize size = ChapterImageSize(session.SequenceHeader().AspectRatio, session.Display().PictureWidth,
                                              session.Display().PictureHeight, sizeOption);
     const TCommandResult captured = session.CaptureFrame(out, sizeOption, filter);
@@ -102,14 +87,10 @@ int RunBlack(const std::vector<std::string>& args)
     if (a.Has("--from") && !ParseFrame(a.Value("--from"), from))
         return Fail("Not a frame number: " + a.Value("--from"));
     TEditorSession session;
-    if (int rc = OpenDisplayed(session, name))
+    if (int rc = OpenDisplayedInSession(session, name))
         return rc;
-    const int64_t lastFrame = session.FrameCount() - 1;
-    if (from > lastFrame)
-        return Fail("Frame " + std::to_string(from) + " is beyond the last frame " + std::to_string(lastFrame));
-    session.SetTimelinePosition(from);
-    if (session.CurrentFrame() != from || !session.Display().LastPicture)
-        return Fail("Frame " + std::to_string(from) + " could not be decoded");
+    if (int rc = ShowFrameInSession(session, from))
+        return rc;
     TEditOptions options = session.EditOptions();
     options.CutOnIFramesOnly = !a.Has("--p-frames");
     session.SetEditOptions(options);

@@ -21,16 +21,15 @@ int RunIndex(const std::vector<std::string>& args)
     if (a.Positional.size() != 1)
         return Fail("usage: framewright-cli index [--rebuild] [--json] VIDEO|AUDIO");
     const std::string& name = a.Positional[0];
-    if (!LooksLikeVideo(name)) {
-        TAudioAnalysis audio;
-        if (int rc = AnalyseAudioForCli(name, a.Has("--rebuild"), audio))
-            return rc;
-        PrintAudioIndex(name, audio, a.Has("--json"));
-        return 0;
-    }
     TEditorSession session;
     if (a.Has("--rebuild"))
         session.RebuildIndexOnNextOpen();
+    if (!LooksLikeVideo(name)) {
+        if (int rc = OpenAudioInSession(session, name))
+            return rc;
+        PrintAudioIndex(name, session, a.Has("--json"));
+        return 0;
+    }
     if (int rc = OpenInSession(session, name))
         return rc;
     const std::string gop = GopStructure(session.FrameList());
@@ -68,10 +67,10 @@ int RunFrames(const std::vector<std::string>& args)
     if (!LooksLikeVideo(name)) {
         if (IsWavName(name))
             return Fail(name + " is a WAV file: WAV files have no frame index");
-        TAudioAnalysis audio;
-        if (int rc = AnalyseAudioForCli(name, false, audio))
+        TEditorSession session;
+        if (int rc = OpenAudioInSession(session, name))
             return rc;
-        PrintAudioFrames(name, audio, a.Has("--json"));
+        PrintAudioFrames(name, session, a.Has("--json"));
         return 0;
     }
     TEditorSession session;

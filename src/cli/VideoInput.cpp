@@ -113,4 +113,50 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
     return Fail(text + " (" + (videoIn ? audio : video) + ")");
 }
 
+int OpenAudioInSession(TEditorSession& session, const std::string& audio)
+{
+    if (int rc = CheckInputFile(audio))
+        return rc;
+    const TCommandResult r = session.OpenAudio(audio);
+    if (r.Ok && session.AudioOpen())
+        return 0;
+    std::string text = r.Message.empty() ? "Unable to open file " + audio : r.Message + " (" + audio + ")";
+    for (char& ch : text) {
+        if (ch == '\r' || ch == '\n')
+            ch = ' ';
+    }
+    return Fail(text);
+}
+
+int OpenDisplayedInSession(TEditorSession& session, const std::string& video)
+{
+    if (int rc = OpenInSession(session, video))
+        return rc;
+    if (!session.VideoOpen())
+        return Fail("Unable to open file " + video + ".");
+    return 0;
+}
+
+int ShowFrameInSession(TEditorSession& session, int64_t frame)
+{
+    if (frame >= session.FrameCount())
+        return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
+                    std::to_string(session.FrameCount() - 1));
+    session.SetTimelinePosition(frame);
+    if (session.CurrentFrame() != frame || !session.Display().LastPicture)
+        return Fail("Frame " + std::to_string(frame) + " could not be decoded");
+    return 0;
+}
+
+bool ParseFrame(const std::string& text, int64_t& frame)
+{
+    try {
+        size_t used = 0;
+        frame = std::stoll(text, &used);
+        return used == text.size() && frame >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace fw::cli

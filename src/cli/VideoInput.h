@@ -41,4 +41,19 @@ inline const std::vector<std::string>& OverwriteFlags()
 // prints the session's message on stderr and returns 1.
 int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio = {});
 
+// Opens an audio file on its own in the session (no video). 0 when it opened; else one line on
+// stderr (as CheckInputFile, or the session's message) and 1.
+int OpenAudioInSession(TEditorSession& session, const std::string& audio);
+
+// OpenInSession for the commands that need the picture: the video must also be open in the
+// display. 0, else one line on stderr and 1.
+int OpenDisplayedInSession(TEditorSession& session, const std::string& video);
+
+// Moves the session's timeline to frame and checks that the display shows it. 0, else one line on
+// stderr (beyond the last frame, or not decoded) and 1.
+int ShowFrameInSession(TEditorSession& session, int64_t frame);
+
+// A frame number: digits only, 0 or more.
+bool ParseFrame(const std::string& text, int64_t& frame);
+
 } // namespace fw::cli

@@ -42,6 +42,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"DM20", "%s exists already", "", true},
     {"DM21", "Not demultiplexed: %s would get the output names of another file of this run", "", true},
     {"DM22", "Not demultiplexed: an output of %s would replace an input of this run", "", true},
+    {"DM23", "De-Multiplexing cancelled", "", false},
     {"DVD01", "Reading", "", false},
     {"DVD02", "First-Play Domain", "", false},
     {"DVD03", "VMG Domain", "", false},

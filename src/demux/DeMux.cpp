@@ -16,14 +16,15 @@ namespace {
 demux::TStreamTable LastPass = {};
 
 int32_t Pass(const char* inputName, const char* outputBase, uint32_t flags, DeMuxProgressProc progress,
-             void* context) noexcept
+             DeMuxCancelProc cancel, void* context) noexcept
 {
     std::memset(&LastPass, 0, sizeof LastPass);
     if (!inputName || !*inputName)
         return DEMUX_INPUT_ERROR;
     if (!outputBase)
         return DEMUX_OUTPUT_ERROR;
-    return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, context, LastPass);
+    return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context,
+                            LastPass);
 }
 
 // True when the file begins with a pack start code and holds a sequence header start code after
@@ -73,19 +74,25 @@ extern "C" {
 DEMUX_API int32_t DeMultiplexEx(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                 void* context)
 {
-    return Pass(inputName, outputBase, 0, progress, context);
+    return Pass(inputName, outputBase, 0, progress, nullptr, context);
 }
 
 DEMUX_API int32_t DeMultiplexExFlags(const char* inputName, const char* outputBase, uint32_t flags,
                                      DeMuxProgressProc progress, void* context)
 {
-    return Pass(inputName, outputBase, flags, progress, context);
+    return Pass(inputName, outputBase, flags, progress, nullptr, context);
+}
+
+DEMUX_API int32_t DeMultiplexExCancel(const char* inputName, const char* outputBase, uint32_t flags,
+                                      DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context)
+{
+    return Pass(inputName, outputBase, flags, progress, cancel, context);
 }
 
 DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, DeMuxProgressProc progress,
                                  void* context)
 {
-    return Pass(inputName, outputBase, 0, progress, context);
+    return Pass(inputName, outputBase, 0, progress, nullptr, context);
 }
 
 DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outputName, uint32_t flags)
@@ -94,7 +101,8 @@ DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outpu
         return 0;
     demux::TStreamTable scratch;
     // The pass fails on an empty video and then leaves nothing behind.
-    return demux::RunPass(inputName, outputName, demux::TPassMode::VideoOnly, flags, nullptr, nullptr, scratch) > 0;
+    return demux::RunPass(inputName, outputName, demux::TPassMode::VideoOnly, flags, nullptr, nullptr, nullptr,
+                            scratch) > 0;
 }
 
 DEMUX_API uint8_t DeMultiplexVideo(const char* inputName, const char* outputName)

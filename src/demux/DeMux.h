@@ -86,6 +86,7 @@ extern "C" {
                                            short before the first one) */
 #define DEMUX_AUDIO_TOO_LARGE (-15)     /* the LPCM audio is larger than a WAV file can describe */
 #define DEMUX_OUTPUT_EXISTS (-16)       /* DEMUX_NO_REPLACE was given and an output exists */
+#define DEMUX_CANCELLED (-17)           /* the cancel procedure asked the pass to stop */
 
 /* Flags of DeMultiplexExFlags and DeMultiplexVideoFlags. */
 #define DEMUX_NO_REPLACE 1u             /* never replace an existing file with an output */
@@ -104,6 +105,15 @@ extern "C" {
 typedef void (*DeMuxProgressProc)(void* context, int32_t kind, int32_t value);
 
 /*
+ * Cancel procedure, called synchronously on the caller's thread from inside a pass with the
+ * context of the progress procedure: once before the first block of 1 MiB is read and once before
+ * each further block. A nonzero answer stops the pass at once: it fails with DEMUX_CANCELLED and
+ * leaves no output behind (an existing file of an output's name stays as it was). The same rules
+ * as for the progress procedure apply.
+ */
+typedef int32_t (*DeMuxCancelProc)(void* context);
+
+/*
  * One demultiplexing pass of inputName into outputBase + extension (see above).
  * progress may be NULL; context is handed to it unchanged.
  * Returns the result bits (> 0) or one of the negative codes above.
@@ -114,6 +124,10 @@ DEMUX_API int32_t DeMultiplexEx(const char* inputName, const char* outputBase, D
 /* The same pass as DeMultiplexEx; flags is 0 or DEMUX_NO_REPLACE. */
 DEMUX_API int32_t DeMultiplexExFlags(const char* inputName, const char* outputBase, uint32_t flags,
                                      DeMuxProgressProc progress, void* context);
+
+/* The same pass with flags 0 or DEMUX_NO_REPLACE and a cancel procedure (may be NULL). */
+DEMUX_API int32_t DeMultiplexExCancel(const char* inputName, const char* outputBase, uint32_t flags,
+                                      DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context);
 
 /* The same pass as DeMultiplexEx, with the same outputs and results. */
 DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, DeMuxProgressProc progress,

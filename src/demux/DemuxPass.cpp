@@ -62,16 +62,25 @@ public:
     int BitPos = 8;           // 8 = byte boundary; else the next bit is bit BitPos-1 of Buf[Idx]
     bool End = false;
     bool IoError = false;
+    bool Cancelled = false;   // the cancel procedure stopped the pass (End is then set too)
     int64_t Size = 0;    // measured at the start
     int64_t ReadPos = 0; // bytes read from the file so far (the position of the next block)
     int32_t Blocks = 0;
     DeMuxProgressProc Progress = nullptr;
+    DeMuxCancelProc Cancel = nullptr;
     void* Context = nullptr;
 
     // Reads the block after a full one; a short block, an empty read or an error ends the input.
     void NextBlock()
     {
         if (Fill < BlockSize) {
+            SetEnd();
+            return;
+        }
+        // Asked once per block: a block holds hundreds of packs, so a cancel takes effect within
+        // one block's work.
+        if (Cancel && Cancel(Context) != 0) {
+            Cancelled = true;
             SetEnd();
             return;
         }
@@ -247,7 +256,8 @@ public:
     }
     ~TPass() { Release(); }
 
-    int32_t Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context);
+    int32_t Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                void* context);
 
 private:
     bool Create(TOutputChannel& ch, const char* extension, int32_t bit);
@@ -533,11 +543,13 @@ int32_t TPass::PacketLoop()
     return In.IoError ? DEMUX_INPUT_ERROR : 0;
 }
 
-int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, void* context)
+int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                   void* context)
 {
     std::memset(&Table, 0, sizeof Table);
     OutputName = outputName;
     In.Progress = progress;
+    In.Cancel = cancel;
     In.Context = context;
 
     In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
@@ -557,7 +569,7 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     // The first pack start code; a transport stream sync byte before it means a transport stream.
     for (;;) {
         if (In.End)
-            return In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
+            return In.Cancelled ? DEMUX_CANCELLED : In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
         if (In.Peek(32) == PackStartCode)
             break;
         if (In.Peek(8) == 0x47)
@@ -584,6 +596,9 @@ int32_t TPass::Complete(int32_t result)
     const bool complete = In.ReadPos == In.Size;
     const int32_t videoResult = Video.Finish();
     const int32_t audioResult = Audio.Finish();
+    // A cancel ends the input early; it is not damage, and nothing is kept.
+    if (In.Cancelled)
+        result = DEMUX_CANCELLED;
     if (result == 0)
         result = videoResult ? videoResult : audioResult;
     if (result == 0 && !complete)
@@ -607,10 +622,10 @@ int32_t TPass::Complete(int32_t result)
 } // namespace
 
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
-                DeMuxProgressProc progress, void* context, TStreamTable& table)
+                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table)
 {
     TPass pass(mode, flags, table);
-    const int32_t result = pass.Run(inputName, outputName, progress, context);
+    const int32_t result = pass.Run(inputName, outputName, progress, cancel, context);
     return result;
 }
 

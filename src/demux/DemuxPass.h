@@ -23,8 +23,9 @@ struct TStreamTable {
 };
 
 // Runs one pass. flags: DEMUX_NO_REPLACE or 0. table receives the stream ids met (cleared
-// first). Returns the result bits or a negative DEMUX_* code; a failed pass leaves no output.
+// first). progress and cancel may be null. Returns the result bits or a negative DEMUX_* code; a
+// failed or cancelled pass leaves no output.
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
-                DeMuxProgressProc progress, void* context, TStreamTable& table);
+                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table);
 
 } // namespace demux

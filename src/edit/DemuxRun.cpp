@@ -62,6 +62,21 @@ struct TProgressBridge {
             self->Error = std::current_exception();
         }
     }
+
+    static int32_t Cancel(void* context)
+    {
+        auto* self = static_cast<TProgressBridge*>(context);
+        if (self->Error)
+            return 1;
+        if (!self->Observer)
+            return 0;
+        try {
+            return self->Observer->CancelRequested() ? 1 : 0;
+        } catch (...) {
+            self->Error = std::current_exception();
+            return 1;
+        }
+    }
 };
 
 const char* const OutputExtensions[] = {".m1v", ".m2v", ".mpa", ".ac3", ".wav"};
@@ -140,6 +155,8 @@ std::string FailureText(const TDemuxFile& f)
         return MessageFormat("DM18", inputName, "%s holds no video: the video file would be empty");
     case DEMUX_AUDIO_TOO_LARGE:
         return MessageText("DM19", "The PCM audio is too large for a WAV file (more than 4 GiB)");
+    case DEMUX_CANCELLED:
+        return MessageText("DM23", "De-Multiplexing cancelled");
     case DEMUX_OUTPUT_EXISTS:
         return MessageFormat("DM20", ExistingOutput(f.OutputBase), "%s exists already");
     case DemuxOutputClash:
@@ -348,6 +365,10 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
 
     std::vector<std::string> basesUsed;
     for (int i = 0; i < n; ++i) {
+        if (observer && observer->CancelRequested()) {
+            run.Cancelled = true;
+            break;
+        }
         TDemuxFile f;
         f.InputName = work[static_cast<size_t>(i)];
         f.OutputBase = baseOf(f.InputName);
@@ -375,8 +396,9 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         if (programStream) {
             basesUsed.push_back(PathKey(f.OutputBase));
             TProgressBridge bridge{observer, nullptr};
-            f.LibraryResult = DeMultiplexExFlags(f.InputName.c_str(), f.OutputBase.c_str(),
-                                                 request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call, &bridge);
+            f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
+                                                  request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
+                                                  &TProgressBridge::Cancel, &bridge);
             f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
             f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
             if (bridge.Error)
@@ -401,9 +423,17 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             (f.Result & (DEMUX_MPEG_AUDIO | DEMUX_AC3_AUDIO | DEMUX_LPCM_AUDIO));
         if (observer)
             observer->FileFinished(i, f);
+        const bool cancelled = f.LibraryResult == DEMUX_CANCELLED;
         run.Files.push_back(std::move(f));
+        if (cancelled) {
+            run.Cancelled = true;
+            break;
+        }
     }
-    run.FinalText = single ? run.Files[0].ReportText
+    if (run.Files.empty())
+        run.FinalText = MessageText("DM23", "De-Multiplexing cancelled");
+    else
+        run.FinalText = single ? run.Files[0].ReportText
                            : FormatNumbers(MessageText("DM16", "%d of %d files demultiplexed."), {run.Succeeded, n});
     return run;
 }

@@ -65,6 +65,10 @@ public:
     // a file, then DEMUX_PROGRESS_BLOCK with n after its n-th block of 1 MiB.
     virtual void BlockProgress(int32_t kind, int32_t blocks) {}
     virtual void FileFinished(int index, const TDemuxFile& file) {}
+    // Asked before each file and before each block of 1 MiB a file's pass reads (from any
+    // thread the run is on). True stops the run: the file being read fails with DEMUX_CANCELLED
+    // and leaves no output, and the files after it are not read.
+    virtual bool CancelRequested() { return false; }
 };
 
 // The progress display of a run: the file's bar, the run's bar (shown only with several files)
@@ -116,6 +120,9 @@ struct TDemuxRunResult {
     // What the editor's run answers: the last file gave MPEG-2 video with an audio output, or
     // the ".mp2" path wrote its video. The open paths go on only then.
     bool LastGaveMpeg2WithAudio = false;
+    // The observer stopped the run. Files finished before keep their outputs; Files ends with
+    // the file that was being read.
+    bool Cancelled = false;
 };
 
 // The editor's video and audio file names.

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
+#include "demux/DeMux.h"
 
 using namespace fw;
 using namespace fwtest;
@@ -327,6 +331,103 @@ TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
     story.Settle();
     EXPECT_TRUE(s.LastSave().VideoWritten);
     EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// The window's loop, except that the worker's n-th post holds the worker inside its pass until
+// the test lets it go: a cancel asked for meanwhile lands in the middle of a file.
+class THeldLoop : public TTaskQueue {
+public:
+    explicit THeldLoop(int holdAt) : HoldAt(holdAt) {}
+    void Post(std::function<void()> task) override
+    {
+        TTaskQueue::Post(std::move(task));
+        if (std::this_thread::get_id() == Owner)
+            return;
+        std::unique_lock<std::mutex> lock(Mutex);
+        if (++Posts != HoldAt)
+            return;
+        Held = true;
+        Changed.notify_all();
+        Changed.wait(lock, [this] { return !Held; });
+    }
+    // Waits until the worker is held (false after timeoutMs), or lets it go.
+    bool WaitHeld(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        return Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return Held; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Held = false;
+        Changed.notify_all();
+    }
+
+private:
+    const std::thread::id Owner = std::this_thread::get_id();
+    const int HoldAt;
+    int Posts = 0;
+    bool Held = false;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+};
+
+TEST(SessionStory, DemultiplexingCancelledInsideTheFileLeavesNoOutput)
+{
+    TTempDir dir;
+    // Several megabytes of DVD program stream: the pass reads it in blocks of 1 MiB.
+    const std::string vob = dir.Path("movie.vob");
+    std::filesystem::copy_file(
+        MakeFixture("story-demux.vob",
+                    "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 8 -aspect 4:3 "
+                    "-c:v mpeg2video -b:v 7M -minrate 7M -maxrate 7M -bufsize 1835008 -g 12 -c:a mp2 -b:a 192k "
+                    "-f vob"),
+        vob);
+    ASSERT_GT(std::filesystem::file_size(vob), 5u * 1048576);
+    const auto others = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Root()))
+            if (e.path() != vob)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // The log line and the two progress settings of the file, then its first blocks.
+    THeldLoop loop(5);
+    TRecordingView view;
+    TSessionServices services;
+    services.Owner = &loop;
+    TEditorSession s(services);
+    s.Subscribe(&view);
+    TDemuxRequest request;
+    request.Files = {vob};
+    ASSERT_TRUE(s.Demultiplex(request).Ok);
+    ASSERT_TRUE(loop.WaitHeld(60000));
+    s.CancelOperation();
+    loop.Release();
+    for (int i = 0; i < 600 && s.Busy(); ++i)
+        loop.WaitAndPump(100);
+    ASSERT_FALSE(s.Busy());
+
+    ASSERT_FALSE(view.Outcomes.empty());
+    EXPECT_TRUE(view.Outcomes.back().Cancelled);
+    EXPECT_FALSE(view.Outcomes.back().Result.Ok);
+    EXPECT_TRUE(s.LastDemux().Cancelled);
+    ASSERT_EQ(s.LastDemux().Files.size(), 1u);
+    EXPECT_EQ(s.LastDemux().Files[0].Result, DEMUX_CANCELLED);
+    EXPECT_TRUE(Has(view.Log, "De-Multiplexing cancelled"));
+    EXPECT_TRUE(others().empty()) << others().front();
+
+    // The session goes on, and the same run without a cancel makes both files.
+    EXPECT_TRUE(s.CommandStates().Demultiplex);
+    ASSERT_TRUE(s.Demultiplex(request).Ok);
+    for (int i = 0; i < 600 && s.Busy(); ++i)
+        loop.WaitAndPump(100);
+    EXPECT_FALSE(view.Outcomes.back().Cancelled);
+    EXPECT_TRUE(view.Outcomes.back().Result.Ok) << view.Outcomes.back().Result.Message;
+    EXPECT_EQ(others(), (std::vector<std::string>{"movie.m2v", "movie.mpa"}));
+    s.Unsubscribe(&view);
 }
 
 TEST(SessionStory, SessionGoneBeforeItsResultIsApplied)

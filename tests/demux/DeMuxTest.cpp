@@ -419,4 +419,53 @@ TEST_F(DeMuxTest, OutputsTakeTheirNamesOnlyWhenThePassSucceeds)
     EXPECT_EQ(left[4].rfind("out.m2v.part-", 0), 0u) << left[4];
 }
 
+
+// A cancel stops the pass inside the file: before its first block, between two blocks or never;
+// a stopped pass leaves no output and the files of the output names as they were.
+TEST_F(DeMuxTest, CancelStopsThePassBetweenBlocksAndLeavesNoOutput)
+{
+    TPsBuilder big;
+    big.Pack2();
+    while (big.Data.size() < 3 * 1048576 + 1000)
+        big.Pes2(0xE0, Payload(60000)).Private1(0x80, Payload(1000));
+    big.End();
+    WriteFile(Dir.Path("in.vob"), big.Data);
+    const Bytes old = {'o', 'l', 'd'};
+
+    struct TCancelAt {
+        int Call = 0;    // the cancel call that answers yes (1: before the first block); 0: none
+        int Calls = 0;
+        std::vector<std::pair<int32_t, int32_t>> Progress;
+    };
+    const auto progress = [](void* context, int32_t kind, int32_t value) {
+        static_cast<TCancelAt*>(context)->Progress.emplace_back(kind, value);
+    };
+    const auto cancel = [](void* context) -> int32_t {
+        auto* c = static_cast<TCancelAt*>(context);
+        return ++c->Calls == c->Call ? 1 : 0;
+    };
+    const struct {
+        int Call;
+        int32_t Result;
+        int32_t BlocksRead;
+    } cases[] = {{1, DEMUX_CANCELLED, 0}, {3, DEMUX_CANCELLED, 2}, {4, DEMUX_CANCELLED, 3}, {0, 10, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call);
+        WriteFile(Base + ".m2v", old);
+        TCancelAt at;
+        at.Call = c.Call;
+        EXPECT_EQ(DeMultiplexExCancel(Dir.Path("in.vob").c_str(), Base.c_str(), 0, progress, cancel, &at), c.Result);
+        EXPECT_EQ(at.Progress.back(), std::make_pair(c.BlocksRead ? 1 : 0, c.BlocksRead));
+        if (c.Result == DEMUX_CANCELLED) {
+            EXPECT_EQ(at.Calls, c.Call);
+            EXPECT_EQ(Output(".m2v"), old);
+            EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.m2v"}));
+        } else {
+            EXPECT_GT(Output(".m2v").size(), 3u * 1000000);
+            EXPECT_EQ(Outputs(), (std::vector<std::string>{"out.ac3", "out.m2v"}));
+            fs::remove(Base + ".ac3");
+        }
+    }
+}
+
 } // namespace

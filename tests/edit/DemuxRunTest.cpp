@@ -113,6 +113,69 @@ TEST(DemuxRun, SeveralFilesRunInNameOrderIntoTheChosenFolder)
                                    "file 2 De-Multiplexing \"c.mpg\"... 0", "done 2 -8"}));
 }
 
+// A cancel asked for while the second file's pass reads its blocks: the first file keeps its
+// outputs, the second leaves none, the third is not read, and the run says it was cancelled.
+TEST(DemuxRun, CancelInsideAFileStopsTheRunThere)
+{
+    TTempDir dir;
+    TPsBuilder big;
+    big.Pack2();
+    while (big.Data.size() < 3 * 1048576)
+        big.Pes2(0xE0, Payload(60000)).Private1(0x80, Payload(1000));
+    big.End();
+    WriteFile(dir.Path("a.vob"), Mpeg2WithAc3());
+    WriteFile(dir.Path("b.vob"), big.Data);
+    WriteFile(dir.Path("c.vob"), Mpeg2WithAc3());
+
+    class TCancelAfterTwoBlocks : public TRecordingObserver {
+    public:
+        bool CancelRequested() override
+        {
+            ++Asked;
+            return Blocks >= 2;
+        }
+        void BlockProgress(int32_t kind, int32_t blocks) override
+        {
+            TRecordingObserver::BlockProgress(kind, blocks);
+            Blocks = blocks;
+        }
+        int Asked = 0;
+        int32_t Blocks = 0;
+    } observer;
+    TRecordingLog log;
+    fw::TDemuxRequest request;
+    request.Files = {dir.Path("c.vob"), dir.Path("b.vob"), dir.Path("a.vob")};
+    const auto run = fw::RunDemux(request, &log, &observer);
+
+    EXPECT_TRUE(run.Cancelled);
+    ASSERT_EQ(run.Files.size(), 2u);
+    EXPECT_EQ(run.Files[0].Result, 10);
+    EXPECT_EQ(run.Files[1].Result, DEMUX_CANCELLED);
+    EXPECT_EQ(run.Files[1].ReportText, "De-Multiplexing cancelled");
+    EXPECT_TRUE(run.Files[1].VideoName.empty());
+    EXPECT_EQ(run.Succeeded, 1);
+    EXPECT_EQ(run.FinalText, "1 of 3 files demultiplexed.");
+    EXPECT_EQ(log.Lines.back(), "De-Multiplexing cancelled");
+    // The pass stopped after its second block of four.
+    EXPECT_EQ(observer.Events.back(), "done 1 " + std::to_string(DEMUX_CANCELLED));
+    EXPECT_EQ(observer.Events[observer.Events.size() - 2], "progress 1 2");
+
+    std::vector<std::string> present;
+    for (const auto& e : fs::directory_iterator(dir.Root()))
+        present.push_back(e.path().filename().string());
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, (std::vector<std::string>{"a.ac3", "a.m2v", "a.vob", "b.vob", "c.vob"}));
+
+    // Cancelled before the run starts, no file is read at all.
+    class TCancelled : public fw::TDemuxObserver {
+        bool CancelRequested() override { return true; }
+    } already;
+    const auto none = fw::RunDemux(request, nullptr, &already);
+    EXPECT_TRUE(none.Cancelled);
+    EXPECT_TRUE(none.Files.empty());
+    EXPECT_EQ(none.FinalText, "De-Multiplexing cancelled");
+}
+
 class TRecordingBars : public fw::TDemuxProgressBars {
 protected:
     void BarsChanged() override
