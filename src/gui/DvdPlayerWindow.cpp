@@ -24,7 +24,8 @@
 #include "gui/Controls.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
-#include "gui/DvdVideoDecoder.h"
+#include "gui/DvdAudioOutput.h"
+#include "gui/DvdStreamDecoder.h"
 #include "gui/GuiText.h"
 
 namespace fw {
@@ -35,7 +36,8 @@ namespace {
 
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
-    PictureWidth = 720, TickMs = 40, MaxCatchUpMs = 1000,
+    PictureWidth = 720, TickMs = 10, MaxCatchUpMs = 1000,
+    LookAheadMs = 250,     // blocks go to the decoder this far ahead of the clock
     StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
@@ -74,7 +76,7 @@ QToolButton* Glyph(QWidget* parent, const char* name, const char* hint, const QS
 
 TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>()),
-      Video(std::make_unique<TDvdVideoDecoder>())
+      Decoder(std::make_unique<TDvdStreamDecoder>()), Audio(new TDvdAudioOutput(this))
 {
     setObjectName("DVDPlayer");
     setWindowTitle(QStringLiteral("Framewright Version 2.0"));
@@ -160,6 +162,7 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
 
     PlayTimer = new QTimer(this);
     PlayTimer->setInterval(TickMs);
+    PlayTimer->setTimerType(Qt::PreciseTimer);
     connect(PlayTimer, &QTimer::timeout, this, &TDvdPlayerWindow::Tick);
     StillTimer = new QTimer(this);
     StillTimer->setInterval(1000);
@@ -182,23 +185,114 @@ TDvdPlayerWindow::~TDvdPlayerWindow() = default;
 void TDvdPlayerWindow::ConnectNavigator()
 {
     Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
-    Nav->SetBlockSinks([](const TDvdCellInfo&) {},
-                       [this](const uint8_t* blocks, int count) { Video->Feed(blocks, count); });
+    Nav->SetBlockSinks([](const TDvdCellInfo&) {}, [this](const uint8_t* blocks, int count) {
+        Decoder->Feed(blocks, count, Nav->ClockMs());
+        // Sound goes to the output as soon as it is decoded, placed on the output's clock.
+        for (TDvdSound& sound : Decoder->Sounds())
+            Audio->Write(sound.Samples.data(), int(sound.Samples.size() / 2), sound.DueMs - ClockBase + WallBase);
+        Decoder->Sounds().clear();
+    });
 }
 
 uint64_t TDvdPlayerWindow::PicturesDecoded() const
 {
-    return Video->Picture().Serial;
+    return Decoder->PicturesDecoded();
 }
 
-void TDvdPlayerWindow::ShowNewPicture()
+int64_t TDvdPlayerWindow::WallMs() const
 {
-    const TDvdPicture& pic = Video->Picture();
-    if (pic.Serial == ShownSerial || pic.Width <= 0)
+    return Audio->Running() ? Audio->PositionMs() : Wall.elapsed();
+}
+
+void TDvdPlayerWindow::FollowStreams()
+{
+    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
+    int audio = -1, subpicture = -1;
+    if (pgc != nullptr) {
+        const int a = Nav->AudioStream();
+        if (a >= 0 && a < 8)
+            audio = (pgc->AudioControl[a] >> 8) & 0x07;
+        const int sp = Nav->SubpictureStream();
+        if (sp >= 0 && sp < 32) {
+            // The stream number for the picture's shape: 4:3, else the wide one.
+            const uint32_t control = pgc->SubpControl[sp];
+            subpicture = int((ShownAspect < 1.5 ? control >> 24 : control >> 16) & 0x1F);
+        }
+    }
+    Decoder->SelectSubpicture(subpicture);
+    Decoder->SelectAudio(audio);
+}
+
+void TDvdPlayerWindow::Present(int64_t clockMs, bool paced)
+{
+    std::deque<TDvdPicture>& pictures = Decoder->Pictures();
+    bool changed = false;
+    int due = 0;
+    while (!pictures.empty() && pictures.front().DueMs <= clockMs) {
+        ++due;
+        if (pictures.size() == 1 || pictures[1].DueMs > clockMs) {
+            const TDvdPicture& pic = pictures.front();
+            if (paced) {
+                Paced.Late += clockMs - pic.DueMs >= 40 ? 1 : 0;
+                Paced.Skipped += uint64_t(due - 1);
+                ++Paced.Shown;
+            }
+            if (Paced.FirstPictureMs < 0)
+                Paced.FirstPictureMs = Opened.elapsed();
+            Picture = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
+            PictureHeight = pic.Height;
+            ShownAspect = pic.DisplayAspect;
+            changed = true;
+        }
+        pictures.pop_front();
+    }
+    std::deque<TSpuImage>& units = Decoder->SubPictures();
+    while (!units.empty() && (units.front().PtsMs < 0 || units.front().PtsMs + units.front().StartMs <= clockMs)) {
+        SubPicture = std::move(units.front());
+        units.pop_front();
+        changed = true;
+    }
+    if (SubPicture.Valid() && SubPicture.StopMs >= 0 && SubPicture.PtsMs >= 0 &&
+        SubPicture.PtsMs + SubPicture.StopMs <= clockMs) {
+        SubPicture = {};
+        changed = true;
+    }
+    if (changed)
+        Compose();
+}
+
+void TDvdPlayerWindow::ShowActivated()
+{
+    if (Nav->ButtonCount() == 0)
         return;
-    ShownSerial = pic.Serial;
-    Shown = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
-    PictureHeight = pic.Height;
+    Activated = true;
+    Compose();
+}
+
+void TDvdPlayerWindow::Compose()
+{
+    if (Picture.isNull()) {
+        Shown = QImage();
+        VideoArea->update();
+        return;
+    }
+    Shown = Picture.copy();
+    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
+    const bool on = SubPicture.Forced || (Active && (Nav->Registers().Sprm[SprmSubpicture] & SubpictureShown));
+    if (pgc != nullptr && SubPicture.Valid() && on) {
+        TSpuHighlight lit;
+        const TSpuHighlight* highlight = nullptr;
+        const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
+        const int n = Nav->Button();
+        if (n >= 1 && n <= int(buttons.size()) && buttons[n - 1].ColourGroup >= 1) {
+            const TDvdButton& b = buttons[n - 1];
+            const TDvdButtonColours& c = Nav->ButtonColours()[b.ColourGroup - 1];
+            lit = {b.X0, b.Y0, b.X1, b.Y1, Activated ? c.Activated : c.Selected};
+            highlight = &lit;
+        }
+        PaintSpu(SubPicture, pgc->Palette, highlight, reinterpret_cast<uint32_t*>(Shown.bits()), Shown.width(),
+                 Shown.height());
+    }
     VideoArea->update();
 }
 
@@ -241,7 +335,10 @@ void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
     connect(btDVDCursorUp, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonUpper)); });
     connect(btDVDCursorDown, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLower)); });
     connect(btDVDCursorRight, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonRight)); });
-    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] { Remote(Nav->ActivateButton()); });
+    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] {
+        ShowActivated();
+        Remote(Nav->ActivateButton());
+    });
 }
 
 QWidget* TDvdPlayerWindow::BuildDvdPage()
@@ -350,8 +447,12 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
     TitleInfo = {};
     RegisterForm->ResetRegisterView();
     Nav = std::make_unique<TDvdNavigator>();
-    Video = std::make_unique<TDvdVideoDecoder>();
-    Shown = QImage();
+    Decoder = std::make_unique<TDvdStreamDecoder>();
+    Picture = Shown = QImage();
+    SubPicture = {};
+    Paced = {};
+    Opened.start();
+    Audio->Stop();
     ConnectNavigator();
     Active = true;
     UserOpsForm->ResetUserOpsView(true);
@@ -367,8 +468,10 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
         return false;
     }
     Wall.start();
-    WallBase = 0;
+    Audio->Start();
+    WallBase = WallMs();
     ClockBase = Nav->ClockMs();
+    FollowStreams();
     PlayTimer->start();
     UpdateControls();
     VideoArea->update();
@@ -381,41 +484,47 @@ void TDvdPlayerWindow::StepTo(int64_t clockMs)
         const TStepResult r = Nav->Step();
         if (r != StepPlayed) {
             if (r == StepWaiting)
-                Video->Drain();
+                Decoder->Drain();
             break;
         }
     }
-    ShowNewPicture();
 }
 
 void TDvdPlayerWindow::Tick()
 {
     if (!Active)
         return;
+    const int64_t wall = WallMs();
     if (Nav->Paused() || Nav->Stopped()) {
         // The clock stands; real time starts again from here when playing resumes.
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+        WallBase = wall;
+        ClockBase = PlayedMs;
         return;
     }
-    const int64_t target = ClockBase + (Wall.elapsed() - WallBase);
-    if (target - Nav->ClockMs() > MaxCatchUpMs) {
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+    int64_t target = ClockBase + (wall - WallBase);
+    if (target - PlayedMs > MaxCatchUpMs) {
+        // Far behind (the machine was busy): go on from here rather than race to catch up.
+        WallBase = wall;
+        ClockBase = target = PlayedMs;
     }
-    StepTo(target);
-    // A still that waits for the user: the clock stays where it is.
+    StepTo(target + LookAheadMs);
+    // A still that waits for the user: the clock stays where the navigator stands.
     if (Nav->ClockMs() < target) {
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+        target = Nav->ClockMs();
+        WallBase = wall;
+        ClockBase = target;
     }
+    PlayedMs = target;
+    Present(target, true);
 }
 
 void TDvdPlayerWindow::PlayFor(int64_t ms)
 {
     StepTo(Nav->ClockMs() + ms);
-    WallBase = Wall.isValid() ? Wall.elapsed() : 0;
-    ClockBase = Nav->ClockMs();
+    PlayedMs = Nav->ClockMs();
+    Present(PlayedMs, false);
+    WallBase = WallMs();
+    ClockBase = PlayedMs;
 }
 
 void TDvdPlayerWindow::WriteDVDLog(const std::string& line)
@@ -433,6 +542,9 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
     const std::string line = PlayerLogText(e, TitleInfo);
     switch (e.Kind) {
     case EventDomain:
+        // A sub-picture belongs to the PGC that showed it.
+        SubPicture = {};
+        Compose();
         StatusLabel->setText(Q(line));
         if (e.A == DomainStop) {
             PlayMeter->setValue(0);
@@ -458,8 +570,7 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         break;
     }
     case EventStillOn:
-        Video->Drain();
-        ShowNewPicture();
+        Decoder->Drain();
         if (e.A <= 0) {
             StatusLabel->setText(QMsg("DVD09"));
         } else {
@@ -478,7 +589,12 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         UpdateControls();
         break;
     case EventButton:
-        VideoArea->update();
+        Activated = Activated && e.B == Nav->Button() && e.A > 0;
+        Compose();
+        break;
+    case EventAudio:
+    case EventSubpicture:
+        FollowStreams();
         break;
     case EventStop:
         StillTimer->stop();
@@ -572,7 +688,7 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
 
 QRect TDvdPlayerWindow::PictureRect() const
 {
-    const double aspect = Video->Picture().Width > 0 ? Video->Picture().DisplayAspect : 4.0 / 3.0;
+    const double aspect = Picture.isNull() ? 4.0 / 3.0 : ShownAspect;
     const int w = VideoArea->width(), h = VideoArea->height();
     if (w >= h * aspect) {
         const int pw = int(h * aspect + 0.5);
@@ -585,14 +701,14 @@ QRect TDvdPlayerWindow::PictureRect() const
 QPoint TDvdPlayerWindow::PicturePoint(const QPoint& p) const
 {
     const QRect r = PictureRect();
-    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
     return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * PictureHeight / std::max(1, r.height())};
 }
 
 QRect TDvdPlayerWindow::WidgetRect(const TDvdButton& b) const
 {
     const QRect r = PictureRect();
-    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
     const double sx = double(r.width()) / pw, sy = double(r.height()) / PictureHeight;
     return QRect(QPoint(r.left() + int(b.X0 * sx), r.top() + int(b.Y0 * sy)),
                  QPoint(r.left() + int(b.X1 * sx), r.top() + int(b.Y1 * sy)));
@@ -604,8 +720,9 @@ void TDvdPlayerWindow::PaintVideo(QPainter& p)
         return;
     if (!Shown.isNull())
         p.drawImage(PictureRect(), Shown);
+    // Without a sub-picture the menu's buttons would not show: outline them instead.
     const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
-    for (size_t i = 0; i < buttons.size(); ++i) {
+    for (size_t i = 0; i < buttons.size() && !SubPicture.Valid(); ++i) {
         const bool selected = int(i + 1) == Nav->Button();
         p.setPen(QPen(selected ? QColor(255, 220, 0) : QColor(90, 90, 90), selected ? 2 : 1));
         p.setBrush(selected ? QBrush(QColor(255, 220, 0, 60)) : QBrush(Qt::NoBrush));
@@ -629,6 +746,7 @@ bool TDvdPlayerWindow::eventFilter(QObject* watched, QEvent* e)
         if (hand || Nav->SelectAtPosition(pt.x(), pt.y()))
             VideoArea->setCursor(Qt::PointingHandCursor);
     } else if (hand) {
+        ShowActivated();
         Nav->ActivateAtPosition(pt.x(), pt.y());
         VideoArea->setCursor(Qt::ArrowCursor);
     }
@@ -703,6 +821,7 @@ void TDvdPlayerWindow::closeEvent(QCloseEvent* e)
     if (Active && !Nav->Stopped())
         Nav->Stop();
     Active = false;
+    Audio->Stop();
     RegisterForm->close();
     UserOpsForm->close();
     e->accept();

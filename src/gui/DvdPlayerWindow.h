@@ -13,6 +13,7 @@
 
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
+#include "gui/DvdSpuDecoder.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,7 +28,8 @@ class QToolButton;
 namespace fw {
 
 class TDvdRegisterForm;
-class TDvdVideoDecoder;
+class TDvdAudioOutput;
+class TDvdStreamDecoder;
 class TDvdUserOpsForm;
 
 class TDvdPlayerWindow final : public QWidget {
@@ -42,7 +44,8 @@ public:
     // The newest compilation of the authoring application: PathOut of its settings file, plus
     // VIDEO_TS/VIDEO_TS.IFO; empty when there is none.
     static QString NewestCompilation();
-    // Plays the navigator up to ms of its own clock without waiting (for scripts and tests).
+    // Plays the navigator up to ms of its own clock without waiting (for scripts and tests); what
+    // came due is shown at once.
     void PlayFor(int64_t ms);
 
     // Maps a point of the video area to the picture's coordinates.
@@ -50,8 +53,19 @@ public:
     QRect WidgetRect(const dvd::TDvdButton& b) const;
     // Where the picture stands in the video area, at its display aspect.
     QRect PictureRect() const;
-    // Pictures decoded since the window was made.
+    // Pictures decoded since the volume was opened.
     uint64_t PicturesDecoded() const;
+    // Presentation while playing in real time since the volume was opened: pictures shown, shown
+    // a frame or more after their time, and dropped unseen because a later one was already due.
+    struct TPacing {
+        uint64_t Shown = 0, Late = 0, Skipped = 0;
+        int64_t FirstPictureMs = -1;   // from opening to the first picture shown
+    };
+    const TPacing& Pacing() const { return Paced; }
+    // The picture as shown (before scaling to the video area): the video with its sub-picture and
+    // the selected button's highlight.
+    const QImage& ShownPicture() const { return Shown; }
+    const TDvdAudioOutput& AudioOutput() const { return *Audio; }
 
     const dvd::TDvdNavigator& Navigator() const { return *Nav; }
     bool GraphActive() const { return Active; }
@@ -105,17 +119,33 @@ private:
     void RollUpDown();
     void PaintVideo(QPainter& p);
     void ConnectNavigator();
-    void ShowNewPicture();
+    // Shows what has come due at clockMs of the navigator's clock; paced counts late and skipped
+    // pictures.
+    void Present(int64_t clockMs, bool paced);
+    // Draws the current sub-picture and highlight over the current picture.
+    void Compose();
+    // The selected button in its activated colours, until the buttons change.
+    void ShowActivated();
+    // The decoder follows the navigator's audio and sub-picture streams.
+    void FollowStreams();
+    // The clock pictures are paced against: the sound output's position while it runs.
+    int64_t WallMs() const;
 
     std::unique_ptr<dvd::TDvdNavigator> Nav;
-    std::unique_ptr<TDvdVideoDecoder> Video;
-    QImage Shown;
-    uint64_t ShownSerial = 0;
+    std::unique_ptr<TDvdStreamDecoder> Decoder;
+    TDvdAudioOutput* Audio;
+    QImage Picture, Shown;
+    double ShownAspect = 4.0 / 3.0;
+    TSpuImage SubPicture;
+    bool Activated = false;
+    TPacing Paced;
+    QElapsedTimer Opened;
     bool Active = false;
     QTimer* PlayTimer;
     QTimer* StillTimer;
     QElapsedTimer Wall;
     int64_t WallBase = 0, ClockBase = 0;
+    int64_t PlayedMs = 0;   // the navigator's clock as far as it has been presented
     dvd::TPlayerTitle TitleInfo;
     int StillSeconds = 0;
     int PictureHeight = 576;
