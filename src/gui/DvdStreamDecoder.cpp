@@ -26,6 +26,7 @@ enum : int {
     SubAc3 = 0x80,                // to 0x87
     SubLpcm = 0xA0,               // to 0xA7
     AudioSubHeader = 4,           // sub-stream number, frame count, first access unit
+    LpcmHeader = 7,               // and then emphasis and frame number, format, dynamic range
     PtsFlag = 0x80,
     MaxQueuedPictures = 64,       // a player that stops taking pictures does not grow without end
 };
@@ -106,7 +107,7 @@ void TDvdStreamDecoder::SelectAudio(int stream)
     St->Audio.Close();
     Coding = AudioNone;
     SoundQueue.clear();
-    NextSoundMs = -1;
+    NextSoundUs = -1;
 }
 
 void TDvdStreamDecoder::SelectSubpicture(int stream)
@@ -171,7 +172,16 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
                             SpuQueue.push_back(Spu.Image());
                     } else if (size > AudioSubHeader && (sub & 0xF8) == SubAc3 && (sub & 7) == AudioStream) {
                         DecodeAudio(AudioAc3, payload + AudioSubHeader, size - AudioSubHeader, ms);
-                    } else if (size > AudioSubHeader && (sub & 0xF8) == SubLpcm && (sub & 7) == AudioStream) {
+                    } else if (size > LpcmHeader && (sub & 0xF8) == SubLpcm && (sub & 7) == AudioStream) {
+                        // The time is that of the first frame starting in the packet: the samples
+                        // before it (the pointer counts from the header's fourth byte) come earlier.
+                        const int first = (payload[2] << 8) | payload[3];
+                        const int format = payload[5];
+                        const int bits = 16 + 4 * ((format >> 6) & 3);
+                        const int rate = (format & 0x30) ? 96000 : 48000;
+                        const int64_t bytesPerSecond = int64_t(rate) * ((format & 7) + 1) * bits / 8;
+                        if (ms >= 0 && first > LpcmHeader - 3)
+                            ms -= int64_t(first - (LpcmHeader - 3)) * 1000 / bytesPerSecond;
                         DecodeAudio(AudioLpcm, payload + AudioSubHeader, size - AudioSubHeader, ms);
                     }
                 }
@@ -325,9 +335,12 @@ void TDvdStreamDecoder::ReceiveSound()
         if (got <= 0)
             continue;
         sound.Samples.resize(size_t(got) * SoundChannels);
+        // Sound without a time of its own follows the sound before, counted in samples so that
+        // rounding does not add up.
         const int64_t pts = f->pts;
-        sound.DueMs = pts != AV_NOPTS_VALUE ? pts : (NextSoundMs >= 0 ? NextSoundMs : BaseMs);
-        NextSoundMs = sound.DueMs + int64_t(got) * 1000 / SoundRate;
+        const int64_t dueUs = pts != AV_NOPTS_VALUE ? pts * 1000 : (NextSoundUs >= 0 ? NextSoundUs : BaseMs * 1000);
+        sound.DueMs = dueUs / 1000;
+        NextSoundUs = dueUs + int64_t(got) * 1000000 / SoundRate;
         SampleCount += uint64_t(got);
         SoundQueue.push_back(std::move(sound));
     }
@@ -361,7 +374,7 @@ void TDvdStreamDecoder::Flush()
     SoundQueue.clear();
     SpuQueue.clear();
     Spu.Clear();
-    NextPictureMs = NextSoundMs = -1;
+    NextPictureMs = NextSoundUs = -1;
 }
 
 } // namespace fw

@@ -82,7 +82,7 @@ private:
     bool HaveTimeBase = false;
     uint32_t BasePtm = 0;
     int64_t BaseMs = 0;
-    int64_t NextPictureMs = -1, NextSoundMs = -1;
+    int64_t NextPictureMs = -1, NextSoundUs = -1;
     uint64_t Serial = 0, SampleCount = 0;
     int ErrorCount = 0;
 };

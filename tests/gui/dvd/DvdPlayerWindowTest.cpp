@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "DvdVolumes.h"
+#include "gui/DvdAudioOutput.h"
 #include "gui/DvdPlayerWindow.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
@@ -29,6 +30,8 @@ QApplication& App()
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Sound goes to the silent sink that keeps the clock.
+        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -84,6 +87,64 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     w.PlayFor(3000);
     EXPECT_EQ(w.StatusLabel->text(), "Still On (3\")");
     EXPECT_EQ(w.TimeCodePanel->text(), "0:00:03;00");
+}
+
+// Whether the shown picture's pixel at (x, y) of the menu differs from the menu's plain background.
+bool Lit(const TDvdPlayerWindow& w, int x, int y)
+{
+    const QImage& pic = w.ShownPicture();
+    return pic.pixel(x, y) != pic.pixel(20, 20);
+}
+
+TEST(DvdPlayerWindow, SelectedButtonIsHighlightedExactlyOverItsRectangle)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    ASSERT_EQ(w.Navigator().ButtonCount(), 2);
+    ASSERT_EQ(w.ShownPicture().size(), QSize(720, 576));
+    for (int selected : {1, 2}) {
+        QTest::mouseMove(w.VideoArea, ButtonCentre(w, selected));
+        ASSERT_EQ(w.Navigator().Button(), selected);
+        for (int b : {1, 2}) {
+            const dvd::TDvdButton& r = w.Navigator().MenuButtons().at(b - 1);
+            const bool lit = b == selected;
+            // Corners and centre inside; one pixel beyond each edge outside.
+            for (auto [x, y] : {std::pair{r.X0, r.Y0}, {r.X1, r.Y1}, {(r.X0 + r.X1) / 2, (r.Y0 + r.Y1) / 2}})
+                EXPECT_EQ(Lit(w, x, y), lit) << "button " << b << " at " << x << "," << y;
+            for (auto [x, y] : {std::pair{r.X0 - 1, r.Y0}, {r.X1 + 1, r.Y1}, {r.X0, r.Y0 - 1}, {r.X1, r.Y1 + 1}})
+                EXPECT_FALSE(Lit(w, x, y)) << "button " << b << " at " << x << "," << y;
+        }
+    }
+    // The highlight is spumux's red (select colour) over the blue menu.
+    const QColor c = w.ShownPicture().pixelColor(200, 225);
+    EXPECT_GT(c.red(), 150) << c.name().toStdString();
+    EXPECT_LT(c.blue(), 100) << c.name().toStdString();
+}
+
+TEST(DvdPlayerWindow, SoundPlaysOnTheTestSinkAndPicturesFollowItsClock)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    EXPECT_TRUE(w.AudioOutput().Silent());
+    w.PlayFor(1500);
+    QTest::keyClick(&w, Qt::Key_1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    ASSERT_EQ(w.Navigator().Title(), 1);
+    // Real time from here: the player's own timer paces the title against the sink's clock.
+    const int64_t position = w.AudioOutput().PositionMs();
+    const int64_t heard = w.AudioOutput().FramesHeard();
+    const uint64_t shown = w.Pacing().Shown;
+    QTest::qWait(1200);
+    EXPECT_GT(w.AudioOutput().PositionMs(), position + 1000);
+    EXPECT_GT(w.AudioOutput().FramesHeard(), heard + 48000 / 2);
+    EXPECT_GT(w.Pacing().Shown, shown + 10);
+    EXPECT_GE(w.Pacing().FirstPictureMs, 0);
+    EXPECT_EQ(w.Navigator().Title(), 1);
 }
 
 TEST(DvdPlayerWindow, MouseIsIgnoredWithoutAcceptMouse)
