@@ -37,7 +37,10 @@ namespace {
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
     PictureWidth = 720, TickMs = 10, MaxCatchUpMs = 1000,
-    LookAheadMs = 250,     // blocks go to the decoder this far ahead of the clock
+    // Blocks go to the decoder this far ahead of the clock: a VOBU's sound starts up to about
+    // two thirds of a second before its first picture.
+    LookAheadMs = 1000,
+    SoundAheadMs = 200,
     StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
@@ -184,14 +187,20 @@ TDvdPlayerWindow::~TDvdPlayerWindow() = default;
 
 void TDvdPlayerWindow::ConnectNavigator()
 {
-    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
-    Nav->SetBlockSinks([](const TDvdCellInfo&) {}, [this](const uint8_t* blocks, int count) {
-        Decoder->Feed(blocks, count, Nav->ClockMs());
-        // Sound goes to the output as soon as it is decoded, placed on the output's clock.
-        for (TDvdSound& sound : Decoder->Sounds())
-            Audio->Write(sound.Samples.data(), int(sound.Samples.size() / 2), sound.DueMs - ClockBase + WallBase);
-        Decoder->Sounds().clear();
+    Nav->SetEventSink([this](const TDvdEvent& e) {
+        if (e.Kind == EventStillOn)
+            Decoder->Drain();   // the still picture is the last one held back
+        // What the navigator meets while it plays ahead is shown when the clock gets there;
+        // what a user operation does is shown at once, after what was waiting.
+        if (Stepping) {
+            PendingEvents.emplace_back(Nav->ClockMs(), e);
+            return;
+        }
+        RunPendingEvents(INT64_MAX);
+        OnEvent(e);
     });
+    Nav->SetBlockSinks([](const TDvdCellInfo&) {},
+                       [this](const uint8_t* blocks, int count) { Decoder->Feed(blocks, count, Nav->ClockMs()); });
 }
 
 uint64_t TDvdPlayerWindow::PicturesDecoded() const
@@ -223,8 +232,18 @@ void TDvdPlayerWindow::FollowStreams()
     Decoder->SelectAudio(audio);
 }
 
+void TDvdPlayerWindow::RunPendingEvents(int64_t clockMs)
+{
+    while (!PendingEvents.empty() && PendingEvents.front().first <= clockMs) {
+        const TDvdEvent e = std::move(PendingEvents.front().second);
+        PendingEvents.pop_front();
+        OnEvent(e);
+    }
+}
+
 void TDvdPlayerWindow::Present(int64_t clockMs, bool paced)
 {
+    RunPendingEvents(clockMs);
     std::deque<TDvdPicture>& pictures = Decoder->Pictures();
     bool changed = false;
     int due = 0;
@@ -245,6 +264,14 @@ void TDvdPlayerWindow::Present(int64_t clockMs, bool paced)
             changed = true;
         }
         pictures.pop_front();
+    }
+    // Sound goes to the output a little ahead, placed on the output's clock; a pause drops no
+    // more than that.
+    std::deque<TDvdSound>& sounds = Decoder->Sounds();
+    while (!sounds.empty() && sounds.front().DueMs <= clockMs + SoundAheadMs) {
+        const TDvdSound& sound = sounds.front();
+        Audio->Write(sound.Samples.data(), int(sound.Samples.size() / 2), sound.DueMs - ClockBase + WallBase);
+        sounds.pop_front();
     }
     std::deque<TSpuImage>& units = Decoder->SubPictures();
     while (!units.empty() && (units.front().PtsMs < 0 || units.front().PtsMs + units.front().StartMs <= clockMs)) {
@@ -450,6 +477,7 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
     Decoder = std::make_unique<TDvdStreamDecoder>();
     Picture = Shown = QImage();
     SubPicture = {};
+    PendingEvents.clear();
     Paced = {};
     Opened.start();
     Audio->Stop();
@@ -481,7 +509,9 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
 void TDvdPlayerWindow::StepTo(int64_t clockMs)
 {
     while (Active && Nav->ClockMs() < clockMs) {
+        Stepping = true;
         const TStepResult r = Nav->Step();
+        Stepping = false;
         if (r != StepPlayed) {
             if (r == StepWaiting)
                 Decoder->Drain();
@@ -497,10 +527,14 @@ void TDvdPlayerWindow::Tick()
     const int64_t wall = WallMs();
     if (Nav->Paused() || Nav->Stopped()) {
         // The clock stands; real time starts again from here when playing resumes.
+        if (!Halted)
+            Audio->Discard();
+        Halted = true;
         WallBase = wall;
         ClockBase = PlayedMs;
         return;
     }
+    Halted = false;
     int64_t target = ClockBase + (wall - WallBase);
     if (target - PlayedMs > MaxCatchUpMs) {
         // Far behind (the machine was busy): go on from here rather than race to catch up.
@@ -570,7 +604,6 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         break;
     }
     case EventStillOn:
-        Decoder->Drain();
         if (e.A <= 0) {
             StatusLabel->setText(QMsg("DVD09"));
         } else {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,8 @@ private:
     // Shows what has come due at clockMs of the navigator's clock; paced counts late and skipped
     // pictures.
     void Present(int64_t clockMs, bool paced);
+    // Shows the navigator's events that came due at clockMs.
+    void RunPendingEvents(int64_t clockMs);
     // Draws the current sub-picture and highlight over the current picture.
     void Compose();
     // The selected button in its activated colours, until the buttons change.
@@ -139,6 +142,8 @@ private:
     TSpuImage SubPicture;
     bool Activated = false;
     TPacing Paced;
+    bool Stepping = false, Halted = false;
+    std::deque<std::pair<int64_t, dvd::TDvdEvent>> PendingEvents;   // with their time on the clock
     QElapsedTimer Opened;
     bool Active = false;
     QTimer* PlayTimer;
