@@ -28,6 +28,9 @@
 #include "gui/DvdStreamDecoder.h"
 #include "gui/GuiText.h"
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
+
 namespace fw {
 
 using namespace fw::dvd;
@@ -93,6 +96,10 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     StatusLabel->setText(QStringLiteral("No DVD Volume"));
     TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "", TimeCodePanelWidth);
     TimeCodePanel->setText(QStringLiteral("0:00:00;00"));
+    TimeCodePanel->setToolTip(QStringLiteral("Time Code"));
+    // The panels' texts are the player's own, never a language's.
+    StatusLabel->setProperty(FixedTextProperty, true);
+    TimeCodePanel->setProperty(FixedTextProperty, true);
     btRollUpRollDown = MakeToolButton(this, "btRollUpRollDown", "Minimize", QStyle::SP_TitleBarMinButton);
     btCaptionClose = MakeToolButton(this, "btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);
     auto* statusRow = new QHBoxLayout;
@@ -153,15 +160,33 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
 
     DVDMenus = new QMenu(this);
     DVDMenus->setObjectName("DVDMenus");
-    const std::pair<const char*, int> menus[] = {
-        {"Title Menu", MenuTitle}, {"Root Menu", MenuRoot}, {"Sub-picture Menu", MenuSubpicture},
-        {"Audio Menu", MenuAudio}, {"Angle Menu", MenuAngle}, {"Chapter Menu", MenuChapter}};
-    for (const auto& [text, id] : menus) {
-        QAction* a = DVDMenus->addAction(QString::fromLatin1(text));
-        connect(a, &QAction::triggered, this, [this, id = id] { Remote(Nav->ShowMenu(id)); });
+    struct TMenuItem {
+        const char* Name;
+        const char* Caption;
+        int Menu;
+        TUopMask Bit;
+    };
+    const TMenuItem menus[] = {
+        {"mnuDVDDisc", "Disc", MenuTitle, UopTitleMenu}, {"mnuDVDTitle", "Title", MenuRoot, UopRootMenu},
+        {"mnuDVDChapter", "Chapter", MenuChapter, UopChapterMenu},
+        {"mnuDVDSubtitle", "Subtitle", MenuSubpicture, UopSubpictureMenu},
+        {"mnuDVDAudio", "Audio", MenuAudio, UopAudioMenu}, {"mnuDVDAngle", "Angle", MenuAngle, UopAngleMenu}};
+    for (const TMenuItem& m : menus) {
+        QAction* a = DVDMenus->addAction(QString::fromLatin1(m.Caption));
+        a->setObjectName(m.Name);
+        MenuActions.push_back({a, m.Bit, QString::fromLatin1(m.Caption)});
+        connect(a, &QAction::triggered, this, [this, id = m.Menu] { Remote(Nav->ShowMenu(id)); });
     }
+    DVDMenus->setDefaultAction(MenuActions[1].Action);
     DVDMenus->addSeparator();
-    connect(DVDMenus->addAction(QStringLiteral("Resume")), &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
+    QAction* up = DVDMenus->addAction(QStringLiteral("Return from Sub-Menu"));
+    up->setObjectName("mnuReturnfromSubMenu");
+    MenuActions.push_back({up, UopGoUp, up->text()});
+    connect(up, &QAction::triggered, this, [this] { Remote(Nav->ReturnFromSubmenu()); });
+    QAction* resume = DVDMenus->addAction(QStringLiteral("Resume"));
+    resume->setObjectName("mnuResume");
+    MenuActions.push_back({resume, UopResume, resume->text()});
+    connect(resume, &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
 
     PlayTimer = new QTimer(this);
     PlayTimer->setInterval(TickMs);
@@ -181,6 +206,19 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     RegisterForm->ResetRegisterView();
     UserOpsForm->ResetUserOpsView(false);
     UpdateControls();
+    Texts.Collect(this);
+}
+
+void TDvdPlayerWindow::ApplyTexts()
+{
+    const TLanguageTexts lang(CurrentLanguageFile(), "DVDPlayer");
+    Texts.Apply(lang);
+    for (const TMenuAction& m : MenuActions)
+        if (!m.Action->objectName().isEmpty())
+            m.Action->setText(Q(lang.Text(S(m.Action->objectName()) + ".Caption", S(m.Builtin))));
+    DVDAutoPlay->setText(Q(lang.Text("AutoPlay.Caption", "Auto-play most recent Discwright compilation")));
+    DVDAcceptMouse->setText(Q(lang.Text("AcceptMouse.Caption", "Allow mouse clicks on DVD menus")));
+    OpenDialogTitle = Q(lang.Text("OpenDVDDialog.Title", "Open DVD Volume"));
 }
 
 TDvdPlayerWindow::~TDvdPlayerWindow() = default;
@@ -328,10 +366,10 @@ void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
     btDVDPause = MakeToolButton(this, "btDVDPause", "Pause", QStyle::SP_MediaPause);
     btDVDPlay = MakeToolButton(this, "btDVDPlay", "Play", QStyle::SP_MediaPlay);
     btDVDStop = MakeToolButton(this, "btDVDStop", "Stop", QStyle::SP_MediaStop);
-    btDVDPreviousChapter = MakeToolButton(this, "btDVDPreviousChapter", "Previous chapter", QStyle::SP_MediaSkipBackward);
-    btDVDNextChapter = MakeToolButton(this, "btDVDNextChapter", "Next chapter", QStyle::SP_MediaSkipForward);
-    btDVDMenu = Glyph(this, "btDVDMenu", "Menus", QStringLiteral("Menu"));
-    btReturnFromSubMenu = Glyph(this, "btReturnFromSubMenu", "Return from sub-menu", QStringLiteral("Up"));
+    btDVDPreviousChapter = MakeToolButton(this, "btDVDPreviousChapter", "Previous Chapter", QStyle::SP_MediaSkipBackward);
+    btDVDNextChapter = MakeToolButton(this, "btDVDNextChapter", "Next Chapter", QStyle::SP_MediaSkipForward);
+    btDVDMenu = Glyph(this, "btDVDMenu", "DVD Menus", QStringLiteral("Menu"));
+    btReturnFromSubMenu = Glyph(this, "btReturnFromSubMenu", "Return from Sub-Menu", QStringLiteral("Up"));
     btDVDCursorLeft = Glyph(this, "btDVDCursorLeft", "Left", QStringLiteral("\u25C0"));
     btDVDCursorUp = Glyph(this, "btDVDCursorUp", "Up", QStringLiteral("\u25B2"));
     btDVDCursorActivate = Glyph(this, "btDVDCursorActivate", "Activate", QStringLiteral("OK"));
@@ -391,7 +429,7 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
         const int button = n == 0 ? 10 : n;
         connect(btDVDNumber[n], &QToolButton::clicked, this, [this, button] { Remote(Nav->SelectButton(button)); });
     }
-    btDVDM = MakeGlyphButton(page, "btDVDM", "Root menu", QStringLiteral("M"));
+    btDVDM = MakeGlyphButton(page, "btDVDM", "Root Menu", QStringLiteral("M"));
     btDVDR = MakeGlyphButton(page, "btDVDR", "Resume", QStringLiteral("R"));
     pad->addWidget(btDVDM, 3, 1);
     pad->addWidget(btDVDR, 3, 2);
@@ -399,8 +437,8 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(Nav->Resume()); });
 
     connect(btOpenDVD, &QToolButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open DVD"), QString(),
-                                                          QStringLiteral("DVD volume (VIDEO_TS.IFO)"));
+        const QString path = QFileDialog::getOpenFileName(this, OpenDialogTitle, QStringLiteral("VIDEO_TS.IFO"),
+                                                          QStringLiteral("VIDEO_TS.IFO (VIDEO_TS.IFO)"));
         if (!path.isEmpty()) {
             CompilationOpened = false;
             OpenDVDVolume(path);
@@ -437,9 +475,9 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
 QWidget* TDvdPlayerWindow::BuildOptionsPage()
 {
     auto* page = new QWidget(this);
-    DVDAutoPlay = new QCheckBox(QStringLiteral("Auto-play the most recent compilation"), page);
+    DVDAutoPlay = new QCheckBox(QStringLiteral("Auto-play most recent Discwright compilation"), page);
     DVDAutoPlay->setObjectName("DVDAutoPlay");
-    DVDAcceptMouse = new QCheckBox(QStringLiteral("Accept mouse clicks on menu buttons"), page);
+    DVDAcceptMouse = new QCheckBox(QStringLiteral("Allow mouse clicks on DVD menus"), page);
     DVDAcceptMouse->setObjectName("DVDAcceptMouse");
     DVDAcceptMouse->setChecked(true);
     for (QCheckBox* c : {DVDAutoPlay, DVDAcceptMouse})
@@ -666,12 +704,8 @@ void TDvdPlayerWindow::UpdateControls()
         b->setEnabled(buttons);
     btDVDM->setEnabled(!stopped && !(mask & UopRootMenu));
     btDVDR->setEnabled(!stopped && !(mask & UopResume));
-    const QList<QAction*> acts = DVDMenus->actions();
-    const TUopMask menuBits[] = {UopTitleMenu, UopRootMenu, UopSubpictureMenu, UopAudioMenu, UopAngleMenu, UopChapterMenu};
-    for (int i = 0; i < 6 && i < acts.size(); ++i)
-        acts[i]->setEnabled(!stopped && !(mask & menuBits[i]));
-    if (!acts.isEmpty())
-        acts.back()->setEnabled(!stopped && !(mask & UopResume));
+    for (const TMenuAction& m : MenuActions)
+        m.Action->setEnabled(!stopped && !(mask & m.Bit));
 }
 
 void TDvdPlayerWindow::Press(QToolButton* b)
@@ -829,6 +863,8 @@ void TDvdPlayerWindow::RollUpDown()
 void TDvdPlayerWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    if (!RolledUp)
+        ApplyTexts();
     if (!FirstActivation)
         return;
     FirstActivation = false;

@@ -15,7 +15,9 @@
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
 #include "gui/DvdSpuDecoder.h"
+#include "gui/WidgetTexts.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -107,6 +109,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The captions and hints of the player from the current language file's "DVDPlayer" texts.
+    void ApplyTexts();
     void BuildTransportRow(QLayout* row);
     QWidget* BuildDvdPage();
     QWidget* BuildOptionsPage();
@@ -142,6 +146,14 @@ private:
     TSpuImage SubPicture;
     bool Activated = false;
     TPacing Paced;
+    struct TMenuAction {
+        QAction* Action;
+        dvd::TUopMask Bit;   // the user operation that disables it
+        QString Builtin;
+    };
+    std::vector<TMenuAction> MenuActions;
+    TWidgetTexts Texts;
+    QString OpenDialogTitle = QStringLiteral("Open DVD Volume");
     bool Stepping = false, Halted = false;
     std::deque<std::pair<int64_t, dvd::TDvdEvent>> PendingEvents;   // with their time on the clock
     QElapsedTimer Opened;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "DvdVolumes.h"
+#include "core/Messages.h"
 #include "gui/DvdAudioOutput.h"
 #include "gui/DvdPlayerWindow.h"
 #include "gui/DvdRegisterForm.h"
@@ -145,6 +147,34 @@ TEST(DvdPlayerWindow, SoundPlaysOnTheTestSinkAndPicturesFollowItsClock)
     EXPECT_GT(w.Pacing().Shown, shown + 10);
     EXPECT_GE(w.Pacing().FirstPictureMs, 0);
     EXPECT_EQ(w.Navigator().Title(), 1);
+}
+
+TEST(DvdPlayerWindow, TextsComeFromTheLanguagesPlayerSection)
+{
+    App();
+    struct TCase {
+        const char* File;
+        const char* NextChapter;
+        const char* Disc;
+        const char* AcceptMouse;
+    };
+    const TCase cases[] = {
+        {"German.lng", "Nächstes Kapitel", "Disc", "Mausklicks in DVD-Menüs zulassen"},
+        {"French.lng", "Chapitre suivant", "Disque", "Autoriser les clics de souris dans les menus du DVD"},
+        {"English.lng", "Next Chapter", "Disc", "Allow mouse clicks on DVD menus"},
+        {"Missing.lng", "Next Chapter", "Disc", "Allow mouse clicks on DVD menus"},
+    };
+    for (const TCase& c : cases) {
+        SetCurrentLanguageFile(std::string(FW_BIN_DIR) + "/" + c.File);
+        TDvdPlayerWindow w;
+        w.show();
+        EXPECT_EQ(w.btDVDNextChapter->toolTip(), QString::fromUtf8(c.NextChapter)) << c.File;
+        EXPECT_EQ(w.DVDMenus->findChild<QAction*>("mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
+        EXPECT_EQ(w.DVDAcceptMouse->text(), QString::fromUtf8(c.AcceptMouse)) << c.File;
+        // The panels keep the player's own texts.
+        EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume") << c.File;
+    }
+    SetCurrentLanguageFile("");
 }
 
 TEST(DvdPlayerWindow, MouseIsIgnoredWithoutAcceptMouse)
