@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 #include "gui/Controls.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
@@ -44,6 +46,7 @@ enum : int {
     // two thirds of a second before its first picture.
     LookAheadMs = 1000,
     SoundAheadMs = 200,
+    DecodeBudgetMs = 6, DecodePacks = 8,
     StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
@@ -586,13 +589,29 @@ void TDvdPlayerWindow::Tick()
         WallBase = wall;
         ClockBase = target;
     }
+    if (Decoder->Pictures().empty() && Decoder->HasPending() && target > PlayedMs) {
+        // No picture is decoded yet (a title just started): the clock waits for the first one
+        // instead of running ahead of it.
+        target = PlayedMs;
+        WallBase = wall;
+        ClockBase = target;
+    }
     PlayedMs = target;
+    // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
+    // for a picture to miss its time.
+    QElapsedTimer budget;
+    budget.start();
+    while (budget.elapsed() < DecodeBudgetMs && Decoder->DecodePending(DecodePacks)) {
+        if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
+            break;
+    }
     Present(target, true);
 }
 
 void TDvdPlayerWindow::PlayFor(int64_t ms)
 {
     StepTo(Nav->ClockMs() + ms);
+    Decoder->DecodePending(INT_MAX);
     PlayedMs = Nav->ClockMs();
     Present(PlayedMs, false);
     WallBase = WallMs();

@@ -2,6 +2,8 @@
 
 #include "dvdplayer/DvdVolume.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -121,8 +123,21 @@ void TDvdStreamDecoder::SelectSubpicture(int stream)
 
 void TDvdStreamDecoder::Feed(const uint8_t* blocks, int count, int64_t clockMs)
 {
-    for (int b = 0; b < count; ++b)
-        Demux(blocks + size_t(b) * PackSize, clockMs);
+    for (int b = 0; b < count; ++b) {
+        TPack& p = PendingPacks.emplace_back();
+        std::copy_n(blocks + size_t(b) * PackSize, PackSize, p.Bytes.begin());
+        p.ClockMs = clockMs;
+    }
+}
+
+bool TDvdStreamDecoder::DecodePending(int count)
+{
+    for (int i = 0; i < count && !PendingPacks.empty(); ++i) {
+        const TPack& p = PendingPacks.front();
+        Demux(p.Bytes.data(), p.ClockMs);
+        PendingPacks.pop_front();
+    }
+    return !PendingPacks.empty();
 }
 
 void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
@@ -350,6 +365,7 @@ void TDvdStreamDecoder::Drain()
 {
     // The parser holds the last picture until the next one starts; the decoder holds back one
     // reference picture. Both give them up here, and the decoder then takes new input again.
+    DecodePending(int(PendingPacks.size()));
     TCodec& v = St->Video;
     if (v.Ctx == nullptr)
         return;
@@ -370,6 +386,7 @@ void TDvdStreamDecoder::Flush()
     }
     St->Audio.Close();
     Coding = AudioNone;
+    PendingPacks.clear();
     PictureQueue.clear();
     SoundQueue.clear();
     SpuQueue.clear();

@@ -6,6 +6,7 @@
 // sound (16-bit stereo at 48 kHz) wait in queues with the time on the navigator's clock at which
 // they are due, for the player to present them. Qt-free.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,10 +47,16 @@ public:
     void SelectSubpicture(int stream);
     int Audio() const { return AudioStream; }
 
-    // Decodes count packs. clockMs is the navigator's clock where the VOBU starts: a NAV pack
-    // among the blocks ties the presentation times that follow to it. Damaged packs are skipped.
+    // Takes count packs to decode. clockMs is the navigator's clock where the VOBU starts: a NAV
+    // pack among the blocks ties the presentation times that follow to it. Damaged packs are
+    // skipped.
     void Feed(const uint8_t* blocks, int count, int64_t clockMs);
-    // Decodes what is still held back (a still picture at the end of a cell), then starts afresh.
+    // Decodes up to count of the packs taken; true while packs are left. A player spreads the
+    // work of a VOBU over its ticks this way.
+    bool DecodePending(int count);
+    bool HasPending() const { return !PendingPacks.empty(); }
+    // Decodes every pack taken, then what is still held back (a still picture at the end of a
+    // cell), then starts afresh.
     void Drain();
     // Forgets what waits and what is held back (a jump elsewhere on the disc).
     void Flush();
@@ -72,7 +79,12 @@ private:
     void DecodeAudio(TDvdAudioCoding coding, const uint8_t* data, int size, int64_t ptsMs);
     void ReceiveSound();
 
+    struct TPack {
+        std::array<uint8_t, 2048> Bytes;
+        int64_t ClockMs;
+    };
     std::unique_ptr<TState> St;
+    std::deque<TPack> PendingPacks;
     std::deque<TDvdPicture> PictureQueue;
     std::deque<TDvdSound> SoundQueue;
     std::deque<TSpuImage> SpuQueue;

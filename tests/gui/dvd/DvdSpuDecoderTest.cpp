@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "DvdVolumes.h"
 #include "TestSupport.h"
 #include "gui/DvdSpuDecoder.h"
@@ -100,6 +102,7 @@ TEST(DvdSpuDecoder, SpumuxMenuIsPaintedInTheSelectedButtonsColours)
     TDvdStreamDecoder decoder;
     decoder.SelectSubpicture(0);
     decoder.Feed(bytes.data(), int(bytes.size() / 2048), 0);
+    decoder.DecodePending(INT_MAX);
     ASSERT_EQ(decoder.SubPictures().size(), 1u);
     const TSpuImage& img = decoder.SubPictures().front();
     // The whole picture, shown in menus whether sub-pictures are on or not, clear where no button

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 
 #include "TestSupport.h"
@@ -49,6 +51,7 @@ TEST_P(DvdStreamDecoderAudio, TheChosenStreamDecodesToStereoAt48kHz)
         TDvdStreamDecoder d;
         d.SelectAudio(stream);
         d.Feed(bytes.data(), int(bytes.size() / 2048), 0);
+        d.DecodePending(INT_MAX);
         EXPECT_EQ(d.AudioCoding(), GetParam().Coding);
         // Two seconds, give or take the frame the encoder pads or holds back.
         EXPECT_NEAR(double(d.SamplesDecoded()), 2 * 48000.0, 4800.0) << "stream " << stream;
@@ -77,6 +80,7 @@ TEST(DvdStreamDecoder, EveryPictureComesOutAndDamageCostsOnlyPictures)
     const auto bytes = fwtest::ReadFile(TwoStreams({"mp2", "mp2", AudioMpeg}));
     TDvdStreamDecoder d;
     d.Feed(bytes.data(), int(bytes.size() / 2048), 0);
+    d.DecodePending(INT_MAX);
     d.Drain();
     ASSERT_EQ(d.Pictures().size(), 50u);
     EXPECT_EQ(d.PicturesDecoded(), 50u);
@@ -89,6 +93,7 @@ TEST(DvdStreamDecoder, EveryPictureComesOutAndDamageCostsOnlyPictures)
     TDvdStreamDecoder e;
     e.SelectAudio(0);
     e.Feed(damaged.data(), int(damaged.size() / 2048), 0);
+    e.DecodePending(INT_MAX);
     e.Drain();
     EXPECT_GT(e.Pictures().size(), 40u);
 }
