@@ -15,17 +15,12 @@ packages=(
   qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
 # Audio playback: decoders for MPEG audio, AC-3 and WAV.
-packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-)
-# Qt Widgets: the encoder program's settings window.
-packages+=(qt6-base-dev)
+packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
-# The font spumux draws the subtitle test's text with.
-packages+=(fonts-dejavu-core)
-# Running the window without a screen (screenshots) and its offscreen tests' fonts.
+# Running the window without a screen (screenshots); the font the offscreen tests and spumux draw with.
 packages+=(xvfb xauth fonts-dejavu-core)
 
 missing=()

@@ -418,10 +418,10 @@ bool TProject::OpenProjectFile(const std::string& fileName)
         Cuts.ResetEditControls();
         for (const auto& [s, e] : p.Cuts) {
             Host.GoToFrame(s);
-            Cuts.btEditStartClick();
+            Cuts.MarkStart();
             Host.GoToFrame(e);
-            Cuts.btEditEndClick();
-            Cuts.btSaveEditClick();
+            Cuts.MarkEnd();
+            Cuts.SaveSequence();
         }
         Cuts.SetRecNo(1);
         Host.GoToFrame(position);

@@ -90,7 +90,7 @@ extern "C" {
 /* Flags of DeMultiplexExFlags and DeMultiplexVideoFlags. */
 #define DEMUX_NO_REPLACE 1u             /* never replace an existing file with an output */
 
-/* wParam values of the progress procedure. */
+/* kind values of the progress procedure. */
 #define DEMUX_PROGRESS_START 0
 #define DEMUX_PROGRESS_BLOCK 1
 
@@ -101,7 +101,7 @@ extern "C" {
  *                   may be shorter. A pass over n bytes gives ceil(n / 1048576) such calls.
  * The procedure must return normally (no exception, no longjmp) and must not start a pass.
  */
-typedef void (*DeMuxProgressProc)(void* context, int32_t wParam, int32_t lParam);
+typedef void (*DeMuxProgressProc)(void* context, int32_t kind, int32_t value);
 
 /*
  * One demultiplexing pass of inputName into outputBase + extension (see above).

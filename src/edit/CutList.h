@@ -108,13 +108,6 @@ public:
     // audioName: the editor's audio file, whose folder the dialog starts in.
     void ChooseExtraAudioFile(const std::string& audioName);
 
-    // The former handler names, for callers not yet moved to the names above.
-    void btEditStartClick() { MarkStart(); }
-    void btEditEndClick() { MarkEnd(); }
-    void btSaveEditClick() { SaveSequence(); }
-    void btCancelEditClick() { CancelSequence(); }
-    void btDeleteEditClick() { DeleteCurrentSequence(); }
-
     // The page conditions the main window re-evaluates when idle.
     static bool EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
                                  uint32_t warningFlags, bool openGopForceEdit);

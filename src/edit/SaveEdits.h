@@ -76,8 +76,6 @@ public:
     // The whole "Save Output Files" command: PrepareSave, BeforeRun and RunCut when there is
     // something to cut, FinishSave.
     TSaveOutcome SaveEdits(const TEditSource& source);
-    // The former handler name, for callers not yet moved.
-    TSaveOutcome btSaveEditsClick(const TEditSource& source) { return SaveEdits(source); }
 
     // The parts of the command for a caller that runs the engines elsewhere (on a worker thread):
     // PrepareSave asks for the output name, sets the output names, refuses to overwrite a source

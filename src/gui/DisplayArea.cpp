@@ -12,11 +12,11 @@ TDisplayArea::TDisplayArea(QWidget* parent) : QWidget(parent), TMemoryScreen(32)
     setCursor(Qt::BlankCursor);
 }
 
-bool TDisplayArea::StretchBlit(const TDisplayRect& target)
+bool TDisplayArea::PresentPicture(const TDisplayRect& target)
 {
-    TMemoryScreen::StretchBlit(target);
-    // Only the last blit matters here.
-    Blits.clear();
+    TMemoryScreen::PresentPicture(target);
+    // Only the last present matters here.
+    Presents.clear();
     Target = target;
     HasPicture = true;
     update();
@@ -33,9 +33,9 @@ void TDisplayArea::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!HasPicture || Surface.empty() || SurfaceWidth <= 0 || SurfaceHeight <= 0)
+    if (!HasPicture || Pixels.empty() || BufferWidth <= 0 || BufferHeight <= 0)
         return;
-    const QImage picture(Surface.data(), SurfaceWidth, SurfaceHeight, Pitch, QImage::Format_RGB32);
+    const QImage picture(Pixels.data(), BufferWidth, BufferHeight, Pitch, QImage::Format_RGB32);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(Target.Left, Target.Top, Target.Width, Target.Height), picture);
 }

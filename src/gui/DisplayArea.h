@@ -13,7 +13,7 @@ class TDisplayArea final : public QWidget, public TMemoryScreen {
 public:
     explicit TDisplayArea(QWidget* parent = nullptr);
 
-    bool StretchBlit(const TDisplayRect& target) override;
+    bool PresentPicture(const TDisplayRect& target) override;
     void RepaintVideoArea() override { update(); }
     // Forgets the picture (the area paints black).
     void ClearPicture();

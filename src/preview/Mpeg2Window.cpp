@@ -61,7 +61,7 @@ bool HaveSsse3()
 
 } // namespace
 
-void CopyPictureRows(const uint8_t* picture, int32_t width, int32_t height, const TSurfaceLock& lock)
+void CopyPictureRows(const uint8_t* picture, int32_t width, int32_t height, const TPictureBufferLock& lock)
 {
     if (!picture || !lock.Bits || width <= 0 || height <= 0)
         return;
@@ -159,9 +159,9 @@ bool TMpeg2Window::InitVideoDisplay()
     if (!ScreenRef.CreateDisplay())
         failure = MessageText("MPW4", "Has DirectX 7 been installed? File \"DDraw.dll\" has to reside in a directory "
                                       "which can be accessed via the path variable.");
-    else if (!ScreenRef.CreateScreenSurface())
+    else if (!ScreenRef.CreateScreenOutput())
         failure = MessageText("MPW3", "Encountered a problem while initialising the video display.");
-    else if (!ScreenRef.CreateClipper())
+    else if (!ScreenRef.ClipToVideoArea())
         failure = MessageText("MPW2", "Encountered a problem while generating the clipper object.");
     else if (!DecoderRef.Available())
         failure = MessageText("MPW1", "File \"mpeg2lib.dll\" has to reside in the programme directory or in a "
@@ -202,8 +202,8 @@ bool TMpeg2Window::OpenVideoFile(const std::string& path)
     DecoderRef.GetMPEG2FrameInfo(info);
     PictureWidth = info.Width;
     PictureHeight = info.Height;
-    ScreenRef.ReleasePictureSurface();
-    if (!ScreenRef.CreatePictureSurface(PictureWidth, PictureHeight)) {
+    ScreenRef.ReleasePictureBuffer();
+    if (!ScreenRef.CreatePictureBuffer(PictureWidth, PictureHeight)) {
         ShowMessage(MessageText("MPW6", "Encountered a problem while initialising the video display."));
         return false;
     }
@@ -220,7 +220,7 @@ void TMpeg2Window::CloseVideoFile()
     DecoderRef.CloseMPEG2File();
     // The picture belonged to the decoder's file.
     LastPicture = nullptr;
-    ScreenRef.ReleasePictureSurface();
+    ScreenRef.ReleasePictureBuffer();
 }
 
 bool TMpeg2Window::FetchNextPicture()
@@ -236,7 +236,7 @@ bool TMpeg2Window::ShowNextFrame()
 {
     if (!FetchNextPicture())
         return false;
-    return CopyPictureToSurface(LastPicture) == DisplayDone && PresentFrame() == DisplayDone;
+    return CopyPictureToBuffer(LastPicture) == DisplayDone && PresentFrame() == DisplayDone;
 }
 
 bool TMpeg2Window::PositionForFrame(int64_t seekPosition, int64_t frame, int64_t keyFrame, bool& alreadyShown)
@@ -274,7 +274,7 @@ void TMpeg2Window::RedrawFrame()
 {
     if (!LastPicture)
         return;
-    if (CopyPictureToSurface(LastPicture) == DisplayDone)
+    if (CopyPictureToBuffer(LastPicture) == DisplayDone)
         PresentFrame();
 }
 
@@ -282,31 +282,31 @@ int TMpeg2Window::PresentFrame()
 {
     if (!ScreenRef.HasDisplay())
         return DisplayNoObject;
-    if (!ScreenRef.HasPictureSurface())
-        return DisplayNoSurface;
+    if (!ScreenRef.HasPictureBuffer())
+        return DisplayNoPictureBuffer;
     const TDisplayRect target = PresentTargetRect(ScreenRef.MainWindowPlacement(), DisplayRect);
-    // A surface that is lost or busy raises rather than returning an error: try again a bounded
+    // A picture buffer that is lost or busy raises rather than returning an error: try again a bounded
     // number of times.
     for (int attempt = 0; attempt < 65536; ++attempt) {
         try {
-            return ScreenRef.StretchBlit(target) ? DisplayDone : DisplayFailed;
+            return ScreenRef.PresentPicture(target) ? DisplayDone : DisplayFailed;
         } catch (...) {
         }
     }
     return DisplayFailed;
 }
 
-int TMpeg2Window::CopyPictureToSurface(const uint8_t* picture)
+int TMpeg2Window::CopyPictureToBuffer(const uint8_t* picture)
 {
     if (!ScreenRef.HasDisplay())
         return DisplayNoObject;
-    if (!ScreenRef.HasPictureSurface())
-        return DisplayNoSurface;
-    TSurfaceLock lock;
-    if (!ScreenRef.LockPictureSurface(lock))
+    if (!ScreenRef.HasPictureBuffer())
+        return DisplayNoPictureBuffer;
+    TPictureBufferLock lock;
+    if (!ScreenRef.LockPictureBuffer(lock))
         return DisplayFailed;
     CopyPictureRows(picture, PictureWidth, PictureHeight, lock);
-    ScreenRef.UnlockPictureSurface();
+    ScreenRef.UnlockPictureBuffer();
     return DisplayDone;
 }
 

@@ -13,22 +13,22 @@
 
 namespace fw {
 
-// Results of PresentFrame and CopyPictureToSurface.
+// Results of PresentFrame and CopyPictureToBuffer.
 enum : int {
     DisplayDone = 0,
     DisplayNoObject = 1,
-    DisplayNoSurface = 2,
-    DisplayFailed = 3,   // blit failed (PresentFrame) or lock failed (CopyPictureToSurface)
+    DisplayNoPictureBuffer = 2,
+    DisplayFailed = 3,   // present failed (PresentFrame) or lock failed (CopyPictureToBuffer)
 };
 
 // Playback states shared with the audio player.
 enum : int { PlayStopped = 1, PlayPlaying = 2, PlayPaused = 5 };
 
-// Copies a bottom-up BGR picture into a locked surface: the picture's first row goes to the
-// surface's bottom row. 16-bit pixels are packed by the channel masks, 24-bit rows copied as
+// Copies a bottom-up BGR picture into a locked picture buffer: the picture's first row goes to the
+// buffer's bottom row. 16-bit pixels are packed by the channel masks, 24-bit rows copied as
 // they are, 32-bit pixels get the three bytes and a fourth of no meaning. Other depths copy
 // nothing.
-void CopyPictureRows(const uint8_t* picture, int32_t width, int32_t height, const TSurfaceLock& lock);
+void CopyPictureRows(const uint8_t* picture, int32_t width, int32_t height, const TPictureBufferLock& lock);
 
 // The rectangle of the picture inside the video area (left, top, width, height of the area in
 // the main window's client area). seq may be null (no sequence header).
@@ -52,7 +52,7 @@ public:
     bool ShowFrame(int64_t seekPosition, int64_t frame, int64_t keyFrame);
     void RedrawFrame();
     int PresentFrame();
-    int CopyPictureToSurface(const uint8_t* picture);
+    int CopyPictureToBuffer(const uint8_t* picture);
     // Computes DisplayRect for the video area and repaints it.
     void SetDisplayGeometry(const TSequenceHeader* seq, const TDisplayRect& videoArea, double minimumScale);
 

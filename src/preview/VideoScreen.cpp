@@ -16,46 +16,46 @@ bool TMemoryScreen::CreateDisplay()
     return Display;
 }
 
-bool TMemoryScreen::CreateScreenSurface()
+bool TMemoryScreen::CreateScreenOutput()
 {
-    return !FailScreenSurface;
+    return !FailScreenOutput;
 }
 
-bool TMemoryScreen::CreateClipper()
+bool TMemoryScreen::ClipToVideoArea()
 {
-    return !FailClipper;
+    return !FailClipToVideoArea;
 }
 
-bool TMemoryScreen::CreatePictureSurface(int32_t width, int32_t height)
+bool TMemoryScreen::CreatePictureBuffer(int32_t width, int32_t height)
 {
-    ReleasePictureSurface();
-    if (FailPictureSurface || width <= 0 || height <= 0)
+    ReleasePictureBuffer();
+    if (FailPictureBuffer || width <= 0 || height <= 0)
         return false;
-    SurfaceWidth = width;
-    SurfaceHeight = height;
-    // Rows padded to four bytes, as screen surfaces are.
+    BufferWidth = width;
+    BufferHeight = height;
+    // Rows padded to four bytes, as screen buffers are.
     Pitch = ((width * std::max(BitCount, 8) / 8) + 3) & ~3;
-    Surface.assign(static_cast<size_t>(Pitch) * static_cast<size_t>(height), 0);
+    Pixels.assign(static_cast<size_t>(Pitch) * static_cast<size_t>(height), 0);
     return true;
 }
 
-void TMemoryScreen::ReleasePictureSurface()
+void TMemoryScreen::ReleasePictureBuffer()
 {
-    SurfaceWidth = SurfaceHeight = Pitch = 0;
-    Surface.clear();
+    BufferWidth = BufferHeight = Pitch = 0;
+    Pixels.clear();
 }
 
 void TMemoryScreen::ReleaseAll()
 {
-    ReleasePictureSurface();
+    ReleasePictureBuffer();
     Display = false;
 }
 
-bool TMemoryScreen::LockPictureSurface(TSurfaceLock& lock)
+bool TMemoryScreen::LockPictureBuffer(TPictureBufferLock& lock)
 {
-    if (FailLock || Surface.empty())
+    if (FailLock || Pixels.empty())
         return false;
-    lock.Bits = Surface.data();
+    lock.Bits = Pixels.data();
     lock.Pitch = Pitch;
     lock.BitCount = BitCount;
     lock.RedMask = RedMask;
@@ -64,15 +64,15 @@ bool TMemoryScreen::LockPictureSurface(TSurfaceLock& lock)
     return true;
 }
 
-bool TMemoryScreen::StretchBlit(const TDisplayRect& target)
+bool TMemoryScreen::PresentPicture(const TDisplayRect& target)
 {
-    if (BlitThrows > 0) {
-        --BlitThrows;
-        throw std::runtime_error("surface lost");
+    if (PresentThrows > 0) {
+        --PresentThrows;
+        throw std::runtime_error("picture buffer lost");
     }
-    if (BlitErrors)
+    if (PresentErrors)
         return false;
-    Blits.push_back(target);
+    Presents.push_back(target);
     return true;
 }
 

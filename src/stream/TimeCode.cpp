@@ -201,7 +201,7 @@ void TFrameRateState::ChooseRateOnOpen(uint8_t code, bool filmPulldown)
     MaxGopLength = MinGopLength == 11 ? 15 : 18;
 }
 
-void TFrameRateState::FixedFrameRateIndicatorClick(int itemIndex)
+void TFrameRateState::ChooseFixedFrameRate(int itemIndex)
 {
     if (itemIndex >= 0 && itemIndex < 5) {
         FixedFrameRateIndex = itemIndex;
@@ -210,10 +210,10 @@ void TFrameRateState::FixedFrameRateIndicatorClick(int itemIndex)
     FrameRate = UseFixedFrameRate ? FixedFrameRate : StreamFrameRate;
 }
 
-void TFrameRateState::UseFixedFrameRateClick(bool checked)
+void TFrameRateState::SetUseFixedFrameRate(bool checked)
 {
     UseFixedFrameRate = checked;
-    FixedFrameRateIndicatorClick(FixedFrameRateIndex);
+    ChooseFixedFrameRate(FixedFrameRateIndex);
 }
 
 void TFrameRateState::FramesToTimeCode(int64_t frames, TTimeCode& tc) const

@@ -69,10 +69,10 @@ struct TFrameRateState {
     // the stream's rate is then the rate its pictures are shown at. MinGopLength and
     // MaxGopLength always follow the code.
     void ChooseRateOnOpen(uint8_t frameRateCode, bool filmPulldown = false);
-    // Radio group click: picks FixedFrameRate, then FrameRate follows the check box.
-    void FixedFrameRateIndicatorClick(int itemIndex);
-    // Check box click: stores the state and runs the radio group's click handling.
-    void UseFixedFrameRateClick(bool checked);
+    // Picks FixedFrameRate by its item (0..4), then FrameRate follows UseFixedFrameRate.
+    void ChooseFixedFrameRate(int itemIndex);
+    // Stores the choice and recomputes FrameRate as ChooseFixedFrameRate does.
+    void SetUseFixedFrameRate(bool checked);
 
     // Conversions at FrameRate. With no video open the first two leave tc unchanged and
     // TimeCodeToFrames gives 0.

@@ -107,10 +107,10 @@ TEST(ProjectFile, LinesAsSaved)
     c.OpenFiles(c.video, c.audio);
     c.cuts.Options.EditInTrimMode = true;
     c.rig.Current = 96;
-    c.cuts.btEditStartClick();
+    c.cuts.MarkStart();
     c.rig.Current = 500;
-    c.cuts.btEditEndClick();
-    c.cuts.btSaveEditClick();
+    c.cuts.MarkEnd();
+    c.cuts.SaveSequence();
     ASSERT_EQ(c.cuts.Rows().size(), 1u);
     ASSERT_TRUE(c.project.SaveProjectFile(c.dir.Path("cut.pjz")));
     EXPECT_EQ(ReadTextLines(c.dir.Path("cut.pjz")),
@@ -154,10 +154,10 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameState)
     b.OpenVideo();
     for (auto [s, e] : {std::pair<int64_t, int64_t>{120, 300}, {600, 900}}) {
         b.rig.Current = s;
-        b.cuts.btEditStartClick();
+        b.cuts.MarkStart();
         b.rig.Current = e;
-        b.cuts.btEditEndClick();
-        b.cuts.btSaveEditClick();
+        b.cuts.MarkEnd();
+        b.cuts.SaveSequence();
     }
     ASSERT_TRUE(b.project.SaveProjectFile(b.dir.Path("b.pjz")));
     TEditorRig b2;

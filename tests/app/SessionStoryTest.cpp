@@ -177,8 +177,8 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_TRUE(s.CommandStates().MarkCutStart);   // frame 0 is an I-frame
     EXPECT_FALSE(s.CommandStates().Rewind);
     EXPECT_TRUE(s.CommandStates().CaptureFrame);
-    const size_t blitsAfterOpen = story.Screen.Blits.size();
-    EXPECT_GT(blitsAfterOpen, 0u);
+    const size_t presentsAfterOpen = story.Screen.Presents.size();
+    EXPECT_GT(presentsAfterOpen, 0u);
 
     // Step: each move decodes and draws one frame and tells where it is.
     ASSERT_TRUE(s.StepForward().Ok);
@@ -190,7 +190,7 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_EQ(s.CurrentFrame(), 12);
     ASSERT_TRUE(s.IFrameStepBack().Ok);
     EXPECT_EQ(s.CurrentFrame(), 0);
-    EXPECT_GT(story.Screen.Blits.size(), blitsAfterOpen);
+    EXPECT_GT(story.Screen.Presents.size(), presentsAfterOpen);
     ASSERT_TRUE(s.SetTimelinePosition(1000).Ok);   // past the video: cut back to its last frame
     EXPECT_EQ(s.CurrentFrame(), 47);
     EXPECT_EQ(s.LastFrame(), 47);

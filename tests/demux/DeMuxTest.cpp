@@ -21,9 +21,9 @@ struct TPassRecord {
     std::vector<std::pair<int32_t, int32_t>> Progress;
 };
 
-void Record(void* context, int32_t wParam, int32_t lParam)
+void Record(void* context, int32_t kind, int32_t value)
 {
-    static_cast<TPassRecord*>(context)->Progress.emplace_back(wParam, lParam);
+    static_cast<TPassRecord*>(context)->Progress.emplace_back(kind, value);
 }
 
 class DeMuxTest : public ::testing::Test {

@@ -47,9 +47,9 @@ public:
     {
         Events.push_back("file " + std::to_string(index) + " " + caption + " " + std::to_string(megabytes));
     }
-    void BlockProgress(int32_t wParam, int32_t lParam) override
+    void BlockProgress(int32_t kind, int32_t blocks) override
     {
-        Events.push_back("progress " + std::to_string(wParam) + " " + std::to_string(lParam));
+        Events.push_back("progress " + std::to_string(kind) + " " + std::to_string(blocks));
     }
     void FileFinished(int index, const fw::TDemuxFile& file) override
     {

@@ -257,7 +257,7 @@ TEST(SaveEdits, OutputsAppearOnlyWhenVideoAndAudioAreComplete)
                 fs::remove(audio);
             s.Prompt.NextSave = out;
             TSaveEdits edits(s.Prompt, s.Log, nullptr, s.Cuts);
-            const TSaveOutcome o = edits.btSaveEditsClick(s.Source);
+            const TSaveOutcome o = edits.SaveEdits(s.Source);
             return o.Ran && !o.VideoWritten && !o.AudioWritten;
         };
         if (c.failure == DiskFull) {

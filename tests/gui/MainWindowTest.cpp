@@ -187,13 +187,13 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(w.VideoPanel->isVisibleTo(&w));
     EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    ASSERT_TRUE(w.DisplayArea->HasPictureSurface());
-    EXPECT_EQ(w.DisplayArea->SurfaceWidth, 720);
-    EXPECT_EQ(w.DisplayArea->SurfaceHeight, 576);
+    ASSERT_TRUE(w.DisplayArea->HasPictureBuffer());
+    EXPECT_EQ(w.DisplayArea->BufferWidth, 720);
+    EXPECT_EQ(w.DisplayArea->BufferHeight, 576);
     size_t lit = 0;
-    for (uint8_t b : w.DisplayArea->Surface)
+    for (uint8_t b : w.DisplayArea->Pixels)
         lit += b > 32;
-    EXPECT_GT(lit, w.DisplayArea->Surface.size() / 4);
+    EXPECT_GT(lit, w.DisplayArea->Pixels.size() / 4);
     // Pages follow the tables: one chapter point, no cuts.
     EXPECT_TRUE(TabEnabled(w, w.ChapterTab));
     EXPECT_TRUE(TabEnabled(w, w.EditsTab));

@@ -165,10 +165,10 @@ TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)
     ASSERT_FALSE(Prompt.Shown.empty());
     EXPECT_EQ(Prompt.Shown.back(), "Unable to open file gone.m2v.");
 
-    Screen.FailPictureSurface = true;
+    Screen.FailPictureBuffer = true;
     EXPECT_FALSE(Window.OpenVideoFile("movie.m2v"));
     EXPECT_EQ(Prompt.Shown.back(), "Encountered a problem while initialising the video display.");
-    Screen.FailPictureSurface = false;
+    Screen.FailPictureBuffer = false;
 
     Decoder.Frames = 0;
     EXPECT_FALSE(Window.OpenVideoFile("empty.m2v"));
@@ -184,7 +184,7 @@ TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)
 TEST(DisplaySetUp, EachStepOnlyAfterTheOneBeforeWithItsMessage)
 {
     struct TCase {
-        bool Display, Surface, Clipper, Decoder;
+        bool Display, Output, Clip, Decoder;
         const char* Message;
     };
     const TCase cases[] = {
@@ -199,8 +199,8 @@ TEST(DisplaySetUp, EachStepOnlyAfterTheOneBeforeWithItsMessage)
         d.IsAvailable = c.Decoder;
         TMemoryScreen s;
         s.FailDisplay = !c.Display;
-        s.FailScreenSurface = !c.Surface;
-        s.FailClipper = !c.Clipper;
+        s.FailScreenOutput = !c.Output;
+        s.FailClipToVideoArea = !c.Clip;
         TRecordingLog log;
         TMpeg2Window w(d, s, nullptr, &log);
         EXPECT_EQ(w.InitVideoDisplay(), c.Message == nullptr);
@@ -248,19 +248,19 @@ TEST(DisplayGeometry, RectanglesOfTheExamples)
     EXPECT_EQ(PresentTargetRect(w, TDisplayRect{62, 0, 372, 279}), (TDisplayRect{100 + 4 + 62, 50 + 26, 372, 279}));
 }
 
-TEST(DisplaySurface, RowsTurnOverAndChannelsPackByDepth)
+TEST(DisplayPictureBuffer, RowsTurnOverAndChannelsPackByDepth)
 {
     // 2 x 2 picture, bottom row first: bottom (10,20,30) (40,50,60); top (70,80,90) (250,128,8).
     const uint8_t pic[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 250, 128, 8};
     {
         std::vector<uint8_t> surf(2 * 8, 0xEE);
-        CopyPictureRows(pic, 2, 2, TSurfaceLock{surf.data(), 8, 32, 0xFF0000, 0xFF00, 0xFF});
+        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 8, 32, 0xFF0000, 0xFF00, 0xFF});
         const std::vector<uint8_t> want{70, 80, 90, 0, 250, 128, 8, 0, 10, 20, 30, 0, 40, 50, 60, 0};
         EXPECT_EQ(surf, want);
     }
     {
         std::vector<uint8_t> surf(2 * 8, 0xEE);   // pitch 8 > 6: padding untouched
-        CopyPictureRows(pic, 2, 2, TSurfaceLock{surf.data(), 8, 24, 0, 0, 0});
+        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 8, 24, 0, 0, 0});
         const std::vector<uint8_t> want{70, 80, 90, 250, 128, 8, 0xEE, 0xEE, 10, 20, 30, 40, 50, 60, 0xEE, 0xEE};
         EXPECT_EQ(surf, want);
     }
@@ -268,26 +268,26 @@ TEST(DisplaySurface, RowsTurnOverAndChannelsPackByDepth)
         // 5-6-5: red 0xF800, green 0x07E0, blue 0x001F. Pixel (b 250, g 128, r 8):
         // blue 250>>3 = 31, green 128>>2 = 32 << 5, red 8>>3 = 1 << 11.
         std::vector<uint8_t> surf(2 * 4, 0);
-        CopyPictureRows(pic, 2, 2, TSurfaceLock{surf.data(), 4, 16, 0xF800, 0x07E0, 0x001F});
+        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 16, 0xF800, 0x07E0, 0x001F});
         const uint16_t top1 = static_cast<uint16_t>(surf[2] | surf[3] << 8);
         EXPECT_EQ(top1, (1 << 11) | (32 << 5) | 31);
         // 5-5-5: red 0x7C00, green 0x03E0, blue 0x001F. Pixel (b 10, g 20, r 30) -> 1, 2, 3.
-        CopyPictureRows(pic, 2, 2, TSurfaceLock{surf.data(), 4, 16, 0x7C00, 0x03E0, 0x001F});
+        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 16, 0x7C00, 0x03E0, 0x001F});
         const uint16_t bottom0 = static_cast<uint16_t>(surf[4] | surf[5] << 8);
         EXPECT_EQ(bottom0, (3 << 10) | (2 << 5) | 1);
     }
     {
         std::vector<uint8_t> surf(8, 0xEE);
-        CopyPictureRows(pic, 2, 2, TSurfaceLock{surf.data(), 4, 8, 0, 0, 0});
+        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 8, 0, 0, 0});
         EXPECT_EQ(surf, std::vector<uint8_t>(8, 0xEE));   // 8 bits: nothing copied
     }
 }
 
-TEST(DisplaySurface, ThirtyTwoBitRowsOfEveryWidthAndNothingReadPastThePicture)
+TEST(DisplayPictureBuffer, ThirtyTwoBitRowsOfEveryWidthAndNothingReadPastThePicture)
 {
     // Widths around the groups of four pixels the copy works in. The picture sits at the very
     // end of its buffer, so a read past its last byte leaves the buffer (valgrind shows it); the
-    // surface padding past each row must stay untouched.
+    // buffer padding past each row must stay untouched.
     for (int32_t w = 1; w <= 21; ++w)
         for (int32_t h : {1, 3}) {
             const size_t n = static_cast<size_t>(w) * h * 3;
@@ -296,7 +296,7 @@ TEST(DisplaySurface, ThirtyTwoBitRowsOfEveryWidthAndNothingReadPastThePicture)
                 pic[i] = static_cast<uint8_t>(i * 7 + 1);
             const int32_t pitch = w * 4 + 4;
             std::vector<uint8_t> surf(static_cast<size_t>(pitch) * h, 0xEE);
-            CopyPictureRows(pic.data(), w, h, TSurfaceLock{surf.data(), pitch, 32, 0xFF0000, 0xFF00, 0xFF});
+            CopyPictureRows(pic.data(), w, h, TPictureBufferLock{surf.data(), pitch, 32, 0xFF0000, 0xFF00, 0xFF});
             std::vector<uint8_t> want(surf.size(), 0xEE);
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x) {
@@ -312,18 +312,18 @@ TEST_F(DisplayFixture, PresentingRetriesThrownFailuresAndReportsErrors)
 {
     Screen.Placement = TWindowPlacement{0, 0, 496, 550, 496, 550};
     Window.DisplayRect = TDisplayRect{62, 0, 372, 279};
-    Screen.Blits.clear();
-    Screen.BlitThrows = 3;
+    Screen.Presents.clear();
+    Screen.PresentThrows = 3;
     EXPECT_EQ(Window.PresentFrame(), DisplayDone);
-    ASSERT_EQ(Screen.Blits.size(), 1u);
-    EXPECT_EQ(Screen.Blits[0], (TDisplayRect{62, 0, 372, 279}));
-    Screen.BlitErrors = true;
+    ASSERT_EQ(Screen.Presents.size(), 1u);
+    EXPECT_EQ(Screen.Presents[0], (TDisplayRect{62, 0, 372, 279}));
+    Screen.PresentErrors = true;
     EXPECT_EQ(Window.PresentFrame(), DisplayFailed);
     EXPECT_FALSE(Window.ShowNextFrame());
     Screen.FailLock = true;
-    EXPECT_EQ(Window.CopyPictureToSurface(Window.LastPicture), DisplayFailed);
+    EXPECT_EQ(Window.CopyPictureToBuffer(Window.LastPicture), DisplayFailed);
     Window.CloseVideoFile();
-    EXPECT_EQ(Window.PresentFrame(), DisplayNoSurface);
+    EXPECT_EQ(Window.PresentFrame(), DisplayNoPictureBuffer);
     EXPECT_EQ(Window.LastPicture, nullptr);
     Window.FreeVideoDisplay();
     EXPECT_EQ(Window.PresentFrame(), DisplayNoObject);

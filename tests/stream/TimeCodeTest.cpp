@@ -151,19 +151,19 @@ TEST(TimeCode, EditorFrameRateState)
     // A 25 fps stream with the fixed option on at 29.97: the display follows the option,
     // the GOP limits and frame duration keep the stream's values.
     s.VideoOpen = true;
-    s.UseFixedFrameRateClick(true);
-    s.FixedFrameRateIndicatorClick(3);
+    s.SetUseFixedFrameRate(true);
+    s.ChooseFixedFrameRate(3);
     s.ChooseRateOnOpen(3);
     EXPECT_DOUBLE_EQ(s.FrameRate, 29.97);
     EXPECT_DOUBLE_EQ(s.FrameDuration, 1000.0 / 29.97);
     EXPECT_EQ(s.MinGopLength, 11);
     EXPECT_EQ(s.FormatFrame(1798), "0:00:59:30");
     // Turning the option off takes effect at once; the duration keeps its open-time value.
-    s.UseFixedFrameRateClick(false);
+    s.SetUseFixedFrameRate(false);
     EXPECT_DOUBLE_EQ(s.FrameRate, 25.0);
     EXPECT_DOUBLE_EQ(s.FrameDuration, 1000.0 / 29.97);
     EXPECT_EQ(s.FormatFrame(1800), "0:01:12:00");
-    s.FixedFrameRateIndicatorClick(0);
+    s.ChooseFixedFrameRate(0);
     EXPECT_DOUBLE_EQ(s.FixedFrameRate, 23.976);
     EXPECT_DOUBLE_EQ(s.FrameRate, 25.0);
 }
@@ -189,8 +189,8 @@ TEST(TimeCode, FilmWithPulldownRunsAtTheRateItsPicturesAreShown)
     for (const Case& c : cases) {
         TFrameRateState s;
         s.VideoOpen = true;
-        s.FixedFrameRateIndicatorClick(3);
-        s.UseFixedFrameRateClick(c.fixed);
+        s.ChooseFixedFrameRate(3);
+        s.SetUseFixedFrameRate(c.fixed);
         s.ChooseRateOnOpen(c.code, c.film);
         EXPECT_DOUBLE_EQ(s.StreamFrameRate, c.streamRate) << int(c.code) << c.film << c.fixed;
         EXPECT_DOUBLE_EQ(s.FrameRate, c.frameRate) << int(c.code) << c.film << c.fixed;

@@ -62,10 +62,10 @@ void Cut(bool trimMode, int64_t from, int64_t to)
     int64_t frame = from;
     cuts.CurrentFrame = [&] { return frame; };
     cuts.GoToFrame = [&](int64_t f) { frame = f; };
-    cuts.btEditStartClick();
+    cuts.MarkStart();
     frame = to;
-    cuts.btEditEndClick();
-    cuts.btSaveEditClick();
+    cuts.MarkEnd();
+    cuts.SaveSequence();
     if (cuts.IsEmpty())
         return;
 
@@ -85,7 +85,7 @@ void Cut(bool trimMode, int64_t from, int64_t to)
         source.AudioHeader = audio.Header;
     }
     fw::TSaveEdits save(prompt, log, nullptr, cuts);
-    (void)save.btSaveEditsClick(source);
+    (void)save.SaveEdits(source);
 }
 
 } // namespace
