@@ -160,8 +160,11 @@ int64_t TDvdAudioOutput::PositionMs() const
 {
     if (!Started)
         return 0;
-    if (Sink)
-        return Sink->processedUSecs() / 1000;
+    if (Sink) {
+        // What the device took is heard a buffer later.
+        const int64_t buffered = int64_t(Sink->bufferSize()) * 1000 / (int64_t(Rate) * FrameBytes);
+        return std::max<int64_t>(0, Sink->processedUSecs() / 1000 - buffered);
+    }
     Stream->ReadByClock();
     return Stream->Frames() * 1000 / Rate;
 }
