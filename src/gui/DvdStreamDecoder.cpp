@@ -68,6 +68,37 @@ struct TCodec {
     }
 };
 
+// Splits data into the codec's frames with its parser, the first one starting in data taking ptsMs,
+// and sends them to the decoder; receive takes what comes out. Null data flushes the parser.
+// Returns the frames the decoder refused.
+template <class F> int ParseAndSend(TCodec& c, AVPacket* packet, const uint8_t* data, int size, int64_t ptsMs, F receive)
+{
+    int errors = 0;
+    bool first = true;
+    while (size > 0 || data == nullptr) {
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(c.Parser, c.Ctx, &out, &outSize, data, size,
+                                          first && ptsMs >= 0 ? ptsMs : AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        first = false;
+        if (used < 0)
+            break;
+        if (outSize > 0) {
+            packet->data = out;
+            packet->size = outSize;
+            packet->pts = c.Parser->pts;
+            if (avcodec_send_packet(c.Ctx, packet) < 0)
+                ++errors;
+            receive();
+        }
+        if (data == nullptr)
+            break;
+        data += used;
+        size -= used;
+    }
+    return errors;
+}
+
 } // namespace
 
 struct TDvdStreamDecoder::TState {
@@ -209,30 +240,8 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
 void TDvdStreamDecoder::DecodeVideo(const uint8_t* data, int size, int64_t ptsMs)
 {
     TCodec& v = St->Video;
-    if (v.Ctx == nullptr)
-        return;
-    bool first = true;
-    while (size > 0 || data == nullptr) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(v.Parser, v.Ctx, &out, &outSize, data, size,
-                                          first && ptsMs >= 0 ? ptsMs : AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        first = false;
-        if (used < 0)
-            return;
-        if (outSize > 0) {
-            St->Packet->data = out;
-            St->Packet->size = outSize;
-            St->Packet->pts = v.Parser->pts;
-            if (avcodec_send_packet(v.Ctx, St->Packet) < 0)
-                ++ErrorCount;
-            ReceivePictures();
-        }
-        if (data == nullptr)
-            return;
-        data += used;
-        size -= used;
-    }
+    if (v.Ctx != nullptr)
+        ErrorCount += ParseAndSend(v, St->Packet, data, size, ptsMs, [this] { ReceivePictures(); });
 }
 
 void TDvdStreamDecoder::ReceivePictures()
@@ -290,26 +299,8 @@ void TDvdStreamDecoder::DecodeAudio(TDvdAudioCoding coding, const uint8_t* data,
         ReceiveSound();
         return;
     }
-    bool first = true;
-    while (size > 0) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(a.Parser, a.Ctx, &out, &outSize, data, size,
-                                          first && ptsMs >= 0 ? ptsMs : AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        first = false;
-        if (used < 0)
-            return;
-        if (outSize > 0) {
-            St->Packet->data = out;
-            St->Packet->size = outSize;
-            St->Packet->pts = a.Parser->pts;
-            if (avcodec_send_packet(a.Ctx, St->Packet) < 0)
-                ++ErrorCount;
-            ReceiveSound();
-        }
-        data += used;
-        size -= used;
-    }
+    if (size > 0)
+        ErrorCount += ParseAndSend(a, St->Packet, data, size, ptsMs, [this] { ReceiveSound(); });
 }
 
 void TDvdStreamDecoder::ReceiveSound()
