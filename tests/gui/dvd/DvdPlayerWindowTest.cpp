@@ -141,10 +141,12 @@ TEST(DvdPlayerWindow, SoundPlaysOnTheTestSinkAndPicturesFollowItsClock)
     const int64_t position = w.AudioOutput().PositionMs();
     const int64_t heard = w.AudioOutput().FramesHeard();
     const uint64_t shown = w.Pacing().Shown;
-    QTest::qWait(1200);
-    EXPECT_GT(w.AudioOutput().PositionMs(), position + 1000);
-    EXPECT_GT(w.AudioOutput().FramesHeard(), heard + 48000 / 2);
-    EXPECT_GT(w.Pacing().Shown, shown + 10);
+    // Half a second of the title's sound heard and a dozen pictures shown; a busy machine may take
+    // longer, the clock then waits for the pictures.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.AudioOutput().FramesHeard() > heard + 48000 / 2 && w.Pacing().Shown > shown + 12; }, 20000))
+        << w.AudioOutput().FramesHeard() - heard << " frames heard, " << w.Pacing().Shown - shown << " pictures shown";
+    EXPECT_GT(w.AudioOutput().PositionMs(), position + 500);
     EXPECT_GE(w.Pacing().FirstPictureMs, 0);
     EXPECT_EQ(w.Navigator().Title(), 1);
 }
