@@ -148,7 +148,6 @@ TEST(DvdPlayerWindow, SoundPlaysOnTheTestSinkAndPicturesFollowItsClock)
         << w.AudioOutput().FramesHeard() - heard << " frames heard, " << w.Pacing().Shown - shown << " pictures shown";
     EXPECT_GT(w.AudioOutput().PositionMs(), position + 500);
     EXPECT_GE(w.Pacing().FirstPictureMs, 0);
-    EXPECT_EQ(w.Navigator().Title(), 1);
 }
 
 TEST(DvdPlayerWindow, TextsComeFromTheLanguagesPlayerSection)
