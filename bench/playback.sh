@@ -18,3 +18,9 @@ data="$dir/data"
 mkdir -p "$data"
 cp "$build"/bin/*.lng "$data/"
 "$build/bin/playback_bench" "$data" "$video"
+# The same figures of mpv beside them, where mpv is installed (a bench tool only).
+if command -v mpv >/dev/null 2>&1; then
+  python3 "$(dirname "$0")/mpv_peer.py" "$video" 3000
+else
+  echo "mpv-peer skipped: mpv is not installed"
+fi

@@ -1,6 +1,9 @@
 // Preview timings through the real window on the offscreen platform, printed as "name value unit":
 //   step   p50 <ms> p95 <ms>   key press (Right) until the display is painted, single steps forward;
 //   jump   p50 <ms> p95 <ms>   scrub bar set to a random frame until the display is painted;
+//   hover  p50 <ms> p95 <ms>   mouse resting over the scrub bar until its I-frame preview is up
+//                              (target p95 under 100 ms); then the single steps again, with the
+//                              preview's thread idle, to show it costs the display nothing;
 //   play   late <n> frames <n> diff <ms>
 //                              normal playback for 60 s with audio on a sink that keeps the clock
 //                              and plays nothing: ticks that had to show more than one picture to
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -21,6 +25,7 @@
 
 #include "app/EditorSession.h"
 #include "gui/DisplayArea.h"
+#include "gui/HoverThumbnail.h"
 #include "gui/MainWindow.h"
 #include "preview/Mpeg2decoder.h"
 
@@ -127,6 +132,38 @@ int main(int argc, char** argv)
     for (int i = 0; i < 200; ++i)
         jumps.push_back(UntilPainted(counter, [&] { w.TrackBar->setValue(pick(random)); }));
     std::printf("jump p50 %.2f ms p95 %.2f ms\n", Percentile(jumps, 0.5), Percentile(jumps, 0.95));
+
+    // Hover: each position a new I-frame, so every one is decoded.
+    fw::THoverThumbnail& hover = *w.ScrubPreview;
+    std::vector<double> hovers;
+    std::uniform_int_distribution<int> place(0, w.TrackBar->width() - 1);
+    int missed = 0;
+    for (int i = 0; i < 100; ++i) {
+        const int x = place(random);
+        if (hover.ShownFrame >= 0 && hover.ShownFrame == hover.FrameAt(x) / 12 * 12)
+            continue;
+        QSignalSpy shown(&hover, &fw::THoverThumbnail::Shown);
+        QElapsedTimer t;
+        t.start();
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), w.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.TrackBar, &move);
+        if (shown.count() == 0 && !shown.wait(2000)) {
+            ++missed;
+            continue;
+        }
+        hovers.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("hover p50 %.2f ms p95 %.2f ms (%d without a picture)\n", Percentile(hovers, 0.5),
+                Percentile(hovers, 0.95), missed);
+    hover.Hide();
+    std::vector<double> stepsAfter;
+    s.SetTimelinePosition(0);
+    w.TrackBar->setFocus();
+    for (int i = 0; i < 300; ++i)
+        stepsAfter.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
+    std::printf("step-after-hover p50 %.2f ms p95 %.2f ms\n", Percentile(stepsAfter, 0.5),
+                Percentile(stepsAfter, 0.95));
 
     if (s.AudioOpen()) {
         s.SetTimelinePosition(0);

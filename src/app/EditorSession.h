@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AudioPlayer.h"
+#include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
 #include "core/Outside.h"
@@ -32,6 +33,7 @@
 #include "edit/SanityCheck.h"
 #include "edit/SaveEdits.h"
 #include "markers/FrameControl.h"
+#include "pictures/VideoTranscode.h"
 #include "preview/BlackFrame.h"
 #include "preview/Mpeg2Window.h"
 #include "preview/Mpeg2decoder.h"
@@ -68,6 +70,9 @@ struct TSessionServices {
     TAudioPlayer* AudioPlayer = nullptr;
     // Null: long operations run on the caller's thread inside the command.
     TOwnerThread* Owner = nullptr;
+    // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
+    // declined and the video is not opened.
+    TTranscoderDialog* Transcoder = nullptr;
 };
 
 // A snapshot of everything the undo stack restores.
@@ -181,6 +186,11 @@ public:
     // Reads the index again (--rebuild of the command line): the next opening of the same video
     // or audio scans the stream instead of reading its index file.
     void RebuildIndexOnNextOpen() { RebuildNext = true; }
+    // The encoder program that converts an opened MPEG-1 video to MPEG-2 (TMPEGEncPath); ""
+    // means our own beside the executable. The conversion runs as a long operation of its own
+    // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
+    void SetEncoderPath(const std::string& path);
+    const std::string& EncoderPath() const { return Encoder; }
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
@@ -260,6 +270,14 @@ public:
     TCommandResult CaptureFrame(const std::string& fileName, int sizeOption = 0, int filter = -1);
     // Asks the running operation to stop; it stops between two steps.
     void CancelOperation();
+    // What the next FindBlackFrame looks for: true, the end of the black stretch it stands in.
+    // Moving to frame 0 or the last frame, or opening a video, sets it back to false.
+    bool LookingForEndOfBlack() const { return Window->LastBlackResult; }
+    void SetLookForEndOfBlack(bool endOfStretch);
+    // The brightness figures of the picture shown; none without a picture.
+    std::optional<TBrightness> MeasureShownFrame(const TBlackFrameSettings& settings) const;
+    // The marker indicator at the shown frame (kind and record number).
+    TMarkerIndication MarkerIndication() const;
 
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
@@ -278,6 +296,12 @@ private:
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
                              bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
+    // After indexing: an MPEG-1 video goes through the transcoder dialog and the encoder, then its
+    // MPEG-2 result is opened. False when the video needs no conversion.
+    bool DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keepProjectSaved);
+    // An MPEG-1 video that is not converted: nothing is open and the operation kind ends with
+    // result (its message is logged as an error as well).
+    void FailMpeg1(TLongOperationKind kind, const TCommandResult& result);
     // New project, then the files read for it on the worker (the edited ones or the sources).
     void ReopenAfterSave(TOpenJob& job);
     // A cut list command that changes no rows, with the busy test and the states after it.
@@ -343,6 +367,7 @@ private:
     int32_t AudioMs = 0;
     std::string WindowCaption = "Framewright";
     bool RebuildNext = false;
+    std::string Encoder;   // the encoder program's path
     std::string OpenFailure;   // the first failure reported by the last opening
 
     TSequenceHeader Sequence;

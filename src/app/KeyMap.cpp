@@ -2,6 +2,19 @@
 
 namespace fw {
 
+namespace {
+
+// Delete on a table's page: the current row (when it may go), or with Ctrl every row after a question.
+void DeleteOnPage(TKeyOutcome& out, bool ctrl, bool rowMayGo, TKeyCommand one, TKeyCommand all)
+{
+    if (ctrl)
+        out.Commands.push_back(all);
+    else if (rowMayGo)
+        out.Commands.push_back(one);
+}
+
+} // namespace
+
 TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
 {
     TKeyOutcome out;
@@ -56,10 +69,14 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
     case TKey::Left:
         if (!mods.Ctrl && s.StepBack)
             run(TKeyCommand::StepBack);
+        else if (mods.Ctrl && !playing && c.ChapterCount > 1)
+            run(TKeyCommand::PreviousChapter, false);
         break;
     case TKey::Right:
         if (!mods.Ctrl && s.StepForward)
             run(TKeyCommand::StepForward);
+        else if (mods.Ctrl && !playing && c.ChapterCount > 1)
+            run(TKeyCommand::NextChapter, false);
         break;
     case TKey::Up:
         run(TKeyCommand::IFrameStepForward);
@@ -131,13 +148,24 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         break;
     case TKey::MediaNext:
         if (!playing && browsing)
-            run(TKeyCommand::GoToLastFrame);
+            run(c.ChapterCount < 2 ? TKeyCommand::GoToLastFrame : TKeyCommand::NextChapter);
         break;
     case TKey::MediaPrevious:
         if (!playing && browsing)
-            run(TKeyCommand::Rewind);
+            run(c.ChapterCount < 2 ? TKeyCommand::Rewind : TKeyCommand::PreviousChapter);
         break;
     case TKey::Delete:
+        if (playing || c.StepPlaying || !browsing || c.ChapterRowOpen || c.CutRowOpen)
+            break;
+        out.Consumed = true;
+        if (c.Page == ChaptersPageIndex)
+            DeleteOnPage(out, mods.Ctrl, c.ChapterRowAfterFirst, TKeyCommand::DeleteChapter,
+                         TKeyCommand::DeleteAllChapters);
+        else if (c.Page == SubtitlesPageIndex)
+            DeleteOnPage(out, mods.Ctrl, true, TKeyCommand::DeleteSubtitle, TKeyCommand::DeleteAllSubtitles);
+        else if (c.Page == EditsPageIndex)
+            DeleteOnPage(out, mods.Ctrl, true, TKeyCommand::DeleteCut, TKeyCommand::DeleteAllCuts);
+        break;
     case TKey::Other:
         break;
     }

@@ -4,6 +4,7 @@
 // toolkit's key codes into TKey and runs each command exactly as a click on its button would
 // (nothing when the button is off).
 
+#include <cstdint>
 #include <vector>
 
 #include "app/SessionEvents.h"
@@ -36,6 +37,9 @@ struct TKeyContext {
     bool SubtitleEndEnabled = false;
     bool SubtitleStartEnabled = false;
     bool SaveSubtitleEnabled = false;
+    bool ChapterRowOpen = false;  // a chapter row is being edited
+    int64_t ChapterCount = 0;     // chapter points in the chapter table
+    bool ChapterRowAfterFirst = false; // the chapter table's cursor is on a row after the first
 };
 
 enum class TKeyCommand {
@@ -43,7 +47,8 @@ enum class TKeyCommand {
     GoToEndFrame, Play, Stop, ScreenCapture, FindBlackFrame, CancelBlackSearch, LookForBlackFrame,
     LookForEndOfBlack, SaveProject, ShowOptionsPage, ShowProjectPage, MarkCutStart, MarkCutEnd,
     MarkCutEndAtLastFrame, SubtitleStart, SubtitleEnd, SaveSubtitle, CancelSubtitle, CancelCut,
-    AddChapter, NextMarker, PreviousMarker,
+    AddChapter, NextMarker, PreviousMarker, PreviousChapter, NextChapter, DeleteChapter, DeleteSubtitle,
+    DeleteCut, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts,
 };
 
 struct TKeyOutcome {

@@ -41,7 +41,7 @@ struct TModifiedMarks {
     bool operator==(const TModifiedMarks&) const = default;
 };
 
-enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch };
+enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch, Transcoding };
 
 // A long operation as its progress display shows it.
 struct TOperationProgress {

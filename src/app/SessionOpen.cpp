@@ -79,8 +79,11 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
     if (fs::is_directory(fileName, ec))
         return TCommandResult::Failed(MsgFormat("MP23", fileName));
     NewProject();
-    if (BeginsWith(fileName, SequenceHeaderCode))
-        return StartOpen(fileName, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
+    if (BeginsWith(fileName, SequenceHeaderCode)) {
+        // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
+        const std::string video = ReuseTranscodedVideo(fileName);
+        return StartOpen(video, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
+    }
     return StartOpen(fileName, {}, true, true, false);
 }
 
@@ -121,7 +124,8 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     IsProjectSaved = saved;
     if (programStream)
         return StartOpen(video, {}, true, true, true);
-    return StartOpen(video, audio.empty() ? FindCompanionAudio(video) : audio, false, false, true);
+    const std::string companion = audio.empty() ? FindCompanionAudio(video) : audio;
+    return StartOpen(ReuseTranscodedVideo(video), companion, false, false, true);
 }
 
 TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
@@ -229,7 +233,9 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (job->IndexAudio && !ports.CancelRequested)
                 job->AudioRc = AnalyseAudio(job->Audio, job->Rebuild, job->AudioResult, ports.ParserObserver());
         },
-        [this, job, saved] {
+        [this, job, saved, keepProjectSaved] {
+            if (DetourMpeg1(job, keepProjectSaved))
+                return;
             ApplyOpen(*job);
             IsProjectSaved = saved;
             const bool any = IsVideoOpen || IsAudioOpen;

@@ -103,6 +103,9 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"TMPEGEncPath.FileName", K::Text, ""},
         {"TMPEGEncPath.Text", K::Text, "Location of TMPGEnc Plus 2.5x MPEG Encoder"},
         {"TMPEGEncPath.Enabled", K::Bool, "False"},
+        // The Video Transcoder dialog.
+        {"Mpeg2Bitrate.Value", K::Integer, "6000"},
+        {"Mpeg2AdvancedSettings.Checked", K::Bool, "False"},
         {"ChapterPointOnLastIFrame.Checked", K::Bool, "False"},
         {"DVDAcceptMouse.Checked", K::Bool, "False"},
         {"DVDAutoPlay.Checked", K::Bool, "False"},

@@ -1,6 +1,8 @@
 #include "gui/BlackFrameOptionsPage.h"
 
 #include <QCheckBox>
+#include <QPalette>
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,7 +40,7 @@ QLabel* MakeValue(QWidget* parent)
 {
     auto* l = new QLabel("0", parent);
     l->setProperty(FixedTextProperty, true);
-    l->setMinimumWidth(28);
+    l->setMinimumWidth(24);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -68,8 +70,8 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
 
     auto* borders = new QGroupBox("Borders", this);
     borders->setObjectName("BFOTBorders");
-    BFOTBorderHorizontal = MakeSpin(borders, "BFOTBorderHorizontal", "Left and right border left out, percent", 45, 10);
-    BFOTBorderVertical = MakeSpin(borders, "BFOTBorderVertical", "Top and bottom border left out, percent", 45, 10);
+    BFOTBorderHorizontal = MakeSpin(borders, "BFOTBorderHorizontal", "Left and right border left out, percent", 49, 10);
+    BFOTBorderVertical = MakeSpin(borders, "BFOTBorderVertical", "Top and bottom border left out, percent", 49, 10);
     auto* r = new QGridLayout(borders);
     r->setContentsMargins(6, 2, 6, 4);
     r->setVerticalSpacing(2);
@@ -95,17 +97,43 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
     CurrentFrameMin = MakeValue(current);
     CurrentFrameAvg = MakeValue(current);
     CurrentFrameMax = MakeValue(current);
+    BFOTCurrentThreshold = MakeValue(current);
+    BFOTCurrentThreshold->setObjectName("BFOTCurrentThreshold");
+    BFOTCurrentThreshold->setAutoFillBackground(true);
+    PixelCountLabel = new QLabel(current);
+    PixelCountLabel->setObjectName("PixelCountLabel");
+    PixelCountLabel->setProperty(FixedTextProperty, true);
+    QFont small = PixelCountLabel->font();
+    small.setPixelSize(10);
+    PixelCountLabel->setFont(small);
+    auto makeSwatch = [current](const char* name) {
+        auto* swatch = new QLabel(current);
+        swatch->setObjectName(name);
+        swatch->setProperty(FixedTextProperty, true);
+        swatch->setFixedSize(12, 12);
+        swatch->setAutoFillBackground(true);
+        return swatch;
+    };
+    PaintBox1 = makeSwatch("PaintBox1");
+    PaintBox2 = makeSwatch("PaintBox2");
+    PaintBox3 = makeSwatch("PaintBox3");
     auto* c = new QGridLayout(current);
-    c->setContentsMargins(6, 2, 6, 4);
+    c->setContentsMargins(4, 2, 4, 4);
     c->setVerticalSpacing(2);
-    c->addWidget(MakeLabel(current, "BFOTCurrentFrameMinLabel", "Minimum"), 0, 0);
-    c->addWidget(CurrentFrameMin, 0, 1);
-    c->addWidget(MakeLabel(current, "BFOTCurrentFrameAvgLabel", "Average"), 1, 0);
-    c->addWidget(CurrentFrameAvg, 1, 1);
-    c->addWidget(MakeLabel(current, "BFOTCurrentFrameMaxLabel", "Maximum"), 2, 0);
-    c->addWidget(CurrentFrameMax, 2, 1);
-    c->addWidget(MakeLabel(current, "BFOTCurrentThresholdLabel", "Measure"), 3, 0);
-    c->addWidget(btGetBrightnessOfCurrentFrame, 3, 1, Qt::AlignRight);
+    c->setHorizontalSpacing(4);
+    c->addWidget(PixelCountLabel, 0, 0, 1, 3);
+    c->addWidget(MakeLabel(current, "BFOTCurrentFrameMinLabel", "Minimum"), 1, 0);
+    c->addWidget(CurrentFrameMin, 1, 1);
+    c->addWidget(PaintBox2, 1, 2);
+    c->addWidget(MakeLabel(current, "BFOTCurrentFrameAvgLabel", "Average"), 2, 0);
+    c->addWidget(CurrentFrameAvg, 2, 1);
+    c->addWidget(PaintBox3, 2, 2);
+    c->addWidget(MakeLabel(current, "BFOTCurrentFrameMaxLabel", "Maximum"), 3, 0);
+    c->addWidget(CurrentFrameMax, 3, 1);
+    c->addWidget(PaintBox1, 3, 2);
+    c->addWidget(MakeLabel(current, "BFOTCurrentThresholdLabel", "Measure"), 4, 0);
+    c->addWidget(BFOTCurrentThreshold, 4, 1);
+    c->addWidget(btGetBrightnessOfCurrentFrame, 4, 2, Qt::AlignRight);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -117,9 +145,44 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
 
 void TBlackFrameOptionsPage::ShowCurrentFrame(int minimum, int average, int maximum)
 {
-    CurrentFrameMin->setText(QString::number(minimum));
-    CurrentFrameAvg->setText(QString::number(average));
-    CurrentFrameMax->setText(QString::number(maximum));
+    TBrightness b;
+    b.Minimum = minimum;
+    b.Average = average;
+    b.Maximum = maximum;
+    ShowMeasurement(b);
+    PixelCountLabel->clear();
+}
+
+void TBlackFrameOptionsPage::ShowMeasurement(const TBrightness& b)
+{
+    PixelCountLabel->setText(QString::fromStdString(b.PixelCountText()));
+    const std::pair<QLabel*, int> values[] = {{CurrentFrameMax, b.Maximum}, {CurrentFrameMin, b.Minimum},
+                                              {CurrentFrameAvg, b.Average}};
+    QLabel* const swatches[] = {PaintBox1, PaintBox2, PaintBox3};
+    for (int i = 0; i < 3; ++i) {
+        const int v = std::clamp(values[i].second, 0, 255);
+        values[i].first->setText(QString::number(values[i].second));
+        QPalette p = swatches[i]->palette();
+        p.setColor(QPalette::Window, QColor(v, v, v));
+        swatches[i]->setPalette(p);
+        swatches[i]->setToolTip(QString::number((v + 1) * 100 / 256) + "%");
+    }
+    // A share of bright samples stands out on the window colour; none sits back on the button colour.
+    BFOTCurrentThreshold->setText(QString::number(b.Share));
+    BFOTCurrentThreshold->setBackgroundRole(b.Share > 0 ? QPalette::Base : QPalette::Button);
+}
+
+TBlackFrameSettings TBlackFrameOptionsPage::Settings() const
+{
+    TBlackFrameSettings s;
+    s.BorderHorizontal = BFOTBorderHorizontal->value();
+    s.BorderVertical = BFOTBorderVertical->value();
+    s.Maximum = BFOTMaximum->value();
+    s.Test = BFOTTest->value();
+    s.Average = BFOTAverage->value();
+    s.Threshold = BFOTThreshold->value();
+    s.TestIPOnly = BFOTTestIPOnly->isChecked();
+    return s;
 }
 
 } // namespace fw

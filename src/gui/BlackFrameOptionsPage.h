@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "preview/BlackFrame.h"
+
 class QCheckBox;
 class QLabel;
 class QSpinBox;
@@ -18,6 +20,11 @@ public:
 
     // The three brightness fields of the current frame; "0" when there is no picture.
     void ShowCurrentFrame(int minimum, int average, int maximum);
+    // The figures of a measured picture: pixel count, minimum, average, maximum with their grey
+    // swatches, and the share of bright samples.
+    void ShowMeasurement(const TBrightness& brightness);
+    // The search settings as the page holds them now.
+    TBlackFrameSettings Settings() const;
 
     QSpinBox* BFOTTest;
     QSpinBox* BFOTAverage;
@@ -30,6 +37,11 @@ public:
     QLabel* CurrentFrameMin;
     QLabel* CurrentFrameAvg;
     QLabel* CurrentFrameMax;
+    QLabel* BFOTCurrentThreshold;
+    QLabel* PixelCountLabel;
+    QLabel* PaintBox1;   // maximum
+    QLabel* PaintBox2;   // minimum
+    QLabel* PaintBox3;   // average
 };
 
 } // namespace fw

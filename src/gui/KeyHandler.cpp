@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "app/EditorSession.h"
+#include "app/MarkerWalk.h"
+#include "core/MessageCatalogue.h"
 #include "gui/ChapterPage.h"
 #include "gui/EditsPage.h"
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
+#include "gui/PreviewTools.h"
 #include "gui/ProjectPage.h"
 #include "gui/SubtitlePage.h"
 #include "gui/TransportRow.h"
@@ -91,6 +95,10 @@ bool TKeyHandler::HandleKey(QKeyEvent* event)
     context.Page = Window.PageControl->currentIndex();
     context.SubtitleStartEnabled = Window.SubtitleTab->btSubtitleStart->isEnabled();
     context.SubtitleEndEnabled = Window.SubtitleTab->btSubtitleEnd->isEnabled();
+    context.ChapterCount = session.ChapterCount();
+    context.ChapterRowAfterFirst = Window.ChapterTab->ChapterGrid->currentRow() > 0;
+    if (auto* save = Window.findChild<QAbstractButton*>("btSaveSubtitle"))
+        context.SaveSubtitleEnabled = save->isEnabled();
     TKeyModifiers mods;
     mods.Shift = event->modifiers() & Qt::ShiftModifier;
     mods.Alt = event->modifiers() & Qt::AltModifier;
@@ -160,10 +168,70 @@ void TKeyHandler::Run(TKeyCommand command)
         if (const auto row = w.Session->FrameControl().LastRowStartingBelow(w.Session->CurrentFrame()))
             w.Session->SetTimelinePosition(row->FrameStart);
         break;
-    case TKeyCommand::SaveSubtitle:
-    case TKeyCommand::LookForBlackFrame:
-    case TKeyCommand::LookForEndOfBlack:
-        // The subtitle editor and the black search's direction are not part of the window yet.
+    case TKeyCommand::SaveSubtitle: press(w.findChild<QAbstractButton*>("btSaveSubtitle")); break;
+    case TKeyCommand::LookForBlackFrame: w.Tools->LookForEndOfBlack(false); break;
+    case TKeyCommand::LookForEndOfBlack: w.Tools->LookForEndOfBlack(true); break;
+    case TKeyCommand::PreviousChapter:
+        if (const auto start = PreviousMarkerStart(w.Session->FrameControl(), w.Session->CurrentFrame(), MarkerChapter))
+            w.Session->SetTimelinePosition(*start);
+        break;
+    case TKeyCommand::NextChapter:
+        if (const auto start = NextMarkerStart(w.Session->FrameControl(), w.Session->CurrentFrame(), MarkerChapter))
+            w.Session->SetTimelinePosition(*start);
+        break;
+    case TKeyCommand::DeleteChapter: press(w.ChapterTab->btChapterDelete); break;
+    case TKeyCommand::DeleteSubtitle: press(w.SubtitleTab->btDeleteCurrentSubtitle); break;
+    case TKeyCommand::DeleteCut: press(w.EditsTab->btDeleteEdit); break;
+    case TKeyCommand::DeleteAllChapters:
+    case TKeyCommand::DeleteAllSubtitles:
+    case TKeyCommand::DeleteAllCuts: DeleteAll(command); break;
+    }
+}
+
+void TKeyHandler::DeleteAll(TKeyCommand command)
+{
+    TMainWindow& w = Window;
+    const char* item = command == TKeyCommand::DeleteAllChapters    ? "DE1"
+                       : command == TKeyCommand::DeleteAllSubtitles ? "DE2"
+                                                                    : "DE3";
+    if (!w.Prompt().Confirm(MsgFormat("DEL", Msg(item))))
+        return;
+    // Each row goes by the page's own Delete button, one deletion complete before the next, so
+    // that every rule, log line and marker update of a single delete applies.
+    switch (command) {
+    case TKeyCommand::DeleteAllChapters:
+        // From the last row back; the button leaves the first (and its rule the last) alone.
+        for (int row = w.ChapterTab->ChapterGrid->rowCount() - 1; row > 0; --row) {
+            w.ChapterTab->ChapterGrid->setCurrentCell(row, 0);
+            if (w.ChapterTab->btChapterDelete->isEnabled())
+                w.ChapterTab->btChapterDelete->click();
+        }
+        break;
+    case TKeyCommand::DeleteAllSubtitles:
+    {
+        QTableWidget* grid = w.SubtitleTab->SubtitleGrid;
+        for (int guard = grid->rowCount(); guard > 0; --guard) {
+            const int before = grid->rowCount();
+            grid->setCurrentCell(0, 0);
+            if (!w.SubtitleTab->btDeleteCurrentSubtitle->isEnabled())
+                break;
+            w.SubtitleTab->btDeleteCurrentSubtitle->click();
+            if (grid->rowCount() >= before)
+                break;   // the button refused: nothing more will go
+        }
+        break;
+    }
+    default:
+        for (size_t guard = w.Session->CutTable().Rows().size(); guard > 0 && !w.Session->CutTable().IsEmpty();
+             --guard) {
+            const size_t before = w.Session->CutTable().Rows().size();
+            w.Session->SelectCut(1);
+            if (!w.EditsTab->btDeleteEdit->isEnabled())
+                break;
+            w.EditsTab->btDeleteEdit->click();
+            if (w.Session->CutTable().Rows().size() >= before)
+                break;
+        }
         break;
     }
 }

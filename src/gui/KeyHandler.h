@@ -30,6 +30,8 @@ protected:
 
 private:
     void Run(TKeyCommand command);
+    // Ctrl+Delete: asks, then deletes every row of the page's table that its Delete button may.
+    void DeleteAll(TKeyCommand command);
 
     TMainWindow& Window;
 };

@@ -32,6 +32,9 @@
 #include "edit/DemuxRun.h"
 #include "gui/AboutPage.h"
 #include "gui/BlackFrameOptionsPage.h"
+#include "gui/HoverThumbnail.h"
+#include "gui/PositionDisplay.h"
+#include "gui/PreviewTools.h"
 #include "gui/CaptionBar.h"
 #include "gui/ChapterPage.h"
 #include "gui/DialogTexts.h"
@@ -44,6 +47,7 @@
 #include "gui/GuiText.h"
 #include "gui/JacketOptionsPage.h"
 #include "gui/JacketPage.h"
+#include "gui/VideoTranscoderDialog.h"
 #include "gui/LogPage.h"
 #include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
@@ -59,6 +63,7 @@
 #include "gui/TranslatorPage.h"
 #include "gui/TransportMenus.h"
 #include "gui/WindowAudioPlayer.h"
+#include "pictures/EncoderProcess.h"
 #include "preview/Mpeg2decoder.h"
 #include "stream/AudioAnalysis.h"
 
@@ -141,8 +146,10 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     ActivePrompt = OwnPrompt.get();
     PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
     BuildLayout();
+    TranscoderDialog = new TVideoTranscoderDialog(this);
     TSessionServices services;
     services.Prompt = PromptRelay.get();
+    services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
     services.Screen = DisplayArea;
@@ -156,6 +163,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     new TTransportMenus(*this);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
+    BindJacket();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
     WidgetTexts.Collect(this);
@@ -173,6 +181,9 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 TMainWindow::~TMainWindow()
 {
     Session->Unsubscribe(this);
+    delete Tools;
+    delete ScrubPreview;
+    qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
     Playback.reset();
     Session.reset();
 }
@@ -303,8 +314,9 @@ void TMainWindow::ConnectCommands()
         connect(button, &QToolButton::clicked, this,
                 [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
     }
-    connect(MainButtonPanel->btSearchBlackFrame, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->FindBlackFrame()); }); });
+    Tools = new TPreviewTools(*this);
+    new TPositionDisplay(*this);
+    ScrubPreview = new THoverThumbnail(*this);
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
@@ -416,9 +428,12 @@ void TMainWindow::RestoreSettings()
         selector->setCurrentIndex(std::max(0, FindLanguage(Settings.Languages, "English")));
     }
     RestoreControls(PreferencesTab, Settings);
+    RestoreControls(TranscoderDialog, Settings);
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
     PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(Settings.Value("TMPEGEncPath.FileName")));
+    if (PreferencesTab->JacketOptionsTab->TMPEGEncPath->text().trimmed().isEmpty())
+        PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(DefaultEncoderPath()));
     LogTab->SaveFileName = Settings.Value("SaveLogFileDialog.FileName");
     PreferencesTab->ShowTranslator(Settings.TranslatorShown);
     if (failed) {
@@ -431,6 +446,7 @@ void TMainWindow::RestoreSettings()
 bool TMainWindow::SaveSettings()
 {
     StoreControls(PreferencesTab, Settings);
+    StoreControls(TranscoderDialog, Settings);
     auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
     Settings.Languages.clear();
     for (int i = 0; i < selector->count(); ++i)
@@ -462,6 +478,8 @@ void TMainWindow::ApplyLanguage()
     const int index = selector->currentIndex();
     const std::string file = LanguageFile(S(selector->currentText()));
     SetCurrentLanguageFile(file);
+    // The encoder program's window speaks the same language.
+    qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
@@ -645,6 +663,9 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
+    // A click on the window's own surface stops a black frame search.
+    if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
+        Session->CancelOperation();
     QWidget::mousePressEvent(e);
 }
 

@@ -38,6 +38,7 @@ class TQtPrompt;
 class TStatusPanels;
 class TSubtitlePage;
 class TTransportRow;
+class TVideoTranscoderDialog;
 class TDecoderApi;
 
 // Where the program finds its files and decoder, chosen at start-up.
@@ -113,6 +114,9 @@ public:
     TJacketPage* JacketTab;
     TLogPage* LogTab;
     TOptionsPage* PreferencesTab;
+    TVideoTranscoderDialog* TranscoderDialog;   // asked when an MPEG-1 video is opened
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -130,6 +134,8 @@ protected:
 private:
     void BuildLayout();
     void ConnectCommands();
+    // The Jacket page and the encoder program option joined to the session.
+    void BindJacket();
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);

@@ -37,8 +37,7 @@ const char* FrameTypeText(int type)
     case 1: return "I";
     case 2: return "P";
     case 3: return "B";
-    case 4: return "D";
-    default: return "?";
+    default: return "-";
     }
 }
 
@@ -164,7 +163,8 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
                                : static_cast<int64_t>(frame * rates.FrameDuration);
         audioTime = Q(FormatTimeCode(MillisecondsToTimeCode(ms), rates.FrameRate));
     }
-    MainStatusPanel->Show(audioTime, QString::number(frame), row ? FrameTypeText(row->FrameType) : "",
+    const char* frameType = row ? FrameTypeText(row->FrameType) : Session->VideoOpen() ? "-" : "A";
+    MainStatusPanel->Show(audioTime, QString::number(frame), Session->PlayMode() == TPlayMode::Normal ? "" : frameType,
                           Q(FormatTimeCode(tc, rates.FrameRate)));
     if (row)
         ProjectTab->LCDGOPLength->setText(QString::number(row->GOPLength));
@@ -176,6 +176,8 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
 
 void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
+        return;   // shown in FrameProgress
     TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
     ProgressCaptionShown.clear();
     ProgressTotalShown = -1;
@@ -185,6 +187,8 @@ void TMainWindow::OperationStarted(const TOperationProgress& progress)
 
 void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 {
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
+        return;
     TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
     if (!panel->Shown())
         panel->ShowProgress();
@@ -206,7 +210,7 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
     ProjectTab->ProjectProgressPanel->HideProgress();
     if (!outcome.Cancelled)
         ShowResult(outcome.Result);
-    if (outcome.Kind == TLongOperationKind::Indexing) {
+    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding) {
         // The frame index table and the parameters are filled after the files opened: show them
         // now. A failed opening leaves nothing open.
         if (Session->VideoOpen() || Session->AudioOpen())

@@ -2,14 +2,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 
 #include "gui/GuiText.h"
+#include "gui/HoverThumbnail.h"
+#include "gui/JacketPage.h"
 #include "gui/MainWindow.h"
+#include "gui/VideoTranscoderDialog.h"
 #include "gui/OptionsPage.h"
+#include "gui/PreviewTools.h"
 
 namespace fw {
 
@@ -34,14 +40,33 @@ void Save(TMainWindow& window, const QString& folder, const QString& name)
     shot.save(QDir(folder).filePath(name + ".png"));
 }
 
+// The mouse resting over the scrub bar at x, until its preview is up (or a second has passed).
+void HoverScrubBar(TMainWindow& window, int x)
+{
+    QEventLoop loop;
+    QObject::connect(window.ScrubPreview, &THoverThumbnail::Shown, &loop, &QEventLoop::quit);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), window.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.TrackBar, &move);
+    loop.exec();
+}
+
 void Tour(TMainWindow& window, const QString& folder)
 {
     QDir().mkpath(folder);
+    window.Session->SetTimelinePosition(30);
+    HoverScrubBar(window, window.TrackBar->width() * 2 / 3);
+    Save(window, folder, "scrub-hover");
+    window.ScrubPreview->Hide();
+    window.Tools->MeasureBrightness();
     QTabWidget* pages = window.PageControl;
     const char* names[] = {"project", "chapters", "subtitles", "edits", "jacket", "log", "options"};
     for (int i = 0; i < pages->count(); ++i) {
         pages->setTabEnabled(i, true);
         pages->setCurrentIndex(i);
+        if (pages->widget(i) == window.JacketTab)
+            window.JacketTab->CapturePicture();
         if (pages->widget(i) != window.PreferencesTab)
             Save(window, folder, QString("page-%1-%2").arg(i + 1).arg(names[i]));
     }
@@ -53,6 +78,18 @@ void Tour(TMainWindow& window, const QString& folder)
         options->setCurrentIndex(i);
         Save(window, folder, QString("page-7-options-%1-%2").arg(i + 1).arg(sub[i]));
     }
+    // The transcoder dialog for a VCD-sized MPEG-1 film at 23.98 fps, a rate it marks.
+    TSequenceHeader film;
+    film.HorizontalSize = 352;
+    film.VerticalSize = 240;
+    film.FrameRateCode = 1;
+    film.AspectRatio = 12;
+    film.BitRate = 1150000;
+    window.TranscoderDialog->Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
+    window.TranscoderDialog->show();
+    Settle(250);
+    window.TranscoderDialog->grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));
+    window.TranscoderDialog->hide();
     window.RollUpRollDown();
     Save(window, folder, "rolled-up");
     window.RollUpRollDown();

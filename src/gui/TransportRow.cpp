@@ -39,6 +39,15 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     btGoToStartFrame = MakeToolButton(this, "btGoToStartFrame", "Go to StartFrame", QStyle::SP_MediaSkipBackward);
     btGoToEndFrame = MakeToolButton(this, "btGoToEndFrame", "Go to EndFrame", QStyle::SP_MediaSkipForward);
     btScreenCapture = MakeToolButton(this, "btScreenCapture", "Capture current Frame", QStyle::SP_DesktopIcon);
+    FrameDefinitionFlag = MakeFlag(this, "FrameDefinitionFlag", "", "");
+    FrameDefinitionFlag->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: #2060c0; border: 1px solid #103060; font-weight: bold; }"));
+    FrameDefinitionFlag->hide();
+    MainRecNo = new QLabel(this);
+    MainRecNo->setObjectName("MainRecNo");
+    MainRecNo->setProperty(FixedTextProperty, true);
+    MainRecNo->setMinimumWidth(22);
+    MainRecNo->hide();
     StartFrameFlag = MakeFlag(this, "StartFrameFlag", "A StartFrame is set", "[");
     EndFrameFlag = MakeFlag(this, "EndFrameFlag", "An EndFrame is set", "]");
     auto* layout = new QHBoxLayout(this);
@@ -59,6 +68,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
         layout->addWidget(b);
     }
     layout->addStretch();
+    layout->addWidget(FrameDefinitionFlag);
+    layout->addWidget(MainRecNo);
     layout->addWidget(StartFrameFlag);
     layout->addWidget(EndFrameFlag);
 }

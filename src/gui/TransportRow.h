@@ -26,6 +26,9 @@ public:
     QToolButton* btGoToStartFrame;
     QToolButton* btGoToEndFrame;
     QToolButton* btScreenCapture;
+    // The marker on the shown frame (C chapter, S subtitle, X cut) and its record number.
+    QLabel* FrameDefinitionFlag;
+    QLabel* MainRecNo;
     QLabel* StartFrameFlag;
     QLabel* EndFrameFlag;
 };

@@ -1,11 +1,14 @@
 #include "pictures/EncoderProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 
 namespace fw {
@@ -40,7 +43,30 @@ int TProcessRunner::Run(const std::string& program, const std::vector<std::strin
     ::close(pipeFds[1]);
     std::string pending;
     char buf[4096];
+    enum : int { PollMs = 100, GraceMs = 5000 };
+    bool stopSent = false, killSent = false;
+    int waitedMs = 0;
     for (;;) {
+        if (Cancel && Cancel->load() && !killSent) {
+            if (!stopSent) {
+                ::kill(pid, SIGTERM);
+                stopSent = true;
+            } else if (waitedMs >= GraceMs) {
+                ::kill(pid, SIGKILL);
+                killSent = true;
+            }
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, PollMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (stopSent)
+                waitedMs += PollMs;
+            continue;
+        }
+        if (ready < 0)
+            break;
         const ssize_t n = ::read(pipeFds[0], buf, sizeof(buf));
         if (n < 0 && errno == EINTR)
             continue;
@@ -62,7 +88,20 @@ int TProcessRunner::Run(const std::string& program, const std::vector<std::strin
         if (errno != EINTR)
             return -1;
     }
+    if (stopSent)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ParseEncoderProgress(const std::string& line, int64_t& done, int64_t& total)
+{
+    long long n = 0, t = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "Frame %lld%n", &n, &used) != 1 || n < 0)
+        return false;
+    done = n;
+    total = std::sscanf(line.c_str() + used, " of %lld", &t) == 1 && t > 0 ? t : 0;
+    return true;
 }
 
 std::vector<std::string> EncoderArguments(const std::string& jobPath, bool encodeAtOnce)

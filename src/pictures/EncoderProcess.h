@@ -1,6 +1,8 @@
 #pragma once
 // Starting the encoder program and waiting for its end.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +25,20 @@ public:
 // fork and exec; the child's standard input is /dev/null, its standard error stays ours.
 class TProcessRunner : public TProgramRunner {
 public:
+    TProcessRunner() = default;
+    // Once cancel becomes true the program is asked to stop (SIGTERM) and, when it has not ended
+    // a few seconds later, killed; Run then returns -1. The flag must outlive every Run.
+    explicit TProcessRunner(const std::atomic<bool>* cancel) : Cancel(cancel) {}
     int Run(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
             const std::function<void(const std::string&)>& onLine) override;
+
+private:
+    const std::atomic<bool>* Cancel = nullptr;
 };
+
+// The encoder's progress line "Frame N" or "Frame N of T (P%)": done = N, total = T (0 when the
+// line names none). False for any other line.
+bool ParseEncoderProgress(const std::string& line, int64_t& done, int64_t& total);
 
 // The encoder's argument vector for a job: the job path twice (the first stands where a program
 // name would), then "/encode" and "/close" when the job is to run without the encoder's window.

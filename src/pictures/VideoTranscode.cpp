@@ -25,6 +25,21 @@ void SetError(std::string* error, const std::string& text)
         *error = text;
 }
 
+// A stopped or killed encoder may leave its output, or its hidden ".NAME.partial-PID" beside it.
+void RemovePartialOutputs(const std::string& output)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(output, ec);
+    const fs::path target(output);
+    const std::string prefix = "." + target.filename().string() + ".partial-";
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0)
+            fs::remove(it->path(), ec);
+    }
+}
+
 } // namespace
 
 std::string TranscoderFrameRateText(int code)
@@ -41,6 +56,7 @@ TTranscoderForm FillTranscoderForm(const std::string& mpeg1Path, const TSequence
     f.SaveName = WithExtension(mpeg1Path, ".m2v");
     f.Mpeg1FrameWidth = sequence.HorizontalSize;
     f.Mpeg1FrameHeight = sequence.VerticalSize;
+    f.SourceBitRate = sequence.BitRate;
     const int rate = sequence.FrameRateCode;
     f.FrameRateText = TranscoderFrameRateText(rate);
     f.FrameRateAccepted = rate >= 3 && rate <= 5;
@@ -127,7 +143,15 @@ bool TranscodeToMpeg2(const std::string& mpeg1Path, const TSequenceHeader& seque
         SetError(error, "cancelled");
         return false;
     }
-    TTranscodeJob job = MakeTranscodeJob(form, choice);
+    return RunTranscodeJob(mpeg1Path, form, MakeTranscodeJob(form, choice), environment, runner, output, error);
+}
+
+bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, const TTranscodeJob& settled,
+                     const TTranscodeEnvironment& environment, TProgramRunner& runner, std::string& output,
+                     std::string* error)
+{
+    output.clear();
+    TTranscodeJob job = settled;
     // The encoder runs in the job's folder: it is given full paths.
     std::error_code absError;
     job.Output = std::filesystem::absolute(job.Output, absError).string();
@@ -148,9 +172,12 @@ bool TranscodeToMpeg2(const std::string& mpeg1Path, const TSequenceHeader& seque
         return false;
     }
     const int status = runner.Run(environment.EncoderPath, EncoderArguments(jobPath, job.EncodeAtOnce), folder,
-                                   environment.OnEncoderLine);
+                                  environment.OnEncoderLine);
     RemoveJob(jobPath);
-    if (!std::filesystem::is_regular_file(job.Output, ec) || std::filesystem::file_size(job.Output, ec) == 0) {
+    // A run that was stopped or ended by a signal counts as failed whatever it left.
+    if (status < 0 || !std::filesystem::is_regular_file(job.Output, ec) ||
+        std::filesystem::file_size(job.Output, ec) == 0) {
+        RemovePartialOutputs(job.Output);
         SetError(error, "the encoder made no MPEG-2 file (exit status " + std::to_string(status) + ")");
         return false;
     }

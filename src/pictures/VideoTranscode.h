@@ -19,6 +19,7 @@ struct TTranscoderForm {
     std::string SaveName;                  // the source with extension ".m2v"
     int Mpeg1FrameWidth = 0;
     int Mpeg1FrameHeight = 0;
+    int64_t SourceBitRate = 0;             // bits per second, from the sequence header
     std::string FrameRateText;             // "25.00 fps", ..., "????? fps"
     bool FrameRateAccepted = false;        // codes 3 to 5; else shown red
     bool Pal = false;                      // code 3
@@ -77,6 +78,14 @@ struct TTranscodeEnvironment {
 // (in any case) whose ".m2v" namesake and the index file they share both exist, the ".m2v" name;
 // otherwise the name as given.
 std::string ReuseTranscodedVideo(const std::string& videoName);
+
+// Runs a job the dialog settled: writes it in a private folder, runs the encoder (its progress
+// lines go to environment.OnEncoderLine) and removes the job. True when the encoder left a
+// non-empty output, whose full path is then in output. On failure (or a cancelled runner) neither
+// the output nor the encoder's hidden partial file is left behind; error says why.
+bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, const TTranscodeJob& job,
+                     const TTranscodeEnvironment& environment, TProgramRunner& runner, std::string& output,
+                     std::string* error = nullptr);
 
 // The whole detour: false at once outside encoder mode, without the encoder program or without a
 // frame rate code; false when the dialog is cancelled, the job cannot be written, or the encoder

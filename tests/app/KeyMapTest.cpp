@@ -54,6 +54,9 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         c.Page = SubtitlesPageIndex;
         c.SubtitleStartEnabled = c.SubtitleEndEnabled = true;
     });
+    const TKeyModifiers ctrlAlt{false, true, true}, altShift{true, true, false};
+    const TKeyContext chapters = With(still, [](TKeyContext& c) { c.ChapterCount = 3; });
+    const TKeyContext chapterPage = With(chapters, [](TKeyContext& c) { c.Page = ChaptersPageIndex; });
     const TKeyCase cases[] = {
         {"right steps", TKey::Right, none, still, {C::StepForward}, true},
         {"right at the end goes to the control", TKey::Right, none, atEnd, {}, false},
@@ -94,6 +97,33 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"F11 project", TKey::F11, none, playing, {C::ShowProjectPage}, true},
         {"page up to the next marker", TKey::PageUp, none, still, {C::NextMarker}, true},
         {"page down while playing goes on", TKey::PageDown, none, playing, {}, false},
+        {"ctrl+left goes to the previous chapter and passes the key on", TKey::Left, ctrl, chapters,
+         {C::PreviousChapter}, false},
+        {"ctrl+right goes to the next chapter", TKey::Right, ctrl, chapters, {C::NextChapter}, false},
+        {"ctrl+right with one chapter does nothing", TKey::Right, ctrl, still, {}, false},
+        {"ctrl+left while playing does nothing", TKey::Left, ctrl,
+         With(chapters, [](TKeyContext& c) { c.Playing = true; c.States.StepBack = false; }), {}, false},
+        {"media next with one chapter goes to the last frame", TKey::MediaNext, none, still, {C::GoToLastFrame}, true},
+        {"media next with chapters goes to the next", TKey::MediaNext, none, chapters, {C::NextChapter}, true},
+        {"media previous with one chapter rewinds", TKey::MediaPrevious, none, still, {C::Rewind}, true},
+        {"media previous with chapters", TKey::MediaPrevious, none, chapters, {C::PreviousChapter}, true},
+        {"ctrl+alt+F9 is ctrl+F9", TKey::F9, ctrlAlt, still, {C::LookForBlackFrame}, true},
+        {"alt+shift+F9 searches for the end of black", TKey::F9, altShift, still,
+         {C::LookForEndOfBlack, C::FindBlackFrame}, true},
+        {"ctrl+enter saves the open subtitle", TKey::Enter, ctrl,
+         With(editingSubtitle, [](TKeyContext& c) { c.SaveSubtitleEnabled = true; }), {C::SaveSubtitle}, true},
+        {"delete on the first chapter row is consumed and deletes nothing", TKey::Delete, none, chapterPage, {}, true},
+        {"delete on a later chapter row", TKey::Delete, none,
+         With(chapterPage, [](TKeyContext& c) { c.ChapterRowAfterFirst = true; }), {C::DeleteChapter}, true},
+        {"ctrl+delete on the chapters page asks for all", TKey::Delete, ctrl, chapterPage, {C::DeleteAllChapters}, true},
+        {"delete on the subtitles page", TKey::Delete, none, subtitles, {C::DeleteSubtitle}, true},
+        {"delete on the edits page", TKey::Delete, none, edits, {C::DeleteCut}, true},
+        {"ctrl+delete on the edits page", TKey::Delete, ctrl, edits, {C::DeleteAllCuts}, true},
+        {"delete on the project page is consumed only", TKey::Delete, none, still, {}, true},
+        {"delete in an open subtitle is typed", TKey::Delete, none, editingSubtitle, {}, false},
+        {"delete with a cut row open goes to the control", TKey::Delete, none,
+         With(edits, [](TKeyContext& c) { c.CutRowOpen = true; }), {}, false},
+        {"delete while playing goes on", TKey::Delete, none, playing, {}, false},
         {"other keys go on", TKey::Other, none, still, {}, false},
     };
     for (const TKeyCase& k : cases) {

@@ -15,6 +15,9 @@
 #include <QSpinBox>
 #include <QString>
 
+#include "core/MessageCatalogue.h"
+#include "core/Messages.h"
+
 namespace fw {
 
 namespace {
@@ -28,6 +31,13 @@ QSpinBox* NewSpin(int lo, int hi, int step, int value, QWidget* parent)
     return s;
 }
 
+// The window's texts come from the message catalogue, in the language the editor uses (it names
+// its language file in FRAMEWRIGHT_LANGUAGE_FILE for the programs it starts).
+QString T(const char* key)
+{
+    return QString::fromStdString(Msg(key));
+}
+
 } // namespace
 
 bool EditSettingsInWindow(TEncoderSettings& settings, int& argc, char** argv)
@@ -38,35 +48,38 @@ bool EditSettingsInWindow(TEncoderSettings& settings, int& argc, char** argv)
                   << std::endl;
         return false;
     }
+    if (const char* language = std::getenv("FRAMEWRIGHT_LANGUAGE_FILE"))
+        SetCurrentLanguageFile(language);
     QApplication app(argc, argv);
     QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Framewright encoder"));
+    dialog.setWindowTitle(T("ENC1"));
     auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("Source:"), new QLabel(QString::fromStdString(settings.SourceFileName), &dialog));
-    form->addRow(QStringLiteral("Output:"), new QLabel(QString::fromStdString(settings.OutputFileName), &dialog));
+    form->addRow(T("ENC2"), new QLabel(QString::fromStdString(settings.SourceFileName), &dialog));
+    form->addRow(T("ENC3"), new QLabel(QString::fromStdString(settings.OutputFileName), &dialog));
     auto* width = NewSpin(16, 4095, 2, settings.Width, &dialog);
     auto* height = NewSpin(16, 4095, 2, settings.Height, &dialog);
-    form->addRow(QStringLiteral("Width:"), width);
-    form->addRow(QStringLiteral("Height:"), height);
+    form->addRow(T("ENC4"), width);
+    form->addRow(T("ENC5"), height);
     auto* bitRate = NewSpin(100, 80000, 100, static_cast<int>(settings.BitRate / 1000), &dialog);
     bitRate->setSuffix(QStringLiteral(" kbit/s"));
-    form->addRow(QStringLiteral("Constant bit rate:"), bitRate);
+    form->addRow(T("ENC6"), bitRate);
     auto* aspect = new QComboBox(&dialog);
-    aspect->addItems({QStringLiteral("1:1 (square pixels)"), QStringLiteral("4:3"), QStringLiteral("16:9"),
+    aspect->addItems({T("ENC8"), QStringLiteral("4:3"), QStringLiteral("16:9"),
                       QStringLiteral("2.21:1")});
     aspect->setCurrentIndex(std::clamp(settings.AspectCode, 1, 4) - 1);
-    form->addRow(QStringLiteral("Aspect ratio:"), aspect);
+    form->addRow(T("ENC7"), aspect);
     auto* pFrames = NewSpin(0, 100, 1, settings.PFrames, &dialog);
     auto* bFrames = NewSpin(0, 4, 1, settings.BFrames, &dialog);
     auto* maxGop = NewSpin(0, 255, 1, settings.MaxGopFrames, &dialog);
-    auto* closed = new QCheckBox(QStringLiteral("Closed GOPs (for editing)"), &dialog);
+    auto* closed = new QCheckBox(T("ENC12"), &dialog);
     closed->setChecked(settings.ClosedGops);
-    form->addRow(QStringLiteral("P pictures per GOP:"), pFrames);
-    form->addRow(QStringLiteral("B pictures between:"), bFrames);
-    form->addRow(QStringLiteral("Longest GOP:"), maxGop);
+    form->addRow(T("ENC9"), pFrames);
+    form->addRow(T("ENC10"), bFrames);
+    form->addRow(T("ENC11"), maxGop);
     form->addRow(QString(), closed);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-    buttons->addButton(QStringLiteral("Encode"), QDialogButtonBox::AcceptRole);
+    buttons->button(QDialogButtonBox::Cancel)->setText(T("ENC14"));
+    buttons->addButton(T("ENC13"), QDialogButtonBox::AcceptRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "OpenWindow.h"
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
@@ -29,57 +30,6 @@
 using namespace fw;
 using namespace fwtest;
 namespace fs = std::filesystem;
-
-namespace {
-
-class TQuietPrompt : public TUserPrompt {
-public:
-    void Information(const std::string&) override {}
-    void Error(const std::string& text) override { Errors.push_back(text); }
-    bool Confirm(const std::string&) override { return true; }
-    std::vector<std::string> Errors;
-};
-
-struct TOpenWindow {
-    TTempDir Dir;
-    TMpeg2Decoder Decoder;
-    TQuietPrompt Prompt;
-    std::unique_ptr<TMainWindow> Window;
-
-    TOpenWindow()
-    {
-        PlaybackApp();
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
-        fs::copy_file(std::string(FW_BIN_DIR) + "/English.lng", Dir.Path("English.lng"));
-        Decoder.Load(FW_BIN_DIR);
-        TProgramSetup setup;
-        setup.DataFolder = Dir.Root().string();
-        setup.SettingsFile = Dir.Path("framewright.ini");
-        setup.Decoder = &Decoder;
-        Window = std::make_unique<TMainWindow>(setup);
-        Window->SetPrompt(&Prompt);
-        Window->show();
-        EXPECT_TRUE(Window->FirstActivation());
-        const std::string video = Dir.Path("clip.m2v");
-        fs::copy_file(MakeFixture("keys.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 50 -aspect 4:3 "
-                                              "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video"),
-                      video);
-        fs::copy_file(MakeFixture("keys.mpa", "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 -ac 2 "
-                                              "-c:a mp2 -b:a 192k -f mp2"),
-                      Dir.Path("clip.mpa"));
-        QSignalSpy opened(Window.get(), &TMainWindow::OpeningFinished);
-        EXPECT_TRUE(Window->Session->OpenFiles(video).Ok);
-        EXPECT_TRUE(opened.wait(60000));
-        EXPECT_TRUE(Window->Session->VideoOpen());
-    }
-    ~TOpenWindow()
-    {
-        Window->close();
-        Window.reset();
-    }
-};
-
-} // namespace
 
 TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
 {

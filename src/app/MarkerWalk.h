@@ -1,0 +1,28 @@
+#pragma once
+// Walks over the markers of the frame marker table by their first frames, and what the marker
+// indicator shows at a frame: the kind of marker and its record number in its own table.
+
+#include <cstdint>
+#include <optional>
+
+#include "edit/CutList.h"
+#include "markers/FrameControl.h"
+
+namespace fw {
+
+// The first frame of the nearest marker of kind flag (MarkerChapter, MarkerSubtitle, MarkerCut;
+// 0 for any kind) that starts after frame, or before it.
+std::optional<int64_t> NextMarkerStart(const TFrameControl& markers, int64_t frame, int32_t flag = 0);
+std::optional<int64_t> PreviousMarkerStart(const TFrameControl& markers, int64_t frame, int32_t flag = 0);
+
+// The marker indicator: Kind 0 (nothing shown) when no marker covers the frame; else the marker's
+// flag and its 1-based record number. Chapters and subtitles are numbered in frame order, cut
+// sequences by their row in the cut table (which the user may have put in another order).
+struct TMarkerIndication {
+    int32_t Kind = 0;
+    int64_t RecNo = 0;
+    bool operator==(const TMarkerIndication&) const = default;
+};
+TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame);
+
+} // namespace fw

@@ -1,0 +1,30 @@
+// What the editor session tells about the shown frame beyond the picture: the brightness figures
+// the black frame search works with, its direction, and the marker indicator.
+
+#include "app/EditorSession.h"
+
+namespace fw {
+
+void TEditorSession::SetLookForEndOfBlack(bool endOfStretch)
+{
+    if (Running)
+        return;
+    Window->LastBlackResult = endOfStretch;
+}
+
+std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSettings& settings) const
+{
+    if (Running || !IsVideoOpen || !Window->LastPicture || Window->PictureWidth <= 0 || Window->PictureHeight <= 0)
+        return std::nullopt;
+    int32_t bX = 0, bY = 0;
+    BlackBorders(Window->PictureWidth, Window->PictureHeight, settings, bX, bY);
+    return MeasureBrightness(Window->LastPicture, Window->PictureWidth, Window->PictureHeight, bX, bY, settings.Test,
+                             settings.Maximum);
+}
+
+TMarkerIndication TEditorSession::MarkerIndication() const
+{
+    return IndicateMarker(Markers, *Cuts, CurrentFrame());
+}
+
+} // namespace fw

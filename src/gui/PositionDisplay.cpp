@@ -1,0 +1,95 @@
+#include "gui/PositionDisplay.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+
+#include "app/EditorSession.h"
+#include "core/MessageCatalogue.h"
+#include "gui/GuiText.h"
+#include "gui/MainWindow.h"
+#include "gui/ProjectPage.h"
+#include "gui/TransportRow.h"
+
+namespace fw {
+
+TPositionDisplay::TPositionDisplay(TMainWindow& window) : QObject(&window), Window(window)
+{
+    // The bar's caption is the time still to go, right-aligned.
+    Window.FrameProgress->setTextVisible(true);
+    Window.FrameProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Window.Session->Subscribe(this);
+}
+
+TPositionDisplay::~TPositionDisplay()
+{
+    if (Window.Session)
+        Window.Session->Unsubscribe(this);
+}
+
+QString TPositionDisplay::GopLengthColour(int length, int minimum, int maximum)
+{
+    if (length < minimum || length > maximum)
+        return QStringLiteral("red");
+    return length == minimum ? QStringLiteral("white") : QStringLiteral("#39ff14");
+}
+
+QString TPositionDisplay::RemainingHint(int64_t frame) const
+{
+    const TEditorSession& s = *Window.Session;
+    TTimeCode tc;
+    s.Rates().FramesToTimeCode(std::max<int64_t>(0, s.LastFrame() - frame), tc);
+    return QMsg("GEN2", MsgPlace::ScrubBar) + " " + Q(FormatTimeCode(tc, s.Rates().FrameRate));
+}
+
+void TPositionDisplay::Refresh()
+{
+    const TEditorSession& s = *Window.Session;
+    TTransportRow& t = *Window.MainButtonPanel;
+    const TMarkerIndication m = s.VideoOpen() ? s.MarkerIndication() : TMarkerIndication{};
+    static const char* const Glyphs[] = {"", "C", "S", "X"};
+    static const char* const Hints[] = {"", "RN1", "RN2", "RN3"};
+    if (m.Kind >= MarkerChapter && m.Kind <= MarkerCut) {
+        const QString hint = QMsg(Hints[m.Kind]);
+        t.FrameDefinitionFlag->setText(Glyphs[m.Kind]);
+        t.FrameDefinitionFlag->setToolTip(hint);
+        t.FrameDefinitionFlag->show();
+        t.MainRecNo->setText(QString::number(m.RecNo));
+        t.MainRecNo->setToolTip(hint);
+        t.MainRecNo->show();
+    } else {
+        t.FrameDefinitionFlag->hide();
+        t.MainRecNo->hide();
+    }
+}
+
+void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
+{
+    const TEditorSession& s = *Window.Session;
+    if (s.VideoOpen()) {
+        Window.TrackBar->setToolTip(RemainingHint(timelinePosition));
+        Window.FrameProgress->setFormat(RemainingHint(timelinePosition));
+        if (const TFrameIndexRow* row = s.FrameIndexTable().Find(frame)) {
+            const QString colour =
+                GopLengthColour(row->GOPLength, s.Rates().MinGopLength, s.Rates().MaxGopLength);
+            Window.ProjectTab->LCDGOPLength->setStyleSheet(
+                QStringLiteral("QLabel { background: black; color: %1; border: 1px inset #444; }").arg(colour));
+        }
+    }
+    // During playback the marker display follows when the window is idle: one refresh per shown
+    // frame costs a lookup in the marker table only.
+    Refresh();
+}
+
+void TPositionDisplay::TableChanged(const TTableChange&)
+{
+    Refresh();
+}
+
+void TPositionDisplay::FilesClosed()
+{
+    Window.TrackBar->setToolTip(QString());
+    Refresh();
+}
+
+} // namespace fw

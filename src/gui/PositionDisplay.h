@@ -1,0 +1,35 @@
+#pragma once
+// The displays that follow the shown frame beyond the status panels: the marker indicator with its
+// record number, the scrub bar's remaining-time hint, and the colour of the GOP length panel.
+
+#include <QObject>
+#include <QString>
+
+#include "app/SessionEvents.h"
+
+namespace fw {
+
+class TMainWindow;
+
+class TPositionDisplay final : public QObject, private TSessionObserver {
+    Q_OBJECT
+public:
+    // Subscribes to the window's session (which must outlive it).
+    explicit TPositionDisplay(TMainWindow& window);
+    ~TPositionDisplay() override;
+
+    // The colour of a GOP length: red outside minimum..maximum, white at the minimum, lime otherwise.
+    static QString GopLengthColour(int length, int minimum, int maximum);
+    // The scrub bar's hint: "Remaining:", a space and the time code of the frames left.
+    QString RemainingHint(int64_t frame) const;
+
+private:
+    void Refresh();
+    void FrameShown(int64_t frame, int64_t timelinePosition) override;
+    void TableChanged(const TTableChange& change) override;
+    void FilesClosed() override;
+
+    TMainWindow& Window;
+};
+
+} // namespace fw

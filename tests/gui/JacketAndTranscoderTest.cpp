@@ -1,0 +1,240 @@
+// The Jacket page making jacket pictures from the frame shown, and the Video Transcoder dialog
+// driving the conversion of an opened MPEG-1 video, on Qt's offscreen platform with the session
+// running its operations inside the commands.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "app/EditorSession.h"
+#include "core/MessageCatalogue.h"
+#include "gui/GuiText.h"
+#include "gui/JacketPage.h"
+#include "gui/VideoTranscoderDialog.h"
+#include "pictures/BitmapFile.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& OffscreenApp()
+{
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+std::string Encoder()
+{
+    return std::string(FW_BIN_DIR) + "/framewright-encode";
+}
+
+// Ten PAL frames, 4:3.
+std::string PalClip()
+{
+    return MakeFixture("jacket-pal.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 10 -aspect 4:3 "
+                                         "-c:v mpeg2video -b:v 4M -g 5 -bf 0 -f mpeg2video");
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
+{
+    OffscreenApp();
+    struct TCase {
+        const char* Name;
+        TJacketSaveOption Option;
+        bool Both;
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {"PAL video as bitmaps", JacketAsBitmaps, false, {"J00___6L.BMP", "J00___6M.BMP", "J00___6S.BMP"}},
+        {"both sets encoded",
+         JacketAsMpegPs,
+         true,
+         {"J00___5L.MP2", "J00___5M.MP2", "J00___5S.MP2", "J00___6L.MP2", "J00___6M.MP2", "J00___6S.MP2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string video = dir.Path("film.m2v");
+        fs::copy_file(PalClip(), video);
+        TEditorSession session;
+        session.SetVideoArea({0, 0, 720, 576});
+        ASSERT_TRUE(session.OpenFiles(video));
+        ASSERT_TRUE(session.VideoOpen());
+        session.SetTimelinePosition(4);
+
+        TJacketPage page;
+        page.Session = &session;
+        std::vector<std::string> errors, log;
+        QString startFolder;
+        page.ShowError = [&](const std::string& t) { errors.push_back(t); };
+        page.WriteLog = [&](const std::string& t) { log.push_back(t); };
+        page.ChooseFolder = [&](const QString& start) {
+            startFolder = start;
+            return Q(dir.Path("disc"));
+        };
+        page.PalAndNtsc = [&] { return c.Both; };
+        page.CurrentSettings = [&] {
+            TJacketSettings s;
+            s.SaveOption = c.Option;
+            s.EncoderPath = Encoder();
+            return s;
+        };
+        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+        ASSERT_TRUE(page.CapturePicture());
+        // The middle three quarters of the video area.
+        EXPECT_EQ(page.Picture().Width, 540);
+        EXPECT_EQ(page.Picture().Height, 576);
+        EXPECT_TRUE(page.btSaveJacketPictures->isEnabled());
+
+        QSignalSpy finished(&page, &TJacketPage::SaveFinished);
+        page.btSaveJacketPictures->click();
+        ASSERT_TRUE(page.Saving());
+        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+        EXPECT_TRUE(page.JacketImageProgress->isVisibleTo(&page));
+        ASSERT_TRUE(finished.wait(120000));
+        EXPECT_EQ(finished.at(0).at(1).toString(), QString());
+        EXPECT_EQ(errors, std::vector<std::string>{});
+        EXPECT_EQ(S(startFolder), dir.Root().string());
+
+        const fs::path folder = fs::path(dir.Path("disc")) / "JACKET_P";
+        EXPECT_EQ(Names(folder), c.Files);
+        for (const std::string& f : c.Files) {
+            const std::string path = (folder / f).string();
+            if (c.Option == JacketAsBitmaps) {
+                const TBitmap24 b = LoadBitmap(path);
+                EXPECT_EQ(b.Width, f[7] == 'L' ? 720 : f[7] == 'M' ? 176 : 96) << f;
+                EXPECT_EQ(b.Height, f[7] == 'L' ? 576 : f[7] == 'M' ? 144 : 80) << f;
+            } else {
+                // A program stream: it starts with a pack header.
+                const Bytes head = ReadFile(path);
+                ASSERT_GE(head.size(), 4u) << f;
+                EXPECT_EQ(Bytes(head.begin(), head.begin() + 4), (Bytes{0, 0, 1, 0xBA})) << f;
+            }
+        }
+        EXPECT_FALSE(page.JacketImageProgress->isVisibleTo(&page));
+        EXPECT_TRUE(page.JacketSavedMessage->isVisibleTo(&page));
+        EXPECT_EQ(S(page.JacketSavedMessage->text()), Msg("GEN31"));
+        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+        EXPECT_EQ(log.size(), c.Files.size());
+    }
+}
+
+TEST(JacketPage, UnreadablePictureIsRefusedWithAMessage)
+{
+    OffscreenApp();
+    TTempDir dir;
+    WriteFile(dir.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0});
+    TJacketPage page;
+    std::vector<std::string> errors;
+    page.ShowError = [&](const std::string& t) { errors.push_back(t); };
+    EXPECT_FALSE(page.LoadPicture(Q(dir.Path("broken.png"))));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("broken.png"), std::string::npos);
+    EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+    EXPECT_FALSE(page.SavePictures());
+
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(Q(dir.Path("blue.png"))));
+    ASSERT_TRUE(page.LoadPicture(Q(dir.Path("blue.png"))));
+    EXPECT_EQ(page.Picture().Width, 64);
+    // Blue, green, red in memory.
+    EXPECT_EQ(page.Picture().Pixels[0], 255);
+    EXPECT_EQ(page.Picture().Pixels[2], 0);
+    EXPECT_TRUE(page.btSaveJacketPictures->isEnabled());
+}
+
+TEST(VideoTranscoderDialog, MarksWhatCannotBeConvertedAsItStands)
+{
+    OffscreenApp();
+    TVideoTranscoderDialog dialog;
+    TSequenceHeader seq;
+    seq.HorizontalSize = 352;
+    seq.VerticalSize = 240;
+    seq.FrameRateCode = 1;   // 23.98 fps: not accepted
+    seq.AspectRatio = 3;     // 16:9: accepted
+    seq.BitRate = 1150000;
+    dialog.Fill(FillTranscoderForm("/videos/film.m1v", seq));
+    EXPECT_EQ(S(dialog.Mpeg1FrameRate->text()), "23.98 fps");
+    EXPECT_TRUE(dialog.Mpeg1FrameRate->styleSheet().contains("red"));
+    EXPECT_FALSE(dialog.Mpeg1AspectRatio->styleSheet().contains("red"));
+    EXPECT_EQ(S(dialog.Mpeg1FrameWidth->text()), "352 x 240");
+    EXPECT_EQ(S(dialog.Mpeg1Bitrate->text()), "1150 kbit/s");
+    ASSERT_EQ(dialog.Mpeg2FrameSize->count(), 3);
+    EXPECT_EQ(S(dialog.Mpeg2FrameSize->itemText(0)), "720 x 480");
+    EXPECT_EQ(S(dialog.Mpeg2AspectRatioLabel->text()), "16:9");
+    EXPECT_EQ(S(dialog.Mpeg2SaveName->text()), "/videos/film.m2v");
+    dialog.Mpeg2Bitrate->setValue(20000);
+    EXPECT_EQ(dialog.Choice().BitRateKbit, 9800);
+}
+
+// The dialog asked by the session: Cancel leaves nothing open and no file; Transcode with the
+// half-width size opens a 352 x 576 MPEG-2 conversion.
+TEST(VideoTranscoderDialog, AnswersTheSessionWhenAnMpeg1VideoIsOpened)
+{
+    OffscreenApp();
+    const std::string clip = MakeFixture("dialog-clip.m1v",
+                                         "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 15 -c:v mpeg1video "
+                                         "-b:v 1150k -g 12 -bf 2 -aspect 4:3 -f mpeg1video");
+    for (const bool transcode : {false, true}) {
+        SCOPED_TRACE(transcode ? "Transcode" : "Cancel");
+        TTempDir dir;
+        const std::string source = dir.Path("clip.m1v");
+        fs::copy_file(clip, source);
+        TVideoTranscoderDialog dialog;
+        TSessionServices services;
+        services.Transcoder = &dialog;
+        TEditorSession session(services);
+        session.SetEncoderPath(Encoder());
+        bool shown = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.isVisible();
+            dialog.Mpeg2FrameSize->setCurrentIndex(2);
+            (transcode ? dialog.btnTranscode : dialog.btnCancel)->click();
+        });
+        const TCommandResult r = session.OpenFiles(source);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(r.Ok, transcode) << r.Message;
+        if (transcode) {
+            EXPECT_EQ(session.VideoName(), dir.Path("clip.m2v"));
+            EXPECT_EQ(session.SequenceHeader().HorizontalSize, 352);
+            EXPECT_EQ(session.SequenceHeader().VerticalSize, 576);
+            EXPECT_EQ(session.FrameCount(), 15);
+        } else {
+            EXPECT_FALSE(session.VideoOpen());
+            EXPECT_EQ(Names(dir.Root()), std::vector<std::string>{"clip.m1v"});
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The window side of the black frame search, the frame capture, the position displays and the
+// scrub bar's hover preview, on the real window.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "OpenWindow.h"
+#include "gui/BlackFrameOptionsPage.h"
+#include "gui/GuiText.h"
+#include "gui/HoverThumbnail.h"
+#include "gui/OptionsPage.h"
+#include "gui/TransportRow.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One second of test pattern, one of black, one of test pattern: frames 25 to 49 are black.
+std::string BlackClip()
+{
+    return MakeFixture("black-stretch.m2v",
+                       "-filter_complex 'testsrc2=s=720x576:r=25:d=1[a];color=c=black:s=720x576:r=25:d=1[b];"
+                       "testsrc2=s=720x576:r=25:d=1[c];[a][b][c]concat=n=3:v=1:a=0' -aspect 4:3 "
+                       "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video");
+}
+
+void WaitIdle(const TEditorSession& s)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 60000);
+}
+
+} // namespace
+
+TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
+{
+    TOpenWindow f(BlackClip());
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    QToolButton* search = w.MainButtonPanel->btSearchBlackFrame;
+    TBlackFrameOptionsPage& page = *w.PreferencesTab->BlackFrameOptionsTab;
+    ASSERT_TRUE(search->isEnabled());
+
+    search->click();
+    WaitIdle(s);
+    EXPECT_GE(s.CurrentFrame(), 25);
+    EXPECT_LT(s.CurrentFrame(), 50);
+    EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
+    EXPECT_TRUE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().contains("black"));
+    EXPECT_FALSE(w.FrameProgress->isVisible());
+    // The found picture was measured with the page's borders of 10 %.
+    EXPECT_EQ(page.PixelCountLabel->text().section(' ', 1), "Pixels (576x460):");
+    EXPECT_LE(page.CurrentFrameMax->text().toInt(), 30);
+
+    // F9 again runs to the first frame after the black stretch.
+    QTest::keyClick(w.TrackBar, Qt::Key_F9);
+    WaitIdle(s);
+    EXPECT_EQ(s.CurrentFrame(), 50);
+    EXPECT_FALSE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().isEmpty());
+
+    // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
+    QTest::keyClick(w.TrackBar, Qt::Key_F9, Qt::AltModifier);
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().contains("black"));
+    QTest::keyClick(w.TrackBar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(s.LookingForEndOfBlack());
+    EXPECT_EQ(s.CurrentFrame(), 50);
+
+    // The right click opens the black frame tab and measures the shown frame with its settings.
+    page.BFOTBorderHorizontal->setValue(49);
+    page.BFOTBorderVertical->setValue(49);
+    emit search->customContextMenuRequested(QPoint(4, 4));
+    EXPECT_EQ(w.PageControl->currentWidget(), static_cast<QWidget*>(w.PreferencesTab));
+    EXPECT_EQ(w.PreferencesTab->OptionsPageControl->currentWidget(), static_cast<QWidget*>(&page));
+    // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
+    EXPECT_TRUE(page.PixelCountLabel->text().endsWith("Pixels (14x12):")) << S(page.PixelCountLabel->text());
+    EXPECT_GT(page.CurrentFrameMax->text().toInt(), 100);   // the test pattern is bright
+    EXPECT_FALSE(page.PaintBox1->toolTip().isEmpty());
+}
+
+TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    s.SetTimelinePosition(12);
+    QToolButton* capture = w.MainButtonPanel->btScreenCapture;
+    ASSERT_TRUE(capture->isEnabled());
+
+    capture->click();   // cancelled: nothing is written
+    ASSERT_EQ(f.Prompt.Saves.size(), 1u);
+    EXPECT_EQ(f.Prompt.Saves[0].FileName, "clip_000012");
+    EXPECT_EQ(f.Prompt.Saves[0].DefaultExt, ".jpg");
+    EXPECT_EQ(fs::path(f.Prompt.Saves[0].InitialDir), fs::path(s.VideoName()).parent_path());
+    for (const auto& e : fs::directory_iterator(f.Dir.Root()))
+        EXPECT_NE(e.path().extension(), ".jpg");
+
+    f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
+    capture->click();
+    const QImage shot(Q(f.Prompt.SaveAnswer));
+    EXPECT_EQ(shot.size(), QSize(720, 540));   // a 4:3 picture
+    EXPECT_TRUE(f.Prompt.Errors.empty());
+}
+
+TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    s.SetTimelinePosition(0);
+    // Frame 0 carries the automatic chapter point.
+    EXPECT_TRUE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
+    EXPECT_EQ(w.MainButtonPanel->MainRecNo->text(), "1");
+    EXPECT_EQ(w.MainButtonPanel->MainRecNo->toolTip(), "Current Chapter Number");
+    s.SetTimelinePosition(25);
+    EXPECT_FALSE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
+    // 49 frames in all: 24 frames still to go from frame 25.
+    EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
+}
+
+TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    s.SetTimelinePosition(5);
+    const uint8_t* picture = s.Display().LastPicture;
+    THoverThumbnail& hover = *w.ScrubPreview;
+    int x = 0;
+    while (x < w.TrackBar->width() && hover.FrameAt(x) < 40)
+        ++x;
+    ASSERT_LT(x, w.TrackBar->width());
+    const int64_t frame = hover.FrameAt(x);
+    QSignalSpy shown(&hover, &THoverThumbnail::Shown);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), w.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.TrackBar, &move);
+    ASSERT_TRUE(shown.wait(10000));
+    // The I-frame at or before the frame under the mouse (one every 12 frames).
+    EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), frame / 12 * 12);
+    EXPECT_TRUE(hover.Popup->isVisible());
+    EXPECT_EQ(hover.Popup->pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
+    // The popup stands above the bar, inside the window.
+    EXPECT_LE(hover.Popup->geometry().bottom(), w.TrackBar->geometry().top());
+    EXPECT_GE(hover.Popup->x(), 0);
+    EXPECT_EQ(s.CurrentFrame(), 5);
+    EXPECT_EQ(s.Display().LastPicture, picture);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.TrackBar, &leave);
+    EXPECT_FALSE(hover.Popup->isVisible());
+}
