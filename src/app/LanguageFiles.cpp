@@ -41,14 +41,19 @@ int FindLanguage(const std::vector<std::string>& list, const std::string& name)
 
 TLanguageTexts::TLanguageTexts(const std::string& fileName) : File(fileName) {}
 
+TLanguageTexts::TLanguageTexts(const std::string& fileName, std::string section)
+    : File(fileName), SectionName(std::move(section))
+{
+}
+
 std::string TLanguageTexts::Text(const std::string& key, const std::string& builtin) const
 {
-    return File.ReadString(Section, key, builtin);
+    return File.ReadString(SectionName, key, builtin);
 }
 
 std::vector<std::string> TLanguageTexts::Items(const std::string& key, const std::vector<std::string>& builtin) const
 {
-    const std::string section = std::string(Section) + "." + key;
+    const std::string section = SectionName + "." + key;
     if (!File.SectionExists(section))
         return builtin;
     const int count = File.ReadInteger(section, "Count", -1);
@@ -64,7 +69,7 @@ std::vector<std::string> TLanguageTexts::Items(const std::string& key, const std
 
 std::string TLanguageTexts::ColumnTitle(const std::string& key, const std::string& builtin) const
 {
-    const std::string v = File.ReadString(Section, key, "*");
+    const std::string v = File.ReadString(SectionName, key, "*");
     return v == "*" ? builtin : v;
 }
 

@@ -26,6 +26,8 @@ public:
     static constexpr const char* Section = "Language";
 
     explicit TLanguageTexts(const std::string& fileName);
+    // The texts of another section of the file (a window of its own, such as "DVDPlayer").
+    TLanguageTexts(const std::string& fileName, std::string section);
     bool Exists() const { return File.Loaded(); }
 
     // Value of "Component.Property" in section "Language", else builtin.
@@ -37,6 +39,7 @@ public:
 
 private:
     TIniFile File;
+    std::string SectionName = Section;
 };
 
 // The translator's view of a language file: every line one row; key=value lines split at the

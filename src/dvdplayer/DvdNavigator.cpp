@@ -764,6 +764,7 @@ void TDvdNavigator::ApplyNav(const TDvdNavPacket& nav)
         return;   // the same buttons as before
     const bool fresh = nav.HighlightStatus == 1 || Buttons.empty();
     Buttons = nav.Buttons;
+    Colours = nav.ButtonColours;
     if (fresh && nav.ForcedSelect != 0 && nav.ForcedSelect <= int(Buttons.size()))
         Regs.Sprm[SprmButton] = uint16_t(nav.ForcedSelect << ButtonShift);
     UpdateButtons(false);

@@ -98,6 +98,10 @@ public:
     int ButtonCount() const { return int(Buttons.size()); }
     // The menu buttons shown at the moment, in picture coordinates.
     const std::vector<TDvdButton>& MenuButtons() const { return Buttons; }
+    // The colours of the buttons' groups while selected or activated.
+    const std::array<TDvdButtonColours, 3>& ButtonColours() const { return Colours; }
+    // The PGC playing (its palette and stream tables); null when stopped.
+    const TDvdPgc* CurrentPgc() const { return CurDomain == DomainStop ? nullptr : Pgc; }
     // The streams playing (-1 none, and after a stop).
     int AudioStream() const { return CurDomain == DomainStop ? -1 : ShownAudio; }
     int SubpictureStream() const { return CurDomain == DomainStop ? -1 : ShownSubpicture; }
@@ -198,6 +202,7 @@ private:
     int64_t Generation = 0;        // counts PGC and cell starts: tells whether a button or timer moved us
     TResumePoint ResumeAt;
     std::vector<TDvdButton> Buttons;
+    std::array<TDvdButtonColours, 3> Colours{};
     TUopMask NavUops = 0;
     std::unique_ptr<uint8_t[]> Buffer;
     std::string LastError;

@@ -62,6 +62,7 @@ struct TDvdPgc {
     uint16_t NextPgc = 0, PrevPgc = 0, GoUpPgc = 0;
     uint8_t PlaybackMode = 0;                  // 0 sequential; else random (bit 7 clear) or shuffle
     uint8_t StillTime = StillNone;
+    std::array<uint32_t, 16> Palette{};        // the sub-picture colours, each 0x00YYCrCb
     std::vector<TDvdCommand> PreCommands, PostCommands, CellCommands;
     std::vector<uint8_t> ProgramMap;           // first cell number of each program
     std::vector<TDvdCell> Cells;
@@ -130,7 +131,15 @@ struct TDvdButton {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     int Up = 0, Down = 0, Left = 0, Right = 0;   // 1-based button numbers
     bool AutoAction = false;
+    int ColourGroup = 0;                         // 1 to 3 into TDvdNavPacket::ButtonColours; 0 none
     TDvdCommand Command;
+};
+
+// The colours of a button group while selected or activated: bits 31-16 four palette indexes,
+// bits 15-0 four contrasts, each four bits, for the sub-picture's pixel codes 3, 2, 1, 0 from the
+// top down.
+struct TDvdButtonColours {
+    uint32_t Selected = 0, Activated = 0;
 };
 
 // What the navigator needs of a NAV packet: its presentation time span, the user operations it
@@ -143,6 +152,7 @@ struct TDvdNavPacket {
     TDvdTime CellElapsed;
     int HighlightStatus = 0;         // 0: no highlight information in this packet
     int ForcedSelect = 0, ForcedActivate = 0;
+    std::array<TDvdButtonColours, 3> ButtonColours{};
     std::vector<TDvdButton> Buttons;
 };
 

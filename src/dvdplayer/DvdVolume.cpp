@@ -112,6 +112,8 @@ TDvdPgc CopyPgc(const pgc_t* p)
     g.GoUpPgc = p->goup_pgc_nr;
     g.PlaybackMode = p->pg_playback_mode;
     g.StillTime = p->still_time;
+    for (int i = 0; i < 16; ++i)
+        g.Palette[i] = p->palette[i];
     if (const pgc_command_tbl_t* t = p->command_tbl) {
         g.PreCommands = CopyCommands(t->pre_cmds, t->nr_of_pre);
         g.PostCommands = CopyCommands(t->post_cmds, t->nr_of_post);
@@ -371,6 +373,8 @@ bool TDvdVolume::ParseNavPacket(const uint8_t* block, TDvdNavPacket& out)
     if (out.HighlightStatus != 0) {
         out.ForcedSelect = hl.fosl_btnn & 0x3F;
         out.ForcedActivate = hl.foac_btnn & 0x3F;
+        for (int g = 0; g < 3; ++g)
+            out.ButtonColours[g] = {pci.hli.btn_colit.btn_coli[g][0], pci.hli.btn_colit.btn_coli[g][1]};
         const int count = std::min(36, int(hl.btn_ns & 0x3F));
         for (int i = 0; i < count; ++i) {
             const btni_t& b = pci.hli.btnit[i];
@@ -384,6 +388,7 @@ bool TDvdVolume::ParseNavPacket(const uint8_t* block, TDvdNavPacket& out)
             btn.Left = b.left;
             btn.Right = b.right;
             btn.AutoAction = b.auto_action_mode == 1;
+            btn.ColourGroup = b.btn_coln;
             std::memcpy(btn.Command.Bytes.data(), b.cmd.bytes, 8);
             out.Buttons.push_back(btn);
         }

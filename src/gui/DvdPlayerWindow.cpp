@@ -21,11 +21,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 #include "gui/Controls.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
-#include "gui/DvdVideoDecoder.h"
+#include "gui/DvdAudioOutput.h"
+#include "gui/DvdStreamDecoder.h"
 #include "gui/GuiText.h"
+
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 
 namespace fw {
 
@@ -35,7 +41,12 @@ namespace {
 
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
-    PictureWidth = 720, TickMs = 40, MaxCatchUpMs = 1000,
+    PictureWidth = 720, TickMs = 10, MaxCatchUpMs = 1000,
+    // Blocks go to the decoder this far ahead of the clock: a VOBU's sound starts up to about
+    // two thirds of a second before its first picture.
+    LookAheadMs = 1000,
+    SoundAheadMs = 200,
+    DecodeBudgetMs = 6, DecodePacks = 8,
     StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
@@ -74,7 +85,7 @@ QToolButton* Glyph(QWidget* parent, const char* name, const char* hint, const QS
 
 TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>()),
-      Video(std::make_unique<TDvdVideoDecoder>())
+      Decoder(std::make_unique<TDvdStreamDecoder>()), Audio(new TDvdAudioOutput(this))
 {
     setObjectName("DVDPlayer");
     setWindowTitle(QStringLiteral("Framewright Version 2.0"));
@@ -88,6 +99,10 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     StatusLabel->setText(QStringLiteral("No DVD Volume"));
     TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "", TimeCodePanelWidth);
     TimeCodePanel->setText(QStringLiteral("0:00:00;00"));
+    TimeCodePanel->setToolTip(QStringLiteral("Time Code"));
+    // The panels' texts are the player's own, never a language's.
+    StatusLabel->setProperty(FixedTextProperty, true);
+    TimeCodePanel->setProperty(FixedTextProperty, true);
     btRollUpRollDown = MakeToolButton(this, "btRollUpRollDown", "Minimize", QStyle::SP_TitleBarMinButton);
     btCaptionClose = MakeToolButton(this, "btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);
     auto* statusRow = new QHBoxLayout;
@@ -148,18 +163,37 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
 
     DVDMenus = new QMenu(this);
     DVDMenus->setObjectName("DVDMenus");
-    const std::pair<const char*, int> menus[] = {
-        {"Title Menu", MenuTitle}, {"Root Menu", MenuRoot}, {"Sub-picture Menu", MenuSubpicture},
-        {"Audio Menu", MenuAudio}, {"Angle Menu", MenuAngle}, {"Chapter Menu", MenuChapter}};
-    for (const auto& [text, id] : menus) {
-        QAction* a = DVDMenus->addAction(QString::fromLatin1(text));
-        connect(a, &QAction::triggered, this, [this, id = id] { Remote(Nav->ShowMenu(id)); });
+    struct TMenuItem {
+        const char* Name;
+        const char* Caption;
+        int Menu;
+        TUopMask Bit;
+    };
+    const TMenuItem menus[] = {
+        {"mnuDVDDisc", "Disc", MenuTitle, UopTitleMenu}, {"mnuDVDTitle", "Title", MenuRoot, UopRootMenu},
+        {"mnuDVDChapter", "Chapter", MenuChapter, UopChapterMenu},
+        {"mnuDVDSubtitle", "Subtitle", MenuSubpicture, UopSubpictureMenu},
+        {"mnuDVDAudio", "Audio", MenuAudio, UopAudioMenu}, {"mnuDVDAngle", "Angle", MenuAngle, UopAngleMenu}};
+    for (const TMenuItem& m : menus) {
+        QAction* a = DVDMenus->addAction(QString::fromLatin1(m.Caption));
+        a->setObjectName(m.Name);
+        MenuActions.push_back({a, m.Bit, QString::fromLatin1(m.Caption)});
+        connect(a, &QAction::triggered, this, [this, id = m.Menu] { Remote(Nav->ShowMenu(id)); });
     }
+    DVDMenus->setDefaultAction(MenuActions[1].Action);
     DVDMenus->addSeparator();
-    connect(DVDMenus->addAction(QStringLiteral("Resume")), &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
+    QAction* up = DVDMenus->addAction(QStringLiteral("Return from Sub-Menu"));
+    up->setObjectName("mnuReturnfromSubMenu");
+    MenuActions.push_back({up, UopGoUp, up->text()});
+    connect(up, &QAction::triggered, this, [this] { Remote(Nav->ReturnFromSubmenu()); });
+    QAction* resume = DVDMenus->addAction(QStringLiteral("Resume"));
+    resume->setObjectName("mnuResume");
+    MenuActions.push_back({resume, UopResume, resume->text()});
+    connect(resume, &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
 
     PlayTimer = new QTimer(this);
     PlayTimer->setInterval(TickMs);
+    PlayTimer->setTimerType(Qt::PreciseTimer);
     connect(PlayTimer, &QTimer::timeout, this, &TDvdPlayerWindow::Tick);
     StillTimer = new QTimer(this);
     StillTimer->setInterval(1000);
@@ -175,30 +209,158 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     RegisterForm->ResetRegisterView();
     UserOpsForm->ResetUserOpsView(false);
     UpdateControls();
+    Texts.Collect(this);
+}
+
+void TDvdPlayerWindow::ApplyTexts()
+{
+    const TLanguageTexts lang(CurrentLanguageFile(), "DVDPlayer");
+    Texts.Apply(lang);
+    for (const TMenuAction& m : MenuActions)
+        if (!m.Action->objectName().isEmpty())
+            m.Action->setText(Q(lang.Text(S(m.Action->objectName()) + ".Caption", S(m.Builtin))));
+    DVDAutoPlay->setText(Q(lang.Text("AutoPlay.Caption", "Auto-play most recent Discwright compilation")));
+    DVDAcceptMouse->setText(Q(lang.Text("AcceptMouse.Caption", "Allow mouse clicks on DVD menus")));
+    OpenDialogTitle = Q(lang.Text("OpenDVDDialog.Title", "Open DVD Volume"));
 }
 
 TDvdPlayerWindow::~TDvdPlayerWindow() = default;
 
 void TDvdPlayerWindow::ConnectNavigator()
 {
-    Nav->SetEventSink([this](const TDvdEvent& e) { OnEvent(e); });
+    Nav->SetEventSink([this](const TDvdEvent& e) {
+        if (e.Kind == EventStillOn)
+            Decoder->Drain();   // the still picture is the last one held back
+        // What the navigator meets while it plays ahead is shown when the clock gets there;
+        // what a user operation does is shown at once, after what was waiting.
+        if (Stepping) {
+            PendingEvents.emplace_back(Nav->ClockMs(), e);
+            return;
+        }
+        RunPendingEvents(INT64_MAX);
+        OnEvent(e);
+    });
     Nav->SetBlockSinks([](const TDvdCellInfo&) {},
-                       [this](const uint8_t* blocks, int count) { Video->Feed(blocks, count); });
+                       [this](const uint8_t* blocks, int count) { Decoder->Feed(blocks, count, Nav->ClockMs()); });
 }
 
 uint64_t TDvdPlayerWindow::PicturesDecoded() const
 {
-    return Video->Picture().Serial;
+    return Decoder->PicturesDecoded();
 }
 
-void TDvdPlayerWindow::ShowNewPicture()
+int64_t TDvdPlayerWindow::WallMs() const
 {
-    const TDvdPicture& pic = Video->Picture();
-    if (pic.Serial == ShownSerial || pic.Width <= 0)
+    return Audio->Running() ? Audio->PositionMs() : Wall.elapsed();
+}
+
+void TDvdPlayerWindow::FollowStreams()
+{
+    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
+    int audio = -1, subpicture = -1;
+    if (pgc != nullptr) {
+        const int a = Nav->AudioStream();
+        if (a >= 0 && a < 8)
+            audio = (pgc->AudioControl[a] >> 8) & 0x07;
+        const int sp = Nav->SubpictureStream();
+        if (sp >= 0 && sp < 32) {
+            // The stream number for the picture's shape: 4:3, else the wide one.
+            const uint32_t control = pgc->SubpControl[sp];
+            subpicture = int((ShownAspect < 1.5 ? control >> 24 : control >> 16) & 0x1F);
+        }
+    }
+    Decoder->SelectSubpicture(subpicture);
+    Decoder->SelectAudio(audio);
+}
+
+void TDvdPlayerWindow::RunPendingEvents(int64_t clockMs)
+{
+    while (!PendingEvents.empty() && PendingEvents.front().first <= clockMs) {
+        const TDvdEvent e = std::move(PendingEvents.front().second);
+        PendingEvents.pop_front();
+        OnEvent(e);
+    }
+}
+
+void TDvdPlayerWindow::Present(int64_t clockMs, bool paced)
+{
+    RunPendingEvents(clockMs);
+    std::deque<TDvdPicture>& pictures = Decoder->Pictures();
+    bool changed = false;
+    int due = 0;
+    while (!pictures.empty() && pictures.front().DueMs <= clockMs) {
+        ++due;
+        if (pictures.size() == 1 || pictures[1].DueMs > clockMs) {
+            const TDvdPicture& pic = pictures.front();
+            if (paced) {
+                Paced.Late += clockMs - pic.DueMs >= 40 ? 1 : 0;
+                Paced.Skipped += uint64_t(due - 1);
+                ++Paced.Shown;
+            }
+            if (Paced.FirstPictureMs < 0)
+                Paced.FirstPictureMs = Opened.elapsed();
+            Picture = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
+            PictureHeight = pic.Height;
+            ShownAspect = pic.DisplayAspect;
+            changed = true;
+        }
+        pictures.pop_front();
+    }
+    // Sound goes to the output a little ahead, placed on the output's clock; a pause drops no
+    // more than that.
+    std::deque<TDvdSound>& sounds = Decoder->Sounds();
+    while (!sounds.empty() && sounds.front().DueMs <= clockMs + SoundAheadMs) {
+        const TDvdSound& sound = sounds.front();
+        Audio->Write(sound.Samples.data(), int(sound.Samples.size() / 2), sound.DueMs - ClockBase + WallBase);
+        sounds.pop_front();
+    }
+    std::deque<TSpuImage>& units = Decoder->SubPictures();
+    while (!units.empty() && (units.front().PtsMs < 0 || units.front().PtsMs + units.front().StartMs <= clockMs)) {
+        SubPicture = std::move(units.front());
+        units.pop_front();
+        changed = true;
+    }
+    if (SubPicture.Valid() && SubPicture.StopMs >= 0 && SubPicture.PtsMs >= 0 &&
+        SubPicture.PtsMs + SubPicture.StopMs <= clockMs) {
+        SubPicture = {};
+        changed = true;
+    }
+    if (changed)
+        Compose();
+}
+
+void TDvdPlayerWindow::ShowActivated()
+{
+    if (Nav->ButtonCount() == 0)
         return;
-    ShownSerial = pic.Serial;
-    Shown = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
-    PictureHeight = pic.Height;
+    Activated = true;
+    Compose();
+}
+
+void TDvdPlayerWindow::Compose()
+{
+    if (Picture.isNull()) {
+        Shown = QImage();
+        VideoArea->update();
+        return;
+    }
+    Shown = Picture.copy();
+    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
+    const bool on = SubPicture.Forced || (Active && (Nav->Registers().Sprm[SprmSubpicture] & SubpictureShown));
+    if (pgc != nullptr && SubPicture.Valid() && on) {
+        TSpuHighlight lit;
+        const TSpuHighlight* highlight = nullptr;
+        const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
+        const int n = Nav->Button();
+        if (n >= 1 && n <= int(buttons.size()) && buttons[n - 1].ColourGroup >= 1) {
+            const TDvdButton& b = buttons[n - 1];
+            const TDvdButtonColours& c = Nav->ButtonColours()[b.ColourGroup - 1];
+            lit = {b.X0, b.Y0, b.X1, b.Y1, Activated ? c.Activated : c.Selected};
+            highlight = &lit;
+        }
+        PaintSpu(SubPicture, pgc->Palette, highlight, reinterpret_cast<uint32_t*>(Shown.bits()), Shown.width(),
+                 Shown.height());
+    }
     VideoArea->update();
 }
 
@@ -207,10 +369,10 @@ void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
     btDVDPause = MakeToolButton(this, "btDVDPause", "Pause", QStyle::SP_MediaPause);
     btDVDPlay = MakeToolButton(this, "btDVDPlay", "Play", QStyle::SP_MediaPlay);
     btDVDStop = MakeToolButton(this, "btDVDStop", "Stop", QStyle::SP_MediaStop);
-    btDVDPreviousChapter = MakeToolButton(this, "btDVDPreviousChapter", "Previous chapter", QStyle::SP_MediaSkipBackward);
-    btDVDNextChapter = MakeToolButton(this, "btDVDNextChapter", "Next chapter", QStyle::SP_MediaSkipForward);
-    btDVDMenu = Glyph(this, "btDVDMenu", "Menus", QStringLiteral("Menu"));
-    btReturnFromSubMenu = Glyph(this, "btReturnFromSubMenu", "Return from sub-menu", QStringLiteral("Up"));
+    btDVDPreviousChapter = MakeToolButton(this, "btDVDPreviousChapter", "Previous Chapter", QStyle::SP_MediaSkipBackward);
+    btDVDNextChapter = MakeToolButton(this, "btDVDNextChapter", "Next Chapter", QStyle::SP_MediaSkipForward);
+    btDVDMenu = Glyph(this, "btDVDMenu", "DVD Menus", QStringLiteral("Menu"));
+    btReturnFromSubMenu = Glyph(this, "btReturnFromSubMenu", "Return from Sub-Menu", QStringLiteral("Up"));
     btDVDCursorLeft = Glyph(this, "btDVDCursorLeft", "Left", QStringLiteral("\u25C0"));
     btDVDCursorUp = Glyph(this, "btDVDCursorUp", "Up", QStringLiteral("\u25B2"));
     btDVDCursorActivate = Glyph(this, "btDVDCursorActivate", "Activate", QStringLiteral("OK"));
@@ -241,7 +403,10 @@ void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
     connect(btDVDCursorUp, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonUpper)); });
     connect(btDVDCursorDown, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLower)); });
     connect(btDVDCursorRight, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonRight)); });
-    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] { Remote(Nav->ActivateButton()); });
+    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] {
+        ShowActivated();
+        Remote(Nav->ActivateButton());
+    });
 }
 
 QWidget* TDvdPlayerWindow::BuildDvdPage()
@@ -267,7 +432,7 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
         const int button = n == 0 ? 10 : n;
         connect(btDVDNumber[n], &QToolButton::clicked, this, [this, button] { Remote(Nav->SelectButton(button)); });
     }
-    btDVDM = MakeGlyphButton(page, "btDVDM", "Root menu", QStringLiteral("M"));
+    btDVDM = MakeGlyphButton(page, "btDVDM", "Root Menu", QStringLiteral("M"));
     btDVDR = MakeGlyphButton(page, "btDVDR", "Resume", QStringLiteral("R"));
     pad->addWidget(btDVDM, 3, 1);
     pad->addWidget(btDVDR, 3, 2);
@@ -275,8 +440,8 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(Nav->Resume()); });
 
     connect(btOpenDVD, &QToolButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open DVD"), QString(),
-                                                          QStringLiteral("DVD volume (VIDEO_TS.IFO)"));
+        const QString path = QFileDialog::getOpenFileName(this, OpenDialogTitle, QStringLiteral("VIDEO_TS.IFO"),
+                                                          QStringLiteral("VIDEO_TS.IFO (VIDEO_TS.IFO)"));
         if (!path.isEmpty()) {
             CompilationOpened = false;
             OpenDVDVolume(path);
@@ -313,9 +478,9 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
 QWidget* TDvdPlayerWindow::BuildOptionsPage()
 {
     auto* page = new QWidget(this);
-    DVDAutoPlay = new QCheckBox(QStringLiteral("Auto-play the most recent compilation"), page);
+    DVDAutoPlay = new QCheckBox(QStringLiteral("Auto-play most recent Discwright compilation"), page);
     DVDAutoPlay->setObjectName("DVDAutoPlay");
-    DVDAcceptMouse = new QCheckBox(QStringLiteral("Accept mouse clicks on menu buttons"), page);
+    DVDAcceptMouse = new QCheckBox(QStringLiteral("Allow mouse clicks on DVD menus"), page);
     DVDAcceptMouse->setObjectName("DVDAcceptMouse");
     DVDAcceptMouse->setChecked(true);
     for (QCheckBox* c : {DVDAutoPlay, DVDAcceptMouse})
@@ -350,8 +515,13 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
     TitleInfo = {};
     RegisterForm->ResetRegisterView();
     Nav = std::make_unique<TDvdNavigator>();
-    Video = std::make_unique<TDvdVideoDecoder>();
-    Shown = QImage();
+    Decoder = std::make_unique<TDvdStreamDecoder>();
+    Picture = Shown = QImage();
+    SubPicture = {};
+    PendingEvents.clear();
+    Paced = {};
+    Opened.start();
+    Audio->Stop();
     ConnectNavigator();
     Active = true;
     UserOpsForm->ResetUserOpsView(true);
@@ -367,8 +537,10 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
         return false;
     }
     Wall.start();
-    WallBase = 0;
+    Audio->Start();
+    WallBase = WallMs();
     ClockBase = Nav->ClockMs();
+    FollowStreams();
     PlayTimer->start();
     UpdateControls();
     VideoArea->update();
@@ -378,44 +550,72 @@ bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
 void TDvdPlayerWindow::StepTo(int64_t clockMs)
 {
     while (Active && Nav->ClockMs() < clockMs) {
+        Stepping = true;
         const TStepResult r = Nav->Step();
+        Stepping = false;
         if (r != StepPlayed) {
             if (r == StepWaiting)
-                Video->Drain();
+                Decoder->Drain();
             break;
         }
     }
-    ShowNewPicture();
 }
 
 void TDvdPlayerWindow::Tick()
 {
     if (!Active)
         return;
+    const int64_t wall = WallMs();
     if (Nav->Paused() || Nav->Stopped()) {
         // The clock stands; real time starts again from here when playing resumes.
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+        if (!Halted)
+            Audio->Discard();
+        Halted = true;
+        WallBase = wall;
+        ClockBase = PlayedMs;
         return;
     }
-    const int64_t target = ClockBase + (Wall.elapsed() - WallBase);
-    if (target - Nav->ClockMs() > MaxCatchUpMs) {
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+    Halted = false;
+    int64_t target = ClockBase + (wall - WallBase);
+    if (target - PlayedMs > MaxCatchUpMs) {
+        // Far behind (the machine was busy): go on from here rather than race to catch up.
+        WallBase = wall;
+        ClockBase = target = PlayedMs;
     }
-    StepTo(target);
-    // A still that waits for the user: the clock stays where it is.
+    StepTo(target + LookAheadMs);
+    // A still that waits for the user: the clock stays where the navigator stands.
     if (Nav->ClockMs() < target) {
-        WallBase = Wall.elapsed();
-        ClockBase = Nav->ClockMs();
+        target = Nav->ClockMs();
+        WallBase = wall;
+        ClockBase = target;
     }
+    if (Decoder->Pictures().empty() && Decoder->HasPending() && target > PlayedMs) {
+        // No picture is decoded yet (a title just started): the clock waits for the first one
+        // instead of running ahead of it.
+        target = PlayedMs;
+        WallBase = wall;
+        ClockBase = target;
+    }
+    PlayedMs = target;
+    // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
+    // for a picture to miss its time.
+    QElapsedTimer budget;
+    budget.start();
+    while (budget.elapsed() < DecodeBudgetMs && Decoder->DecodePending(DecodePacks)) {
+        if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
+            break;
+    }
+    Present(target, true);
 }
 
 void TDvdPlayerWindow::PlayFor(int64_t ms)
 {
     StepTo(Nav->ClockMs() + ms);
-    WallBase = Wall.isValid() ? Wall.elapsed() : 0;
-    ClockBase = Nav->ClockMs();
+    Decoder->DecodePending(INT_MAX);
+    PlayedMs = Nav->ClockMs();
+    Present(PlayedMs, false);
+    WallBase = WallMs();
+    ClockBase = PlayedMs;
 }
 
 void TDvdPlayerWindow::WriteDVDLog(const std::string& line)
@@ -433,6 +633,9 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
     const std::string line = PlayerLogText(e, TitleInfo);
     switch (e.Kind) {
     case EventDomain:
+        // A sub-picture belongs to the PGC that showed it.
+        SubPicture = {};
+        Compose();
         StatusLabel->setText(Q(line));
         if (e.A == DomainStop) {
             PlayMeter->setValue(0);
@@ -458,8 +661,6 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         break;
     }
     case EventStillOn:
-        Video->Drain();
-        ShowNewPicture();
         if (e.A <= 0) {
             StatusLabel->setText(QMsg("DVD09"));
         } else {
@@ -478,7 +679,12 @@ void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
         UpdateControls();
         break;
     case EventButton:
-        VideoArea->update();
+        Activated = Activated && e.B == Nav->Button() && e.A > 0;
+        Compose();
+        break;
+    case EventAudio:
+    case EventSubpicture:
+        FollowStreams();
         break;
     case EventStop:
         StillTimer->stop();
@@ -517,12 +723,8 @@ void TDvdPlayerWindow::UpdateControls()
         b->setEnabled(buttons);
     btDVDM->setEnabled(!stopped && !(mask & UopRootMenu));
     btDVDR->setEnabled(!stopped && !(mask & UopResume));
-    const QList<QAction*> acts = DVDMenus->actions();
-    const TUopMask menuBits[] = {UopTitleMenu, UopRootMenu, UopSubpictureMenu, UopAudioMenu, UopAngleMenu, UopChapterMenu};
-    for (int i = 0; i < 6 && i < acts.size(); ++i)
-        acts[i]->setEnabled(!stopped && !(mask & menuBits[i]));
-    if (!acts.isEmpty())
-        acts.back()->setEnabled(!stopped && !(mask & UopResume));
+    for (const TMenuAction& m : MenuActions)
+        m.Action->setEnabled(!stopped && !(mask & m.Bit));
 }
 
 void TDvdPlayerWindow::Press(QToolButton* b)
@@ -572,7 +774,7 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
 
 QRect TDvdPlayerWindow::PictureRect() const
 {
-    const double aspect = Video->Picture().Width > 0 ? Video->Picture().DisplayAspect : 4.0 / 3.0;
+    const double aspect = Picture.isNull() ? 4.0 / 3.0 : ShownAspect;
     const int w = VideoArea->width(), h = VideoArea->height();
     if (w >= h * aspect) {
         const int pw = int(h * aspect + 0.5);
@@ -585,14 +787,14 @@ QRect TDvdPlayerWindow::PictureRect() const
 QPoint TDvdPlayerWindow::PicturePoint(const QPoint& p) const
 {
     const QRect r = PictureRect();
-    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
     return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * PictureHeight / std::max(1, r.height())};
 }
 
 QRect TDvdPlayerWindow::WidgetRect(const TDvdButton& b) const
 {
     const QRect r = PictureRect();
-    const int pw = Video->Picture().Width > 0 ? Video->Picture().Width : PictureWidth;
+    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
     const double sx = double(r.width()) / pw, sy = double(r.height()) / PictureHeight;
     return QRect(QPoint(r.left() + int(b.X0 * sx), r.top() + int(b.Y0 * sy)),
                  QPoint(r.left() + int(b.X1 * sx), r.top() + int(b.Y1 * sy)));
@@ -604,8 +806,9 @@ void TDvdPlayerWindow::PaintVideo(QPainter& p)
         return;
     if (!Shown.isNull())
         p.drawImage(PictureRect(), Shown);
+    // Without a sub-picture the menu's buttons would not show: outline them instead.
     const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
-    for (size_t i = 0; i < buttons.size(); ++i) {
+    for (size_t i = 0; i < buttons.size() && !SubPicture.Valid(); ++i) {
         const bool selected = int(i + 1) == Nav->Button();
         p.setPen(QPen(selected ? QColor(255, 220, 0) : QColor(90, 90, 90), selected ? 2 : 1));
         p.setBrush(selected ? QBrush(QColor(255, 220, 0, 60)) : QBrush(Qt::NoBrush));
@@ -629,6 +832,7 @@ bool TDvdPlayerWindow::eventFilter(QObject* watched, QEvent* e)
         if (hand || Nav->SelectAtPosition(pt.x(), pt.y()))
             VideoArea->setCursor(Qt::PointingHandCursor);
     } else if (hand) {
+        ShowActivated();
         Nav->ActivateAtPosition(pt.x(), pt.y());
         VideoArea->setCursor(Qt::ArrowCursor);
     }
@@ -678,6 +882,8 @@ void TDvdPlayerWindow::RollUpDown()
 void TDvdPlayerWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    if (!RolledUp)
+        ApplyTexts();
     if (!FirstActivation)
         return;
     FirstActivation = false;
@@ -703,6 +909,7 @@ void TDvdPlayerWindow::closeEvent(QCloseEvent* e)
     if (Active && !Nav->Stopped())
         Nav->Stop();
     Active = false;
+    Audio->Stop();
     RegisterForm->close();
     UserOpsForm->close();
     e->accept();

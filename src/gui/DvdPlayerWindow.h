@@ -8,12 +8,16 @@
 #include <QImage>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
+#include "gui/DvdSpuDecoder.h"
+#include "gui/WidgetTexts.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +31,8 @@ class QToolButton;
 namespace fw {
 
 class TDvdRegisterForm;
-class TDvdVideoDecoder;
+class TDvdAudioOutput;
+class TDvdStreamDecoder;
 class TDvdUserOpsForm;
 
 class TDvdPlayerWindow final : public QWidget {
@@ -42,7 +47,8 @@ public:
     // The newest compilation of the authoring application: PathOut of its settings file, plus
     // VIDEO_TS/VIDEO_TS.IFO; empty when there is none.
     static QString NewestCompilation();
-    // Plays the navigator up to ms of its own clock without waiting (for scripts and tests).
+    // Plays the navigator up to ms of its own clock without waiting (for scripts and tests); what
+    // came due is shown at once.
     void PlayFor(int64_t ms);
 
     // Maps a point of the video area to the picture's coordinates.
@@ -50,8 +56,19 @@ public:
     QRect WidgetRect(const dvd::TDvdButton& b) const;
     // Where the picture stands in the video area, at its display aspect.
     QRect PictureRect() const;
-    // Pictures decoded since the window was made.
+    // Pictures decoded since the volume was opened.
     uint64_t PicturesDecoded() const;
+    // Presentation while playing in real time since the volume was opened: pictures shown, shown
+    // a frame or more after their time, and dropped unseen because a later one was already due.
+    struct TPacing {
+        uint64_t Shown = 0, Late = 0, Skipped = 0;
+        int64_t FirstPictureMs = -1;   // from opening to the first picture shown
+    };
+    const TPacing& Pacing() const { return Paced; }
+    // The picture as shown (before scaling to the video area): the video with its sub-picture and
+    // the selected button's highlight.
+    const QImage& ShownPicture() const { return Shown; }
+    const TDvdAudioOutput& AudioOutput() const { return *Audio; }
 
     const dvd::TDvdNavigator& Navigator() const { return *Nav; }
     bool GraphActive() const { return Active; }
@@ -92,6 +109,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The captions and hints of the player from the current language file's "DVDPlayer" texts.
+    void ApplyTexts();
     void BuildTransportRow(QLayout* row);
     QWidget* BuildDvdPage();
     QWidget* BuildOptionsPage();
@@ -105,17 +124,45 @@ private:
     void RollUpDown();
     void PaintVideo(QPainter& p);
     void ConnectNavigator();
-    void ShowNewPicture();
+    // Shows what has come due at clockMs of the navigator's clock; paced counts late and skipped
+    // pictures.
+    void Present(int64_t clockMs, bool paced);
+    // Shows the navigator's events that came due at clockMs.
+    void RunPendingEvents(int64_t clockMs);
+    // Draws the current sub-picture and highlight over the current picture.
+    void Compose();
+    // The selected button in its activated colours, until the buttons change.
+    void ShowActivated();
+    // The decoder follows the navigator's audio and sub-picture streams.
+    void FollowStreams();
+    // The clock pictures are paced against: the sound output's position while it runs.
+    int64_t WallMs() const;
 
     std::unique_ptr<dvd::TDvdNavigator> Nav;
-    std::unique_ptr<TDvdVideoDecoder> Video;
-    QImage Shown;
-    uint64_t ShownSerial = 0;
+    std::unique_ptr<TDvdStreamDecoder> Decoder;
+    TDvdAudioOutput* Audio;
+    QImage Picture, Shown;
+    double ShownAspect = 4.0 / 3.0;
+    TSpuImage SubPicture;
+    bool Activated = false;
+    TPacing Paced;
+    struct TMenuAction {
+        QAction* Action;
+        dvd::TUopMask Bit;   // the user operation that disables it
+        QString Builtin;
+    };
+    std::vector<TMenuAction> MenuActions;
+    TWidgetTexts Texts;
+    QString OpenDialogTitle = QStringLiteral("Open DVD Volume");
+    bool Stepping = false, Halted = false;
+    std::deque<std::pair<int64_t, dvd::TDvdEvent>> PendingEvents;   // with their time on the clock
+    QElapsedTimer Opened;
     bool Active = false;
     QTimer* PlayTimer;
     QTimer* StillTimer;
     QElapsedTimer Wall;
     int64_t WallBase = 0, ClockBase = 0;
+    int64_t PlayedMs = 0;   // the navigator's clock as far as it has been presented
     dvd::TPlayerTitle TitleInfo;
     int StillSeconds = 0;
     int PictureHeight = 576;

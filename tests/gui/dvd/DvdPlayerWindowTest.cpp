@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 
 #include "DvdVolumes.h"
+#include "core/Messages.h"
+#include "gui/DvdAudioOutput.h"
 #include "gui/DvdPlayerWindow.h"
 #include "gui/DvdRegisterForm.h"
 #include "gui/DvdUserOpsForm.h"
@@ -29,6 +32,8 @@ QApplication& App()
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Sound goes to the silent sink that keeps the clock.
+        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -84,6 +89,93 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     w.PlayFor(3000);
     EXPECT_EQ(w.StatusLabel->text(), "Still On (3\")");
     EXPECT_EQ(w.TimeCodePanel->text(), "0:00:03;00");
+}
+
+// Whether the shown picture's pixel at (x, y) of the menu differs from the menu's plain background.
+bool Lit(const TDvdPlayerWindow& w, int x, int y)
+{
+    const QImage& pic = w.ShownPicture();
+    return pic.pixel(x, y) != pic.pixel(20, 20);
+}
+
+TEST(DvdPlayerWindow, SelectedButtonIsHighlightedExactlyOverItsRectangle)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    ASSERT_EQ(w.Navigator().ButtonCount(), 2);
+    ASSERT_EQ(w.ShownPicture().size(), QSize(720, 576));
+    for (int selected : {1, 2}) {
+        QTest::mouseMove(w.VideoArea, ButtonCentre(w, selected));
+        ASSERT_EQ(w.Navigator().Button(), selected);
+        for (int b : {1, 2}) {
+            const dvd::TDvdButton& r = w.Navigator().MenuButtons().at(b - 1);
+            const bool lit = b == selected;
+            // Corners and centre inside; one pixel beyond each edge outside.
+            for (auto [x, y] : {std::pair{r.X0, r.Y0}, {r.X1, r.Y1}, {(r.X0 + r.X1) / 2, (r.Y0 + r.Y1) / 2}})
+                EXPECT_EQ(Lit(w, x, y), lit) << "button " << b << " at " << x << "," << y;
+            for (auto [x, y] : {std::pair{r.X0 - 1, r.Y0}, {r.X1 + 1, r.Y1}, {r.X0, r.Y0 - 1}, {r.X1, r.Y1 + 1}})
+                EXPECT_FALSE(Lit(w, x, y)) << "button " << b << " at " << x << "," << y;
+        }
+    }
+    // The highlight is spumux's red (select colour) over the blue menu.
+    const QColor c = w.ShownPicture().pixelColor(200, 225);
+    EXPECT_GT(c.red(), 150) << c.name().toStdString();
+    EXPECT_LT(c.blue(), 100) << c.name().toStdString();
+}
+
+TEST(DvdPlayerWindow, SoundPlaysOnTheTestSinkAndPicturesFollowItsClock)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    EXPECT_TRUE(w.AudioOutput().Silent());
+    w.PlayFor(1500);
+    QTest::keyClick(&w, Qt::Key_1);
+    QTest::keyClick(&w, Qt::Key_Return);
+    ASSERT_EQ(w.Navigator().Title(), 1);
+    // Real time from here: the player's own timer paces the title against the sink's clock.
+    const int64_t position = w.AudioOutput().PositionMs();
+    const int64_t heard = w.AudioOutput().FramesHeard();
+    const uint64_t shown = w.Pacing().Shown;
+    // Half a second of the title's sound heard and a dozen pictures shown; a busy machine may take
+    // longer, the clock then waits for the pictures.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.AudioOutput().FramesHeard() > heard + 48000 / 2 && w.Pacing().Shown > shown + 12; }, 20000))
+        << w.AudioOutput().FramesHeard() - heard << " frames heard, " << w.Pacing().Shown - shown << " pictures shown";
+    EXPECT_GT(w.AudioOutput().PositionMs(), position + 500);
+    EXPECT_GE(w.Pacing().FirstPictureMs, 0);
+}
+
+TEST(DvdPlayerWindow, TextsComeFromTheLanguagesPlayerSection)
+{
+    App();
+    struct TCase {
+        const char* File;
+        const char* NextChapter;
+        const char* Disc;
+        const char* AcceptMouse;
+    };
+    const TCase cases[] = {
+        {"German.lng", "Nächstes Kapitel", "Disc", "Mausklicks in DVD-Menüs zulassen"},
+        {"French.lng", "Chapitre suivant", "Disque", "Autoriser les clics de souris dans les menus du DVD"},
+        {"English.lng", "Next Chapter", "Disc", "Allow mouse clicks on DVD menus"},
+        {"Missing.lng", "Next Chapter", "Disc", "Allow mouse clicks on DVD menus"},
+    };
+    for (const TCase& c : cases) {
+        SetCurrentLanguageFile(std::string(FW_BIN_DIR) + "/" + c.File);
+        TDvdPlayerWindow w;
+        w.show();
+        EXPECT_EQ(w.btDVDNextChapter->toolTip(), QString::fromUtf8(c.NextChapter)) << c.File;
+        EXPECT_EQ(w.DVDMenus->findChild<QAction*>("mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
+        EXPECT_EQ(w.DVDAcceptMouse->text(), QString::fromUtf8(c.AcceptMouse)) << c.File;
+        // The panels keep the player's own texts.
+        EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume") << c.File;
+    }
+    SetCurrentLanguageFile("");
 }
 
 TEST(DvdPlayerWindow, MouseIsIgnoredWithoutAcceptMouse)
