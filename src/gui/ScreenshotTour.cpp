@@ -105,8 +105,14 @@ void Tour(TMainWindow& window, const QString& folder)
     for (int i = 0; i < pages->count(); ++i) {
         pages->setTabEnabled(i, true);
         pages->setCurrentIndex(i);
-        if (pages->widget(i) == window.EditsTab && window.Session->CutTable().IsEmpty())
+        if (pages->widget(i) == window.EditsTab && window.Session->CutTable().IsEmpty()) {
+            // Cuts and chapter points or subtitles exclude each other: the markers set above
+            // are taken back before the cuts are marked.
+            for (int n = 0; n < 16 && !window.Session->CommandStates().EditsPage; ++n)
+                window.Session->Undo();
+            pages->setCurrentIndex(i);
             MarkSampleCuts(window);
+        }
         if (pages->widget(i) == window.JacketTab)
             window.JacketTab->CapturePicture();
         if (pages->widget(i) != window.PreferencesTab)
