@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -30,18 +31,6 @@ using namespace fwtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& OffscreenApp()
-{
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 std::string Encoder()
 {
