@@ -154,6 +154,7 @@ void TDvdStreamDecoder::SelectSubpicture(int stream)
 
 void TDvdStreamDecoder::Feed(const uint8_t* blocks, int count, int64_t clockMs)
 {
+    static_assert(PackPadding >= AV_INPUT_BUFFER_PADDING_SIZE);
     for (int b = 0; b < count; ++b) {
         TPack& p = PendingPacks.emplace_back();
         std::copy_n(blocks + size_t(b) * PackSize, PackSize, p.Bytes.begin());

@@ -79,8 +79,10 @@ private:
     void DecodeAudio(TDvdAudioCoding coding, const uint8_t* data, int size, int64_t ptsMs);
     void ReceiveSound();
 
+    // A pack and the zeroed bytes after it that libavcodec's parsers may read past their input.
+    static constexpr size_t PackPadding = 64;
     struct TPack {
-        std::array<uint8_t, 2048> Bytes;
+        std::array<uint8_t, 2048 + PackPadding> Bytes{};
         int64_t ClockMs;
     };
     std::unique_ptr<TState> St;
