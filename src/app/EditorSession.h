@@ -370,6 +370,8 @@ private:
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
                              bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
+    // On the worker, after the audio was analysed: the player's slow half of opening it.
+    void PrepareAudioPlayer(const TOpenJob& job);
     // After indexing: an MPEG-1 video goes through the transcoder dialog and the encoder, then its
     // MPEG-2 result is opened. False when the video needs no conversion.
     bool DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keepProjectSaved);

@@ -211,7 +211,7 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
     const bool saved = keepProjectSaved ? IsProjectSaved : true;
     StartOperation(
         TLongOperationKind::Indexing,
-        [job] {
+        [this, job] {
             TOperationPorts& ports = *job->Ports;
             if (job->DemuxFirst) {
                 TDemuxRequest request;
@@ -231,6 +231,7 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
                                             ports.ParserObserver());
             if (job->IndexAudio && !ports.CancelRequested)
                 job->AudioRc = AnalyseAudio(job->Audio, job->Rebuild, job->AudioResult, ports.ParserObserver());
+            PrepareAudioPlayer(*job);
         },
         [this, job, saved, keepProjectSaved] {
             if (DetourMpeg1(job, keepProjectSaved))
@@ -250,6 +251,13 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             ApplyPendingProject();
         });
     return Started();
+}
+
+void TEditorSession::PrepareAudioPlayer(const TOpenJob& job)
+{
+    // The owner thread finishes the opening in ApplyOpen; the player is left alone until then.
+    if (job.IndexAudio && job.AudioRc == AudioAnalysed && !job.Ports->CancelRequested)
+        Player->PrepareOpen(job.Audio);
 }
 
 void TEditorSession::ApplyOpen(TOpenJob& job)
@@ -362,7 +370,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                     RateState.FrameRate = 1000.0 / RateState.FrameDuration;
                 }
             }
-            if (Player->Open(Audio))
+            if (Player->FinishOpen(Audio))
                 IsAudioOpen = true;
             else
                 report(Msg("ERR10"));
