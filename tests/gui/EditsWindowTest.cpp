@@ -16,11 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <deque>
 #include <filesystem>
 
-#include "OffscreenApp.h"
 #include "TestSupport.h"
+#include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
 #include "gui/EditOptionsPage.h"
@@ -40,69 +39,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the window's dialogs from a script and records every box it was shown.
-class TScriptedPrompt : public TUserPrompt {
-public:
-    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
-    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
-    bool Confirm(const std::string& text) override
-    {
-        Shown.push_back("ask: " + text);
-        return true;
-    }
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        return std::exchange(Files, {});
-    }
-    std::string SaveFile(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        Proposed.push_back(choice.FileName);
-        return SaveName;
-    }
-    std::string ChooseFolder(const std::string& title, const std::string&) override
-    {
-        Titles.push_back(title);
-        return Folder;
-    }
-    std::string SaveName, Folder;
-    std::vector<std::string> Files;
-    std::vector<std::string> Shown, Titles, Proposed;
-};
-
-QApplication& App()
-{
-    return OffscreenApp();
-}
-
-struct TEditingWindow {
-    TTempDir Dir;
-    TMpeg2Decoder Decoder;
-    TScriptedPrompt Prompt;
-    std::unique_ptr<TMainWindow> Window;
-
-    TEditingWindow()
-    {
-        App();
-        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
-            fs::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
-        Decoder.Load(FW_BIN_DIR);
-        TProgramSetup setup;
-        setup.DataFolder = Dir.Root().string();
-        setup.SettingsFile = Dir.Path("framewright.ini");
-        setup.Decoder = &Decoder;
-        Window = std::make_unique<TMainWindow>(setup);
-        Window->SetPrompt(&Prompt);
-        Window->show();
-        EXPECT_TRUE(Window->FirstActivation());
-    }
-    ~TEditingWindow()
-    {
-        Window->close();
-        Window.reset();
-        SetCurrentLanguageFile("");
-    }
+// The window activated, with the helpers of the editing tests.
+struct TEditingWindow : TTestWindow {
+    TEditingWindow() { EXPECT_TRUE(Activate()); }
     TEditorSession& Session() { return *Window->Session; }
     TEditsPage& Page() { return *Window->EditsTab; }
     bool Open(const std::string& video)
@@ -281,7 +220,7 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     const std::string first = Vob(f.Dir, "A.vob", 880);
     WriteFile(f.Dir.Path("c.mpg"), Bytes{0, 0, 1, 0xB3, 1, 2, 3, 4});
     fs::create_directory(f.Dir.Path("out"));
-    f.Prompt.Files = {second, f.Dir.Path("c.mpg"), first};
+    f.Prompt.Files = {{second, f.Dir.Path("c.mpg"), first}};
     f.Prompt.Folder = f.Dir.Path("out");
     TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
     bool runBarSeen = false;
