@@ -178,6 +178,9 @@ void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
     if (progress.Kind == TLongOperationKind::BlackFrameSearch)
         return;   // shown in FrameProgress
+    // The status panels show no frame while program streams are demultiplexed.
+    if (progress.Kind == TLongOperationKind::Demultiplexing)
+        ShowLogo(true);
     TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
     ProgressCaptionShown.clear();
     ProgressTotalShown = -1;
@@ -208,6 +211,8 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
 {
     ProjectTab->ProjectProgressPanel->HideProgress();
+    if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
+        ShowLogo(false);
     // A demultiplexing run reports in the log and on the Project page, never by a box.
     if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
         ShowResult(outcome.Result);

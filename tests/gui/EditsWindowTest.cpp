@@ -31,6 +31,7 @@
 #include "gui/ProgressPanel.h"
 #include "gui/ProjectPage.h"
 #include "gui/SanityForm.h"
+#include "gui/StatusPanels.h"
 #include "preview/Mpeg2decoder.h"
 
 using namespace fw;
@@ -250,6 +251,65 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     // The first output opens as any elementary stream, with its audio.
     ASSERT_TRUE(f.Open(f.Dir.Path("out/A.m2v")));
     EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("out/A.ac3"));
+}
+
+// Whether the status panels were in sight while program streams were demultiplexed.
+class TStatusPanelWatch : public TSessionObserver {
+public:
+    explicit TStatusPanelWatch(TMainWindow& w) : Window(w) {}
+    void OperationProgressed(const TOperationProgress& p) override
+    {
+        if (p.Kind == TLongOperationKind::Demultiplexing)
+            (Window.MainStatusPanel->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
+    }
+    TMainWindow& Window;
+    bool ShownWhileDemuxing = false, HiddenWhileDemuxing = false;
+};
+
+TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusPanelHidden)
+{
+    TEditingWindow f;
+    const std::string vob = Vob(f.Dir, "title.mpg", 440);
+    const auto [video, audio] = Clip(f.Dir);
+    ASSERT_TRUE(f.Open(video));
+    ASSERT_TRUE(f.Window->MainStatusPanel->isVisible());
+    TStatusPanelWatch watch(*f.Window);
+    f.Session().Subscribe(&watch);
+
+    // The DeMux button with a video open: the panel is out of sight during the run and back after.
+    f.Prompt.Files = {{vob}};
+    f.Prompt.SaveName = f.Dir.Path("button.m2v");
+    f.Window->ProjectTab->btDeMux->click();
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_TRUE(fs::exists(f.Dir.Path("button.ac3")));
+    EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+    EXPECT_EQ(f.Session().VideoName(), video);
+
+    // Dropped (and opened by the Open button): the elementary files are named first, then opened.
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Open button");
+        const std::string name = dropped ? "dropped" : "opened";
+        f.Prompt.Titles.clear();
+        f.Prompt.Proposed.clear();
+        f.Prompt.SaveName = f.Dir.Path(name + ".m2v");
+        QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+        if (dropped) {
+            f.Window->DropFiles({vob});
+        } else {
+            f.Prompt.Files = {{vob}};
+            f.Window->ProjectTab->btOpenAudioVideo->click();
+        }
+        ASSERT_TRUE(opened.wait(60000));
+        EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
+        EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
+        EXPECT_EQ(f.Session().VideoName(), f.Dir.Path(name + ".m2v"));
+        EXPECT_EQ(f.Session().AudioName(), f.Dir.Path(name + ".ac3"));
+        EXPECT_TRUE(f.Session().VideoOpen());
+        EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+    }
+    f.Session().Unsubscribe(&watch);
+    EXPECT_TRUE(watch.HiddenWhileDemuxing);
+    EXPECT_FALSE(watch.ShownWhileDemuxing);
 }
 
 TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
