@@ -216,15 +216,18 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
     // A demultiplexing run reports in the log and on the Project page, never by a box.
     if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
         ShowResult(outcome.Result);
-    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding) {
-        // The frame index table and the parameters are filled after the files opened: show them
-        // now. A failed opening leaves nothing open.
+    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding ||
+        outcome.Kind == TLongOperationKind::Cutting) {
+        // The frame index table and the parameters are filled after the files opened (after a
+        // save too, which opens its files again): show them now. A failed opening leaves nothing
+        // open.
         if (Session->VideoOpen() || Session->AudioOpen())
             FilesOpened();
         else
             FilesClosed();
         CommandStatesChanged(Session->CommandStates());
-        emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
+        if (outcome.Kind != TLongOperationKind::Cutting)
+            emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
     }
 }
 

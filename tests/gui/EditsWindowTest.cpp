@@ -212,6 +212,10 @@ TEST(EditsWindow, ScenesSavedWithOpenPostEditReopenTheEditedFiles)
     EXPECT_EQ(s.AudioName(), f.Dir.Path("scenes.mpa"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_EQ(s.FrameCount(), 25);   // frames 0 to 24
+    // The parameters grid shows the file opened after the save.
+    const QTableWidgetItem* shown = f.Window->ProjectTab->ProjectParametersGrid->item(0, 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "scenes.m2v");
 }
 
 TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
