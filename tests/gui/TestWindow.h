@@ -1,7 +1,7 @@
 #pragma once
 // The main window of the window tests, on the offscreen platform over a data folder of its own
 // that holds the shipped language files (and the settings text given), with the decoder loaded
-// and the scripted prompt; shown, not yet activated.
+// and a test prompt (the scripted one unless another is named); shown, not yet activated.
 
 #include <filesystem>
 #include <fstream>
@@ -17,13 +17,14 @@
 
 namespace fwtest {
 
-struct TTestWindow {
+template <class TPrompt>
+struct TTestWindowWith {
     TTempDir Dir;
     fw::TMpeg2Decoder Decoder;
-    TScriptedPrompt Prompt;
+    TPrompt Prompt;
     std::unique_ptr<fw::TMainWindow> Window;
 
-    explicit TTestWindow(const std::string& settings = "")
+    explicit TTestWindowWith(const std::string& settings = "")
     {
         OffscreenApp();
         for (const char* lng : {"English.lng", "German.lng", "French.lng"})
@@ -39,15 +40,19 @@ struct TTestWindow {
         Window->SetPrompt(&Prompt);
         Window->show();
     }
-    ~TTestWindow()
+    ~TTestWindowWith()
     {
-        // Closing asks about unsaved work: the answer lets it close.
-        Prompt.Answer = true;
         Window->close();
         Window.reset();
         fw::SetCurrentLanguageFile("");
     }
     bool Activate() { return Window->FirstActivation(); }
+};
+
+struct TTestWindow : TTestWindowWith<TScriptedPrompt> {
+    using TTestWindowWith::TTestWindowWith;
+    // Closing asks about unsaved work: the answer lets it close.
+    ~TTestWindow() { Prompt.Answer = true; }
 };
 
 } // namespace fwtest
