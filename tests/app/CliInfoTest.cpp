@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -114,10 +116,22 @@ TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
     std::string err;
     EXPECT_EQ(Cli("--version", &status), "framewright-cli 0.1\n");
     EXPECT_EQ(status, 0);
-    for (const char* command : {"index", "frames", "info", "sanity", "cut", "grab", "black", "demux"}) {
-        const std::string out = Cli(std::string(command) + " --help", &status);
+    // Every command the overall help lists answers --help with its own usage.
+    const std::string help = Cli("help", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> commands;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    for (const char* command : {"index", "frames", "info", "sanity", "cut", "grab", "black", "demux", "chapters",
+                                "subtitles", "transcode", "jacket", "dvd"})
+        EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command << "\n" << help;
+    for (const std::string& command : commands) {
+        const std::string out = Cli(command + " --help", &status);
         EXPECT_EQ(status, 0) << command;
-        EXPECT_EQ(out.rfind("usage: framewright-cli " + std::string(command), 0), 0u) << out;
+        EXPECT_EQ(out.rfind("usage: framewright-cli " + command, 0), 0u) << out;
     }
     const struct {
         std::string args;
