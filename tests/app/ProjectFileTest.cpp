@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "MarkerStory.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -17,42 +18,6 @@ using namespace fw;
 using namespace fwtest;
 
 namespace {
-
-class TProjectPrompt : public TUserPrompt {
-public:
-    void Information(const std::string& text) override { Asked.push_back("info: " + text); }
-    void Error(const std::string& text) override { Asked.push_back("error: " + text); }
-    bool Confirm(const std::string& text) override
-    {
-        Asked.push_back("ask: " + text);
-        return Yes;
-    }
-    std::string SaveFile(const TFileChoice&) override { return {}; }
-    bool Yes = true;
-    std::vector<std::string> Asked;
-};
-
-class TShownMessages : public TSessionObserver {
-public:
-    void MessageShown(const TSessionMessage& m) override { Shown.push_back(m.Text); }
-    std::vector<std::string> Shown;
-};
-
-// An editor session without a worker thread: every opening has ended when its command returns.
-struct TEditor {
-    TProjectPrompt Prompt;
-    TShownMessages View;
-    std::unique_ptr<TEditorSession> Session;
-    TEditor()
-    {
-        TSessionServices s;
-        s.Prompt = &Prompt;
-        Session = std::make_unique<TEditorSession>(s);
-        Session->Subscribe(&View);
-    }
-    ~TEditor() { Session->Unsubscribe(&View); }
-    TEditorSession* operator->() { return Session.get(); }
-};
 
 // Four seconds of PAL video in closed GOPs of 10 (I-frames 0, 10, ..., 90; a VOBU begins at
 // every other one: 0, 20, ..., 80) and an MPEG audio file of the same length under another name
@@ -73,17 +38,6 @@ struct TFilm {
             Audio);
     }
 };
-
-void Subtitle(TEditorSession& s, int64_t first, int64_t last, const std::string& one, const std::string& two = {})
-{
-    ASSERT_TRUE(s.SetTimelinePosition(first).Ok);
-    ASSERT_TRUE(s.MarkSubtitleStart().Ok) << first;
-    ASSERT_TRUE(s.SetTimelinePosition(last).Ok);
-    ASSERT_TRUE(s.MarkSubtitleEnd().Ok) << last;
-    ASSERT_TRUE(s.SetSubtitleText(1, one).Ok);
-    ASSERT_TRUE(s.SetSubtitleText(2, two).Ok);
-    ASSERT_TRUE(s.SaveSubtitle().Ok);
-}
 
 void Cut(TEditorSession& s, int64_t first, int64_t last)
 {
@@ -107,7 +61,7 @@ std::set<std::string> FilesIn(const std::string& folder)
 TEST(ProjectFile, LinesAsSaved)
 {
     TFilm film;
-    TEditor e;
+    TMarkerStory e;
     ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
     for (int64_t f : {20, 80}) {
         ASSERT_TRUE(e->SetTimelinePosition(f).Ok);
@@ -125,12 +79,12 @@ TEST(ProjectFile, LinesAsSaved)
     EXPECT_TRUE(e->CommandStates().SaveProject);
 
     // One cut sequence in trim mode, with the audio.
-    TEditor c;
+    TMarkerStory c;
     ASSERT_TRUE(c->OpenFiles(film.Video, film.Audio).Ok);
     TEditOptions trim = c->EditOptions();
     trim.EditInTrimMode = true;
     ASSERT_TRUE(c->SetEditOptions(trim).Ok);
-    Cut(*c.Session, 10, 50);
+    Cut(*c, 10, 50);
     ASSERT_EQ(c->CutTable().Rows().size(), 1u);
     ASSERT_TRUE(c->SaveProject(film.Dir.Path("cut.pjz")).Ok);
     EXPECT_EQ(ReadTextLines(film.Dir.Path("cut.pjz")),
@@ -141,12 +95,12 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
 {
     // Cut sequences, scenes mode.
     TFilm film;
-    TEditor b;
+    TMarkerStory b;
     ASSERT_TRUE(b->OpenFiles(film.Video, film.Audio).Ok);
-    Cut(*b.Session, 10, 30);
-    Cut(*b.Session, 60, 90);
+    Cut(*b, 10, 30);
+    Cut(*b, 60, 90);
     ASSERT_TRUE(b->SaveProject(film.Dir.Path("b.pjz")).Ok);
-    TEditor b2;
+    TMarkerStory b2;
     ASSERT_TRUE(b2->OpenProject(film.Dir.Path("b.pjz")).Ok);
     EXPECT_EQ(b2->VideoName(), film.Video);
     EXPECT_EQ(b2->AudioName(), film.Audio);
@@ -159,14 +113,14 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
     EXPECT_EQ(b2->ModifiedMarks(), (TModifiedMarks{0, 0, 0, 0, true}));
 
     // Subtitles with line breaks, a backslash and a tab: the side file beside the video.
-    TEditor c;
+    TMarkerStory c;
     ASSERT_TRUE(c->OpenFiles(film.Video, "").Ok);
-    Subtitle(*c.Session, 30, 49, "two\r\nlines \\ with\ttab", "zwei");
-    Subtitle(*c.Session, 60, 80, "", "nur zwei");
+    AddSubtitle(*c, 30, 49, "two\r\nlines \\ with\ttab", "zwei");
+    AddSubtitle(*c, 60, 80, "", "nur zwei");
     ASSERT_TRUE(c->SetTimelinePosition(70).Ok);
     ASSERT_TRUE(c->SaveProject(film.Dir.Path("c.pjz")).Ok);
     EXPECT_EQ(ReadTextLines(film.Dir.Path("c.pjz"))[2], film.Dir.Path("film.bst"));
-    TEditor c2;
+    TMarkerStory c2;
     ASSERT_TRUE(c2->OpenProject(film.Dir.Path("c.pjz")).Ok);
     EXPECT_EQ(c2->SubTitleTable().Rows(), c->SubTitleTable().Rows());
     ASSERT_TRUE(c2->FrameControl().RowAt(70));
@@ -181,7 +135,7 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
     ASSERT_TRUE(c->EditSubtitle().Ok);
     ASSERT_TRUE(c->SetSubtitleText(1, "being retyped").Ok);
     ASSERT_TRUE(c->SaveProject(film.Dir.Path("c.pjz")).Ok);
-    TEditor c3;
+    TMarkerStory c3;
     ASSERT_TRUE(c3->OpenProject(film.Dir.Path("c.pjz")).Ok);
     EXPECT_EQ(c3->SubTitleTable().Rows(), saved);
 }
@@ -189,7 +143,7 @@ TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
 TEST(ProjectFile, DamagedFilesGiveAClearMessage)
 {
     TFilm film;
-    TEditor e;
+    TMarkerStory e;
     ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
     const std::string v = film.Video;
     struct TCase {
@@ -217,7 +171,7 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
     }
 
     // A damaged side file: a clear message, the project opens without subtitles.
-    Subtitle(*e.Session, 30, 49, "x");
+    AddSubtitle(*e, 30, 49, "x", "");
     const std::string pjz = film.Dir.Path("s.pjz");
     ASSERT_TRUE(e->SaveProject(pjz).Ok);
     const std::string good = ReadWholeFile(film.Dir.Path("film.bst"));
@@ -225,7 +179,7 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
                                    "Framewright subtitles 1\r\n1\r\n9\t5\ta\tb\tc\td\r\n"};
     for (const auto& d : damaged) {
         std::ofstream(film.Dir.Path("film.bst"), std::ios::binary) << d;
-        TEditor r;
+        TMarkerStory r;
         ASSERT_TRUE(r->OpenProject(pjz).Ok);
         ASSERT_EQ(r.View.Shown.size(), 1u);
         EXPECT_EQ(r.View.Shown[0].rfind("The subtitle side file is damaged: ", 0), 0u) << r.View.Shown[0];
@@ -235,7 +189,7 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
     // A well-formed subtitle over the first chapter point is left out with the collision note.
     std::ofstream(film.Dir.Path("film.bst"), std::ios::binary)
         << "Framewright subtitles 1\r\n2\r\n0\t10\ta\tb\tover\t\r\n30\t49\ta\tb\tkept\t\r\n";
-    TEditor r;
+    TMarkerStory r;
     ASSERT_TRUE(r->OpenProject(pjz).Ok);
     EXPECT_EQ(r.View.Shown, (std::vector<std::string>{MsgFormat("SubErr12", "1")}));
     ASSERT_EQ(r->SubtitleCount(), 1);
@@ -247,9 +201,9 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
 TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
 {
     TFilm film;
-    TEditor e;
+    TMarkerStory e;
     ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
-    Subtitle(*e.Session, 30, 49, "x");
+    AddSubtitle(*e, 30, 49, "x", "");
     const std::string pjz = film.Dir.Path("keep.pjz");
     ASSERT_TRUE(e->SaveProject(pjz).Ok);
     const std::string before = ReadWholeFile(pjz);
@@ -272,7 +226,7 @@ TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
 TEST(ProjectFile, NewProjectAsksAboutUnsavedWork)
 {
     TFilm film;
-    TEditor e;
+    TMarkerStory e;
     ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
     ASSERT_TRUE(e->SetTimelinePosition(60).Ok);
     ASSERT_TRUE(e->AddChapter().Ok);
@@ -283,7 +237,7 @@ TEST(ProjectFile, NewProjectAsksAboutUnsavedWork)
     EXPECT_TRUE(e->VideoOpen());
     e.Prompt.Yes = true;
     EXPECT_TRUE(e->NewProjectCommand().Ok);
-    EXPECT_EQ(e.Prompt.Asked.back(), "ask: " + Msg("ProjErr5"));
+    EXPECT_EQ(e.Prompt.Asked.back(), Msg("ProjErr5"));
     EXPECT_EQ(e->ChapterCount(), 0);
     EXPECT_TRUE(e->FrameControl().IsEmpty());
     EXPECT_FALSE(e->VideoOpen());
