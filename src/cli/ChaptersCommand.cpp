@@ -93,7 +93,7 @@ int RunChapters(const std::vector<std::string>& args)
     if (!list.empty() && CheckNewOutputs({list}, overwrite))
         return 1;
 
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     TMarkerOptions options = session.MarkerOptions();
     options.Chapters.ChapterPointOnLastIFrame = a.Has("--last-iframe");
     options.Chapters.SaveChapterImages = pictures;

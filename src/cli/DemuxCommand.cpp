@@ -9,6 +9,7 @@
 #include "app/EditorSession.h"
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "demux/DeMux.h"
 #include "edit/DemuxRun.h"
 
@@ -91,7 +92,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 
     const bool json = a.Has("--json");
     // The editor's Demultiplex command; without an owner thread it has run when it returns.
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     TTerminalProgress terminal;
     const bool showProgress = !json && isatty(STDERR_FILENO);
     if (showProgress)

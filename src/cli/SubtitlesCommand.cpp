@@ -27,7 +27,7 @@ int RunSubtitles(const std::vector<std::string>& args)
     const std::string base = a.Value("-o");
     const bool overwrite = a.Has("-y") || a.Has("--overwrite");
 
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     if (int rc = OpenInSession(session, name))
         return rc;
     const TCommandResult opened = session.OpenSubtitleFile(first, second);

@@ -93,6 +93,9 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
 
     std::string err;
     WriteFile(dir.Path("noise.mpa"), Bytes(2000, 0x20));
+    const std::string mpeg1 = Copy(MakeFixture("cli-mpeg1.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 12 "
+                                                                "-aspect 4:3 -c:v mpeg1video -f mpeg1video"),
+                                   dir, "vcd.m1v");
     const struct {
         std::string args;
         const char* says;
@@ -102,12 +105,16 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("noise.mpa")), "Corrupt audio header"},
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("gone.wav")), "does not exist"},
         {"info", "usage"},
+        // MPEG-1 is opened only through its conversion, which only the transcode command makes.
+        {"info " + Quote(mpeg1), "is MPEG-1 video"},
+        {"chapters " + Quote(mpeg1) + " --auto 2", "is MPEG-1 video"},
     };
     for (const auto& c : cases) {
         Cli(c.args, &status, &err);
         EXPECT_EQ(status, 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("vcd.frx"))) << "no index is left of the MPEG-1 video";
 }
 
 TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
