@@ -33,7 +33,9 @@ int RunSubtitles(const std::vector<std::string>& args)
     const TCommandResult opened = session.OpenSubtitleFile(first, second);
     const TSubtitleImport& r = session.LastSubtitleImport();
     if (!opened.Ok || !r.Ok)
-        return Fail(!r.Error.empty() ? r.Error : !opened.Message.empty() ? opened.Message : "No subtitles read from " + first);
+        return Fail(!r.Error.empty()            ? r.Error
+                    : !opened.Message.empty() ? opened.Message
+                                              : "No subtitles read from " + first);
     const double frameRate = session.Rates().FrameRate;
 
     std::vector<std::string> written;

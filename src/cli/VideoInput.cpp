@@ -132,7 +132,8 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
     NoConversion().Asked = false;
     const TCommandResult r = session.OpenFiles(video, audio);
     if (NoConversion().Asked)
-        return Fail(video + " is MPEG-1 video: it is opened only as MPEG-2 (convert it with framewright-cli transcode)");
+        return Fail(video + " is MPEG-1 video: it is opened only as MPEG-2 "
+                            "(convert it with framewright-cli transcode)");
     const bool videoIn = session.FrameCount() > 0;
     if (r.Ok || (videoIn && audio.empty()))
         return 0;

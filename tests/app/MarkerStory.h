@@ -61,7 +61,8 @@ struct TMarkerStory {
 };
 
 // Marks a subtitle from first to last with its two texts and saves it.
-inline void AddSubtitle(fw::TEditorSession& s, int64_t first, int64_t last, const std::string& one, const std::string& two)
+inline void AddSubtitle(fw::TEditorSession& s, int64_t first, int64_t last, const std::string& one,
+                        const std::string& two)
 {
     ASSERT_TRUE(s.SetTimelinePosition(first).Ok);
     ASSERT_TRUE(s.MarkSubtitleStart().Ok) << first;

@@ -88,7 +88,8 @@ TEST(ProjectFile, LinesAsSaved)
     ASSERT_EQ(c->CutTable().Rows().size(), 1u);
     ASSERT_TRUE(c->SaveProject(film.Dir.Path("cut.pjz")).Ok);
     EXPECT_EQ(ReadTextLines(film.Dir.Path("cut.pjz")),
-              (std::vector<std::string>{film.Video, film.Audio, "[NoSubtitles]", "50", "0", "0", "[Trim]", "10", "50"}));
+              (std::vector<std::string>{film.Video, film.Audio, "[NoSubtitles]", "50", "0", "0", "[Trim]", "10",
+                                        "50"}));
 }
 
 TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
