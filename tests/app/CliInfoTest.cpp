@@ -94,7 +94,8 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
     std::string err;
     WriteFile(dir.Path("noise.mpa"), Bytes(2000, 0x20));
     const std::string mpeg1Fixture = MakeFixture(
-        "cli-mpeg1.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 12 -aspect 4:3 -c:v mpeg1video -f mpeg1video");
+        "cli-mpeg1.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 12 -aspect 4:3 -c:v mpeg1video "
+                         "-f mpeg1video");
     const std::string mpeg1 = Copy(mpeg1Fixture, dir, "vcd.m1v");
     const struct {
         std::string args;
