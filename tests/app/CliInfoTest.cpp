@@ -140,6 +140,8 @@ TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
         const std::string out = Cli(command + " --help", &status);
         EXPECT_EQ(status, 0) << command;
         EXPECT_EQ(out.rfind("usage: framewright-cli " + command, 0), 0u) << out;
+        EXPECT_EQ(Cli(command + " --version", &status), "framewright-cli 0.1\n") << command;
+        EXPECT_EQ(status, 0) << command;
     }
     const struct {
         std::string args;
