@@ -155,13 +155,18 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
 
 TChapterControls TEditorSession::ChapterControls() const
 {
+    return ChapterControlsOn(States.ChaptersPage);
+}
+
+TChapterControls TEditorSession::ChapterControlsOn(bool page) const
+{
     ChapterList->LastFrame = TimelineEnd;
     ChapterList->Playing = Mode != TPlayMode::None;
     ChapterList->AudioLastFrame = -1;
     if (IsAudioOpen && RateState.FrameDuration > 0)
         ChapterList->AudioLastFrame = Round(AudioMs / RateState.FrameDuration) - 1;
     TChapterControls c = ChapterList->Controls();
-    if (Running || !States.ChaptersPage) {
+    if (Running || !page) {
         const bool red = c.GridRed;
         c = TChapterControls{};
         c.GridRed = red;
@@ -192,6 +197,7 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
         return TCommandResult::Failed();
     ChapterList->SetRecNo(recNo);
     NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
+    RefreshCommandStates();
     return TCommandResult::Done();
 }
 
@@ -295,12 +301,63 @@ TCommandResult TEditorSession::SaveChapterPicture(const std::string& fileName)
 
 TSubtitleControls TEditorSession::SubtitleControls() const
 {
+    return SubtitleControlsOn(States.SubtitlesPage);
+}
+
+TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
+{
     SubtitleList->LastFrame = TimelineEnd;
     SubtitleList->Playing = Mode != TPlayMode::None;
     TSubtitleControls c = SubtitleList->Controls();
-    if (Running || !States.SubtitlesPage)
+    if (Running || !page)
         c = TSubtitleControls{};
     return c;
+}
+
+void TEditorSession::MarkerCommandStates(TCommandStates& s) const
+{
+    s.Chapters = ChapterControlsOn(s.ChaptersPage);
+    s.AddChapter = s.Chapters.AddEnabled;
+    s.Subtitles = SubtitleControlsOn(s.SubtitlesPage);
+    s.OpenSubtitles = s.SubtitlesPage && !Running && SubtitleList->OpenState() == TOpenRowState::None;
+    s.SubtitleLanguage1 = s.SubtitlesPage && Options.SecondLanguage;
+    s.SubtitleLanguage2 = s.SubtitlesPage && !Options.SecondLanguage;
+}
+
+void TEditorSession::FollowMarkers(int64_t frame)
+{
+    // The grid of the marker's own table goes to it: a chapter by its frame, a subtitle or a cut
+    // sequence by its first frame. An open subtitle keeps the subtitle grid where it is.
+    const auto row = Markers.RowAt(frame);
+    if (!row)
+        return;
+    const auto follow = [this](TSessionTable table, int before, int after) {
+        if (after != before)
+            NotifyTables(table, after - 1, after - 1);
+    };
+    if (row->Flag == MarkerChapter) {
+        const int before = ChapterList->RecNo();
+        ChapterList->FollowFrame(frame);
+        follow(TSessionTable::Chapters, before, ChapterList->RecNo());
+    } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
+        const auto& rows = SubtitleList->Rows();
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const TSubTitleRow& r) { return r.FrameStart == row->FrameStart; });
+        if (at != rows.end()) {
+            const int before = SubtitleList->RecNo();
+            SubtitleList->SetRecNo(static_cast<int>(at - rows.begin()) + 1);
+            follow(TSessionTable::Subtitles, before, SubtitleList->RecNo());
+        }
+    } else if (row->Flag == MarkerCut) {
+        const auto& rows = Cuts->Rows();
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const TCutRow& r) { return r.FrameStart == row->FrameStart; });
+        if (at != rows.end()) {
+            const int before = Cuts->RecNo();
+            Cuts->SetRecNo(static_cast<int>(at - rows.begin()) + 1);
+            follow(TSessionTable::Cuts, before, Cuts->RecNo());
+        }
+    }
 }
 
 TSubtitleOverlay TEditorSession::SubtitleOverlay() const
@@ -370,6 +427,7 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
         return TCommandResult::Failed();
     SubtitleList->SetRecNo(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
+    RefreshCommandStates();
     return TCommandResult::Done();
 }
 

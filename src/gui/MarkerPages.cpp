@@ -318,7 +318,8 @@ void TMarkerPages::ShowOpenTexts()
 
 void TMarkerPages::RefreshButtons()
 {
-    const TChapterControls c = Session.ChapterControls();
+    const TCommandStates& states = Session.CommandStates();
+    const TChapterControls& c = states.Chapters;
     Chapters.btChapterAdd->setEnabled(c.AddEnabled);
     Chapters.btChapterDelete->setEnabled(c.DeleteEnabled);
     Chapters.btGoToPreviousChapter->setEnabled(c.PreviousEnabled);
@@ -329,8 +330,7 @@ void TMarkerPages::RefreshButtons()
     Chapters.btSaveChapterList->setEnabled(c.SaveListEnabled);
     Chapters.btSaveChapterImage->setEnabled(c.SavePictureEnabled);
 
-    const TSubtitleControls s = Session.SubtitleControls();
-    const bool page = Session.CommandStates().SubtitlesPage;
+    const TSubtitleControls& s = states.Subtitles;
     Subtitles.btSubtitleStart->setEnabled(s.StartEnabled);
     Subtitles.btSubtitleEnd->setEnabled(s.EndEnabled);
     Subtitles.btAddEditSubtitleText->setEnabled(s.AddEditTextEnabled);
@@ -339,18 +339,17 @@ void TMarkerPages::RefreshButtons()
     Subtitles.btEditSubtitle->setEnabled(s.EditEnabled);
     Subtitles.btDeleteCurrentSubtitle->setEnabled(s.DeleteEnabled);
     Subtitles.btSaveSubtitles->setEnabled(s.SaveSubtitlesEnabled);
-    Subtitles.btOpenSubtitles->setEnabled(page && Session.SubTitleTable().OpenState() == TOpenRowState::None);
-    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(page);
-    const bool second = Session.MarkerOptions().SecondLanguage;
-    Subtitles.btSubtitleLanguage1->setEnabled(page && second);
-    Subtitles.btSubtitleLanguage2->setEnabled(page && !second);
+    Subtitles.btOpenSubtitles->setEnabled(states.OpenSubtitles);
+    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(states.SubtitlesPage);
+    Subtitles.btSubtitleLanguage1->setEnabled(states.SubtitleLanguage1);
+    Subtitles.btSubtitleLanguage2->setEnabled(states.SubtitleLanguage2);
     Subtitles.SubtitleGrid->setEnabled(s.GridEnabled);
     const bool typing = s.TextPanelVisible && Session.SubTitleTable().OpenRow();
     Subtitles.SubtitleText1->setEnabled(typing);
     Subtitles.SubtitleText2->setEnabled(typing);
     ShowOpenTexts();
 
-    Project.btSaveProject->setEnabled(Session.CommandStates().SaveProject);
+    Project.btSaveProject->setEnabled(states.SaveProject);
 }
 
 void TMarkerPages::ShowOverlay()
