@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/ChapterOptionsPage.h"
 #include "gui/ChapterPage.h"
 #include "gui/DisplayArea.h"
@@ -152,9 +154,9 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction("Language 1");
+        QAction* one = menu.addAction(Subtitles.Language1Label->text());
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction("Language 2");
+        QAction* two = menu.addAction(Subtitles.Language2Label->text());
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(2, {})); });
@@ -288,9 +290,15 @@ void TMarkerPages::FillSubtitles()
     const TSubTitleTable& t = Session.SubTitleTable();
     QTableWidget* g = Subtitles.SubtitleGrid;
     Filling = true;
-    // The titles follow the frames/times toggle.
-    g->setHorizontalHeaderItem(1, new QTableWidgetItem(ShowTimes ? "Start Time" : "Start Frame"));
-    g->setHorizontalHeaderItem(2, new QTableWidgetItem(ShowTimes ? "End Time" : "End Frame"));
+    // The titles follow the frames/times toggle, in the cut grid's words of the interface
+    // language.
+    const TLanguageTexts lang(CurrentLanguageFile());
+    const auto title = [&](int column, const char* builtin) {
+        return new QTableWidgetItem(
+            Q(lang.Text("EditsGrid.Columns[" + std::to_string(column) + "].Title.Caption", builtin)));
+    };
+    g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
+    g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
     g->setRowCount(t.RowCount());
     for (int k = 0; k < t.RowCount(); ++k) {
         const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
