@@ -355,6 +355,10 @@ void TMarkerPages::RefreshButtons()
     const bool typing = s.TextPanelVisible && Session.SubTitleTable().OpenRow();
     Subtitles.SubtitleText1->setEnabled(typing);
     Subtitles.SubtitleText2->setEnabled(typing);
+    // The text panel opens with the end mark as well as with its button: the typing goes there.
+    if (typing && !Typing && Subtitles.isVisible())
+        Subtitles.SubtitleText1->setFocus();
+    Typing = typing;
     ShowOpenTexts();
 
     Project.btSaveProject->setEnabled(states.SaveProject);

@@ -64,6 +64,7 @@ private:
     TSubtitleOptionsPage* SubtitleOptions = nullptr;
     bool Filling = false;
     bool ShowTimes = false;
+    bool Typing = false;   // the subtitle text fields are open for typing
 };
 
 } // namespace fw

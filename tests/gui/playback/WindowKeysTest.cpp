@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
+#include "gui/SubtitlePage.h"
 #include "gui/TransportMenus.h"
 #include "gui/TransportRow.h"
 #include "gui/FrameOrTimeForm.h"
@@ -131,4 +133,40 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
         menus->GoTo(false);
         EXPECT_EQ(s.CurrentFrame(), t.Expected);
     }
+}
+
+TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    w.PageControl->setCurrentWidget(w.SubtitleTab);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.TrackBar, k, mods);
+    };
+
+    // F2 and F3 mark the subtitle; the typing goes straight into its first text, Ctrl+Enter saves.
+    ASSERT_TRUE(s.SetTimelinePosition(5).Ok);
+    w.TrackBar->setFocus();
+    key(Qt::Key_F2);
+    ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
+    key(Qt::Key_F3);
+    ASSERT_EQ(QApplication::focusWidget(), w.SubtitleTab->SubtitleText1);
+    QTest::keyClicks(QApplication::focusWidget(), "Hi there");
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(s.SubtitleCount(), 1);
+    EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage1, "Hi there");
+    EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
+
+    // Escape drops a subtitle being made.
+    ASSERT_TRUE(s.SetTimelinePosition(20).Ok);
+    w.TrackBar->setFocus();
+    key(Qt::Key_F2);
+    ASSERT_NE(s.SubTitleTable().OpenState(), TOpenRowState::None);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
+    EXPECT_EQ(s.SubtitleCount(), 1);
 }
