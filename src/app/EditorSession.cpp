@@ -226,7 +226,8 @@ void TEditorSession::RefreshCommandStates()
             const TCommandStates still = s;
             s = TCommandStates{};
             s.OpenFiles = s.Demultiplex = s.ChangeEditMode = false;
-            s.ShowGopLength = still.ShowGopLength;
+            // The remaining-time bar takes the GOP length panel's place while playing forward.
+            s.ShowGopLength = still.ShowGopLength && Mode == TPlayMode::Reverse;
             s.ChaptersPage = still.ChaptersPage;
             s.SubtitlesPage = still.SubtitlesPage;
             s.EditsPage = still.EditsPage;

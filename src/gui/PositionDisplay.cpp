@@ -86,6 +86,16 @@ void TPositionDisplay::TableChanged(const TTableChange&)
     Refresh();
 }
 
+void TPositionDisplay::PlaybackChanged(TPlayMode mode)
+{
+    // Playing and fast play show the time still to go over the scrub bar; the GOP length panel
+    // is hidden meanwhile by the session's states.
+    const bool shown = mode == TPlayMode::Normal || mode == TPlayMode::Fast;
+    Window.FrameProgress->setVisible(shown);
+    if (shown)
+        Window.FrameProgress->raise();
+}
+
 void TPositionDisplay::FilesClosed()
 {
     Window.TrackBar->setToolTip(QString());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
+#include "gui/ProjectPage.h"
 #include "gui/SubtitlePage.h"
 #include "gui/TransportMenus.h"
 #include "gui/TransportRow.h"
@@ -64,9 +66,14 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
     EXPECT_TRUE(w.MainButtonPanel->btStop->isEnabled());
     EXPECT_FALSE(w.MainButtonPanel->btNextFrame->isEnabled());
+    // The time still to go is shown over the scrub bar in the GOP length panel's stead.
+    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_FALSE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
     QTest::qWait(400);
     QTest::keyClick(w.TrackBar, Qt::Key_F8);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_TRUE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
     EXPECT_GT(s.CurrentFrame(), 3);
     EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
     EXPECT_EQ(w.TrackBar->value(), s.CurrentFrame());
