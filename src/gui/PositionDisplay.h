@@ -23,6 +23,8 @@ public:
     static QString GopLengthColour(int length, int minimum, int maximum);
     // The scrub bar's hint: "Remaining:", a space and the time code of the frames left.
     QString RemainingHint(int64_t frame) const;
+    // The remaining-time bar's caption: the time code of the frames left after frame.
+    QString RemainingTime(int64_t frame) const;
 
 private:
     void Refresh();

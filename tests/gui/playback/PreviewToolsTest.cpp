@@ -130,6 +130,7 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     EXPECT_FALSE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
     // 49 frames in all: 24 frames still to go from frame 25.
     EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
+    EXPECT_EQ(w.FrameProgress->format(), "0:00:00:24");
 }
 
 TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
