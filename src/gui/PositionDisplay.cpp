@@ -19,7 +19,7 @@ TPositionDisplay::TPositionDisplay(TMainWindow& window) : QObject(&window), Wind
     Window.FrameProgress->setTextVisible(true);
     Window.FrameProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Not every style honours the alignment; the style sheet does.
-    Window.FrameProgress->setStyleSheet(QStringLiteral("QProgressBar { text-align: right; padding-right: 4px; }"));
+    Window.FrameProgress->setStyleSheet(QStringLiteral("QProgressBar { text-align: right; }"));
     Window.Session->Subscribe(this);
 }
 
