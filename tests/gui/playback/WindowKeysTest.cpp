@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -25,6 +26,7 @@
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
 #include "gui/ProjectPage.h"
+#include "gui/StatusPanels.h"
 #include "gui/SubtitlePage.h"
 #include "gui/TransportMenus.h"
 #include "gui/TransportRow.h"
@@ -176,4 +178,25 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_Escape);
     EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
     EXPECT_EQ(s.SubtitleCount(), 1);
+}
+
+TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    ASSERT_TRUE(s.AudioOpen());
+    ASSERT_TRUE(s.SetTimelinePosition(1).Ok);
+    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    ASSERT_TRUE(s.FastPlay(2).Ok);
+    QElapsedTimer t;
+    t.start();
+    while (s.CurrentFrame() < 12 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_GE(s.CurrentFrame(), 12);
+    EXPECT_TRUE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    ASSERT_TRUE(s.Stop().Ok);
+    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
 }
