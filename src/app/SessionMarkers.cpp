@@ -331,32 +331,27 @@ void TEditorSession::FollowMarkers(int64_t frame)
     const auto row = Markers.RowAt(frame);
     if (!row)
         return;
-    const auto follow = [this](TSessionTable table, int before, int after) {
+    const auto told = [this](TSessionTable table, int before, int after) {
         if (after != before)
             NotifyTables(table, after - 1, after - 1);
+    };
+    const auto follow = [&](auto& table, const auto& rows, TSessionTable kind) {
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const auto& r) { return r.FrameStart == row->FrameStart; });
+        if (at == rows.end())
+            return;
+        const int before = table.RecNo();
+        table.SetRecNo(static_cast<int>(at - rows.begin()) + 1);
+        told(kind, before, table.RecNo());
     };
     if (row->Flag == MarkerChapter) {
         const int before = ChapterList->RecNo();
         ChapterList->FollowFrame(frame);
-        follow(TSessionTable::Chapters, before, ChapterList->RecNo());
+        told(TSessionTable::Chapters, before, ChapterList->RecNo());
     } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
-        const auto& rows = SubtitleList->Rows();
-        const auto at = std::find_if(rows.begin(), rows.end(),
-                                     [&](const TSubTitleRow& r) { return r.FrameStart == row->FrameStart; });
-        if (at != rows.end()) {
-            const int before = SubtitleList->RecNo();
-            SubtitleList->SetRecNo(static_cast<int>(at - rows.begin()) + 1);
-            follow(TSessionTable::Subtitles, before, SubtitleList->RecNo());
-        }
+        follow(*SubtitleList, SubtitleList->Rows(), TSessionTable::Subtitles);
     } else if (row->Flag == MarkerCut) {
-        const auto& rows = Cuts->Rows();
-        const auto at = std::find_if(rows.begin(), rows.end(),
-                                     [&](const TCutRow& r) { return r.FrameStart == row->FrameStart; });
-        if (at != rows.end()) {
-            const int before = Cuts->RecNo();
-            Cuts->SetRecNo(static_cast<int>(at - rows.begin()) + 1);
-            follow(TSessionTable::Cuts, before, Cuts->RecNo());
-        }
+        follow(*Cuts, Cuts->Rows(), TSessionTable::Cuts);
     }
 }
 

@@ -149,6 +149,18 @@ bool TabEnabled(TMainWindow& w, QWidget* page)
     return w.PageControl->isTabEnabled(w.PageControl->indexOf(page));
 }
 
+// Activates the window and opens a copy of the clip, named name, through the Open button.
+void OpenClipByButton(TWindowFixture& f, const std::string& name)
+{
+    ASSERT_TRUE(f.Activate());
+    const std::string video = f.Dir.Path(name);
+    fs::copy_file(Clip(), video);
+    f.Prompt.Files = {video};
+    QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+    f.Window->ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+}
+
 } // namespace
 
 TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
@@ -458,14 +470,8 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
 TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 {
     TWindowFixture f;
-    ASSERT_TRUE(f.Activate());
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "pages.m2v"));
     TMainWindow& w = *f.Window;
-    const std::string video = f.Dir.Path("pages.m2v");
-    fs::copy_file(Clip(), video);
-    f.Prompt.Files = {video};
-    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.ProjectTab->btOpenAudioVideo->click();
-    ASSERT_TRUE(opened.wait(60000));
     TChapterPage& chapters = *w.ChapterTab;
     TSubtitlePage& subtitles = *w.SubtitleTab;
     ASSERT_EQ(chapters.ChapterGrid->rowCount(), 1);
@@ -524,14 +530,8 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
 {
     TWindowFixture f;
-    ASSERT_TRUE(f.Activate());
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "follow.m2v"));
     TMainWindow& w = *f.Window;
-    const std::string video = f.Dir.Path("follow.m2v");
-    fs::copy_file(Clip(), video);
-    f.Prompt.Files = {video};
-    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.ProjectTab->btOpenAudioVideo->click();
-    ASSERT_TRUE(opened.wait(60000));
     TChapterPage& chapters = *w.ChapterTab;
     TSubtitlePage& subtitles = *w.SubtitleTab;
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
