@@ -19,6 +19,7 @@
 #include "gui/GuiText.h"
 #include "gui/HoverThumbnail.h"
 #include "gui/OptionsPage.h"
+#include "gui/StatusPanels.h"
 #include "gui/TransportRow.h"
 
 using namespace fw;
@@ -131,6 +132,7 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     // 49 frames in all: 24 frames still to go from frame 25.
     EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
     EXPECT_EQ(w.FrameProgress->format(), "0:00:00:24");
+    EXPECT_EQ(w.MainStatusPanel->FrameCountPanel->text(), "     25");
 }
 
 TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
