@@ -68,6 +68,10 @@ void TPositionDisplay::Refresh()
         t.FrameDefinitionFlag->hide();
         t.MainRecNo->hide();
     }
+    // The pending start and end marks (of a cut or a subtitle) light their flags beside it.
+    const TPendingMarkControls& marks = s.FrameControl().PendingControls;
+    t.StartFrameFlag->setEnabled(marks.StartFrameFlagVisible);
+    t.EndFrameFlag->setEnabled(marks.EndFrameFlagVisible);
 }
 
 void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
@@ -89,6 +93,11 @@ void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
 }
 
 void TPositionDisplay::TableChanged(const TTableChange&)
+{
+    Refresh();
+}
+
+void TPositionDisplay::CommandStatesChanged(const TCommandStates&)
 {
     Refresh();
 }

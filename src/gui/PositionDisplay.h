@@ -1,6 +1,6 @@
 #pragma once
 // The displays that follow the shown frame beyond the status panels: the marker indicator with its
-// record number, the scrub bar's remaining-time hint, the colour of the GOP length panel, and the
+// record number, the flags of the pending start and end marks, the scrub bar's remaining-time hint, the colour of the GOP length panel, and the
 // remaining-time bar over the scrub bar while playing.
 
 #include <QObject>
@@ -31,6 +31,7 @@ private:
     void FrameShown(int64_t frame, int64_t timelinePosition) override;
     void TableChanged(const TTableChange& change) override;
     void FilesClosed() override;
+    void CommandStatesChanged(const TCommandStates& states) override;
     void PlaybackChanged(TPlayMode mode) override;
 
     TMainWindow& Window;

@@ -133,6 +133,14 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
     EXPECT_EQ(w.FrameProgress->format(), "0:00:00:24");
     EXPECT_EQ(w.MainStatusPanel->FrameCountPanel->text(), "     25");
+
+    // A pending start lights its flag until the subtitle is dropped.
+    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+    EXPECT_TRUE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    EXPECT_FALSE(w.MainButtonPanel->EndFrameFlag->isEnabled());
+    ASSERT_TRUE(s.CancelSubtitle().Ok);
+    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
 }
 
 TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
