@@ -6,9 +6,11 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -23,6 +25,7 @@
 #include "gui/ProjectPage.h"
 #include "gui/SubtitleOptionsPage.h"
 #include "gui/SubtitlePage.h"
+#include "pictures/Bitmap24.h"
 
 namespace fw {
 
@@ -117,6 +120,7 @@ void TMarkerPages::ConnectChapters()
         if (!Filling && row >= 0)
             Session.SelectChapter(row + 1);
         RefreshButtons();
+        ShowChapterImage();
     });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
@@ -283,6 +287,23 @@ void TMarkerPages::FillChapters()
     Filling = false;
     Chapters.ChapterTableStatusLabel->setText(t.IsEmpty() ? QString()
                                                           : QString("%1 / %2").arg(t.RecNo()).arg(t.RowCount()));
+    ShowChapterImage();
+}
+
+void TMarkerPages::ShowChapterImage()
+{
+    const TChapterTable& t = Session.ChapterTable();
+    QLabel* view = Chapters.ChapterImage;
+    const int rec = t.RecNo();
+    const TChapterPicture picture = rec > 0 ? t.Rows()[static_cast<size_t>(rec - 1)].Bitmap : nullptr;
+    if (!picture || picture->Width <= 0 || picture->Height <= 0) {
+        view->clear();
+        return;
+    }
+    // The picture is kept as decoded: blue, green, red, top row first.
+    const QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
+                       QImage::Format_BGR888);
+    view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TMarkerPages::FillSubtitles()

@@ -46,6 +46,7 @@ private:
     void Refresh();
     void RefreshButtons();
     void FillChapters();
+    void ShowChapterImage();
     void FillSubtitles();
     void ShowOpenTexts();
     void ShowOverlay();

@@ -566,6 +566,7 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         EXPECT_EQ(subtitles.btSubtitleStart->isEnabled(), s.Start) << s.Frame;
         EXPECT_EQ(chapters.btGoToChapterPosition->isEnabled(), s.GoToChapter) << s.Frame;
         EXPECT_EQ(chapters.btChapterDelete->isEnabled(), s.DeleteChapter) << s.Frame;
+        EXPECT_FALSE(chapters.ChapterImage->pixmap().isNull()) << "the current chapter's picture: " << s.Frame;
     }
 
     // While playing, the pages' buttons are off; Stop gives them back.
