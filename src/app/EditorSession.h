@@ -319,6 +319,8 @@ public:
     TCommandResult ImportChapterList(const std::string& fileName);
     // The list and, when the options ask for them, the chapter pictures beside it.
     TCommandResult SaveChapterList(const std::string& fileName);
+    // What the last SaveChapterList wrote (pictures, shift).
+    const TChapterListSaved& LastChapterList() const { return ChapterListSaved; }
     TCommandResult SaveChapterPicture(const std::string& fileName);
 
     // --- Subtitles (SessionMarkers.cpp) --------------------------------------------------------
@@ -337,9 +339,11 @@ public:
     TCommandResult EditSubtitle();        // the selected one
     TCommandResult DeleteSubtitle();      // the selected one
     TCommandResult SelectSubtitle(int recNo);
-    // Replaces the subtitles by an SRT file (and its second-language partner beside it), asking
-    // first when subtitles exist.
-    TCommandResult OpenSubtitleFile(const std::string& fileName);
+    // Replaces the subtitles by an SRT file (and its second-language partner: companion, else the
+    // paired file beside it), asking first when subtitles exist.
+    TCommandResult OpenSubtitleFile(const std::string& fileName, const std::string& companion = {});
+    // What the last OpenSubtitleFile read (companion used, entries left out).
+    const TSubtitleImport& LastSubtitleImport() const { return SubtitleImport; }
     TCommandResult SaveSubtitleFile(int language, const std::string& fileName);
 
     // --- Project files (SessionMarkers.cpp) ----------------------------------------------------
@@ -505,6 +509,8 @@ private:
     std::unique_ptr<TChapterTable> ChapterList;
     std::unique_ptr<TSubTitleTable> SubtitleList;
     TMarkerOptions Options;
+    TChapterListSaved ChapterListSaved;
+    TSubtitleImport SubtitleImport;
     std::unique_ptr<TMarkerPrompt> MarkerPrompt;
     std::unique_ptr<TProjectHostPort> ProjectHost;
     std::unique_ptr<TProject> Project;

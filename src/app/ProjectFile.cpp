@@ -258,18 +258,6 @@ TProject::TProject(TUserPrompt& prompt, TProjectHost& host, TFrameControl& marke
 {
 }
 
-void TProject::Changed()
-{
-    ProjectSaved = false;
-    SaveProjectEnabled = true;
-}
-
-bool TProject::NeedsSaving() const
-{
-    return !ProjectSaved || Markers.Modified == 1 || Chapters.Modified == 1 || Subtitles.SaveState == 1 ||
-           Cuts.Modified == 1;
-}
-
 bool TProject::Fail(const std::string& message)
 {
     LastError = message;
@@ -291,7 +279,6 @@ bool TProject::NewProject()
     Subtitles.Clear();
     Chapters.Clear();
     ProjectSaved = true;
-    SaveProjectEnabled = false;
     return true;
 }
 
@@ -312,21 +299,6 @@ TProjectLines TProject::CurrentLines() const
     return p;
 }
 
-bool TProject::SaveProject()
-{
-    if (!Host.VideoOpen())
-        return false;
-    TUserPrompt::TFileChoice choice;
-    choice.Title = "Save Project As";
-    choice.Filter = "Project Files|*.pjz";
-    choice.DefaultExt = ".pjz";
-    choice.FileName = ProjectFileName(Host.VideoName());
-    const std::string name = Prompt.SaveFile(choice);
-    if (name.empty())
-        return false;
-    return SaveProjectFile(name);
-}
-
 bool TProject::SaveProjectFile(const std::string& fileName)
 {
     LastError.clear();
@@ -342,7 +314,6 @@ bool TProject::SaveProjectFile(const std::string& fileName)
     }
     PlaceCursorAtOrBefore(p.CurrentFrame);
     ProjectSaved = true;
-    SaveProjectEnabled = false;
     return true;
 }
 
@@ -354,33 +325,6 @@ void TProject::PlaceCursorAtOrBefore(int64_t frame)
         if (frames[k] <= frame)
             recNo = static_cast<int>(k + 1);
     Chapters.SetRecNo(recNo);
-}
-
-bool TProject::OpenProject()
-{
-    if (Host.VideoOpen() && !ProjectSaved && !Prompt.Confirm(Msg("ProjErr1")))
-        return false;
-    TUserPrompt::TFileChoice choice;
-    choice.Title = "Open Existing Project";
-    choice.Filter = "Project Files|*.pjz";
-    const std::vector<std::string> names = Prompt.OpenFiles(choice);
-    if (names.empty() || !IsFile(names.front()))
-        return false;
-    return OpenProjectFile(names.front());
-}
-
-bool TProject::OpenProjectFile(const std::string& fileName)
-{
-    TProjectLines p;
-    std::vector<TSubTitleRow> subtitles;
-    if (!ReadProjectFile(fileName, p, subtitles))
-        return false;
-    // A No to one of New Project's questions keeps the tables; opening the files empties them anyway.
-    NewProject();
-    if (!Host.OpenFiles(p.VideoName, p.AudioName))
-        return Fail(Msg("PRG8", MsgPlace::Open));
-    ApplyProject(p, subtitles);
-    return true;
 }
 
 bool TProject::ReadProjectFile(const std::string& fileName, TProjectLines& p, std::vector<TSubTitleRow>& subtitles)
@@ -445,7 +389,6 @@ void TProject::ApplyProject(const TProjectLines& p, const std::vector<TSubTitleR
     Chapters.Modified = 0;
     Markers.Modified = 0;
     ProjectSaved = true;
-    SaveProjectEnabled = false;
 }
 
 } // namespace fw

@@ -4,8 +4,9 @@
 // into a side file (".bst") named after the video. Both are written whole under a temporary name
 // and renamed, so a failed save leaves the last good files as they were.
 //
-// TProject holds no globals: it is given the prompt, the four tables and a host that opens and
-// closes the files (index, display, audio) and moves the timeline.
+// TProject holds no globals: it is given the prompt, the four tables and a host that closes the
+// files (index, display, audio) and moves the timeline. The editor session opens a project's
+// files itself and then hands the project back to ApplyProject.
 
 #include <cstdint>
 #include <string>
@@ -57,10 +58,6 @@ public:
     virtual void GoToFrame(int64_t frame) = 0;
     // Closes the display and audio, forgets the files and empties the frame index.
     virtual void CloseFiles() = 0;
-    // Opens the video (and the audio unless empty) as the Open button does: the tables are
-    // emptied, the index is read or built, the automatic chapters are made. False when nothing
-    // could be opened.
-    virtual bool OpenFiles(const std::string& videoName, const std::string& audioName) = 0;
 };
 
 class TProject {
@@ -68,35 +65,25 @@ public:
     TProject(TUserPrompt& prompt, TProjectHost& host, TFrameControl& markers, TChapterTable& chapters,
              TSubTitleTable& subtitles, TCutList& cuts);
 
-    // True after New Project, after opening or saving a project and after a video is opened;
-    // Changed() clears it.
+    // Whether the project is saved, as the owner keeps it; New Project asks about unsaved work
+    // when it is false. True again after New Project, ApplyProject and SaveProjectFile.
     bool ProjectSaved = true;
-    bool SaveProjectEnabled = false;
-    void Changed();
-    // Save Project is offered on the Project page: unsaved, or a table holds unsaved work.
-    bool NeedsSaving() const;
 
     // New Project with its questions; false when the user said No.
     bool NewProject();
-    // Open Existing Project: the question about unsaved work, the file dialog, then OpenProjectFile.
-    bool OpenProject();
-    // Opens the project file. False, with a message shown, when it could not be opened.
-    bool OpenProjectFile(const std::string& fileName);
-    // The two halves of OpenProjectFile for an editor that opens files in the background: the
+    // Opening a project in two halves, for an editor that opens files in the background: the
     // project file and its side file read and checked (false, with the message shown, when the
     // project cannot be opened; a missing or damaged side file only empties subtitles), and, once
-    // the files are open, the subtitles, chapters, cut sequences and position put back.
+    // the owner has opened the files, the subtitles, chapters, cut sequences and position put back.
     bool ReadProjectFile(const std::string& fileName, TProjectLines& project, std::vector<TSubTitleRow>& subtitles);
     void ApplyProject(const TProjectLines& project, const std::vector<TSubTitleRow>& subtitles);
-    // Save Project: the file dialog (proposing the video's name), then SaveProjectFile.
-    bool SaveProject();
     // Writes the project (and the side file when there are subtitles). False, with a message
     // shown and the previous files untouched, when writing failed.
     bool SaveProjectFile(const std::string& fileName);
 
     // The lines the project would be saved with now (the side file named when there are subtitles).
     TProjectLines CurrentLines() const;
-    // Why the last open or save failed; empty after success.
+    // Why the last read or save failed; empty after success.
     std::string LastError;
 
 private:

@@ -84,7 +84,7 @@ private:
 };
 
 // What a project needs of the session. The files are opened by OpenProject in the background and
-// the project put back afterwards, so the host's own opening is not offered.
+// the project put back afterwards.
 class TEditorSession::TProjectHostPort : public TProjectHost {
 public:
     explicit TProjectHostPort(TEditorSession& session) : Session(session) {}
@@ -95,7 +95,6 @@ public:
     int64_t LastFrame() const override { return Session.TimelineEnd; }
     void GoToFrame(int64_t frame) override { Session.MoveTimeline(frame); }
     void CloseFiles() override { Session.NewProject(); }
-    bool OpenFiles(const std::string&, const std::string&) override { return false; }
 
 private:
     TEditorSession& Session;

@@ -49,8 +49,7 @@ void TEditorSession::WireMarkerTables()
         if (!picture)
             throw TFileError(name, "no picture was captured for this chapter");
         const int aspect = Sequence.AspectRatio;
-        const TBitmap24 shown =
-            CropCaptureColumns(PresentedVideoArea(*Window, *picture), CaptureModeForAspect(aspect));
+        const TBitmap24 shown = CaptureVideoArea(*Window, *picture, CaptureModeForAspect(aspect));
         SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, Options.ChapterImageSize,
                          FilterLanczos3);
     };
@@ -279,7 +278,8 @@ TCommandResult TEditorSession::SaveChapterList(const std::string& fileName)
         if (ChapterList->RowCount() < 2)
             return false;
         // The shift of the frame numbers is told through the prompt, and so in the result.
-        ChapterList->SaveChapterList(fileName, Video);
+        ChapterListSaved = {};
+        ChapterListSaved = ChapterList->SaveChapterList(fileName, Video);
         return true;
     });
 }
@@ -426,8 +426,9 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
     return TCommandResult::Done();
 }
 
-TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName)
+TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, const std::string& companion)
 {
+    SubtitleImport = {};
     return OnMarkerFile([&] {
         if (!States.SubtitlesPage || SubtitleList->OpenState() != TOpenRowState::None)
             return false;
@@ -444,10 +445,10 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName)
                 return true;
             name = names.front();
         }
-        const TSubtitleImport read = SubtitleList->ImportSubtitleFile(name);
-        if (!read.Ok)
-            LogPort->ReportError(read.Error);
-        return read.Ok;
+        SubtitleImport = SubtitleList->ImportSubtitleFile(name, companion);
+        if (!SubtitleImport.Ok)
+            LogPort->ReportError(SubtitleImport.Error);
+        return SubtitleImport.Ok;
     });
 }
 

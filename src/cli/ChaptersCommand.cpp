@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/MarkerVideo.h"
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/MarkerOutput.h"
+#include "cli/VideoInput.h"
 #include "pictures/ImageResize.h"
 
 namespace fw::cli {
@@ -27,21 +27,24 @@ bool ParseCount(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
 }
 
 // Why a chapter cannot be added by hand at frame.
-std::string RefusalReason(const TMarkerVideo& v, int64_t frame)
+std::string RefusalReason(const TEditorSession& s, int64_t frame)
 {
-    const TFrameIndexRow* row = v.Index.Find(frame);
+    const TFrameIndexRow* row = s.FrameIndexTable().Find(frame);
+    const TChapterTable& chapters = s.ChapterTable();
     if (!row)
         return "not a frame of the video";
-    if (frame >= v.Chapters.LastFrame)
+    if (frame >= s.LastFrame())
         return "the last frame";
     if (row->FrameType != 1)
         return "not an I-frame";
     if (!row->VOBUStart)
         return "the I-frame does not begin a VOBU";
-    if (v.Chapters.RowOfFrame(frame))
+    if (chapters.RowOfFrame(frame))
         return "a chapter point already";
-    if (v.Chapters.RowCount() >= TChapterTable::MaxChapters)
+    if (chapters.RowCount() >= TChapterTable::MaxChapters)
         return "100 chapters exist";
+    if (chapters.AudioLastFrame >= 0 && frame > chapters.AudioLastFrame)
+        return "after the end of the audio";
     return "taken by another marker";
 }
 
@@ -90,38 +93,45 @@ int RunChapters(const std::vector<std::string>& args)
     if (!list.empty() && CheckNewOutputs({list}, overwrite))
         return 1;
 
-    TMarkerVideo v;
-    if (v.Open(name, pictures, a.Has("--last-iframe"), sizeOption, FilterByName("Lanczos3")) != 0)
-        return Fail(v.Error);
+    TEditorSession session(CommandServices());
+    TMarkerOptions options = session.MarkerOptions();
+    options.Chapters.ChapterPointOnLastIFrame = a.Has("--last-iframe");
+    options.Chapters.SaveChapterImages = pictures;
+    options.ChapterImageSize = sizeOption;
+    session.SetMarkerOptions(options);
+    if (int rc = pictures ? OpenDisplayedInSession(session, name) : OpenInSession(session, name))
+        return rc;
+    const TChapterTable& chapters = session.ChapterTable();
     std::vector<std::string> refused;
     if (autoCount >= 0) {
-        if (!v.Chapters.AutoChaptersAvailable())
+        if (!chapters.AutoChaptersAvailable())
             refused.push_back("--auto: automatic chapters are only placed over the automatic first chapter");
-        else if (autoCount > v.Chapters.AutoChapterLimit())
-            refused.push_back("--auto: at most " + std::to_string(v.Chapters.AutoChapterLimit()) + " here");
+        else if (autoCount > chapters.AutoChapterLimit())
+            refused.push_back("--auto: at most " + std::to_string(chapters.AutoChapterLimit()) + " here");
         else
-            v.Chapters.AddAutoChapters(static_cast<int>(autoCount));
+            session.AddAutoChapters(static_cast<int>(autoCount));
     }
-    if (a.Has("--import"))
-        v.Chapters.ImportChapterList(a.Value("--import"));
+    if (a.Has("--import")) {
+        const TCommandResult r = session.ImportChapterList(a.Value("--import"));
+        if (!r.Ok)
+            return Fail(r.Message.empty() ? "No chapters imported from " + a.Value("--import") : r.Message);
+    }
     for (int64_t f : at) {
-        v.Position = f;
-        if (v.Chapters.Display.GoToFrame)
-            v.Chapters.Display.GoToFrame(f);
-        if (!v.Chapters.AddChapter())
-            refused.push_back("--at " + std::to_string(f) + ": " + RefusalReason(v, f));
+        // The timeline stops at the last frame; a frame beyond it is not moved to.
+        const bool added = f < session.FrameCount() && session.SetTimelinePosition(f).Ok && session.AddChapter().Ok;
+        if (!added)
+            refused.push_back("--at " + std::to_string(f) + ": " + RefusalReason(session, f));
     }
 
     TChapterListSaved saved;
     if (!list.empty()) {
-        if (v.Chapters.RowCount() < 2)
+        if (chapters.RowCount() < 2)
             return Fail("No chapter list written: there is no chapter after the first");
-        v.Chapters.Options.SaveChapterImages = pictures;
         if (pictures) {
             std::vector<std::string> names;
             const std::string base =
                 (std::filesystem::path(list).parent_path() / std::filesystem::path(name).stem()).string();
-            for (int k = 1; k <= v.Chapters.RowCount(); ++k) {
+            for (int k = 1; k <= chapters.RowCount(); ++k) {
                 char number[16];
                 std::snprintf(number, sizeof number, "_%2.2d.jpg", k);
                 names.push_back(base + number);
@@ -129,18 +139,21 @@ int RunChapters(const std::vector<std::string>& args)
             if (CheckNewOutputs(names, overwrite))
                 return 1;
         }
-        saved = v.Chapters.SaveChapterList(list, name);
+        const TCommandResult r = session.SaveChapterList(list);
+        if (!r.Ok)
+            return Fail(r.Message.empty() ? "No chapter list written to " + list : r.Message);
+        saved = session.LastChapterList();
     }
-    const std::vector<int64_t> frames = v.Chapters.Frames();
+    const std::vector<int64_t> frames = chapters.Frames();
     std::string dvdauthor;
     for (size_t k = 0; k < frames.size(); ++k)
-        dvdauthor += (k ? "," : "") + DvdauthorTime(frames[k] - frames.front(), v.Rates.FrameRate);
+        dvdauthor += (k ? "," : "") + DvdauthorTime(frames[k] - frames.front(), session.Rates().FrameRate);
 
     if (a.Has("--json")) {
         TJsonWriter j;
-        j.BeginObject().Value("file", name).Value("frameRate", v.Rates.FrameRate).BeginArray("chapters");
-        for (size_t k = 0; k < v.Chapters.Rows().size(); ++k) {
-            const TChapterRow& r = v.Chapters.Rows()[k];
+        j.BeginObject().Value("file", name).Value("frameRate", session.Rates().FrameRate).BeginArray("chapters");
+        for (size_t k = 0; k < chapters.Rows().size(); ++k) {
+            const TChapterRow& r = chapters.Rows()[k];
             j.BeginObject()
                 .Value("number", static_cast<int64_t>(k + 1))
                 .Value("frame", static_cast<int64_t>(r.Frame))
@@ -162,8 +175,8 @@ int RunChapters(const std::vector<std::string>& args)
         j.EndObject();
         std::cout << j.Text() << '\n';
     } else {
-        for (size_t k = 0; k < v.Chapters.Rows().size(); ++k) {
-            const TChapterRow& r = v.Chapters.Rows()[k];
+        for (size_t k = 0; k < chapters.Rows().size(); ++k) {
+            const TChapterRow& r = chapters.Rows()[k];
             std::cout << k + 1 << ' ' << r.Frame << ' ' << r.TimeCode << '\n';
         }
         for (const auto& r : refused)

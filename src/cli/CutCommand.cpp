@@ -123,7 +123,7 @@ int RunCutCommand(const std::vector<std::string>& args)
     // mark, the end mark and the save of the sequence, and the edited files are saved.
     TCliPrompt prompt;
     prompt.Output = output;
-    TSessionServices services;
+    TSessionServices services = CommandServices();
     services.Prompt = &prompt;
     TEditorSession session(services);
     if (int rc = OpenInSession(session, videoName, audioName))

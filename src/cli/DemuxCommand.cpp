@@ -1,12 +1,15 @@
-// demux: program streams into video and audio elementary files through the DeMux library.
+// demux: program streams into video and audio elementary files, through the editor session's
+// Demultiplex command.
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
+#include "app/EditorSession.h"
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
+#include "cli/VideoInput.h"
 #include "demux/DeMux.h"
 #include "edit/DemuxRun.h"
 
@@ -14,22 +17,18 @@ namespace fw::cli {
 namespace {
 
 // A progress line per megabyte block on a terminal, rewritten in place.
-class TTerminalProgress : public TDemuxObserver {
+class TTerminalProgress : public TSessionObserver {
 public:
-    void FileStarted(int, const std::string& caption, int64_t megabytes) override
+    void OperationProgressed(const TOperationProgress& p) override
     {
-        Caption = caption;
-        Megabytes = megabytes;
+        if (p.Kind != TLongOperationKind::Demultiplexing || p.Total <= 0)
+            return;
+        std::fprintf(stderr, "\r%s %lld / %lld MB\033[K", p.Caption.c_str(), static_cast<long long>(p.Position),
+                     static_cast<long long>(p.Total));
+        std::fflush(stderr);
+        Shown = true;
     }
-    void BlockProgress(int32_t kind, int32_t blocks) override
-    {
-        if (kind == DEMUX_PROGRESS_BLOCK) {
-            std::fprintf(stderr, "\r%s %d / %lld MB", Caption.c_str(), blocks, static_cast<long long>(Megabytes));
-            std::fflush(stderr);
-            Shown = true;
-        }
-    }
-    void FileFinished(int, const TDemuxFile&) override
+    void OperationFinished(const TOperationOutcome&) override
     {
         if (Shown)
             std::fprintf(stderr, "\r\033[K");
@@ -37,8 +36,6 @@ public:
     }
 
 private:
-    std::string Caption;
-    int64_t Megabytes = 0;
     bool Shown = false;
 };
 
@@ -94,9 +91,15 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     }
 
     const bool json = a.Has("--json");
+    // The editor's Demultiplex command; without an owner thread it has run when it returns.
+    TEditorSession session(CommandServices());
     TTerminalProgress terminal;
     const bool showProgress = !json && isatty(STDERR_FILENO);
-    const TDemuxRunResult run = RunDemux(request, nullptr, showProgress ? &terminal : nullptr);
+    if (showProgress)
+        session.Subscribe(&terminal);
+    session.Demultiplex(request);
+    session.Unsubscribe(&terminal);
+    const TDemuxRunResult& run = session.LastDemux();
 
     bool allVideo = true;
     for (const auto& f : run.Files)

@@ -71,7 +71,7 @@ int RunInfo(const std::vector<std::string>& args)
         return Fail("usage: framewright-cli info [--json] [--language FILE] VIDEO [AUDIO]");
     if (int rc = ChooseLanguage(a))
         return rc;
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     if (int rc = OpenForCli(a, session))
         return rc;
     const TProjectParameterRows labels = ProjectParameterLabels();
@@ -122,7 +122,7 @@ int RunSanity(const std::vector<std::string>& args)
         return Fail("usage: framewright-cli sanity [--json] [--language FILE] VIDEO");
     if (int rc = ChooseLanguage(a))
         return rc;
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     if (int rc = OpenForCli(a, session))
         return rc;
     const std::vector<TSanityFinding> list = session.CheckForCompliance();

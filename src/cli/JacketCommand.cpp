@@ -52,7 +52,7 @@ int RunJacket(const std::vector<std::string>& args)
     std::string video;
     int64_t frame = 0;
     if (SplitVideoFrame(source, video, frame)) {
-        TEditorSession session;
+        TEditorSession session(CommandServices());
         if (int rc = OpenDisplayedInSession(session, video))
             return rc;
         if (int rc = ShowFrameInSession(session, frame))

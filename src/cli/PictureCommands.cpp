@@ -46,7 +46,7 @@ int RunGrab(const std::vector<std::string>& args)
         return rc;
     if (int rc = CheckOutputs({{name, VideoIndexFileName(name)}, {out}}, a.Has("-y") || a.Has("--overwrite")))
         return rc;
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     if (int rc = OpenDisplayedInSession(session, name))
         return rc;
     if (int rc = ShowFrameInSession(session, frame))
@@ -86,7 +86,7 @@ int RunBlack(const std::vector<std::string>& args)
     int64_t from = 0;
     if (a.Has("--from") && !ParseFrame(a.Value("--from"), from))
         return Fail("Not a frame number: " + a.Value("--from"));
-    TEditorSession session;
+    TEditorSession session(CommandServices());
     if (int rc = OpenDisplayedInSession(session, name))
         return rc;
     if (int rc = ShowFrameInSession(session, from))

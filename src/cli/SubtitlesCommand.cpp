@@ -3,10 +3,10 @@
 
 #include <iostream>
 
-#include "app/MarkerVideo.h"
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/MarkerOutput.h"
+#include "cli/VideoInput.h"
 #include "core/MessageCatalogue.h"
 #include "markers/SrtFile.h"
 
@@ -27,33 +27,40 @@ int RunSubtitles(const std::vector<std::string>& args)
     const std::string base = a.Value("-o");
     const bool overwrite = a.Has("-y") || a.Has("--overwrite");
 
-    TMarkerVideo v;
-    if (v.Open(name, false) != 0)
-        return Fail(v.Error);
-    const TSubtitleImport r = v.Subtitles.ImportSubtitleFile(first, second);
-    if (!r.Ok)
-        return Fail(r.Error);
+    TEditorSession session(CommandServices());
+    if (int rc = OpenInSession(session, name))
+        return rc;
+    const TCommandResult opened = session.OpenSubtitleFile(first, second);
+    const TSubtitleImport& r = session.LastSubtitleImport();
+    if (!opened.Ok || !r.Ok)
+        return Fail(!r.Error.empty()            ? r.Error
+                    : !opened.Message.empty() ? opened.Message
+                                              : "No subtitles read from " + first);
+    const double frameRate = session.Rates().FrameRate;
 
     std::vector<std::string> written;
     if (!base.empty()) {
         std::vector<std::pair<int, std::string>> outputs;
         for (int language : {1, 2})
-            if (!SrtText(v.Subtitles.Rows(), language, v.Rates.FrameRate).empty())
+            if (!SrtText(session.SubTitleTable().Rows(), language, frameRate).empty())
                 outputs.emplace_back(language, base + (language == 1 ? "_SubLang_1.srt" : "_SubLang_2.srt"));
         std::vector<std::string> names;
         for (const auto& o : outputs)
             names.push_back(o.second);
         if (CheckNewOutputs(names, overwrite))
             return 1;
-        for (const auto& [language, file] : outputs)
-            if (v.Subtitles.SaveSubtitleFile(language, file))
-                written.push_back(file);
+        for (const auto& [language, file] : outputs) {
+            const TCommandResult saved = session.SaveSubtitleFile(language, file);
+            if (!saved.Ok)
+                return Fail(saved.Message.empty() ? "Not written: " + file : saved.Message);
+            written.push_back(file);
+        }
     }
 
-    const auto& rows = v.Subtitles.Rows();
+    const auto& rows = session.SubTitleTable().Rows();
     if (a.Has("--json")) {
         TJsonWriter j;
-        j.BeginObject().Value("file", name).Value("frameRate", v.Rates.FrameRate).Value("subtitleFile", first);
+        j.BeginObject().Value("file", name).Value("frameRate", frameRate).Value("subtitleFile", first);
         if (r.Companion.empty())
             j.Null("companion");
         else

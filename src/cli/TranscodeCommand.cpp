@@ -1,5 +1,6 @@
 // transcode: an MPEG-1 video converted to MPEG-2 through the encoder program, as the editor does
-// when such a video is opened, with the dialog's choices given as options.
+// when such a video is opened (through the editor session), with the dialog's choices given as
+// options.
 
 #include <filesystem>
 #include <iostream>
@@ -14,43 +15,48 @@
 namespace fw::cli {
 namespace {
 
-// The dialog answered by the command's options.
+// The dialog answered by the command's options. Without a window the encoder cannot ask, so
+// sources the dialog shows red are refused here.
 class TOptionsDialog : public TTranscoderDialog {
 public:
     explicit TOptionsDialog(const TTranscodeChoice& choice) : Choice(choice) {}
-    bool Execute(const TTranscoderForm&, TTranscodeChoice& choice) override
+    bool Execute(const TTranscoderForm& form, TTranscodeChoice& choice) override
     {
+        Asked = true;
+        if (!form.FrameRateAccepted) {
+            Refusal = "The frame rate " + form.FrameRateText + " of " + form.Mpeg1FileName +
+                      " cannot be converted automatically";
+            return false;
+        }
+        if (!form.AspectAccepted) {
+            Refusal = "The aspect ratio " + form.AspectText + " of " + form.Mpeg1FileName +
+                      " cannot be converted automatically";
+            return false;
+        }
         choice = Choice;
+        Job = MakeTranscodeJob(form, Choice);
         return true;
     }
+    bool Asked = false;
+    std::string Refusal;
+    TTranscodeJob Job;
 
 private:
     TTranscodeChoice Choice;
 };
 
-// The first headers without leaving an index file behind that was not there before.
-bool ReadSequence(const std::string& name, TSequenceHeader& seq, bool& isMpeg2)
-{
-    std::error_code ec;
-    const std::string index = VideoIndexFileName(name);
-    const bool hadIndex = std::filesystem::exists(index, ec);
-    TVideoStreamFlags flags;
-    TFrameHeader pic;
-    TGOPHeader gop;
-    bool ok = false;
+// What the conversion is doing, one line each time it says something new.
+class TProgressLines : public TSessionObserver {
+public:
+    void OperationProgressed(const TOperationProgress& progress) override
     {
-        TMpeg2Header header(&flags);
-        if (header.Open(name)) {
-            header.ReadFirstHeaders(seq, pic, gop);
-            header.Close();
-            ok = seq.FrameRateCode != 0;
-        }
+        if (progress.Kind == TLongOperationKind::Transcoding && !progress.Caption.empty() && progress.Caption != Last)
+            std::cout << (Last = progress.Caption) << std::endl;
     }
-    if (!hadIndex)
-        std::filesystem::remove(index, ec);
-    isMpeg2 = flags.IsMpeg2;
-    return ok;
-}
+
+private:
+    std::string Last;
+};
 
 int RunTranscode(const std::vector<std::string>& args)
 {
@@ -86,36 +92,42 @@ int RunTranscode(const std::vector<std::string>& args)
         return Fail("The bit rate must be 1400 to 9800 kbit/s in steps of 100");
     choice.SaveName = a.Value("-o");
 
-    TSequenceHeader seq;
-    bool isMpeg2 = false;
-    if (!ReadSequence(name, seq, isMpeg2))
-        return Fail(name + " has no usable sequence header");
-    if (isMpeg2)
-        return Fail(name + " is already MPEG-2 video; there is nothing to convert");
-    const TTranscoderForm form = FillTranscoderForm(name, seq);
-    // Without a window the encoder cannot ask; sources the dialog marks red are refused here.
-    if (!form.FrameRateAccepted)
-        return Fail("The frame rate " + form.FrameRateText + " of " + name + " cannot be converted automatically");
-    if (!form.AspectAccepted)
-        return Fail("The aspect ratio " + form.AspectText + " of " + name + " cannot be converted automatically");
-
-    TTranscodeEnvironment env;
-    env.EncoderMode = true;
-    env.EncoderPath = a.Value("--encoder", DefaultEncoderPath());
-    if (!EncoderPresent(env.EncoderPath))
-        return Fail("No encoder program " + env.EncoderPath);
     const bool json = a.Has("--json");
-    env.OnEncoderLine = [json](const std::string& line) {
-        if (!json)
-            std::cout << line << std::endl;
-    };
-    TOptionsDialog dialog(choice);
-    TProcessRunner runner;
-    std::string output;
-    if (!TranscodeToMpeg2(name, seq, env, dialog, runner, output, &error))
-        return Fail("Not converted: " + error);
-    const TTranscodeJob job = MakeTranscodeJob(form, choice);
+    const std::string encoder = a.Value("--encoder", DefaultEncoderPath());
     std::error_code ec;
+    const bool hadIndex = std::filesystem::exists(VideoIndexFileName(name), ec);
+
+    // The video is opened as the editor opens it: an MPEG-1 video goes through the dialog and the
+    // encoder, and its MPEG-2 result is opened in its place.
+    TOptionsDialog dialog(choice);
+    TSessionServices services;
+    services.Transcoder = &dialog;
+    TEditorSession session(services);
+    session.SetEncoderPath(encoder);
+    TProgressLines progress;
+    if (!json)
+        session.Subscribe(&progress);
+    const TCommandResult opened = session.OpenFiles(name);
+    session.Unsubscribe(&progress);
+    if (!dialog.Asked) {
+        // Not converted: an MPEG-2 video opened as it is, no encoder, or nothing could be read.
+        // An index made only for this look goes again.
+        const bool mpeg2 = session.FrameCount() > 0 && session.VideoFlags().IsMpeg2;
+        session.CloseFiles();
+        if (!hadIndex)
+            std::filesystem::remove(VideoIndexFileName(name), ec);
+        if (mpeg2)
+            return Fail(name + " is already MPEG-2 video; there is nothing to convert");
+        return Fail(opened.Message.empty() ? name + " has no usable sequence header" : opened.Message);
+    }
+    if (!dialog.Refusal.empty())
+        return Fail(dialog.Refusal);
+    if (!opened.Ok || !session.VideoOpen() || session.VideoName() == name) {
+        const std::string why = opened.Message.empty() ? "the encoder gave no MPEG-2 video" : opened.Message;
+        return Fail("Not converted: " + why);
+    }
+    const std::string output = session.VideoName();
+    const TTranscodeJob& job = dialog.Job;
     if (json) {
         TJsonWriter j;
         j.BeginObject()

@@ -93,6 +93,34 @@ int CheckOutputs(const TRunFiles& files, bool overwrite)
 
 namespace fw::cli {
 
+namespace {
+
+// The transcoder dialog of a command: declines, and remembers that an MPEG-1 video asked.
+class TNoConversion : public TTranscoderDialog {
+public:
+    bool Execute(const TTranscoderForm&, TTranscodeChoice&) override
+    {
+        Asked = true;
+        return false;
+    }
+    bool Asked = false;
+};
+
+TNoConversion& NoConversion()
+{
+    static TNoConversion dialog;
+    return dialog;
+}
+
+} // namespace
+
+TSessionServices CommandServices()
+{
+    TSessionServices services;
+    services.Transcoder = &NoConversion();
+    return services;
+}
+
 int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio)
 {
     if (int rc = CheckVideoInput(video))
@@ -101,7 +129,11 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
         if (int rc = CheckInputFile(audio))
             return rc;
     }
+    NoConversion().Asked = false;
     const TCommandResult r = session.OpenFiles(video, audio);
+    if (NoConversion().Asked)
+        return Fail(video + " is MPEG-1 video: it is opened only as MPEG-2 "
+                            "(convert it with framewright-cli transcode)");
     const bool videoIn = session.FrameCount() > 0;
     if (r.Ok || (videoIn && audio.empty()))
         return 0;

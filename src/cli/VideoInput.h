@@ -36,6 +36,10 @@ inline const std::vector<std::string>& OverwriteFlags()
     return flags;
 }
 
+// What a command's session is made with: an MPEG-1 video is not converted on opening (the
+// transcode command converts), and OpenInSession then says why it did not open.
+TSessionServices CommandServices();
+
 // Checks the video and opens it with audio in the session (audio "": the audio file of the same
 // name, whose failure then does not count). 0 when the video (and a named audio) opened; else
 // prints the session's message on stderr and returns 1.

@@ -159,12 +159,17 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : fw::cli::Commands()) {
         if (name == c.Name) {
-            // "COMMAND --help" (before any "--") shows the command's usage.
+            // "COMMAND --help" (before any "--") shows the command's usage, "COMMAND --version"
+            // the program's version.
             for (const std::string& a : args) {
                 if (a == "--")
                     break;
                 if (a == "--help" || a == "-h") {
                     std::printf("usage: framewright-cli %s\n", c.Usage);
+                    return 0;
+                }
+                if (a == "--version") {
+                    std::printf("framewright-cli %s\n", FW_VERSION);
                     return 0;
                 }
             }

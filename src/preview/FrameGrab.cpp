@@ -41,6 +41,11 @@ TBitmap24 CaptureVideoArea(const TMpeg2Window& window, TCaptureMode mode)
     return CropCaptureColumns(PresentedVideoArea(window), mode);
 }
 
+TBitmap24 CaptureVideoArea(const TMpeg2Window& window, const TBitmap24& picture, TCaptureMode mode)
+{
+    return CropCaptureColumns(PresentedVideoArea(window, picture), mode);
+}
+
 TBitmap24 CropCaptureColumns(const TBitmap24& area, TCaptureMode mode)
 {
     int32_t left = 0, width = 0;

@@ -17,6 +17,9 @@ TBitmap24 PresentedVideoArea(const TMpeg2Window& window, const TBitmap24& pictur
 // The columns of the capture mode taken out of a presented area.
 TBitmap24 CropCaptureColumns(const TBitmap24& area, TCaptureMode mode);
 TBitmap24 CaptureVideoArea(const TMpeg2Window& window, TCaptureMode mode);
+// The same for a picture kept as decoded (a chapter's picture): what the display would have
+// captured when it showed that picture.
+TBitmap24 CaptureVideoArea(const TMpeg2Window& window, const TBitmap24& picture, TCaptureMode mode);
 // CaptureVideoArea in the mode for the aspect code, resized to width x height.
 TBitmap24 CaptureFrameImage(const TMpeg2Window& window, int aspectCode, int32_t width, int32_t height, int filter);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "app/MarkerVideo.h"
+#include "app/EditorSession.h"
 #include "pictures/FrameCapture.h"
 #include "preview/FrameGrab.h"
 #include "preview/FrameNavigation.h"
@@ -19,12 +19,13 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
                         std::string("-f lavfi -i testsrc2=size=720x576:rate=25 -t 3 -c:v mpeg2video -g 12 -bf 2 "
                                     "-b:v 4M -aspect ") +
                             aspect + " -f mpeg2video");
-        TMarkerVideo v;
-        ASSERT_EQ(v.Open(video, true), 0) << v.Error;
-        v.Position = 36;
-        v.Chapters.Display.GoToFrame(36);
-        ASSERT_TRUE(v.Chapters.AddChapter());
-        const TChapterPicture kept = v.Chapters.Rows()[1].Bitmap;
+        TEditorSession session;
+        ASSERT_TRUE(session.OpenFiles(video).Ok);
+        ASSERT_TRUE(session.VideoOpen());
+        session.SetVideoArea(TDisplayRect{0, 0, 496, 279});
+        ASSERT_TRUE(session.SetTimelinePosition(36).Ok);
+        ASSERT_TRUE(session.AddChapter().Ok);
+        const TChapterPicture kept = session.ChapterTable().Rows()[1].Bitmap;
         ASSERT_TRUE(kept);
 
         // The same frame through a display of its own, captured at once.
@@ -35,15 +36,19 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
         window.OpenRetryDelayMs = 0;
         window.InitVideoDisplay();
         ASSERT_TRUE(window.OpenVideoFile(video));
-        window.SetDisplayGeometry(&v.Analysis.SequenceHeader, TDisplayRect{0, 0, 496, 279}, 1.0);
-        ASSERT_TRUE(DecodeFrameAt(window, FrameRowsOf(v.Index), v.Analysis.HeaderList, 36));
-        const int code = v.Analysis.SequenceHeader.AspectRatio;
-        const TBitmap24 now = CaptureVideoArea(window, CaptureModeForAspect(code));
+        window.SetDisplayGeometry(&session.SequenceHeader(), TDisplayRect{0, 0, 496, 279}, 1.0);
+        const auto rows = FrameRowsOf(session.FrameIndexTable());
+        ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 36));
+        const TCaptureMode mode = CaptureModeForAspect(session.SequenceHeader().AspectRatio);
+        const TBitmap24 now = CaptureVideoArea(window, mode);
         // Another frame shown meanwhile does not matter: the kept frame decides.
-        ASSERT_TRUE(DecodeFrameAt(window, FrameRowsOf(v.Index), v.Analysis.HeaderList, 60));
-        const TBitmap24 later = ChapterCapture(window, *kept, code);
-        EXPECT_EQ(later.Width, code == 2 ? 372 : 496) << aspect;
+        ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 60));
+        const TBitmap24 later = CaptureVideoArea(window, *kept, mode);
+        EXPECT_EQ(later.Width, session.SequenceHeader().AspectRatio == 2 ? 372 : 496) << aspect;
         EXPECT_EQ(later.Height, 279);
         EXPECT_TRUE(later.Pixels == now.Pixels) << aspect;
+        // The session's own display, moved on, presents the kept frame the same way.
+        ASSERT_TRUE(session.SetTimelinePosition(60).Ok);
+        EXPECT_TRUE(CaptureVideoArea(session.Display(), *kept, mode).Pixels == now.Pixels) << aspect;
     }
 }

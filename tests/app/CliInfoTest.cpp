@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -91,6 +93,10 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
 
     std::string err;
     WriteFile(dir.Path("noise.mpa"), Bytes(2000, 0x20));
+    const std::string mpeg1Fixture = MakeFixture(
+        "cli-mpeg1.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 12 -aspect 4:3 -c:v mpeg1video "
+                         "-f mpeg1video");
+    const std::string mpeg1 = Copy(mpeg1Fixture, dir, "vcd.m1v");
     const struct {
         std::string args;
         const char* says;
@@ -100,12 +106,16 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("noise.mpa")), "Corrupt audio header"},
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("gone.wav")), "does not exist"},
         {"info", "usage"},
+        // MPEG-1 is opened only through its conversion, which only the transcode command makes.
+        {"info " + Quote(mpeg1), "is MPEG-1 video"},
+        {"chapters " + Quote(mpeg1) + " --auto 2", "is MPEG-1 video"},
     };
     for (const auto& c : cases) {
         Cli(c.args, &status, &err);
         EXPECT_EQ(status, 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("vcd.frx"))) << "no index is left of the MPEG-1 video";
 }
 
 TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
@@ -114,10 +124,24 @@ TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)
     std::string err;
     EXPECT_EQ(Cli("--version", &status), "framewright-cli 0.1\n");
     EXPECT_EQ(status, 0);
-    for (const char* command : {"index", "frames", "info", "sanity", "cut", "grab", "black", "demux"}) {
-        const std::string out = Cli(std::string(command) + " --help", &status);
+    // Every command the overall help lists answers --help with its own usage.
+    const std::string help = Cli("help", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> commands;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    for (const char* command : {"index", "frames", "info", "sanity", "cut", "grab", "black", "demux", "chapters",
+                                "subtitles", "transcode", "jacket", "dvd"})
+        EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command << "\n" << help;
+    for (const std::string& command : commands) {
+        const std::string out = Cli(command + " --help", &status);
         EXPECT_EQ(status, 0) << command;
-        EXPECT_EQ(out.rfind("usage: framewright-cli " + std::string(command), 0), 0u) << out;
+        EXPECT_EQ(out.rfind("usage: framewright-cli " + command, 0), 0u) << out;
+        EXPECT_EQ(Cli(command + " --version", &status), "framewright-cli 0.1\n") << command;
+        EXPECT_EQ(status, 0) << command;
     }
     const struct {
         std::string args;

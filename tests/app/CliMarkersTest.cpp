@@ -70,6 +70,14 @@ TEST(CliMarkers, ChaptersPlacedSavedAndImported)
     Cli("chapters " + Quote(video) + " --at 12 -y -o " + Quote(list), &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Text(list), "12\r\n");
+
+    // The video opens as in the editor, with the audio of the same name: no chapter after its end.
+    std::filesystem::copy_file(
+        MakeFixture("markers-two-seconds.mpa", "-f lavfi -i sine=sample_rate=48000:duration=2 -ac 2 -c:a mp2 -f mp2"),
+        dir.Path("film.mpa"));
+    const std::string shortAudio = Cli("chapters " + Quote(video) + " --at 12 --at 60", &status);
+    ASSERT_EQ(status, 0) << shortAudio;
+    EXPECT_EQ(shortAudio, "1 0 0:00:00:00\n2 12 0:00:00:12\nRefused --at 60: after the end of the audio\n");
 }
 
 TEST(CliMarkers, DvdauthorTakesTheChapterTimes)

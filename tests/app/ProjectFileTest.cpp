@@ -1,11 +1,16 @@
+// Project files as the editor session writes and reads them: the exact lines, the state a saved
+// project opens to in a new session, clear messages for damaged project and side files, a failed
+// save that keeps the last good files, and New Project's question about unsaved work.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
-#include "../markers/MarkerRig.h"
+#include "MarkerStory.h"
 #include "TestSupport.h"
-#include "app/ProjectFile.h"
+#include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
 #include "markers/TextFile.h"
 
@@ -14,218 +19,134 @@ using namespace fwtest;
 
 namespace {
 
-class TDialogPrompt : public TMarkerPrompt {
-public:
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override { return {NextOpen}; }
-    std::string SaveFile(const TFileChoice& choice) override
+// Four seconds of PAL video in closed GOPs of 10 (I-frames 0, 10, ..., 90; a VOBU begins at
+// every other one: 0, 20, ..., 80) and an MPEG audio file of the same length under another name
+// (so the video opens without it unless it is named), in Dir.
+struct TFilm {
+    TTempDir Dir;
+    std::string Video = Dir.Path("film.m2v");
+    std::string Audio = Dir.Path("sound.mpa");
+    TFilm()
     {
-        Proposed = choice.FileName;
-        return NextSave;
+        std::filesystem::copy_file(
+            MakeFixture("project.m2v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 100 -aspect 4:3 -g 10 "
+                                       "-bf 2 -flags +cgop -c:v mpeg2video -b:v 2M -sc_threshold 1000000000 -an "
+                                       "-f mpeg2video"),
+            Video);
+        std::filesystem::copy_file(
+            MakeFixture("project.mpa", "-f lavfi -i sine=sample_rate=48000:duration=4 -ac 2 -c:a mp2 -b:a 192k -f mp2"),
+            Audio);
     }
-    std::string NextOpen;
-    std::string NextSave;
-    std::string Proposed;
 };
 
-// An editor without a decoder: the files only have to exist; their index is a made-up one of
-// 3000 frames in groups of 12.
-struct TEditorRig : TProjectHost {
-    TEditorRig()
-    {
-        video = dir.Path("film.m2v");
-        audio = dir.Path("film.mp2");
-        std::ofstream(video) << "video";
-        std::ofstream(audio) << "audio";
-        rig.Chapters.Prompt = nullptr;
-        rig.Subs.Prompt = &prompt;
-        cuts.CurrentFrame = [this] { return rig.Current; };
-        cuts.GoToFrame = [this](int64_t f) { rig.Current = f; };
-        cuts.FrameCount = 3000;
-        rig.Chapters.ProjectChanged = rig.Subs.ProjectChanged = [this] { project.Changed(); };
-    }
+void Cut(TEditorSession& s, int64_t first, int64_t last)
+{
+    ASSERT_TRUE(s.SetTimelinePosition(first).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(last).Ok);
+    ASSERT_TRUE(s.MarkCutEnd().Ok);
+    ASSERT_TRUE(s.SaveCut().Ok);
+}
 
-    bool VideoOpen() const override { return !openVideo.empty(); }
-    std::string VideoName() const override { return openVideo; }
-    std::string AudioName() const override { return openAudio; }
-    int64_t CurrentFrame() const override { return rig.Current; }
-    int64_t LastFrame() const override { return 2999; }
-    void GoToFrame(int64_t frame) override { rig.Current = frame; }
-    void CloseFiles() override
-    {
-        openVideo.clear();
-        openAudio.clear();
-        ++closes;
-    }
-    bool OpenFiles(const std::string& v, const std::string& a) override
-    {
-        openVideo = v;
-        openAudio = a;
-        rig.Markers.Clear();
-        rig.Chapters.Clear();
-        rig.Subs.Clear();
-        cuts.ClearTable();
-        rig.Open();
-        project.ProjectSaved = true;
-        return true;
-    }
-
-    // A video opened by hand, as the Open button would.
-    void OpenVideo()
-    {
-        OpenFiles(video, "");
-    }
-
-    TTempDir dir;
-    std::string video, audio, openVideo, openAudio;
-    int closes = 0;
-    TMarkerRig rig;
-    TDialogPrompt prompt;
-    TCutList cuts{prompt, rig.Log, rig.Markers, rig.Rates};
-    TProject project{prompt, *this, rig.Markers, rig.Chapters, rig.Subs, cuts};
-};
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        names.insert(f.path().filename().string());
+    return names;
+}
 
 } // namespace
 
 TEST(ProjectFile, LinesAsSaved)
 {
-    TEditorRig e;
-    e.OpenVideo();
-    e.rig.Current = 1500;
-    ASSERT_TRUE(e.rig.Chapters.AddChapter());
-    e.rig.Current = 2400;
-    ASSERT_TRUE(e.rig.Chapters.AddChapter());
-    e.rig.Current = 2000;
-    const std::string pjz = e.dir.Path("p.pjz");
-    ASSERT_TRUE(e.project.SaveProjectFile(pjz));
-    EXPECT_EQ(ReadWholeFile(pjz), e.video + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n2000\r\n2\r\n1500\r\n2400\r\n0\r\n");
-    EXPECT_EQ(e.rig.Chapters.RecNo(), 2) << "the cursor on the last chapter at or before the position";
-    EXPECT_TRUE(e.project.ProjectSaved);
-    EXPECT_FALSE(e.project.SaveProjectEnabled);
+    TFilm film;
+    TMarkerStory e;
+    ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
+    for (int64_t f : {20, 80}) {
+        ASSERT_TRUE(e->SetTimelinePosition(f).Ok);
+        ASSERT_TRUE(e->AddChapter().Ok);
+    }
+    ASSERT_TRUE(e->SetTimelinePosition(50).Ok);
+    const std::string pjz = film.Dir.Path("p.pjz");
+    ASSERT_TRUE(e->SaveProject(pjz).Ok);
+    EXPECT_EQ(ReadWholeFile(pjz), film.Video + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n50\r\n2\r\n20\r\n80\r\n0\r\n");
+    EXPECT_EQ(e->ChapterTable().RecNo(), 2) << "the cursor on the last chapter at or before the position";
+    EXPECT_TRUE(e->ProjectSaved());
+    // The project does not clear the marks of the tables: the chapters are in no chapter list
+    // and no edited file yet, so Save Project stays offered as the Project page offers it.
+    EXPECT_EQ(e->ModifiedMarks(), (TModifiedMarks{1, 1, 0, 0, true}));
+    EXPECT_TRUE(e->CommandStates().SaveProject);
 
-    // One cut sequence in trim mode.
-    TEditorRig c;
-    c.OpenFiles(c.video, c.audio);
-    c.cuts.Options.EditInTrimMode = true;
-    c.rig.Current = 96;
-    c.cuts.MarkStart();
-    c.rig.Current = 500;
-    c.cuts.MarkEnd();
-    c.cuts.SaveSequence();
-    ASSERT_EQ(c.cuts.Rows().size(), 1u);
-    ASSERT_TRUE(c.project.SaveProjectFile(c.dir.Path("cut.pjz")));
-    EXPECT_EQ(ReadTextLines(c.dir.Path("cut.pjz")),
-              (std::vector<std::string>{c.video, c.audio, "[NoSubtitles]", "500", "0", "0", "[Trim]", "96", "500"}));
-
-    // Cancelling the dialog writes nothing and keeps Save Project offered.
-    e.project.Changed();
-    e.prompt.NextSave = "";
-    EXPECT_FALSE(e.project.SaveProject());
-    EXPECT_EQ(e.prompt.Proposed, e.dir.Path("film.pjz"));
-    EXPECT_FALSE(std::filesystem::exists(e.dir.Path("film.pjz")));
-    EXPECT_TRUE(e.project.SaveProjectEnabled);
+    // One cut sequence in trim mode, with the audio.
+    TMarkerStory c;
+    ASSERT_TRUE(c->OpenFiles(film.Video, film.Audio).Ok);
+    TEditOptions trim = c->EditOptions();
+    trim.EditInTrimMode = true;
+    ASSERT_TRUE(c->SetEditOptions(trim).Ok);
+    Cut(*c, 10, 50);
+    ASSERT_EQ(c->CutTable().Rows().size(), 1u);
+    ASSERT_TRUE(c->SaveProject(film.Dir.Path("cut.pjz")).Ok);
+    EXPECT_EQ(ReadTextLines(film.Dir.Path("cut.pjz")),
+              (std::vector<std::string>{film.Video, film.Audio, "[NoSubtitles]", "50", "0", "0", "[Trim]", "10",
+                                        "50"}));
 }
 
-TEST(ProjectFile, SavedProjectsOpenToTheSameState)
+TEST(ProjectFile, SavedProjectsOpenToTheSameStateInANewSession)
 {
-    // Chapters.
-    TEditorRig a;
-    a.OpenFiles(a.video, a.audio);
-    for (int64_t f : {600, 1200, 2400}) {
-        a.rig.Current = f;
-        ASSERT_TRUE(a.rig.Chapters.AddChapter());
-    }
-    a.rig.Current = 1300;
-    ASSERT_TRUE(a.project.SaveProjectFile(a.dir.Path("a.pjz")));
-    TEditorRig a2;
-    ASSERT_TRUE(a2.project.OpenProjectFile(a.dir.Path("a.pjz")));
-    EXPECT_EQ(a2.openVideo, a.video);
-    EXPECT_EQ(a2.openAudio, a.audio);
-    EXPECT_EQ(a2.rig.Chapters.Frames(), a.rig.Chapters.Frames());
-    for (const auto& row : a2.rig.Chapters.Rows())
-        EXPECT_TRUE(row.Bitmap) << "pictures are captured again";
-    EXPECT_EQ(a2.rig.Current, 1300);
-    EXPECT_EQ(a2.rig.Chapters.RecNo(), 3);
-    EXPECT_EQ(a2.rig.Chapters.Modified, 0);
-    EXPECT_TRUE(a2.project.ProjectSaved);
-    EXPECT_FALSE(a2.project.NeedsSaving());
+    // Cut sequences, scenes mode.
+    TFilm film;
+    TMarkerStory b;
+    ASSERT_TRUE(b->OpenFiles(film.Video, film.Audio).Ok);
+    Cut(*b, 10, 30);
+    Cut(*b, 60, 90);
+    ASSERT_TRUE(b->SaveProject(film.Dir.Path("b.pjz")).Ok);
+    TMarkerStory b2;
+    ASSERT_TRUE(b2->OpenProject(film.Dir.Path("b.pjz")).Ok);
+    EXPECT_EQ(b2->VideoName(), film.Video);
+    EXPECT_EQ(b2->AudioName(), film.Audio);
+    ASSERT_EQ(b2->CutTable().Rows().size(), 2u);
+    EXPECT_EQ(b2->CutTable().Rows()[1].FrameStart, 60);
+    EXPECT_EQ(b2->CutTable().Rows()[1].FrameEnd, 90);
+    EXPECT_FALSE(b2->EditOptions().EditInTrimMode);
+    ASSERT_TRUE(b2->FrameControl().RowAt(70));
+    EXPECT_EQ(b2->FrameControl().RowAt(70)->Flag, MarkerCut);
+    EXPECT_EQ(b2->ModifiedMarks(), (TModifiedMarks{0, 0, 0, 0, true}));
 
-    // Cuts, scenes mode.
-    TEditorRig b;
-    b.OpenVideo();
-    for (auto [s, e] : {std::pair<int64_t, int64_t>{120, 300}, {600, 900}}) {
-        b.rig.Current = s;
-        b.cuts.MarkStart();
-        b.rig.Current = e;
-        b.cuts.MarkEnd();
-        b.cuts.SaveSequence();
-    }
-    ASSERT_TRUE(b.project.SaveProjectFile(b.dir.Path("b.pjz")));
-    TEditorRig b2;
-    ASSERT_TRUE(b2.project.OpenProjectFile(b.dir.Path("b.pjz")));
-    ASSERT_EQ(b2.cuts.Rows().size(), 2u);
-    EXPECT_EQ(b2.cuts.Rows()[1].FrameStart, 600);
-    EXPECT_EQ(b2.cuts.Rows()[1].FrameEnd, 900);
-    EXPECT_FALSE(b2.cuts.Options.EditInTrimMode);
-    EXPECT_EQ(b2.rig.Markers.RowAt(700)->Flag, MarkerCut);
-    EXPECT_EQ(b2.cuts.Modified, 0);
+    // Subtitles with line breaks, a backslash and a tab: the side file beside the video.
+    TMarkerStory c;
+    ASSERT_TRUE(c->OpenFiles(film.Video, "").Ok);
+    AddSubtitle(*c, 30, 49, "two\r\nlines \\ with\ttab", "zwei");
+    AddSubtitle(*c, 60, 80, "", "nur zwei");
+    ASSERT_TRUE(c->SetTimelinePosition(70).Ok);
+    ASSERT_TRUE(c->SaveProject(film.Dir.Path("c.pjz")).Ok);
+    EXPECT_EQ(ReadTextLines(film.Dir.Path("c.pjz"))[2], film.Dir.Path("film.bst"));
+    TMarkerStory c2;
+    ASSERT_TRUE(c2->OpenProject(film.Dir.Path("c.pjz")).Ok);
+    EXPECT_EQ(c2->SubTitleTable().Rows(), c->SubTitleTable().Rows());
+    ASSERT_TRUE(c2->FrameControl().RowAt(70));
+    EXPECT_EQ(c2->FrameControl().RowAt(70)->FrameStart, 60);
+    ASSERT_TRUE(c2->SetTimelinePosition(35).Ok);
+    EXPECT_EQ(c2->SubtitleOverlay().Text, "two\r\nlines \\ with\ttab");
+    EXPECT_EQ(c2->ModifiedMarks().Subtitles, 0);
 
-    // Subtitles: the side file beside the video, rows and marker rows restored.
-    TEditorRig c;
-    c.OpenVideo();
-    ASSERT_TRUE(c.rig.Subtitle(100, 149, "two\r\nlines \\ with\ttab", "zwei"));
-    ASSERT_TRUE(c.rig.Subtitle(300, 400, "", "nur zwei"));
-    c.rig.Current = 350;
-    ASSERT_TRUE(c.project.SaveProjectFile(c.dir.Path("c.pjz")));
-    EXPECT_TRUE(std::filesystem::exists(c.dir.Path("film.bst")));
-    EXPECT_EQ(ReadTextLines(c.dir.Path("c.pjz"))[2], c.dir.Path("film.bst"));
-    TEditorRig c2;
-    ASSERT_TRUE(c2.project.OpenProjectFile(c.dir.Path("c.pjz")));
-    EXPECT_EQ(c2.rig.Subs.Rows(), c.rig.Subs.Rows());
-    EXPECT_EQ(c2.rig.Markers.RowAt(350)->FrameStart, 300);
-    EXPECT_EQ(c2.rig.Subs.Overlay(120).Text, "two\r\nlines \\ with\ttab");
-    EXPECT_EQ(c2.rig.Subs.SaveState, SubtitlesSaved);
-
-    // A subtitle open for editing is saved as it was.
-    c.rig.Subs.SetRecNo(1);
-    ASSERT_TRUE(c.rig.Subs.Edit());
-    ASSERT_TRUE(c.rig.Subs.SetText(1, "being retyped"));
-    ASSERT_TRUE(c.project.SaveProjectFile(c.dir.Path("c.pjz")));
-    TEditorRig c3;
-    ASSERT_TRUE(c3.project.OpenProjectFile(c.dir.Path("c.pjz")));
-    EXPECT_EQ(c3.rig.Subs.Rows(), c2.rig.Subs.Rows());
-}
-
-TEST(ProjectFile, MovedFilesGiveTheirMessages)
-{
-    TEditorRig e;
-    e.OpenFiles(e.video, e.audio);
-    ASSERT_TRUE(e.rig.Subtitle(100, 149, "x"));
-    const std::string pjz = e.dir.Path("m.pjz");
-    ASSERT_TRUE(e.project.SaveProjectFile(pjz));
-
-    std::filesystem::rename(e.dir.Path("film.bst"), e.dir.Path("moved.bst"));
-    TEditorRig noSide;
-    ASSERT_TRUE(noSide.project.OpenProjectFile(pjz));
-    EXPECT_EQ(noSide.prompt.Boxes, (std::vector<std::string>{"error: " + Msg("ProjErr4")}));
-    EXPECT_TRUE(noSide.rig.Subs.IsEmpty());
-    EXPECT_EQ(noSide.openVideo, e.video);
-
-    std::filesystem::rename(e.audio, e.dir.Path("moved.mp2"));
-    TEditorRig noAudio;
-    EXPECT_FALSE(noAudio.project.OpenProjectFile(pjz));
-    EXPECT_EQ(noAudio.prompt.Boxes, (std::vector<std::string>{"error: " + Msg("ProjErr3")}));
-    EXPECT_EQ(noAudio.closes, 0) << "nothing was closed or opened";
-
-    std::filesystem::rename(e.video, e.dir.Path("moved.m2v"));
-    TEditorRig noVideo;
-    EXPECT_FALSE(noVideo.project.OpenProjectFile(pjz));
-    EXPECT_EQ(noVideo.prompt.Boxes, (std::vector<std::string>{"error: " + Msg("ProjErr2")}));
+    // A subtitle open for editing is saved as it was before the editing.
+    const std::vector<TSubTitleRow> saved = c->SubTitleTable().Rows();
+    ASSERT_TRUE(c->SelectSubtitle(1).Ok);
+    ASSERT_TRUE(c->EditSubtitle().Ok);
+    ASSERT_TRUE(c->SetSubtitleText(1, "being retyped").Ok);
+    ASSERT_TRUE(c->SaveProject(film.Dir.Path("c.pjz")).Ok);
+    TMarkerStory c3;
+    ASSERT_TRUE(c3->OpenProject(film.Dir.Path("c.pjz")).Ok);
+    EXPECT_EQ(c3->SubTitleTable().Rows(), saved);
 }
 
 TEST(ProjectFile, DamagedFilesGiveAClearMessage)
 {
-    TEditorRig e;
-    const std::string v = e.video;
+    TFilm film;
+    TMarkerStory e;
+    ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
+    const std::string v = film.Video;
     struct TCase {
         std::string text;
         const char* where;
@@ -242,81 +163,84 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
         {std::string("\x00\xFF\xFE garbage", 11), "line 2 is missing"},
     };
     for (const auto& c : cases) {
-        std::ofstream(e.dir.Path("bad.pjz"), std::ios::binary) << c.text;
-        TEditorRig r;
-        EXPECT_FALSE(r.project.OpenProjectFile(e.dir.Path("bad.pjz")));
-        ASSERT_EQ(r.prompt.Boxes.size(), 1u);
-        EXPECT_EQ(r.prompt.Boxes[0].rfind("error: The project file is damaged: ", 0), 0u) << r.prompt.Boxes[0];
-        EXPECT_NE(r.prompt.Boxes[0].find(c.where), std::string::npos) << r.prompt.Boxes[0];
-        EXPECT_EQ(r.closes, 0);
+        std::ofstream(film.Dir.Path("bad.pjz"), std::ios::binary) << c.text;
+        const TCommandResult r = e->OpenProject(film.Dir.Path("bad.pjz"));
+        EXPECT_FALSE(r.Ok) << c.where;
+        EXPECT_EQ(r.Message.rfind("The project file is damaged: ", 0), 0u) << r.Message;
+        EXPECT_NE(r.Message.find(c.where), std::string::npos) << r.Message;
+        EXPECT_TRUE(e->VideoOpen()) << "the open work stays: " << c.where;
     }
 
     // A damaged side file: a clear message, the project opens without subtitles.
-    TEditorRig s;
-    s.OpenVideo();
-    ASSERT_TRUE(s.rig.Subtitle(100, 149, "x"));
-    ASSERT_TRUE(s.project.SaveProjectFile(s.dir.Path("s.pjz")));
-    const std::string good = ReadWholeFile(s.dir.Path("film.bst"));
+    AddSubtitle(*e, 30, 49, "x", "");
+    const std::string pjz = film.Dir.Path("s.pjz");
+    ASSERT_TRUE(e->SaveProject(pjz).Ok);
+    const std::string good = ReadWholeFile(film.Dir.Path("film.bst"));
     const std::string damaged[] = {good.substr(0, good.size() / 2), "PK\x03\x04", good + "1\t2\t\t\tx\t\r\n",
                                    "Framewright subtitles 1\r\n1\r\n9\t5\ta\tb\tc\td\r\n"};
     for (const auto& d : damaged) {
-        std::ofstream(s.dir.Path("film.bst"), std::ios::binary) << d;
-        TEditorRig r;
-        ASSERT_TRUE(r.project.OpenProjectFile(s.dir.Path("s.pjz")));
-        ASSERT_EQ(r.prompt.Boxes.size(), 1u);
-        EXPECT_EQ(r.prompt.Boxes[0].rfind("error: The subtitle side file is damaged: ", 0), 0u) << r.prompt.Boxes[0];
-        EXPECT_TRUE(r.rig.Subs.IsEmpty());
+        std::ofstream(film.Dir.Path("film.bst"), std::ios::binary) << d;
+        TMarkerStory r;
+        ASSERT_TRUE(r->OpenProject(pjz).Ok);
+        ASSERT_EQ(r.View.Shown.size(), 1u);
+        EXPECT_EQ(r.View.Shown[0].rfind("The subtitle side file is damaged: ", 0), 0u) << r.View.Shown[0];
+        EXPECT_EQ(r->SubtitleCount(), 0);
+        EXPECT_TRUE(r->VideoOpen());
     }
     // A well-formed subtitle over the first chapter point is left out with the collision note.
-    std::ofstream(s.dir.Path("film.bst"), std::ios::binary)
-        << "Framewright subtitles 1\r\n2\r\n0\t10\ta\tb\tover\t\r\n100\t149\ta\tb\tkept\t\r\n";
-    TEditorRig r;
-    ASSERT_TRUE(r.project.OpenProjectFile(s.dir.Path("s.pjz")));
-    EXPECT_EQ(r.prompt.Boxes, (std::vector<std::string>{"info: " + MsgFormat("SubErr12", "1")}));
-    ASSERT_EQ(r.rig.Subs.RowCount(), 1);
-    EXPECT_EQ(r.rig.Subs.Rows()[0].TextLanguage1, "kept");
-    EXPECT_EQ(r.rig.Markers.RowAt(0)->Flag, MarkerChapter);
+    std::ofstream(film.Dir.Path("film.bst"), std::ios::binary)
+        << "Framewright subtitles 1\r\n2\r\n0\t10\ta\tb\tover\t\r\n30\t49\ta\tb\tkept\t\r\n";
+    TMarkerStory r;
+    ASSERT_TRUE(r->OpenProject(pjz).Ok);
+    EXPECT_EQ(r.View.Shown, (std::vector<std::string>{MsgFormat("SubErr12", "1")}));
+    ASSERT_EQ(r->SubtitleCount(), 1);
+    EXPECT_EQ(r->SubTitleTable().Rows()[0].TextLanguage1, "kept");
+    ASSERT_TRUE(r->FrameControl().RowAt(0));
+    EXPECT_EQ(r->FrameControl().RowAt(0)->Flag, MarkerChapter);
 }
 
 TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
 {
-    TEditorRig e;
-    e.OpenVideo();
-    ASSERT_TRUE(e.rig.Subtitle(100, 149, "x"));
-    const std::string pjz = e.dir.Path("keep.pjz");
-    ASSERT_TRUE(e.project.SaveProjectFile(pjz));
+    TFilm film;
+    TMarkerStory e;
+    ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
+    AddSubtitle(*e, 30, 49, "x", "");
+    const std::string pjz = film.Dir.Path("keep.pjz");
+    ASSERT_TRUE(e->SaveProject(pjz).Ok);
     const std::string before = ReadWholeFile(pjz);
     // The side file's place is taken by a folder: the save fails before the project is touched.
-    std::filesystem::remove(e.dir.Path("film.bst"));
-    std::filesystem::create_directory(e.dir.Path("film.bst"));
-    e.rig.Current = 777;
-    e.project.Changed();
-    EXPECT_FALSE(e.project.SaveProjectFile(pjz));
+    std::filesystem::remove(film.Dir.Path("film.bst"));
+    std::filesystem::create_directory(film.Dir.Path("film.bst"));
+    const std::set<std::string> files = FilesIn(film.Dir.Root());
+    ASSERT_TRUE(e->SetTimelinePosition(80).Ok);
+    ASSERT_TRUE(e->AddChapter().Ok);
+    ASSERT_FALSE(e->ProjectSaved());
+    const TCommandResult r = e->SaveProject(pjz);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(ReadWholeFile(pjz), before);
-    EXPECT_FALSE(e.project.ProjectSaved);
-    EXPECT_FALSE(e.project.LastError.empty());
-    for (const auto& f : std::filesystem::directory_iterator(e.dir.Root())) {
-        const std::string name = f.path().filename().string();
-        EXPECT_TRUE(name == "film.m2v" || name == "film.mp2" || name == "keep.pjz" || name == "film.bst")
-            << "temporary file left: " << name;
-    }
+    EXPECT_FALSE(e->ProjectSaved());
+    EXPECT_TRUE(e->CommandStates().SaveProject);
+    EXPECT_EQ(FilesIn(film.Dir.Root()), files) << "no temporary file is left";
 }
 
 TEST(ProjectFile, NewProjectAsksAboutUnsavedWork)
 {
-    TEditorRig e;
-    e.OpenVideo();
-    e.rig.Current = 600;
-    ASSERT_TRUE(e.rig.Chapters.AddChapter());
-    EXPECT_FALSE(e.project.ProjectSaved);
-    e.prompt.Answer = false;
-    EXPECT_FALSE(e.project.NewProject());
-    EXPECT_EQ(e.rig.Chapters.RowCount(), 2);
-    e.prompt.Answer = true;
-    EXPECT_TRUE(e.project.NewProject());
-    EXPECT_EQ(e.prompt.Boxes.back(), "ask: " + Msg("ProjErr5"));
-    EXPECT_TRUE(e.rig.Chapters.IsEmpty());
-    EXPECT_TRUE(e.rig.Markers.IsEmpty());
-    EXPECT_FALSE(e.VideoOpen());
-    EXPECT_TRUE(e.project.ProjectSaved);
+    TFilm film;
+    TMarkerStory e;
+    ASSERT_TRUE(e->OpenFiles(film.Video, "").Ok);
+    ASSERT_TRUE(e->SetTimelinePosition(60).Ok);
+    ASSERT_TRUE(e->AddChapter().Ok);
+    EXPECT_FALSE(e->ProjectSaved());
+    e.Prompt.Yes = false;
+    EXPECT_FALSE(e->NewProjectCommand().Ok);
+    EXPECT_EQ(e->ChapterCount(), 2);
+    EXPECT_TRUE(e->VideoOpen());
+    e.Prompt.Yes = true;
+    EXPECT_TRUE(e->NewProjectCommand().Ok);
+    EXPECT_EQ(e.Prompt.Asked.back(), Msg("ProjErr5"));
+    EXPECT_EQ(e->ChapterCount(), 0);
+    EXPECT_TRUE(e->FrameControl().IsEmpty());
+    EXPECT_FALSE(e->VideoOpen());
+    EXPECT_TRUE(e->ProjectSaved());
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "MarkerStory.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -17,54 +18,6 @@ using namespace fw;
 using namespace fwtest;
 
 namespace {
-
-class TAnsweringPrompt : public TUserPrompt {
-public:
-    void Information(const std::string& text) override { Told.push_back(text); }
-    void Error(const std::string& text) override { Told.push_back(text); }
-    bool Confirm(const std::string& text) override
-    {
-        Asked.push_back(text);
-        return Yes;
-    }
-    std::vector<std::string> OpenFiles(const TFileChoice&) override
-    {
-        return OpenName.empty() ? std::vector<std::string>{} : std::vector<std::string>{OpenName};
-    }
-    std::string SaveFile(const TFileChoice& choice) override
-    {
-        Proposed.push_back(choice.FileName);
-        return SaveName;
-    }
-    bool Yes = true;
-    std::string OpenName, SaveName;
-    std::vector<std::string> Told, Asked, Proposed;
-};
-
-class TMessages : public TSessionObserver {
-public:
-    void MessageShown(const TSessionMessage& m) override { Shown.push_back(m.Text); }
-    void TableChanged(const TTableChange& c) override { Tables.push_back(c.Table); }
-    std::vector<std::string> Shown;
-    std::vector<TSessionTable> Tables;
-};
-
-// The session without a worker thread: every operation has ended when its command returns.
-struct TMarkerStory {
-    TAnsweringPrompt Prompt;
-    TMessages View;
-    std::unique_ptr<TEditorSession> Session;
-    TMarkerStory()
-    {
-        TSessionServices s;
-        s.Prompt = &Prompt;
-        Session = std::make_unique<TEditorSession>(s);
-        Session->Subscribe(&View);
-    }
-    ~TMarkerStory() { Session->Unsubscribe(&View); }
-    TEditorSession& operator*() { return *Session; }
-    TEditorSession* operator->() { return Session.get(); }
-};
 
 // Four seconds of PAL video with B-frames in closed GOPs of 10 (I-frames 0, 10, ..., 90), no
 // audio beside it. The groups are short, so only every other one begins a VOBU (0, 20, ..., 80).
@@ -80,18 +33,6 @@ std::string MarkerVideo(const TTempDir& dir)
 std::vector<int64_t> ChapterFrames(const TEditorSession& s)
 {
     return s.ChapterTable().Frames();
-}
-
-// Marks a subtitle from first to last with its two texts and saves it.
-void AddSubtitle(TEditorSession& s, int64_t first, int64_t last, const std::string& one, const std::string& two)
-{
-    ASSERT_TRUE(s.SetTimelinePosition(first).Ok);
-    ASSERT_TRUE(s.MarkSubtitleStart().Ok) << first;
-    ASSERT_TRUE(s.SetTimelinePosition(last).Ok);
-    ASSERT_TRUE(s.MarkSubtitleEnd().Ok) << last;
-    ASSERT_TRUE(s.SetSubtitleText(1, one).Ok);
-    ASSERT_TRUE(s.SetSubtitleText(2, two).Ok);
-    ASSERT_TRUE(s.SaveSubtitle().Ok);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,4 +109,28 @@ TEST(Messages, LookupByKeyWithTheCallersDefault)
     EXPECT_EQ(MessageFormat("DM17", "x.vob", "%s is not a Program Stream File"), "x.vob is not a Program Stream File");
     EXPECT_EQ(FormatNumbers("%d of %d files demultiplexed.", {2, 3}), "2 of 3 files demultiplexed.");
     SetCurrentLanguageFile("");
+}
+
+TEST(Messages, TheLanguageFileIsReadWhenChosenNotOnEveryLookup)
+{
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("Test.lng");
+    auto write = [&](const std::string& text) {
+        const std::string all = "[Messages]\r\nERR9=" + text + "\r\n";
+        fwtest::WriteFile(name, fwtest::Bytes(all.begin(), all.end()));
+    };
+    write("Eins");
+    SetCurrentLanguageFile(name);
+    EXPECT_EQ(MessageText("ERR9", "x"), "Eins");
+    // Edited or even removed behind the program's back: the texts read when it was chosen stay.
+    write("Zwei");
+    EXPECT_EQ(MessageText("ERR9", "x"), "Eins");
+    std::filesystem::remove(name);
+    EXPECT_EQ(MessageText("ERR9", "x"), "Eins");
+    // Choosing it again reads it again.
+    write("Drei");
+    SetCurrentLanguageFile(name);
+    EXPECT_EQ(MessageText("ERR9", "x"), "Drei");
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(MessageText("ERR9", "x"), "x");
 }
