@@ -164,6 +164,7 @@ void TEditorSession::RefreshCommandStates()
         s.OpenFiles = false;
         s.Demultiplex = false;
         s.ChangeEditMode = false;
+        s.Chapters.GridRed = ChapterList->GridRed;
     } else {
         const bool indexed = !IndexTable.Empty();
         const bool anyOpen = IsVideoOpen || IsAudioOpen;
@@ -192,7 +193,7 @@ void TEditorSession::RefreshCommandStates()
         s.ScreenCapture = !Markers.IsEmpty();
 
         // The editing buttons at the timeline position.
-        bool start = false, end = false, chapter = false;
+        bool start = false, end = false;
         if (IsVideoOpen) {
             const int64_t audioFrames =
                 RateState.FrameDuration > 0 ? Round(AudioMs / RateState.FrameDuration) : 0;
@@ -201,7 +202,6 @@ void TEditorSession::RefreshCommandStates()
             if (!pastMaterial && p < TimelineEnd && r) {
                 if (r->FrameType == 1) {
                     start = end = true;
-                    chapter = !row && ChapterList->RowCount() < TChapterTable::MaxChapters && r->VOBUStart;
                 } else if (r->FrameType == 2 && !Cuts->Options.CutOnIFramesOnly) {
                     start = Cuts->TrimMode();
                     end = !Cuts->TrimMode();
@@ -212,7 +212,7 @@ void TEditorSession::RefreshCommandStates()
         }
         s.MarkCutStart = s.EditsPage && start;
         s.MarkCutEnd = s.EditsPage && end;
-        s.AddChapter = s.ChaptersPage && chapter;
+        MarkerCommandStates(s);
         s.SaveCut = Markers.PendingStart >= 0 && Markers.PendingStart < Markers.PendingEnd;
         s.CancelCut = Markers.PendingStart >= 0 || Markers.PendingEnd >= 0;
         s.FastPlay = IsVideoOpen && frame < LastI;
@@ -226,11 +226,16 @@ void TEditorSession::RefreshCommandStates()
             const TCommandStates still = s;
             s = TCommandStates{};
             s.OpenFiles = s.Demultiplex = s.ChangeEditMode = false;
-            s.ShowGopLength = still.ShowGopLength;
+            // The remaining-time bar takes the GOP length panel's place while playing forward.
+            s.ShowGopLength = still.ShowGopLength && Mode == TPlayMode::Reverse;
             s.ChaptersPage = still.ChaptersPage;
             s.SubtitlesPage = still.SubtitlesPage;
             s.EditsPage = still.EditsPage;
             s.CaptureFrame = still.CaptureFrame;
+            s.Chapters.GridRed = still.Chapters.GridRed;
+            s.Subtitles.GridEnabled = still.Subtitles.GridEnabled;
+            s.SubtitleLanguage1 = still.SubtitleLanguage1;
+            s.SubtitleLanguage2 = still.SubtitleLanguage2;
             s.Stop = true;
         }
     }

@@ -437,6 +437,14 @@ private:
     std::string SubtitleFileName(int language) const;
     void NotifyMarkerTables();
     void ApplyPendingProject();
+    // The pages' controls as they would be with the page enabled (page) or not.
+    TChapterControls ChapterControlsOn(bool page) const;
+    TSubtitleControls SubtitleControlsOn(bool page) const;
+    // Fills the Chapters and Subtitles pages' states of s (its page flags already set).
+    void MarkerCommandStates(TCommandStates& s) const;
+    // Puts the chapter, subtitle or cut table's cursor on the marker covering frame, telling the
+    // table that moved.
+    void FollowMarkers(int64_t frame);
 
     // Events.
     void NotifyTables(TSessionTable table, int64_t first = -1, int64_t last = -1);

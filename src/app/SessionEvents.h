@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "markers/ChapterTable.h"
+#include "markers/SubTitleTable.h"
+
 namespace fw {
 
 // The outcome of one command. Message is already in the current language; an empty message
@@ -119,7 +122,14 @@ struct TCommandStates {
     bool DeleteCut = false;
     bool SaveEdits = false;
     bool ChangeEditMode = true;       // the mode is fixed while cut sequences exist
-    bool AddChapter = false;
+    bool AddChapter = false;          // the same as Chapters.AddEnabled
+
+    // The Chapters and Subtitles pages at the shown frame (all off while playing or busy).
+    TChapterControls Chapters;
+    TSubtitleControls Subtitles;
+    bool OpenSubtitles = false;       // an SRT file may replace the subtitles (no subtitle open)
+    bool SubtitleLanguage1 = false;   // switches the overlay and grid back to language 1
+    bool SubtitleLanguage2 = false;
 
     // Undo stack.
     bool Undo = false;

@@ -154,13 +154,18 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
 
 TChapterControls TEditorSession::ChapterControls() const
 {
+    return ChapterControlsOn(States.ChaptersPage);
+}
+
+TChapterControls TEditorSession::ChapterControlsOn(bool page) const
+{
     ChapterList->LastFrame = TimelineEnd;
     ChapterList->Playing = Mode != TPlayMode::None;
     ChapterList->AudioLastFrame = -1;
     if (IsAudioOpen && RateState.FrameDuration > 0)
         ChapterList->AudioLastFrame = Round(AudioMs / RateState.FrameDuration) - 1;
     TChapterControls c = ChapterList->Controls();
-    if (Running || !States.ChaptersPage) {
+    if (Running || !page) {
         const bool red = c.GridRed;
         c = TChapterControls{};
         c.GridRed = red;
@@ -191,6 +196,7 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
         return TCommandResult::Failed();
     ChapterList->SetRecNo(recNo);
     NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
+    RefreshCommandStates();
     return TCommandResult::Done();
 }
 
@@ -295,12 +301,58 @@ TCommandResult TEditorSession::SaveChapterPicture(const std::string& fileName)
 
 TSubtitleControls TEditorSession::SubtitleControls() const
 {
+    return SubtitleControlsOn(States.SubtitlesPage);
+}
+
+TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
+{
     SubtitleList->LastFrame = TimelineEnd;
     SubtitleList->Playing = Mode != TPlayMode::None;
     TSubtitleControls c = SubtitleList->Controls();
-    if (Running || !States.SubtitlesPage)
+    if (Running || !page)
         c = TSubtitleControls{};
     return c;
+}
+
+void TEditorSession::MarkerCommandStates(TCommandStates& s) const
+{
+    s.Chapters = ChapterControlsOn(s.ChaptersPage);
+    s.AddChapter = s.Chapters.AddEnabled;
+    s.Subtitles = SubtitleControlsOn(s.SubtitlesPage);
+    s.OpenSubtitles = s.SubtitlesPage && !Running && SubtitleList->OpenState() == TOpenRowState::None;
+    s.SubtitleLanguage1 = s.SubtitlesPage && Options.SecondLanguage;
+    s.SubtitleLanguage2 = s.SubtitlesPage && !Options.SecondLanguage;
+}
+
+void TEditorSession::FollowMarkers(int64_t frame)
+{
+    // The grid of the marker's own table goes to it: a chapter by its frame, a subtitle or a cut
+    // sequence by its first frame. An open subtitle keeps the subtitle grid where it is.
+    const auto row = Markers.RowAt(frame);
+    if (!row)
+        return;
+    const auto told = [this](TSessionTable table, int before, int after) {
+        if (after != before)
+            NotifyTables(table, after - 1, after - 1);
+    };
+    const auto follow = [&](auto& table, const auto& rows, TSessionTable kind) {
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const auto& r) { return r.FrameStart == row->FrameStart; });
+        if (at == rows.end())
+            return;
+        const int before = table.RecNo();
+        table.SetRecNo(static_cast<int>(at - rows.begin()) + 1);
+        told(kind, before, table.RecNo());
+    };
+    if (row->Flag == MarkerChapter) {
+        const int before = ChapterList->RecNo();
+        ChapterList->FollowFrame(frame);
+        told(TSessionTable::Chapters, before, ChapterList->RecNo());
+    } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
+        follow(*SubtitleList, SubtitleList->Rows(), TSessionTable::Subtitles);
+    } else if (row->Flag == MarkerCut) {
+        follow(*Cuts, Cuts->Rows(), TSessionTable::Cuts);
+    }
 }
 
 TSubtitleOverlay TEditorSession::SubtitleOverlay() const
@@ -370,6 +422,7 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
         return TCommandResult::Failed();
     SubtitleList->SetRecNo(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
+    RefreshCommandStates();
     return TCommandResult::Done();
 }
 

@@ -155,8 +155,10 @@ void TEditorSession::PlaybackTick()
     }
     const int64_t shown = CurrentFrame();
     ShownFrame = shown;
-    if (shown != frameBefore)
+    if (shown != frameBefore) {
+        FollowMarkers(shown);
         Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
+    }
 
     // The audio has ended or hangs: nothing would move the picture any more.
     if (IsAudioOpen) {

@@ -53,8 +53,8 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
     ShownFrame = shown;
     if (IsVideoOpen || IsAudioOpen)
         Markers.RefreshPendingMarks(shown);
-    // The chapter grid follows the video.
-    ChapterList->FollowFrame(shown);
+    // The grids follow the video.
+    FollowMarkers(shown);
     Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
 }
 

@@ -49,11 +49,20 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
     ChapterGrid->setProperty(TranslateColumnsProperty, true);
     ChapterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ChapterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ChapterImage = new QLabel(this);
+    ChapterImage->setObjectName("ChapterImage");
+    ChapterImage->setFixedSize(ImageWidth, ImageHeight);
+    ChapterImage->setAlignment(Qt::AlignCenter);
+    ChapterImage->setStyleSheet(QStringLiteral("QLabel { background: black; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(ChapterPanel);
-    layout->addWidget(ChapterGrid, 1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(2);
+    body->addWidget(ChapterGrid, 1);
+    body->addWidget(ChapterImage, 0, Qt::AlignTop);
+    layout->addLayout(body, 1);
 }
 
 } // namespace fw

@@ -1,5 +1,5 @@
 #pragma once
-// The Chapters page: chapter commands and the chapter grid. The buttons start disabled;
+// The Chapters page: chapter commands, the chapter grid and the current chapter's picture. The buttons start disabled;
 // TMarkerPages binds them to the editor session.
 
 #include <QWidget>
@@ -13,6 +13,8 @@ namespace fw {
 class TChapterPage final : public QWidget {
     Q_OBJECT
 public:
+    enum : int { ImageWidth = 160, ImageHeight = 120 };   // the chapter picture's box
+
     explicit TChapterPage(QWidget* parent = nullptr);
 
     QWidget* ChapterPanel;
@@ -27,6 +29,7 @@ public:
     QToolButton* btSaveChapterImage;
     QLabel* ChapterTableStatusLabel;
     QTableWidget* ChapterGrid;
+    QLabel* ChapterImage;   // the picture of the grid's current chapter, shrunk to fit
 };
 
 } // namespace fw

@@ -93,6 +93,8 @@ bool TKeyHandler::HandleKey(QKeyEvent* event)
     context.Playing = session.PlayMode() == TPlayMode::Normal;
     context.StepPlaying = session.PlayMode() == TPlayMode::Fast || session.PlayMode() == TPlayMode::Reverse;
     context.Page = Window.PageControl->currentIndex();
+    context.SubtitleRowOpen = session.SubTitleTable().OpenState() != TOpenRowState::None;
+    context.CutRowOpen = context.States.CancelCut;
     context.SubtitleStartEnabled = Window.SubtitleTab->btSubtitleStart->isEnabled();
     context.SubtitleEndEnabled = Window.SubtitleTab->btSubtitleEnd->isEnabled();
     context.ChapterCount = session.ChapterCount();

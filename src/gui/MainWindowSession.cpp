@@ -155,7 +155,8 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
     TTimeCode tc;
     rates.FramesToTimeCode(frame, tc);
     QString audioTime;
-    if (Session->AudioOpen()) {
+    // Fast play is silent: the audio panel stays empty meanwhile.
+    if (Session->AudioOpen() && Session->PlayMode() != TPlayMode::Fast) {
         // While playing the panel shows where the audio is, which leads the picture by less than
         // a frame.
         const int64_t ms = Session->PlayMode() == TPlayMode::Normal

@@ -6,13 +6,17 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/ChapterOptionsPage.h"
 #include "gui/ChapterPage.h"
 #include "gui/DisplayArea.h"
@@ -21,6 +25,7 @@
 #include "gui/ProjectPage.h"
 #include "gui/SubtitleOptionsPage.h"
 #include "gui/SubtitlePage.h"
+#include "pictures/Bitmap24.h"
 
 namespace fw {
 
@@ -115,6 +120,7 @@ void TMarkerPages::ConnectChapters()
         if (!Filling && row >= 0)
             Session.SelectChapter(row + 1);
         RefreshButtons();
+        ShowChapterImage();
     });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
@@ -152,9 +158,9 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction("Language 1");
+        QAction* one = menu.addAction(Subtitles.Language1Label->text());
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction("Language 2");
+        QAction* two = menu.addAction(Subtitles.Language2Label->text());
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(2, {})); });
@@ -281,6 +287,23 @@ void TMarkerPages::FillChapters()
     Filling = false;
     Chapters.ChapterTableStatusLabel->setText(t.IsEmpty() ? QString()
                                                           : QString("%1 / %2").arg(t.RecNo()).arg(t.RowCount()));
+    ShowChapterImage();
+}
+
+void TMarkerPages::ShowChapterImage()
+{
+    const TChapterTable& t = Session.ChapterTable();
+    QLabel* view = Chapters.ChapterImage;
+    const int rec = t.RecNo();
+    const TChapterPicture picture = rec > 0 ? t.Rows()[static_cast<size_t>(rec - 1)].Bitmap : nullptr;
+    if (!picture || picture->Width <= 0 || picture->Height <= 0) {
+        view->clear();
+        return;
+    }
+    // The picture is kept as decoded: blue, green, red, top row first.
+    const QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
+                       QImage::Format_BGR888);
+    view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TMarkerPages::FillSubtitles()
@@ -288,9 +311,15 @@ void TMarkerPages::FillSubtitles()
     const TSubTitleTable& t = Session.SubTitleTable();
     QTableWidget* g = Subtitles.SubtitleGrid;
     Filling = true;
-    // The titles follow the frames/times toggle.
-    g->setHorizontalHeaderItem(1, new QTableWidgetItem(ShowTimes ? "Start Time" : "Start Frame"));
-    g->setHorizontalHeaderItem(2, new QTableWidgetItem(ShowTimes ? "End Time" : "End Frame"));
+    // The titles follow the frames/times toggle, in the cut grid's words of the interface
+    // language.
+    const TLanguageTexts lang(CurrentLanguageFile());
+    const auto title = [&](int column, const char* builtin) {
+        return new QTableWidgetItem(
+            Q(lang.Text("EditsGrid.Columns[" + std::to_string(column) + "].Title.Caption", builtin)));
+    };
+    g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
+    g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
     g->setRowCount(t.RowCount());
     for (int k = 0; k < t.RowCount(); ++k) {
         const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
@@ -318,7 +347,8 @@ void TMarkerPages::ShowOpenTexts()
 
 void TMarkerPages::RefreshButtons()
 {
-    const TChapterControls c = Session.ChapterControls();
+    const TCommandStates& states = Session.CommandStates();
+    const TChapterControls& c = states.Chapters;
     Chapters.btChapterAdd->setEnabled(c.AddEnabled);
     Chapters.btChapterDelete->setEnabled(c.DeleteEnabled);
     Chapters.btGoToPreviousChapter->setEnabled(c.PreviousEnabled);
@@ -329,8 +359,7 @@ void TMarkerPages::RefreshButtons()
     Chapters.btSaveChapterList->setEnabled(c.SaveListEnabled);
     Chapters.btSaveChapterImage->setEnabled(c.SavePictureEnabled);
 
-    const TSubtitleControls s = Session.SubtitleControls();
-    const bool page = Session.CommandStates().SubtitlesPage;
+    const TSubtitleControls& s = states.Subtitles;
     Subtitles.btSubtitleStart->setEnabled(s.StartEnabled);
     Subtitles.btSubtitleEnd->setEnabled(s.EndEnabled);
     Subtitles.btAddEditSubtitleText->setEnabled(s.AddEditTextEnabled);
@@ -339,18 +368,21 @@ void TMarkerPages::RefreshButtons()
     Subtitles.btEditSubtitle->setEnabled(s.EditEnabled);
     Subtitles.btDeleteCurrentSubtitle->setEnabled(s.DeleteEnabled);
     Subtitles.btSaveSubtitles->setEnabled(s.SaveSubtitlesEnabled);
-    Subtitles.btOpenSubtitles->setEnabled(page && Session.SubTitleTable().OpenState() == TOpenRowState::None);
-    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(page);
-    const bool second = Session.MarkerOptions().SecondLanguage;
-    Subtitles.btSubtitleLanguage1->setEnabled(page && second);
-    Subtitles.btSubtitleLanguage2->setEnabled(page && !second);
+    Subtitles.btOpenSubtitles->setEnabled(states.OpenSubtitles);
+    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(states.SubtitlesPage);
+    Subtitles.btSubtitleLanguage1->setEnabled(states.SubtitleLanguage1);
+    Subtitles.btSubtitleLanguage2->setEnabled(states.SubtitleLanguage2);
     Subtitles.SubtitleGrid->setEnabled(s.GridEnabled);
     const bool typing = s.TextPanelVisible && Session.SubTitleTable().OpenRow();
     Subtitles.SubtitleText1->setEnabled(typing);
     Subtitles.SubtitleText2->setEnabled(typing);
+    // The text panel opens with the end mark as well as with its button: the typing goes there.
+    if (typing && !Typing && Subtitles.isVisible())
+        Subtitles.SubtitleText1->setFocus();
+    Typing = typing;
     ShowOpenTexts();
 
-    Project.btSaveProject->setEnabled(Session.CommandStates().SaveProject);
+    Project.btSaveProject->setEnabled(states.SaveProject);
 }
 
 void TMarkerPages::ShowOverlay()

@@ -46,6 +46,7 @@ private:
     void Refresh();
     void RefreshButtons();
     void FillChapters();
+    void ShowChapterImage();
     void FillSubtitles();
     void ShowOpenTexts();
     void ShowOverlay();
@@ -64,6 +65,7 @@ private:
     TSubtitleOptionsPage* SubtitleOptions = nullptr;
     bool Filling = false;
     bool ShowTimes = false;
+    bool Typing = false;   // the subtitle text fields are open for typing
 };
 
 } // namespace fw

@@ -18,6 +18,8 @@ TPositionDisplay::TPositionDisplay(TMainWindow& window) : QObject(&window), Wind
     // The bar's caption is the time still to go, right-aligned.
     Window.FrameProgress->setTextVisible(true);
     Window.FrameProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Not every style honours the alignment; the style sheet does.
+    Window.FrameProgress->setStyleSheet(QStringLiteral("QProgressBar { text-align: right; }"));
     Window.Session->Subscribe(this);
 }
 
@@ -34,12 +36,17 @@ QString TPositionDisplay::GopLengthColour(int length, int minimum, int maximum)
     return length == minimum ? QStringLiteral("white") : QStringLiteral("#39ff14");
 }
 
-QString TPositionDisplay::RemainingHint(int64_t frame) const
+QString TPositionDisplay::RemainingTime(int64_t frame) const
 {
     const TEditorSession& s = *Window.Session;
     TTimeCode tc;
     s.Rates().FramesToTimeCode(std::max<int64_t>(0, s.LastFrame() - frame), tc);
-    return QMsg("GEN2", MsgPlace::ScrubBar) + " " + Q(FormatTimeCode(tc, s.Rates().FrameRate));
+    return Q(FormatTimeCode(tc, s.Rates().FrameRate));
+}
+
+QString TPositionDisplay::RemainingHint(int64_t frame) const
+{
+    return QMsg("GEN2", MsgPlace::ScrubBar) + " " + RemainingTime(frame);
 }
 
 void TPositionDisplay::Refresh()
@@ -61,6 +68,10 @@ void TPositionDisplay::Refresh()
         t.FrameDefinitionFlag->hide();
         t.MainRecNo->hide();
     }
+    // The pending start and end marks (of a cut or a subtitle) light their flags beside it.
+    const TPendingMarkControls& marks = s.FrameControl().PendingControls;
+    t.StartFrameFlag->setEnabled(marks.StartFrameFlagVisible);
+    t.EndFrameFlag->setEnabled(marks.EndFrameFlagVisible);
 }
 
 void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
@@ -68,7 +79,7 @@ void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
     const TEditorSession& s = *Window.Session;
     if (s.VideoOpen()) {
         Window.TrackBar->setToolTip(RemainingHint(timelinePosition));
-        Window.FrameProgress->setFormat(RemainingHint(timelinePosition));
+        Window.FrameProgress->setFormat(RemainingTime(timelinePosition));
         if (const TFrameIndexRow* row = s.FrameIndexTable().Find(frame)) {
             const QString colour =
                 GopLengthColour(row->GOPLength, s.Rates().MinGopLength, s.Rates().MaxGopLength);
@@ -84,6 +95,21 @@ void TPositionDisplay::FrameShown(int64_t frame, int64_t timelinePosition)
 void TPositionDisplay::TableChanged(const TTableChange&)
 {
     Refresh();
+}
+
+void TPositionDisplay::CommandStatesChanged(const TCommandStates&)
+{
+    Refresh();
+}
+
+void TPositionDisplay::PlaybackChanged(TPlayMode mode)
+{
+    // Playing and fast play show the time still to go over the scrub bar; the GOP length panel
+    // is hidden meanwhile by the session's states.
+    const bool shown = mode == TPlayMode::Normal || mode == TPlayMode::Fast;
+    Window.FrameProgress->setVisible(shown);
+    if (shown)
+        Window.FrameProgress->raise();
 }
 
 void TPositionDisplay::FilesClosed()

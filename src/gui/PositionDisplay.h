@@ -1,6 +1,7 @@
 #pragma once
 // The displays that follow the shown frame beyond the status panels: the marker indicator with its
-// record number, the scrub bar's remaining-time hint, and the colour of the GOP length panel.
+// record number, the flags of the pending start and end marks, the scrub bar's remaining-time hint, the colour of the GOP length panel, and the
+// remaining-time bar over the scrub bar while playing.
 
 #include <QObject>
 #include <QString>
@@ -22,12 +23,16 @@ public:
     static QString GopLengthColour(int length, int minimum, int maximum);
     // The scrub bar's hint: "Remaining:", a space and the time code of the frames left.
     QString RemainingHint(int64_t frame) const;
+    // The remaining-time bar's caption: the time code of the frames left after frame.
+    QString RemainingTime(int64_t frame) const;
 
 private:
     void Refresh();
     void FrameShown(int64_t frame, int64_t timelinePosition) override;
     void TableChanged(const TTableChange& change) override;
     void FilesClosed() override;
+    void CommandStatesChanged(const TCommandStates& states) override;
+    void PlaybackChanged(TPlayMode mode) override;
 
     TMainWindow& Window;
 };

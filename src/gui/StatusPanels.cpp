@@ -14,6 +14,10 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent)
     FrameCountPanel = MakeLcdPanel(this, "FrameCountPanel", "Frame Number", 80);
     FrameTypePanel = MakeLcdPanel(this, "FrameTypePanel", "Frame Type", 30);
     TimeCodePanel = MakeLcdPanel(this, "TimeCodePanel", "Video Time Code", 110);
+    // The frame number in yellow, the frame type in red; the time codes keep the lime of the panels.
+    const QString ink = QStringLiteral("QLabel { background: black; color: %1; border: 1px inset #444; }");
+    FrameCountPanel->setStyleSheet(ink.arg(QStringLiteral("yellow")));
+    FrameTypePanel->setStyleSheet(ink.arg(QStringLiteral("red")));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 1, 4, 1);
     layout->setSpacing(6);
@@ -29,7 +33,8 @@ void TStatusPanels::Show(const QString& audioTime, const QString& frame, const Q
                          const QString& timeCode)
 {
     AudioTimeCodePanel->setText(audioTime);
-    FrameCountPanel->setText(frame);
+    // Seven characters, the number at the right (the panel's font has cells of one width).
+    FrameCountPanel->setText(frame.isEmpty() ? frame : frame.rightJustified(FrameCountWidth, QLatin1Char(' ')));
     FrameTypePanel->setText(frameType);
     TimeCodePanel->setText(timeCode);
 }

@@ -11,7 +11,10 @@ namespace fw {
 class TStatusPanels final : public QWidget {
     Q_OBJECT
 public:
+    enum : int { FrameCountWidth = 7 };   // characters of the frame number panel
+
     explicit TStatusPanels(QWidget* parent = nullptr);
+    // Empty texts empty their panels; the frame number is right-aligned in FrameCountWidth characters.
     void Show(const QString& audioTime, const QString& frame, const QString& frameType, const QString& timeCode);
 
     QLabel* AudioTimeCodePanel;

@@ -50,6 +50,13 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     MainRecNo->hide();
     StartFrameFlag = MakeFlag(this, "StartFrameFlag", "A StartFrame is set", "[");
     EndFrameFlag = MakeFlag(this, "EndFrameFlag", "An EndFrame is set", "]");
+    // Lit while their mark is set, greyed (disabled) otherwise.
+    const QString lit = QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }"
+                                       " QLabel:disabled { color: #909090; background: transparent; border: 1px solid #a0a0a0; }");
+    StartFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#008000")));
+    EndFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#c00000")));
+    StartFrameFlag->setEnabled(false);
+    EndFrameFlag->setEnabled(false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 1, 4, 1);
     layout->setSpacing(1);

@@ -289,3 +289,130 @@ TEST(SessionMarkers, ProjectsNamingMissingOrDamagedFilesGiveTheirMessages)
             EXPECT_EQ(story.View.Shown.front(), Msg("ProjErr4"));
     }
 }
+
+namespace {
+
+class TTableMoves : public TSessionObserver {
+public:
+    void TableChanged(const TTableChange& c) override { Moves.push_back({c.Table, c.FirstRow}); }
+    std::vector<std::pair<TSessionTable, int64_t>> Moves;
+};
+
+} // namespace
+
+TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
+{
+    TTempDir dir;
+    TMarkerStory story;
+    TEditorSession& s = *story;
+    ASSERT_TRUE(s.OpenFiles(MarkerVideo(dir)).Ok);
+    ASSERT_EQ(s.LastFrame(), 99);
+    ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
+    ASSERT_TRUE(s.AddChapter().Ok);
+    AddSubtitle(s, 55, 62, "One", "");
+    AddSubtitle(s, 70, 75, "Two", "");
+
+    // Walked in this order: the cursors stay where the last marker put them.
+    struct TStep {
+        int64_t Frame;
+        bool Add, GoTo, Delete, Previous, Next;   // chapter buttons
+        bool Start, End;                          // subtitle marks
+        bool StepBack, Play;
+        int ChapterRec, SubtitleRec;
+        TMarkerIndication Marker;
+    };
+    const TStep steps[] = {
+        {72, false, true, true, true, false, false, false, true, true, 2, 2, {MarkerSubtitle, 2}},
+        {56, false, true, true, true, false, false, false, true, true, 2, 1, {MarkerSubtitle, 1}},
+        {0, false, false, false, false, true, false, false, false, true, 1, 1, {MarkerChapter, 1}},
+        {20, true, true, false, false, true, true, false, true, true, 1, 1, {}},   // I-frame beginning a VOBU
+        {10, false, true, false, false, true, true, false, true, true, 1, 1, {}},  // I-frame inside a VOBU
+        {45, false, true, false, false, true, true, false, true, true, 1, 1, {}},  // not an I-frame
+        {40, false, false, true, true, false, false, false, true, true, 2, 1, {MarkerChapter, 2}},
+        {60, false, true, true, true, false, false, false, true, true, 2, 1, {MarkerSubtitle, 1}},  // inside a subtitle
+        {80, true, true, true, true, false, true, false, true, true, 2, 1, {}},
+        {99, false, true, true, true, false, true, false, true, false, 2, 1, {}},  // the last frame
+    };
+    for (const TStep& t : steps) {
+        ASSERT_TRUE(s.SetTimelinePosition(t.Frame).Ok);
+        const TCommandStates& st = s.CommandStates();
+        const TChapterControls& c = st.Chapters;
+        EXPECT_EQ(c.AddEnabled, t.Add) << t.Frame;
+        EXPECT_EQ(st.AddChapter, t.Add) << t.Frame;
+        EXPECT_EQ(c.GoToEnabled, t.GoTo) << t.Frame;
+        EXPECT_EQ(c.DeleteEnabled, t.Delete) << t.Frame;
+        EXPECT_EQ(c.PreviousEnabled, t.Previous) << t.Frame;
+        EXPECT_EQ(c.NextEnabled, t.Next) << t.Frame;
+        EXPECT_TRUE(c.ImportEnabled && c.SaveListEnabled && c.SavePictureEnabled) << t.Frame;
+        EXPECT_EQ(st.Subtitles.StartEnabled, t.Start) << t.Frame;
+        EXPECT_EQ(st.Subtitles.EndEnabled, t.End) << t.Frame;
+        EXPECT_TRUE(st.Subtitles.DeleteEnabled && st.Subtitles.EditEnabled && st.OpenSubtitles) << t.Frame;
+        EXPECT_EQ(st.StepBack, t.StepBack) << t.Frame;
+        EXPECT_EQ(st.Play, t.Play) << t.Frame;
+        EXPECT_EQ(s.ChapterTable().RecNo(), t.ChapterRec) << t.Frame;
+        EXPECT_EQ(s.SubTitleTable().RecNo(), t.SubtitleRec) << t.Frame;
+        EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
+    }
+
+    // A cursor that moves is told as a change of its row, so the grid shows it; one that stays is not.
+    TTableMoves moves;
+    s.Subscribe(&moves);
+    ASSERT_TRUE(s.SetTimelinePosition(73).Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(74).Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
+    s.Unsubscribe(&moves);
+    EXPECT_EQ(moves.Moves, (std::vector<std::pair<TSessionTable, int64_t>>{{TSessionTable::Subtitles, 1},
+                                                                             {TSessionTable::Chapters, 0}}));
+
+    // A subtitle being made: only its end may be marked, and the table keeps its cursor.
+    ASSERT_TRUE(s.SetTimelinePosition(20).Ok);
+    ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(57).Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(25).Ok);
+    {
+        const TCommandStates& st = s.CommandStates();
+        EXPECT_FALSE(st.Subtitles.StartEnabled);
+        EXPECT_TRUE(st.Subtitles.EndEnabled);
+        EXPECT_TRUE(st.Subtitles.CancelEnabled);
+        EXPECT_FALSE(st.Subtitles.DeleteEnabled || st.Subtitles.EditEnabled || st.OpenSubtitles);
+        EXPECT_EQ(s.SubTitleTable().RecNo(), 2);
+    }
+    ASSERT_TRUE(s.CancelSubtitle().Ok);
+
+    // While playing nothing on the two pages may be used.
+    ASSERT_TRUE(s.Play().Ok);
+    EXPECT_EQ(s.CommandStates().Chapters, (TChapterControls{}));
+    EXPECT_FALSE(s.CommandStates().Subtitles.StartEnabled || s.CommandStates().Subtitles.DeleteEnabled);
+    EXPECT_FALSE(s.CommandStates().OpenSubtitles);
+    ASSERT_TRUE(s.Stop().Ok);
+    EXPECT_TRUE(s.CommandStates().Chapters.SaveListEnabled);
+}
+
+TEST(SessionMarkers, CutTableCursorAndIndicatorFollowTheShownFrame)
+{
+    TTempDir dir;
+    TMarkerStory story;
+    TEditorSession& s = *story;
+    ASSERT_TRUE(s.OpenFiles(MarkerVideo(dir)).Ok);
+    for (const auto& [first, last] : {std::pair{10, 30}, std::pair{50, 70}}) {
+        ASSERT_TRUE(s.SetTimelinePosition(first).Ok);
+        ASSERT_TRUE(s.MarkCutStart().Ok) << first;
+        ASSERT_TRUE(s.SetTimelinePosition(last).Ok);
+        ASSERT_TRUE(s.MarkCutEnd().Ok) << last;
+        ASSERT_TRUE(s.SaveCut().Ok) << first;
+    }
+    ASSERT_EQ(s.CutTable().Rows().size(), 2u);
+    struct TStep {
+        int64_t Frame;
+        int CutRec;
+        TMarkerIndication Marker;
+    };
+    for (const TStep t : {TStep{60, 2, {MarkerCut, 2}}, TStep{15, 1, {MarkerCut, 1}}, TStep{40, 1, {}},
+                          TStep{70, 2, {MarkerCut, 2}}}) {
+        ASSERT_TRUE(s.SetTimelinePosition(t.Frame).Ok);
+        EXPECT_EQ(s.CutTable().RecNo(), t.CutRec) << t.Frame;
+        EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
+        EXPECT_TRUE(s.CommandStates().DeleteCut && s.CommandStates().SaveEdits) << t.Frame;
+    }
+}

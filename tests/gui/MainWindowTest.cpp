@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "OffscreenApp.h"
 #include "TestSupport.h"
@@ -43,6 +44,7 @@
 #include "gui/OptionsPage.h"
 #include "gui/ProjectPage.h"
 #include "gui/SubtitlePage.h"
+#include "gui/TransportRow.h"
 #include "gui/SingleInstance.h"
 #include "preview/Mpeg2decoder.h"
 
@@ -81,6 +83,18 @@ std::pair<std::string, std::string> CopyClip(const TTempDir& dir)
 bool TabEnabled(TMainWindow& w, QWidget* page)
 {
     return w.PageControl->isTabEnabled(w.PageControl->indexOf(page));
+}
+
+// Activates the window and opens a copy of the clip, named name, through the Open button.
+void OpenClipByButton(TTestWindow& f, const std::string& name)
+{
+    ASSERT_TRUE(f.Activate());
+    const std::string video = f.Dir.Path(name);
+    fs::copy_file(Clip(), video);
+    f.Prompt.Files = {{video}};
+    QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+    f.Window->ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
 }
 
 } // namespace
@@ -392,14 +406,8 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
 TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 {
     TTestWindow f;
-    ASSERT_TRUE(f.Activate());
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "pages.m2v"));
     TMainWindow& w = *f.Window;
-    const std::string video = f.Dir.Path("pages.m2v");
-    fs::copy_file(Clip(), video);
-    f.Prompt.Files = {{video}};
-    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.ProjectTab->btOpenAudioVideo->click();
-    ASSERT_TRUE(opened.wait(60000));
     TChapterPage& chapters = *w.ChapterTab;
     TSubtitlePage& subtitles = *w.SubtitleTab;
     ASSERT_EQ(chapters.ChapterGrid->rowCount(), 1);
@@ -453,4 +461,56 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     // The frames/times toggle shows the time codes.
     subtitles.btSubtitleToggleFrameAndTime->click();
     EXPECT_EQ(subtitles.SubtitleGrid->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
+}
+
+TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
+{
+    TTestWindow f;
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "follow.m2v"));
+    TMainWindow& w = *f.Window;
+    TChapterPage& chapters = *w.ChapterTab;
+    TSubtitlePage& subtitles = *w.SubtitleTab;
+    ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
+    chapters.btChapterAdd->click();
+    for (const auto& [first, last, text] : {std::tuple{30, 40, "One"}, std::tuple{43, 46, "Two"}}) {
+        ASSERT_TRUE(w.Session->SetTimelinePosition(first).Ok);
+        subtitles.btSubtitleStart->click();
+        ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
+        subtitles.btSubtitleEnd->click();
+        QTest::keyClicks(subtitles.SubtitleText1, text);
+        subtitles.btSaveSubtitle->click();
+    }
+    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 2);
+    ASSERT_EQ(subtitles.SubtitleGrid->rowCount(), 2);
+
+    TTransportRow& t = *w.MainButtonPanel;
+    struct TStep {
+        int64_t Frame;
+        int ChapterRow, SubtitleRow;
+        const char* RecNo;   // "" when no marker lies on the frame
+        bool Start, GoToChapter, DeleteChapter;
+    };
+    for (const TStep s : {TStep{45, 1, 1, "2", false, true, true}, TStep{35, 1, 0, "1", false, true, true},
+                          TStep{0, 0, 0, "1", false, false, false}, TStep{10, 0, 0, "", true, true, false},
+                          TStep{24, 1, 0, "2", false, false, true}}) {
+        ASSERT_TRUE(w.Session->SetTimelinePosition(s.Frame).Ok);
+        EXPECT_EQ(chapters.ChapterGrid->currentRow(), s.ChapterRow) << s.Frame;
+        EXPECT_EQ(subtitles.SubtitleGrid->currentRow(), s.SubtitleRow) << s.Frame;
+        EXPECT_EQ(t.MainRecNo->isHidden(), !*s.RecNo) << s.Frame;
+        if (*s.RecNo)
+            EXPECT_EQ(t.MainRecNo->text(), s.RecNo) << s.Frame;
+        EXPECT_EQ(subtitles.btSubtitleStart->isEnabled(), s.Start) << s.Frame;
+        EXPECT_EQ(chapters.btGoToChapterPosition->isEnabled(), s.GoToChapter) << s.Frame;
+        EXPECT_EQ(chapters.btChapterDelete->isEnabled(), s.DeleteChapter) << s.Frame;
+        EXPECT_FALSE(chapters.ChapterImage->pixmap().isNull()) << "the current chapter's picture: " << s.Frame;
+    }
+
+    // While playing, the pages' buttons are off; Stop gives them back.
+    w.MainButtonPanel->btPlay->click();
+    ASSERT_NE(w.Session->PlayMode(), TPlayMode::None);
+    EXPECT_FALSE(chapters.btChapterDelete->isEnabled());
+    EXPECT_FALSE(subtitles.btDeleteCurrentSubtitle->isEnabled());
+    w.MainButtonPanel->btStop->click();
+    EXPECT_TRUE(chapters.btSaveChapterList->isEnabled());
+    EXPECT_TRUE(subtitles.btDeleteCurrentSubtitle->isEnabled());
 }

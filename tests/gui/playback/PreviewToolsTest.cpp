@@ -19,6 +19,7 @@
 #include "gui/GuiText.h"
 #include "gui/HoverThumbnail.h"
 #include "gui/OptionsPage.h"
+#include "gui/StatusPanels.h"
 #include "gui/TransportRow.h"
 
 using namespace fw;
@@ -130,6 +131,16 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     EXPECT_FALSE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
     // 49 frames in all: 24 frames still to go from frame 25.
     EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
+    EXPECT_EQ(w.FrameProgress->format(), "0:00:00:24");
+    EXPECT_EQ(w.MainStatusPanel->FrameCountPanel->text(), "     25");
+
+    // A pending start lights its flag until the subtitle is dropped.
+    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+    EXPECT_TRUE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    EXPECT_FALSE(w.MainButtonPanel->EndFrameFlag->isEnabled());
+    ASSERT_TRUE(s.CancelSubtitle().Ok);
+    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
 }
 
 TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)

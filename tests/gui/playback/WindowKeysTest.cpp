@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
@@ -22,6 +25,9 @@
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/PlaybackDriver.h"
+#include "gui/ProjectPage.h"
+#include "gui/StatusPanels.h"
+#include "gui/SubtitlePage.h"
 #include "gui/TransportMenus.h"
 #include "gui/TransportRow.h"
 #include "gui/FrameOrTimeForm.h"
@@ -62,9 +68,14 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
     EXPECT_TRUE(w.MainButtonPanel->btStop->isEnabled());
     EXPECT_FALSE(w.MainButtonPanel->btNextFrame->isEnabled());
+    // The time still to go is shown over the scrub bar in the GOP length panel's stead.
+    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_FALSE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
     QTest::qWait(400);
     QTest::keyClick(w.TrackBar, Qt::Key_F8);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_TRUE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
     EXPECT_GT(s.CurrentFrame(), 3);
     EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
     EXPECT_EQ(w.TrackBar->value(), s.CurrentFrame());
@@ -131,4 +142,61 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
         menus->GoTo(false);
         EXPECT_EQ(s.CurrentFrame(), t.Expected);
     }
+}
+
+TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    w.PageControl->setCurrentWidget(w.SubtitleTab);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.TrackBar, k, mods);
+    };
+
+    // F2 and F3 mark the subtitle; the typing goes straight into its first text, Ctrl+Enter saves.
+    ASSERT_TRUE(s.SetTimelinePosition(5).Ok);
+    w.TrackBar->setFocus();
+    key(Qt::Key_F2);
+    ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
+    key(Qt::Key_F3);
+    ASSERT_EQ(QApplication::focusWidget(), w.SubtitleTab->SubtitleText1);
+    QTest::keyClicks(QApplication::focusWidget(), "Hi there");
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(s.SubtitleCount(), 1);
+    EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage1, "Hi there");
+    EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
+
+    // Escape drops a subtitle being made.
+    ASSERT_TRUE(s.SetTimelinePosition(20).Ok);
+    w.TrackBar->setFocus();
+    key(Qt::Key_F2);
+    ASSERT_NE(s.SubTitleTable().OpenState(), TOpenRowState::None);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
+    EXPECT_EQ(s.SubtitleCount(), 1);
+}
+
+TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    ASSERT_TRUE(s.AudioOpen());
+    ASSERT_TRUE(s.SetTimelinePosition(1).Ok);
+    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    ASSERT_TRUE(s.FastPlay(2).Ok);
+    QElapsedTimer t;
+    t.start();
+    while (s.CurrentFrame() < 12 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_GE(s.CurrentFrame(), 12);
+    EXPECT_TRUE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    ASSERT_TRUE(s.Stop().Ok);
+    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
 }
