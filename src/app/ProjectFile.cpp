@@ -37,6 +37,41 @@ std::string LineText(size_t line)
     return "line " + std::to_string(line + 1);
 }
 
+// The start of a line as a message may quote it: text that is not readable (control bytes, broken
+// UTF-8, as when some other file was chosen) is named instead of being shown.
+std::string QuotedExcerpt(const std::string& line)
+{
+    std::string excerpt = line.substr(0, 40);
+    // Do not end inside a multi-byte character.
+    while (!excerpt.empty() && excerpt.size() < line.size() &&
+           (static_cast<unsigned char>(line[excerpt.size()]) & 0xC0) == 0x80)
+        excerpt.pop_back();
+    size_t i = 0;
+    while (i < excerpt.size()) {
+        const auto c = static_cast<unsigned char>(excerpt[i]);
+        size_t follow = 0;
+        if (c < 0x20 || c == 0x7F)
+            return "binary data";
+        if (c >= 0x80) {
+            if (c >= 0xC2 && c <= 0xDF)
+                follow = 1;
+            else if (c >= 0xE0 && c <= 0xEF)
+                follow = 2;
+            else if (c >= 0xF0 && c <= 0xF4)
+                follow = 3;
+            else
+                return "binary data";
+            if (i + follow >= excerpt.size())
+                return "binary data";
+            for (size_t k = 1; k <= follow; ++k)
+                if ((static_cast<unsigned char>(excerpt[i + k]) & 0xC0) != 0x80)
+                    return "binary data";
+        }
+        i += follow + 1;
+    }
+    return "\"" + excerpt + "\"";
+}
+
 std::string Escape(const std::string& s)
 {
     std::string out;
@@ -136,7 +171,7 @@ bool ParseProjectLines(const std::vector<std::string>& lines, TProjectLines& p, 
         return false;
     };
     auto bad = [&](size_t line) {
-        error = LineText(line) + " (\"" + l[line].substr(0, 40) + "\") is not what a project holds there";
+        error = LineText(line) + " (" + QuotedExcerpt(l[line]) + ") is not what a project holds there";
         return false;
     };
     if (l.size() < 5)

@@ -161,6 +161,9 @@ TEST(ProjectFile, DamagedFilesGiveAClearMessage)
         {v + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n0\r\n0\r\n0\r\n[Cut]\r\n1\r\n2\r\n", "line 7"},
         {v + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n0\r\n0\r\n0\r\nsurplus\r\n", "line 7"},
         {std::string("\x00\xFF\xFE garbage", 11), "line 2 is missing"},
+        // Some other file chosen by mistake: its bytes are named, not shown.
+        {v + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n\x01\x89PNG\xFF\r\n0\r\n0\r\n", "line 4 (binary data)"},
+        {v + "\r\n[NoAudio]\r\n[NoSubtitles]\r\nNa\xC3\xAFve\r\n0\r\n0\r\n", "line 4 (\"Na\xC3\xAFve\")"},
     };
     for (const auto& c : cases) {
         std::ofstream(film.Dir.Path("bad.pjz"), std::ios::binary) << c.text;
