@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+#include "BenchWindow.h"
 #include "gui/DvdPlayerWindow.h"
 
 namespace {
@@ -25,14 +26,6 @@ double CpuMs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void RunFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,9 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: dvdplayer_bench VIDEO_TS.IFO SECONDS\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("FW_AUDIO_SINK"))
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
+    fwbench::UseOffscreenPlatform(true);
     QApplication app(argc, argv);
     fw::TDvdPlayerWindow w;
     w.show();
@@ -58,9 +49,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     std::printf("first-picture %lld ms\n", static_cast<long long>(w.Pacing().FirstPictureMs));
     // The volume's first play ends in its menu: the first button starts the title.
-    RunFor(500);
+    fwbench::RunFor(500);
     w.btDVDCursorActivate->click();
-    RunFor(200);
+    fwbench::RunFor(200);
     if (w.Navigator().Domain() != fw::dvd::DomainTitle) {
         std::fprintf(stderr, "the menu's first button did not start a title\n");
         return 1;
@@ -69,7 +60,7 @@ int main(int argc, char** argv)
     const double cpu = CpuMs();
     QElapsedTimer wall;
     wall.start();
-    RunFor(std::atoi(argv[2]) * 1000);
+    fwbench::RunFor(std::atoi(argv[2]) * 1000);
     const fw::TDvdPlayerWindow::TPacing& after = w.Pacing();
     std::printf("shown %llu late %llu skipped %llu\n", static_cast<unsigned long long>(after.Shown - before.Shown),
                 static_cast<unsigned long long>(after.Late - before.Late),

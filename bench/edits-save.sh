@@ -3,6 +3,8 @@
 # audio (a ten-second clip repeated; MINUTES, default 20, sets its length), against cp of the same
 # number of bytes in the same run (ROUNDS rounds, default 3). Targets: at least 0.7 of cp's
 # speed, and the event loop's worst delays under 50 ms at the 99th percentile while the save runs.
+# Disk: about 110 MB per minute of stream (the source, the peer's input and one output at a
+# time), so MINUTES=120 needs some 13 GB free in the build folder.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 minutes=${MINUTES:-20}
@@ -11,6 +13,12 @@ mkdir -p "$work"
 video="$work/source-$minutes.m2v"
 audio="$work/source-$minutes.ac3"
 if [ ! -s "$video" ] || [ ! -s "$audio" ]; then
+  need=$((minutes * 110 * 1024))
+  free=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt "$need" ]; then
+    echo "edits-save: $((need / 1024 / 1024)) GB free needed in $work for MINUTES=$minutes, $((free / 1024 / 1024)) GB free" >&2
+    exit 1
+  fi
   ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=720x576:rate=25 -t 10 -c:v mpeg2video -g 12 -bf 2 \
     -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k -aspect 4:3 -f mpeg2video "$work/clip.m2v"
   ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:sample_rate=48000 -t 10 -ac 2 -c:a ac3 -b:a 192k \

@@ -23,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "app/EditorSession.h"
 #include "gui/DisplayArea.h"
 #include "gui/HoverThumbnail.h"
@@ -30,13 +31,6 @@
 #include "preview/Mpeg2decoder.h"
 
 namespace {
-
-class TSilentPrompt : public fw::TUserPrompt {
-public:
-    void Information(const std::string& text) override { std::fprintf(stderr, "info: %s\n", text.c_str()); }
-    void Error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-    bool Confirm(const std::string&) override { return true; }
-};
 
 // Counts the display's paint events.
 class TPaintCounter : public QObject {
@@ -62,12 +56,6 @@ template <class F> double UntilPainted(TPaintCounter& counter, F action)
     while (counter.Paints == before && t.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
 class TLateCounter : public fw::TSessionObserver {
@@ -96,20 +84,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: playback_bench DATA-FOLDER VIDEO\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("FW_AUDIO_SINK"))
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
+    fwbench::UseOffscreenPlatform(true);
     QApplication app(argc, argv);
-    fw::TMpeg2Decoder decoder;
-    decoder.Load(QCoreApplication::applicationDirPath().toStdString());
-    fw::TProgramSetup setup;
-    setup.DataFolder = argv[1];
-    setup.SettingsFile = std::string(argv[1]) + "/framewright.ini";
-    setup.Decoder = &decoder;
-    TSilentPrompt prompt;
-    fw::TMainWindow w(setup);
-    w.SetPrompt(&prompt);
-    w.show();
+    fwbench::TBenchWindow bench(argv[1]);
+    fw::TMainWindow& w = *bench.Window;
     if (!w.FirstActivation())
         return 1;
     QSignalSpy opened(&w, &fw::TMainWindow::OpeningFinished);
@@ -124,14 +102,16 @@ int main(int argc, char** argv)
     w.TrackBar->setFocus();
     for (int i = 0; i < 300; ++i)
         steps.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
-    std::printf("step p50 %.2f ms p95 %.2f ms\n", Percentile(steps, 0.5), Percentile(steps, 0.95));
+    std::printf("step p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(steps, 0.5),
+                fwbench::Percentile(steps, 0.95));
 
     std::mt19937 random(12);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(s.LastFrame()));
     std::vector<double> jumps;
     for (int i = 0; i < 200; ++i)
         jumps.push_back(UntilPainted(counter, [&] { w.TrackBar->setValue(pick(random)); }));
-    std::printf("jump p50 %.2f ms p95 %.2f ms\n", Percentile(jumps, 0.5), Percentile(jumps, 0.95));
+    std::printf("jump p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(jumps, 0.5),
+                fwbench::Percentile(jumps, 0.95));
 
     // Hover: each position a new I-frame, so every one is decoded.
     fw::THoverThumbnail& hover = *w.ScrubPreview;
@@ -154,16 +134,16 @@ int main(int argc, char** argv)
         }
         hovers.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("hover p50 %.2f ms p95 %.2f ms (%d without a picture)\n", Percentile(hovers, 0.5),
-                Percentile(hovers, 0.95), missed);
+    std::printf("hover p50 %.2f ms p95 %.2f ms (%d without a picture)\n", fwbench::Percentile(hovers, 0.5),
+                fwbench::Percentile(hovers, 0.95), missed);
     hover.Hide();
     std::vector<double> stepsAfter;
     s.SetTimelinePosition(0);
     w.TrackBar->setFocus();
     for (int i = 0; i < 300; ++i)
         stepsAfter.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
-    std::printf("step-after-hover p50 %.2f ms p95 %.2f ms\n", Percentile(stepsAfter, 0.5),
-                Percentile(stepsAfter, 0.95));
+    std::printf("step-after-hover p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(stepsAfter, 0.5),
+                fwbench::Percentile(stepsAfter, 0.95));
 
     if (s.AudioOpen()) {
         s.SetTimelinePosition(0);

@@ -10,26 +10,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
+#include "BenchWindow.h"
 #include "app/EditorSession.h"
-#include "app/Settings.h"
-#include "gui/MainWindow.h"
-#include "preview/Mpeg2decoder.h"
 
 namespace {
-
-// Answers nothing and shows nothing: a benchmark has nobody to ask.
-class TSilentPrompt : public fw::TUserPrompt {
-public:
-    void Information(const std::string& text) override { std::fprintf(stderr, "info: %s\n", text.c_str()); }
-    void Error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-    bool Confirm(const std::string&) override { return true; }
-};
 
 void WaitExposed(QWidget& w)
 {
@@ -48,7 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_bench DATA-FOLDER VIDEO\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fwbench::UseOffscreenPlatform();
     QApplication app(argc, argv);
     const std::string data = argv[1];
     const std::string video = argv[2];
@@ -62,16 +49,8 @@ int main(int argc, char** argv)
     const double bareMs = clock.nsecsElapsed() / 1e6;
 
     clock.restart();
-    fw::TMpeg2Decoder decoder;
-    decoder.Load(fw::ExecutableFolder());
-    fw::TProgramSetup setup;
-    setup.DataFolder = data;
-    setup.SettingsFile = fw::SettingsFileName(data);
-    setup.Decoder = &decoder;
-    fw::TMainWindow window(setup);
-    TSilentPrompt prompt;
-    window.SetPrompt(&prompt);
-    window.show();
+    fwbench::TBenchWindow bench(data);
+    fw::TMainWindow& window = *bench.Window;
     WaitExposed(window);
     if (!window.FirstActivation())
         return 1;
@@ -80,29 +59,18 @@ int main(int argc, char** argv)
 
     // Indexing from scratch, with the event loop probed every 10 ms.
     std::filesystem::remove(std::filesystem::path(video).replace_extension(".frx"));
-    std::vector<double> delays;
-    QElapsedTimer probeClock;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const double since = probeClock.nsecsElapsed() / 1e6;
-        delays.push_back(std::max(0.0, since - 10.0));
-        probeClock.restart();
-    });
+    fwbench::TEventLoopProbe probe;
     QSignalSpy opened(&window, &fw::TMainWindow::OpeningFinished);
     clock.restart();
-    probeClock.start();
-    probe.start();
+    probe.Start();
     window.DropFiles({video});
     if (!opened.wait(30 * 60 * 1000))
         return 1;
-    probe.stop();
+    probe.Stop();
     const double indexMs = clock.nsecsElapsed() / 1e6;
-    std::sort(delays.begin(), delays.end());
-    const double p99 = delays.empty() ? 0 : delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
     std::printf("index %.1f ms frames %lld p99 %.1f ms max %.1f ms probes %zu\n", indexMs,
-                static_cast<long long>(window.Session->FrameCount()), p99, delays.empty() ? 0 : delays.back(),
-                delays.size());
+                static_cast<long long>(window.Session->FrameCount()), probe.Percentile(0.99), probe.Max(),
+                probe.Delays().size());
 
     // The same video again, its index valid: until frame 0 is shown.
     window.Session->CloseFiles();

@@ -13,6 +13,13 @@ public:
     virtual ~TAudioPlayer() = default;
     // False when the file cannot be played.
     virtual bool Open(const std::string& fileName) = 0;
+    // Opening in two halves, for a caller that keeps the slow half off its own thread.
+    // PrepareOpen may run on another thread while the player's own thread leaves the player alone
+    // or only plays the file open now; FinishOpen runs on the player's thread afterwards, reports
+    // what the opening found and answers as Open would. A back end that cannot open off its
+    // thread does all the work in FinishOpen.
+    virtual void PrepareOpen(const std::string&) {}
+    virtual bool FinishOpen(const std::string& fileName) { return Open(fileName); }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     virtual void Play() = 0;

@@ -281,6 +281,11 @@ public:
     // --- Tools --------------------------------------------------------------------------------
     // Demultiplexes program streams; opens nothing. A long operation (results in LastDemux()).
     TCommandResult Demultiplex(const TDemuxRequest& request);
+    // The save dialog for the elementary files of one program stream, in the interface language,
+    // proposing the stream's name without extension; the output base is the chosen name without
+    // its extension (ElementaryOutputBase).
+    static TUserPrompt::TFileChoice ElementaryFilesChoice(const std::string& programStream);
+    static std::string ElementaryOutputBase(const std::string& chosen);
     // From the shown frame to the next black frame, or, after a search that found one (or with
     // endOfStretch), to the end of the black stretch; a long operation that moves the timeline
     // to the frame found (LastBlackSearch()).
@@ -375,9 +380,14 @@ private:
     friend struct TTableSnapshot;
 
     // Opening.
+    // demuxFirst: video is a program stream, demultiplexed to demuxBase first (its outputs open).
     TCommandResult StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
-                             bool keepProjectSaved);
+                             bool keepProjectSaved, std::string demuxBase = {});
+    // The program stream's outputs are named in the save dialog first; cancelled there, nothing opens.
+    TCommandResult OpenProgramStream(const std::string& programStream, bool keepProjectSaved);
     void ApplyOpen(TOpenJob& job);
+    // On the worker, after the audio was analysed: the player's slow half of opening it.
+    void PrepareAudioPlayer(const TOpenJob& job);
     // After indexing: an MPEG-1 video goes through the transcoder dialog and the encoder, then its
     // MPEG-2 result is opened. False when the video needs no conversion.
     bool DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keepProjectSaved);

@@ -203,7 +203,7 @@ TCommandResult TEditorSession::SaveEdits()
     const bool openEdited = Cuts->Options.OpenPostEdit;
     StartOperation(
         TLongOperationKind::Cutting,
-        [save, source, outcome, reopen, openEdited] {
+        [this, save, source, outcome, reopen, openEdited] {
             save->RunCut(*source, *outcome);
             const bool edited = openEdited && outcome->VideoWritten;
             reopen->Video = edited ? save->VideoOutput : source->VideoName;
@@ -214,6 +214,7 @@ TCommandResult TEditorSession::SaveEdits()
                 reopen->VideoRc = AnalyseVideo(reopen->Video, false, reopen->Flags, reopen->VideoResult);
             if (reopen->IndexAudio)
                 reopen->AudioRc = AnalyseAudio(reopen->Audio, false, reopen->AudioResult);
+            PrepareAudioPlayer(*reopen);
         },
         [this, save, source, outcome, ports, rowsBefore, reopen] {
             const bool cancelled = ports->CancelRequested;

@@ -40,6 +40,7 @@ public:
 struct TEditorSession::TOpenJob {
     std::string Video, Audio;
     bool DemuxFirst = false;
+    std::string DemuxBase;     // the outputs' name without extension
     bool Rebuild = false;
     bool IndexVideo = false;   // not yet in memory
     bool IndexAudio = false;

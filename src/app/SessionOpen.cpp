@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -84,7 +85,7 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
         const std::string video = ReuseTranscodedVideo(fileName);
         return StartOpen(video, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
     }
-    return StartOpen(fileName, {}, true, true, false);
+    return OpenProgramStream(fileName, false);
 }
 
 TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& fileNames)
@@ -123,9 +124,39 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     NewProject();
     IsProjectSaved = saved;
     if (programStream)
-        return StartOpen(video, {}, true, true, true);
+        return OpenProgramStream(video, true);
     const std::string companion = audio.empty() ? FindCompanionAudio(video) : audio;
     return StartOpen(ReuseTranscodedVideo(video), companion, false, false, true);
+}
+
+TUserPrompt::TFileChoice TEditorSession::ElementaryFilesChoice(const std::string& programStream)
+{
+    const std::string language = CurrentLanguageFile();
+    auto text = [&](const std::string& key, const std::string& builtin) {
+        return language.empty() ? builtin : TLanguageTexts(language).Text(key, builtin);
+    };
+    const fs::path input(programStream);
+    TUserPrompt::TFileChoice choice;
+    choice.Title = text("SaveElementaryFilesDialog.Title", "Save Elementary Files to");
+    choice.Filter = text("SaveElementaryFilesDialog.Filter", "Elementary Files|*.m?v");
+    choice.InitialDir = input.parent_path().string();
+    choice.FileName = (input.parent_path() / input.stem()).string();
+    choice.DefaultExt = "m2v";
+    return choice;
+}
+
+std::string TEditorSession::ElementaryOutputBase(const std::string& chosen)
+{
+    const fs::path p(chosen);
+    return (p.parent_path() / p.stem()).string();
+}
+
+TCommandResult TEditorSession::OpenProgramStream(const std::string& programStream, bool keepProjectSaved)
+{
+    const std::string chosen = PromptPort->SaveFile(ElementaryFilesChoice(programStream));
+    if (chosen.empty())
+        return TCommandResult::Failed();
+    return StartOpen(programStream, {}, true, true, keepProjectSaved, ElementaryOutputBase(chosen));
 }
 
 TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
@@ -196,12 +227,13 @@ void TEditorSession::NewProject()
 }
 
 TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, bool forceIndex, bool demuxFirst,
-                                         bool keepProjectSaved)
+                                         bool keepProjectSaved, std::string demuxBase)
 {
     auto job = std::make_shared<TOpenJob>();
     job->Video = std::move(video);
     job->Audio = std::move(audio);
     job->DemuxFirst = demuxFirst;
+    job->DemuxBase = std::move(demuxBase);
     job->Rebuild = RebuildNext;
     RebuildNext = false;
     job->Flags = Flags;
@@ -212,11 +244,12 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
     const bool saved = keepProjectSaved ? IsProjectSaved : true;
     StartOperation(
         TLongOperationKind::Indexing,
-        [job] {
+        [this, job] {
             TOperationPorts& ports = *job->Ports;
             if (job->DemuxFirst) {
                 TDemuxRequest request;
                 request.Files = {job->Video};
+                request.OutputBase = job->DemuxBase;
                 TOperationPorts::TDemuxProgress progress(ports);
                 job->Demux = RunDemux(request, &ports, &progress);
                 const TEditorFileNames names =
@@ -232,6 +265,7 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
                                             ports.ParserObserver());
             if (job->IndexAudio && !ports.CancelRequested)
                 job->AudioRc = AnalyseAudio(job->Audio, job->Rebuild, job->AudioResult, ports.ParserObserver());
+            PrepareAudioPlayer(*job);
         },
         [this, job, saved, keepProjectSaved] {
             if (DetourMpeg1(job, keepProjectSaved))
@@ -251,6 +285,13 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             ApplyPendingProject();
         });
     return Started();
+}
+
+void TEditorSession::PrepareAudioPlayer(const TOpenJob& job)
+{
+    // The owner thread finishes the opening in ApplyOpen; the player is left alone until then.
+    if (job.IndexAudio && job.AudioRc == AudioAnalysed && !job.Ports->CancelRequested)
+        Player->PrepareOpen(job.Audio);
 }
 
 void TEditorSession::ApplyOpen(TOpenJob& job)
@@ -363,7 +404,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                     RateState.FrameRate = 1000.0 / RateState.FrameDuration;
                 }
             }
-            if (Player->Open(Audio))
+            if (Player->FinishOpen(Audio))
                 IsAudioOpen = true;
             else
                 report(Msg("ERR10"));

@@ -91,8 +91,8 @@ bool TSaveEdits::PrepareSave(const TEditSource& source, TSaveOutcome& outcome)
     AudioOutput.clear();
     ExtraAudioOutput.clear();
     TUserPrompt::TFileChoice choice;
-    choice.Title = "Save Video File to";
-    choice.Filter = "Video Files|*.mpv;*.m2v";
+    choice.Title = MessageText("MP33", "Save Video File to");
+    choice.Filter = MessageText("MP34", "Video Files|*.mpv;*.m2v");
     choice.FileName = ProposedVideoName(source.VideoName, Cuts.TrimMode());
     choice.InitialDir = fs::path(choice.FileName).parent_path().string();
     choice.DefaultExt = "m2v";

@@ -32,8 +32,6 @@ const std::vector<std::pair<const char*, const char*>>& DialogTextDefaults()
         {"SavePictureDialog.Filter", "JPEG Pictures|*.jpg"},
         {"SaveAudioVideoFilesDialog.Title", "Save edited Files as"},
         {"SaveAudioVideoFilesDialog.Filter", "Video Files|*.m2v"},
-        {"SaveElementaryFilesDialog.Title", "Save demultiplexed Files as"},
-        {"SaveElementaryFilesDialog.Filter", "Video Files|*.m2v"},
     };
     return texts;
 }

@@ -10,7 +10,6 @@
 
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
-#include "gui/DialogTexts.h"
 #include "gui/EditOptionsPage.h"
 #include "gui/EditsPage.h"
 #include "gui/GuiText.h"
@@ -147,16 +146,10 @@ void TEditsBinding::btDeMuxClick()
         if (request.OutputFolder.empty())
             return;
     } else {
-        TUserPrompt::TFileChoice save;
-        save.Title = DialogText("SaveElementaryFilesDialog.Title");
-        save.Filter = DialogText("SaveElementaryFilesDialog.Filter");
-        save.InitialDir = folder;
-        save.FileName = (fs::path(files.front()).parent_path() / fs::path(files.front()).stem()).string() + ".m2v";
-        save.DefaultExt = "m2v";
-        const std::string chosen = prompt.SaveFile(save);
+        const std::string chosen = prompt.SaveFile(TEditorSession::ElementaryFilesChoice(files.front()));
         if (chosen.empty())
             return;
-        request.OutputBase = (fs::path(chosen).parent_path() / fs::path(chosen).stem()).string();
+        request.OutputBase = TEditorSession::ElementaryOutputBase(chosen);
     }
     DemuxFromButton = true;
     const TCommandResult r = session.Demultiplex(request);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <gst/gst.h>
 
@@ -70,6 +71,7 @@ TGstAudioPlayer::TGstAudioPlayer(std::function<void(const std::string&)> report,
 TGstAudioPlayer::~TGstAudioPlayer()
 {
     Close();
+    Discard(Prepared);
 }
 
 void TGstAudioPlayer::Report(const std::string& text) const
@@ -78,9 +80,9 @@ void TGstAudioPlayer::Report(const std::string& text) const
         Reporter(text);
 }
 
-bool TGstAudioPlayer::WaitSettled(std::string& why)
+bool TGstAudioPlayer::WaitSettled(void* pipeline, std::string& why)
 {
-    GstElement* p = AsElement(Pipeline);
+    GstElement* p = AsElement(pipeline);
     GstBus* bus = gst_element_get_bus(p);
     bool ok = false;
     for (;;) {
@@ -109,14 +111,16 @@ bool TGstAudioPlayer::WaitSettled(std::string& why)
     return ok;
 }
 
-bool TGstAudioPlayer::Open(const std::string& fileName)
+TGstAudioPlayer::TOpening TGstAudioPlayer::Build(const std::string& fileName) const
 {
-    Close();
+    TOpening o;
+    o.FileName = fileName;
+    o.Built = true;
     const std::string failed = Msg("ERR1", MsgPlace::DirectShow);
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin) {
-        Report(failed + "\r" + Msg("ERR2"));
-        return false;
+        o.Reports.push_back(failed + "\r" + Msg("ERR2"));
+        return o;
     }
     // Audio only: a video stream in the file is not shown here.
     g_object_set(playbin, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
@@ -124,11 +128,11 @@ bool TGstAudioPlayer::Open(const std::string& fileName)
         GError* err = nullptr;
         GstElement* sink = gst_parse_bin_from_description(SinkDescription.c_str(), TRUE, &err);
         if (!sink) {
-            Report(failed + "\r" + (err ? err->message : SinkDescription));
+            o.Reports.push_back(failed + "\r" + (err ? err->message : SinkDescription));
             if (err)
                 g_error_free(err);
             gst_object_unref(playbin);
-            return false;
+            return o;
         }
         g_object_set(playbin, "audio-sink", sink, nullptr);
     }
@@ -137,48 +141,83 @@ bool TGstAudioPlayer::Open(const std::string& fileName)
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(absolute.c_str(), &err);
     if (!uri) {
-        Report(failed + "\r" + Msg("FGR4") + (err ? std::string("\r") + err->message : std::string()));
+        o.Reports.push_back(failed + "\r" + Msg("FGR4") + (err ? std::string("\r") + err->message : std::string()));
         if (err)
             g_error_free(err);
         gst_object_unref(playbin);
-        return false;
+        return o;
     }
     g_object_set(playbin, "uri", uri, nullptr);
     g_free(uri);
 
-    Pipeline = playbin;
     std::string why;
     const bool rendered = gst_element_set_state(playbin, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE
-                          && WaitSettled(why);
-    if (!rendered) {
-        Report(failed + "\r" + Msg("FGR4") + (why.empty() ? std::string() : "\r" + why));
-        gst_element_set_state(playbin, GST_STATE_NULL);
-        gst_object_unref(playbin);
-        Pipeline = nullptr;
-        return false;
-    }
+                          && WaitSettled(playbin, why);
     // A file playbin cannot decode at all still prerolls when it has no audio stream.
     gint audioStreams = 0;
-    g_object_get(playbin, "n-audio", &audioStreams, nullptr);
-    if (audioStreams < 1) {
-        Report(failed + "\r" + Msg("FGR4"));
-        Close();
-        return false;
+    if (rendered)
+        g_object_get(playbin, "n-audio", &audioStreams, nullptr);
+    if (!rendered || audioStreams < 1) {
+        o.Reports.push_back(failed + "\r" + Msg("FGR4") + (why.empty() ? std::string() : "\r" + why));
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+        return o;
     }
-    Stopped = true;
     // Nothing reads the bus while the file is open; its messages are dropped as they come.
     GstBus* bus = gst_element_get_bus(playbin);
     gst_bus_set_flushing(bus, TRUE);
     gst_object_unref(bus);
-    Filters.clear();
-    CollectNames(GST_BIN(playbin), Filters);
+    CollectNames(GST_BIN(playbin), o.Filters);
     const std::string base = std::filesystem::path(fileName).filename().string();
-    std::erase_if(Filters, [&](const std::string& n) { return n == fileName || n == absolute || n == base; });
+    std::erase_if(o.Filters, [&](const std::string& n) { return n == fileName || n == absolute || n == base; });
     std::string list = Msg("FGR1");
-    for (const std::string& n : Filters)
+    for (const std::string& n : o.Filters)
         list += "\r\t\t" + n;
-    Report(list);
-    return true;
+    o.Reports.push_back(list);
+    o.Pipeline = playbin;
+    return o;
+}
+
+bool TGstAudioPlayer::Adopt(TOpening& opening)
+{
+    Close();
+    for (const std::string& text : opening.Reports)
+        Report(text);
+    Pipeline = std::exchange(opening.Pipeline, nullptr);
+    Filters = std::move(opening.Filters);
+    Stopped = true;
+    opening = {};
+    return Pipeline != nullptr;
+}
+
+void TGstAudioPlayer::Discard(TOpening& opening)
+{
+    if (opening.Pipeline) {
+        gst_element_set_state(AsElement(opening.Pipeline), GST_STATE_NULL);
+        gst_object_unref(AsElement(opening.Pipeline));
+    }
+    opening = {};
+}
+
+bool TGstAudioPlayer::Open(const std::string& fileName)
+{
+    Discard(Prepared);
+    Close();
+    TOpening opening = Build(fileName);
+    return Adopt(opening);
+}
+
+void TGstAudioPlayer::PrepareOpen(const std::string& fileName)
+{
+    Discard(Prepared);
+    Prepared = Build(fileName);
+}
+
+bool TGstAudioPlayer::FinishOpen(const std::string& fileName)
+{
+    if (!Prepared.Built || Prepared.FileName != fileName)
+        return Open(fileName);
+    return Adopt(Prepared);
 }
 
 void TGstAudioPlayer::Close()

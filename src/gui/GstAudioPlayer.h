@@ -23,6 +23,8 @@ public:
     TGstAudioPlayer& operator=(const TGstAudioPlayer&) = delete;
 
     bool Open(const std::string& fileName) override;
+    void PrepareOpen(const std::string& fileName) override;
+    bool FinishOpen(const std::string& fileName) override;
     void Close() override;
     bool IsOpen() const override { return Pipeline != nullptr; }
     void Play() override;
@@ -37,15 +39,30 @@ public:
     const std::vector<std::string>& FilterList() const { return Filters; }
 
 private:
+    // A pipeline built and prerolled for a file, with what opening it has to report; touches no
+    // member but the sink description, so it may be built on another thread.
+    struct TOpening {
+        std::string FileName;
+        bool Built = false;
+        void* Pipeline = nullptr;   // GstElement*; null when the file cannot be played
+        std::vector<std::string> Reports;
+        std::vector<std::string> Filters;
+    };
+    TOpening Build(const std::string& fileName) const;
+    // Closes what is open, reports the opening's texts and plays its pipeline from now on.
+    bool Adopt(TOpening& opening);
+    static void Discard(TOpening& opening);
+
     void Report(const std::string& text) const;
-    // Waits for the pipeline to settle after a change; false with the bus's error text in why.
-    bool WaitSettled(std::string& why);
+    // Waits for a pipeline to settle after a change; false with the bus's error text in why.
+    static bool WaitSettled(void* pipeline, std::string& why);
 
     std::function<void(const std::string&)> Reporter;
     std::string SinkDescription;
     void* Pipeline = nullptr;   // GstElement*; null while nothing is open
     bool Stopped = true;        // paused at a position but shown as stopped until Play
     std::vector<std::string> Filters;
+    TOpening Prepared;          // built by PrepareOpen, taken by FinishOpen
 };
 
 } // namespace fw

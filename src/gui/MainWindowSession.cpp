@@ -179,6 +179,9 @@ void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
     if (progress.Kind == TLongOperationKind::BlackFrameSearch)
         return;   // shown in FrameProgress
+    // The status panels show no frame while program streams are demultiplexed.
+    if (progress.Kind == TLongOperationKind::Demultiplexing)
+        ShowLogo(true);
     TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
     ProgressCaptionShown.clear();
     ProgressTotalShown = -1;
@@ -209,18 +212,23 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
 {
     ProjectTab->ProjectProgressPanel->HideProgress();
+    if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
+        ShowLogo(false);
     // A demultiplexing run reports in the log and on the Project page, never by a box.
     if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
         ShowResult(outcome.Result);
-    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding) {
-        // The frame index table and the parameters are filled after the files opened: show them
-        // now. A failed opening leaves nothing open.
+    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding ||
+        outcome.Kind == TLongOperationKind::Cutting) {
+        // The frame index table and the parameters are filled after the files opened (after a
+        // save too, which opens its files again): show them now. A failed opening leaves nothing
+        // open.
         if (Session->VideoOpen() || Session->AudioOpen())
             FilesOpened();
         else
             FilesClosed();
         CommandStatesChanged(Session->CommandStates());
-        emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
+        if (outcome.Kind != TLongOperationKind::Cutting)
+            emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
     }
 }
 

@@ -22,6 +22,8 @@ public:
     bool UsesGStreamer() const { return GStreamer; }
 
     bool Open(const std::string& fileName) override { return Current().Open(fileName); }
+    void PrepareOpen(const std::string& fileName) override { Current().PrepareOpen(fileName); }
+    bool FinishOpen(const std::string& fileName) override { return Current().FinishOpen(fileName); }
     void Close() override { Current().Close(); }
     bool IsOpen() const override { return Current().IsOpen(); }
     void Play() override { Current().Play(); }

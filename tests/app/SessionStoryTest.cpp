@@ -625,15 +625,30 @@ TEST(SessionStory, DroppedProgramStreamOpensAsItsElementaryFiles)
                                dir.Path("title.mpg"));
     TStory story;
     TEditorSession& s = *story.Session;
+    // The save dialog proposes the stream's name without extension; the outputs take the chosen one.
+    story.Prompt.SaveNames = {dir.Path("movie.m2v")};
     ASSERT_TRUE(s.OpenDroppedFiles({dir.Path("title.mpg")}).Ok);
     story.Settle();
+    EXPECT_EQ(story.Prompt.Asked.at(0), "save: " + dir.Path("title"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_TRUE(s.AudioOpen());
-    EXPECT_EQ(s.VideoName(), dir.Path("title.m2v"));
-    EXPECT_EQ(s.AudioName(), dir.Path("title.ac3"));
+    EXPECT_EQ(s.VideoName(), dir.Path("movie.m2v"));
+    EXPECT_EQ(s.AudioName(), dir.Path("movie.ac3"));
     EXPECT_EQ(s.FrameCount(), 50);
     // The report of the file is in the log.
     EXPECT_TRUE(std::any_of(story.View.Log.begin(), story.View.Log.end(), [](const std::string& line) {
-        return line.rfind("MPEG2 Video and AC3 Audio files created. [title]", 0) == 0;
+        return line.rfind("MPEG2 Video and AC3 Audio files created. [movie]", 0) == 0;
     }));
+
+    // Cancelled in the dialog: nothing is demultiplexed and nothing opens, by the Open command too.
+    story.Prompt.Answers = {true, true};
+    EXPECT_FALSE(s.OpenDroppedFiles({dir.Path("title.mpg")}).Ok);
+    story.Settle();
+    EXPECT_FALSE(s.VideoOpen());
+    EXPECT_FALSE(s.OpenFiles(dir.Path("title.mpg")).Ok);
+    story.Settle();
+    EXPECT_EQ(story.Prompt.Asked.back(), "save: " + dir.Path("title"));
+    EXPECT_FALSE(s.VideoOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("title.m2v")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("title.ac3")));
 }

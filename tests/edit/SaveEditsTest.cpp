@@ -10,6 +10,7 @@
 
 #include "EditTestSupport.h"
 #include "TestSupport.h"
+#include "core/Messages.h"
 #include "edit/SaveEdits.h"
 #include "edit/VideoCut.h"
 #include "stream/AudioAnalysis.h"
@@ -310,6 +311,24 @@ TEST(SaveEdits, OutputOverASourceIsRefused)
     ASSERT_EQ(t.Prompt.Messages.size(), 1u);
     EXPECT_EQ(t.Prompt.Messages[0], "File \"" + dir.Path("out.ac3") + "\" would be written twice: choose another name.");
     EXPECT_FALSE(fs::exists(dir.Path("out.ac3")));
+}
+
+TEST(SaveEdits, SaveDialogAndRefusalSpeakTheInterfaceLanguage)
+{
+    TTempDir dir;
+    fs::copy_file(DvdVideo(), dir.Path("v.m2v"));
+    SetCurrentLanguageFile(std::string(FW_BIN_DIR) + "/German.lng");
+    Session s(dir.Path("v.m2v"), "", false);
+    s.Mark(30, 70);
+    s.Prompt.NextSave = dir.Path("v.m2v");
+    TSaveEdits save(s.Prompt, s.Log, nullptr, s.Cuts);
+    EXPECT_FALSE(save.SaveEdits(s.Source).Ran);
+    SetCurrentLanguageFile("");
+    EXPECT_EQ(s.Prompt.LastChoice.Title, "Videodatei speichern unter");
+    EXPECT_EQ(s.Prompt.LastChoice.Filter, "Videodateien|*.mpv;*.m2v");
+    ASSERT_EQ(s.Prompt.Messages.size(), 1u);
+    EXPECT_EQ(s.Prompt.Messages[0],
+              "Datei \"" + dir.Path("v.m2v") + "\" wird gerade geschnitten und kann nicht überschrieben werden.");
 }
 
 TEST(CutCommand, CutPairDecodesAndAuthorsADvd)

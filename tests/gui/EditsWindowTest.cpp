@@ -16,11 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <deque>
 #include <filesystem>
 
-#include "OffscreenApp.h"
 #include "TestSupport.h"
+#include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
 #include "gui/EditOptionsPage.h"
@@ -32,6 +31,7 @@
 #include "gui/ProgressPanel.h"
 #include "gui/ProjectPage.h"
 #include "gui/SanityForm.h"
+#include "gui/StatusPanels.h"
 #include "preview/Mpeg2decoder.h"
 
 using namespace fw;
@@ -40,69 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the window's dialogs from a script and records every box it was shown.
-class TScriptedPrompt : public TUserPrompt {
-public:
-    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
-    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
-    bool Confirm(const std::string& text) override
-    {
-        Shown.push_back("ask: " + text);
-        return true;
-    }
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        return std::exchange(Files, {});
-    }
-    std::string SaveFile(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        Proposed.push_back(choice.FileName);
-        return SaveName;
-    }
-    std::string ChooseFolder(const std::string& title, const std::string&) override
-    {
-        Titles.push_back(title);
-        return Folder;
-    }
-    std::string SaveName, Folder;
-    std::vector<std::string> Files;
-    std::vector<std::string> Shown, Titles, Proposed;
-};
-
-QApplication& App()
-{
-    return OffscreenApp();
-}
-
-struct TEditingWindow {
-    TTempDir Dir;
-    TMpeg2Decoder Decoder;
-    TScriptedPrompt Prompt;
-    std::unique_ptr<TMainWindow> Window;
-
-    TEditingWindow()
-    {
-        App();
-        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
-            fs::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
-        Decoder.Load(FW_BIN_DIR);
-        TProgramSetup setup;
-        setup.DataFolder = Dir.Root().string();
-        setup.SettingsFile = Dir.Path("framewright.ini");
-        setup.Decoder = &Decoder;
-        Window = std::make_unique<TMainWindow>(setup);
-        Window->SetPrompt(&Prompt);
-        Window->show();
-        EXPECT_TRUE(Window->FirstActivation());
-    }
-    ~TEditingWindow()
-    {
-        Window->close();
-        Window.reset();
-        SetCurrentLanguageFile("");
-    }
+// The window activated, with the helpers of the editing tests.
+struct TEditingWindow : TTestWindow {
+    TEditingWindow() { EXPECT_TRUE(Activate()); }
     TEditorSession& Session() { return *Window->Session; }
     TEditsPage& Page() { return *Window->EditsTab; }
     bool Open(const std::string& video)
@@ -272,6 +212,10 @@ TEST(EditsWindow, ScenesSavedWithOpenPostEditReopenTheEditedFiles)
     EXPECT_EQ(s.AudioName(), f.Dir.Path("scenes.mpa"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_EQ(s.FrameCount(), 25);   // frames 0 to 24
+    // The parameters grid shows the file opened after the save.
+    const QTableWidgetItem* shown = f.Window->ProjectTab->ProjectParametersGrid->item(0, 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "scenes.m2v");
 }
 
 TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
@@ -281,7 +225,7 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     const std::string first = Vob(f.Dir, "A.vob", 880);
     WriteFile(f.Dir.Path("c.mpg"), Bytes{0, 0, 1, 0xB3, 1, 2, 3, 4});
     fs::create_directory(f.Dir.Path("out"));
-    f.Prompt.Files = {second, f.Dir.Path("c.mpg"), first};
+    f.Prompt.Files = {{second, f.Dir.Path("c.mpg"), first}};
     f.Prompt.Folder = f.Dir.Path("out");
     TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
     bool runBarSeen = false;
@@ -311,6 +255,65 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     // The first output opens as any elementary stream, with its audio.
     ASSERT_TRUE(f.Open(f.Dir.Path("out/A.m2v")));
     EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("out/A.ac3"));
+}
+
+// Whether the status panels were in sight while program streams were demultiplexed.
+class TStatusPanelWatch : public TSessionObserver {
+public:
+    explicit TStatusPanelWatch(TMainWindow& w) : Window(w) {}
+    void OperationProgressed(const TOperationProgress& p) override
+    {
+        if (p.Kind == TLongOperationKind::Demultiplexing)
+            (Window.MainStatusPanel->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
+    }
+    TMainWindow& Window;
+    bool ShownWhileDemuxing = false, HiddenWhileDemuxing = false;
+};
+
+TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusPanelHidden)
+{
+    TEditingWindow f;
+    const std::string vob = Vob(f.Dir, "title.mpg", 440);
+    const auto [video, audio] = Clip(f.Dir);
+    ASSERT_TRUE(f.Open(video));
+    ASSERT_TRUE(f.Window->MainStatusPanel->isVisible());
+    TStatusPanelWatch watch(*f.Window);
+    f.Session().Subscribe(&watch);
+
+    // The DeMux button with a video open: the panel is out of sight during the run and back after.
+    f.Prompt.Files = {{vob}};
+    f.Prompt.SaveName = f.Dir.Path("button.m2v");
+    f.Window->ProjectTab->btDeMux->click();
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_TRUE(fs::exists(f.Dir.Path("button.ac3")));
+    EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+    EXPECT_EQ(f.Session().VideoName(), video);
+
+    // Dropped (and opened by the Open button): the elementary files are named first, then opened.
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Open button");
+        const std::string name = dropped ? "dropped" : "opened";
+        f.Prompt.Titles.clear();
+        f.Prompt.Proposed.clear();
+        f.Prompt.SaveName = f.Dir.Path(name + ".m2v");
+        QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+        if (dropped) {
+            f.Window->DropFiles({vob});
+        } else {
+            f.Prompt.Files = {{vob}};
+            f.Window->ProjectTab->btOpenAudioVideo->click();
+        }
+        ASSERT_TRUE(opened.wait(60000));
+        EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
+        EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
+        EXPECT_EQ(f.Session().VideoName(), f.Dir.Path(name + ".m2v"));
+        EXPECT_EQ(f.Session().AudioName(), f.Dir.Path(name + ".ac3"));
+        EXPECT_TRUE(f.Session().VideoOpen());
+        EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+    }
+    f.Session().Unsubscribe(&watch);
+    EXPECT_TRUE(watch.HiddenWhileDemuxing);
+    EXPECT_FALSE(watch.ShownWhileDemuxing);
 }
 
 TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)

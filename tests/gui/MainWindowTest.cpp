@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -29,6 +28,7 @@
 
 #include "OffscreenApp.h"
 #include "TestSupport.h"
+#include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/IniFile.h"
@@ -54,74 +54,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the window's questions from a script and records what it was shown.
-class TScriptedPrompt : public TUserPrompt {
-public:
-    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
-    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
-    bool Confirm(const std::string& text) override
-    {
-        Shown.push_back("ask: " + text);
-        return Answer;
-    }
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        if (Files.empty())
-            return {};
-        auto f = Files.front();
-        Files.pop_front();
-        return {f};
-    }
-    std::string SaveFile(const TFileChoice& choice) override
-    {
-        Titles.push_back(choice.Title);
-        return SaveName;
-    }
-    bool Answer = true;
-    std::string SaveName;
-    std::deque<std::string> Files;
-    std::vector<std::string> Shown;
-    std::vector<std::string> Titles;
-};
-
 QApplication& App()
 {
     return OffscreenApp();
 }
-
-// A window over a data folder of its own holding the shipped language files.
-struct TWindowFixture {
-    TTempDir Dir;
-    TMpeg2Decoder Decoder;
-    TScriptedPrompt Prompt;
-    std::unique_ptr<TMainWindow> Window;
-
-    explicit TWindowFixture(const std::string& settings = "")
-    {
-        App();
-        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
-            fs::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
-        if (!settings.empty())
-            std::ofstream(Dir.Path("framewright.ini"), std::ios::binary) << settings;
-        Decoder.Load(FW_BIN_DIR);
-        TProgramSetup setup;
-        setup.DataFolder = Dir.Root().string();
-        setup.SettingsFile = Dir.Path("framewright.ini");
-        setup.Decoder = &Decoder;
-        Window = std::make_unique<TMainWindow>(setup);
-        Window->SetPrompt(&Prompt);
-        Window->show();
-    }
-    ~TWindowFixture()
-    {
-        Prompt.Answer = true;
-        Window->close();
-        Window.reset();
-        SetCurrentLanguageFile("");
-    }
-    bool Activate() { return Window->FirstActivation(); }
-};
 
 std::string Clip()
 {
@@ -150,12 +86,12 @@ bool TabEnabled(TMainWindow& w, QWidget* page)
 }
 
 // Activates the window and opens a copy of the clip, named name, through the Open button.
-void OpenClipByButton(TWindowFixture& f, const std::string& name)
+void OpenClipByButton(TTestWindow& f, const std::string& name)
 {
     ASSERT_TRUE(f.Activate());
     const std::string video = f.Dir.Path(name);
     fs::copy_file(Clip(), video);
-    f.Prompt.Files = {video};
+    f.Prompt.Files = {{video}};
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
     f.Window->ProjectTab->btOpenAudioVideo->click();
     ASSERT_TRUE(opened.wait(60000));
@@ -165,7 +101,7 @@ void OpenClipByButton(TWindowFixture& f, const std::string& name)
 
 TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     EXPECT_FALSE(TabEnabled(w, w.ChapterTab));
@@ -219,11 +155,11 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
 
 TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     const auto [video, audio] = CopyClip(f.Dir);
-    f.Prompt.Files = {video};
+    f.Prompt.Files = {{video}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     w.ProjectTab->btOpenAudioVideo->click();
     ASSERT_TRUE(opened.wait(60000));
@@ -233,7 +169,7 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     EXPECT_EQ(f.Prompt.Titles.back(), "Open Video (and associated Audio) File");
     EXPECT_EQ(w.Settings.Value("OpenAudioVideoFilesDialog.InitialDir"), f.Dir.Root().string());
     // The same file again changes nothing.
-    f.Prompt.Files = {video};
+    f.Prompt.Files = {{video}};
     w.ProjectTab->btOpenAudioVideo->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "info: You have chosen to open the current Video/Audio again. Nothing will be changed!");
@@ -246,7 +182,7 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
 
 TEST(MainWindow, RollUpAndDown)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     const QSize full = w.size();
@@ -270,7 +206,7 @@ TEST(MainWindow, RollUpAndDown)
 
 TEST(MainWindow, LanguageSwitchChangesEveryText)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
@@ -340,12 +276,12 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
 
 TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     EXPECT_TRUE(w.CloseQuery());   // nothing unsaved: no question
     EXPECT_TRUE(f.Prompt.Shown.empty());
-    f.Prompt.Files = {CopyClip(f.Dir).first};
+    f.Prompt.Files = {{CopyClip(f.Dir).first}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     w.ProjectTab->btOpenAudioVideo->click();
     ASSERT_TRUE(opened.wait(60000));
@@ -373,7 +309,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
 
 TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
 {
-    TWindowFixture f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
+    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
                      "BFOTTest.Value=44\r\n[Developers]\r\nTranslator=1\r\n");
     ASSERT_TRUE(f.Activate());
     ASSERT_FALSE(f.Prompt.Shown.empty());
@@ -390,14 +326,14 @@ TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
 TEST(MainWindow, StoredOptionsComeBackAtTheNextStart)
 {
     {
-        TWindowFixture first;
+        TTestWindow first;
         ASSERT_TRUE(first.Activate());
         auto* general = first.Window->PreferencesTab->GeneralOptionsTab;
         general->PromptOnError->setChecked(true);
         general->InterfaceLanguageSelector->setCurrentIndex(general->InterfaceLanguageSelector->findText("French"));
         first.Window->ApplyLanguage();
         ASSERT_TRUE(first.Window->SaveSettings());
-        TWindowFixture second;
+        TTestWindow second;
         fs::copy_file(first.Dir.Path("framewright.ini"), second.Dir.Path("framewright.ini"));
         second.Window->Settings = TSettings();
         ASSERT_TRUE(second.Activate());
@@ -445,7 +381,7 @@ TEST(MainWindow, SecondStartHandsOverToTheFirst)
 
 TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
     const std::string bad = f.Dir.Path("broken.m2v");
@@ -469,7 +405,7 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
 
 TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "pages.m2v"));
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *w.ChapterTab;
@@ -537,7 +473,7 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 
 TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
 {
-    TWindowFixture f;
+    TTestWindow f;
     ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "follow.m2v"));
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *w.ChapterTab;

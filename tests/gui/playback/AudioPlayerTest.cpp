@@ -146,3 +146,42 @@ TEST(AudioBackEnds, GStreamerReportsItsFilterListWithoutTheFileItself)
     ASSERT_TRUE(g.Open(AudioFixture("wav")));
     EXPECT_EQ(g.State(), PlayStopped);
 }
+
+TEST(AudioBackEnds, OpeningInTwoHalvesReportsOnTheFinishingThreadAndOpensTheFinishedName)
+{
+    TTempDir dir;
+    const std::string garbage = dir.Path("noise.ac3");
+    WriteFile(garbage, Bytes(4096, 0x5a));
+    struct TCase {
+        std::string Prepared, Finished;
+        bool Opens;
+    };
+    const std::string ac3 = AudioFixture("ac3"), wav = AudioFixture("wav");
+    const TCase cases[] = {
+        {ac3, ac3, true},          // the usual road: the prepared file is taken over
+        {ac3, wav, true},          // a different name at the finish: that file is opened
+        {garbage, garbage, false}, // the failure found on the other thread is reported at the finish
+    };
+    for (TBackEnd backEnd : {TBackEnd::GStreamer, TBackEnd::Qt}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Prepared + " -> " + c.Finished);
+            auto p = MakePlayer(backEnd);
+            std::thread worker([&] { p->Player->PrepareOpen(c.Prepared); });
+            worker.join();
+            EXPECT_TRUE(p->Reports.empty());
+            EXPECT_FALSE(p->Player->IsOpen());
+            EXPECT_EQ(p->Player->FinishOpen(c.Finished), c.Opens);
+            EXPECT_EQ(p->Player->IsOpen(), c.Opens);
+            if (backEnd == TBackEnd::GStreamer) {
+                ASSERT_EQ(p->Reports.size(), 1u);
+                EXPECT_EQ(p->Reports[0].rfind(c.Opens ? "Audio Playback filters:" : "The audio file cannot", 0), 0u)
+                    << p->Reports[0];
+            }
+            if (c.Opens) {
+                ASSERT_TRUE(p->Player->Seek(1000));
+                Wait(backEnd == TBackEnd::Qt ? 200 : 0);
+                EXPECT_NEAR(static_cast<double>(p->Player->Position()), 1000.0, 40.0);
+            }
+        }
+    }
+}

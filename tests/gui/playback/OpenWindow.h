@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../TestWindow.h"
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
-#include "gui/MainWindow.h"
-#include "preview/Mpeg2decoder.h"
 
 namespace fwtest {
 
@@ -38,27 +37,16 @@ inline std::string KeysClip()
                                    "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video");
 }
 
-struct TOpenWindow {
-    TTempDir Dir;
-    fw::TMpeg2Decoder Decoder;
-    TQuietPrompt Prompt;
-    std::unique_ptr<fw::TMainWindow> Window;
+// Sound goes to a sink that keeps the clock and plays nothing; set before the window makes its player.
+struct TSilentSound {
+    TSilentSound() { qputenv("FW_AUDIO_SINK", "fakesink sync=true"); }
+};
 
+struct TOpenWindow : private TSilentSound, TTestWindowWith<TQuietPrompt> {
     explicit TOpenWindow(const std::string& fixture = KeysClip())
     {
         namespace fs = std::filesystem;
-        PlaybackApp();
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
-        fs::copy_file(std::string(FW_BIN_DIR) + "/English.lng", Dir.Path("English.lng"));
-        Decoder.Load(FW_BIN_DIR);
-        fw::TProgramSetup setup;
-        setup.DataFolder = Dir.Root().string();
-        setup.SettingsFile = Dir.Path("framewright.ini");
-        setup.Decoder = &Decoder;
-        Window = std::make_unique<fw::TMainWindow>(setup);
-        Window->SetPrompt(&Prompt);
-        Window->show();
-        EXPECT_TRUE(Window->FirstActivation());
+        EXPECT_TRUE(Activate());
         const std::string video = Dir.Path("clip.m2v");
         fs::copy_file(fixture, video);
         fs::copy_file(MakeFixture("keys.mpa", "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 -ac 2 "
@@ -68,11 +56,6 @@ struct TOpenWindow {
         EXPECT_TRUE(Window->Session->OpenFiles(video).Ok);
         EXPECT_TRUE(opened.wait(60000));
         EXPECT_TRUE(Window->Session->VideoOpen());
-    }
-    ~TOpenWindow()
-    {
-        Window->close();
-        Window.reset();
     }
 };
 

@@ -3,14 +3,9 @@
 
 #include <QApplication>
 
+#include "../OffscreenApp.h"
+
 inline QApplication& PlaybackApp()
 {
-    static int argc = 1;
-    static char name[] = "playback_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return fwtest::OffscreenApp();
 }

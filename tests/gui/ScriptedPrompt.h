@@ -1,0 +1,53 @@
+#pragma once
+// The window tests' prompt: answers every question with Answer, gives each open dialog the next
+// queued choice (nothing once the queue is empty), names SaveName in save dialogs and Folder in
+// folder dialogs, and records what it was shown and which dialogs came up.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/Outside.h"
+
+namespace fwtest {
+
+class TScriptedPrompt : public fw::TUserPrompt {
+public:
+    void Information(const std::string& text) override { Shown.push_back("info: " + text); }
+    void Error(const std::string& text) override { Shown.push_back("error: " + text); }
+    bool Confirm(const std::string& text) override
+    {
+        Shown.push_back("ask: " + text);
+        return Answer;
+    }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        if (Files.empty())
+            return {};
+        std::vector<std::string> chosen = std::move(Files.front());
+        Files.pop_front();
+        return chosen;
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        Titles.push_back(choice.Title);
+        Proposed.push_back(choice.FileName);
+        return SaveName;
+    }
+    std::string ChooseFolder(const std::string& title, const std::string&) override
+    {
+        Titles.push_back(title);
+        return Folder;
+    }
+
+    bool Answer = true;
+    // One entry per open dialog, in the order the dialogs come; an entry may hold several files.
+    std::deque<std::vector<std::string>> Files;
+    std::string SaveName, Folder;
+    std::vector<std::string> Shown;      // "info: ", "error: " or "ask: " and the text
+    std::vector<std::string> Titles;     // of every file and folder dialog shown
+    std::vector<std::string> Proposed;   // the names the save dialogs proposed
+};
+
+} // namespace fwtest

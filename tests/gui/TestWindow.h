@@ -1,0 +1,58 @@
+#pragma once
+// The main window of the window tests, on the offscreen platform over a data folder of its own
+// that holds the shipped language files (and the settings text given), with the decoder loaded
+// and a test prompt (the scripted one unless another is named); shown, not yet activated.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "OffscreenApp.h"
+#include "ScriptedPrompt.h"
+#include "TestSupport.h"
+#include "core/Messages.h"
+#include "gui/MainWindow.h"
+#include "preview/Mpeg2decoder.h"
+
+namespace fwtest {
+
+template <class TPrompt>
+struct TTestWindowWith {
+    TTempDir Dir;
+    fw::TMpeg2Decoder Decoder;
+    TPrompt Prompt;
+    std::unique_ptr<fw::TMainWindow> Window;
+
+    explicit TTestWindowWith(const std::string& settings = "")
+    {
+        OffscreenApp();
+        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
+            std::filesystem::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
+        if (!settings.empty())
+            std::ofstream(Dir.Path("framewright.ini"), std::ios::binary) << settings;
+        Decoder.Load(FW_BIN_DIR);
+        fw::TProgramSetup setup;
+        setup.DataFolder = Dir.Root().string();
+        setup.SettingsFile = Dir.Path("framewright.ini");
+        setup.Decoder = &Decoder;
+        Window = std::make_unique<fw::TMainWindow>(setup);
+        Window->SetPrompt(&Prompt);
+        Window->show();
+    }
+    ~TTestWindowWith()
+    {
+        Window->close();
+        Window.reset();
+        fw::SetCurrentLanguageFile("");
+    }
+    bool Activate() { return Window->FirstActivation(); }
+};
+
+struct TTestWindow : TTestWindowWith<TScriptedPrompt> {
+    using TTestWindowWith::TTestWindowWith;
+    // Closing asks about unsaved work: the answer lets it close.
+    ~TTestWindow() { Prompt.Answer = true; }
+};
+
+} // namespace fwtest
