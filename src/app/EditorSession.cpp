@@ -172,8 +172,7 @@ void TEditorSession::RefreshCommandStates()
         const int64_t frame = CurrentFrame();
         s.OpenAudio = IsVideoOpen && !IsAudioOpen;
         s.CheckForCompliance = ComplianceCheck;
-        s.SaveProject = !IsProjectSaved || Markers.Modified == 1 || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 ||
-                        Cuts->Modified == 1;
+        s.SaveProject = !IsProjectSaved || SaveProjectForMarks;
         s.ShowGopLength = IsVideoOpen;
         s.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
         s.SubtitlesPage = s.ChaptersPage;

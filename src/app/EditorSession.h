@@ -361,6 +361,10 @@ public:
     // are written under a temporary name and renamed.
     TCommandResult SaveProject(const std::string& fileName = {});
     const std::string& ProjectName() const { return ProjectFile; }
+    // The window shows the Project page: Save Project is offered again when a table is marked 1,
+    // besides while the project is unsaved. A table's mark alone offers it only from here on, up
+    // to the next save, opening or New Project.
+    TCommandResult ProjectPageSelected();
 
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
@@ -531,6 +535,8 @@ private:
     // The undo step of the subtitle opened for editing or being made; kept when it is saved.
     std::unique_ptr<TTableSnapshot> OpenSubtitleStep;
     bool IsProjectSaved = true;
+    // A table was marked 1 when the Project page was last shown (see ProjectPageSelected).
+    bool SaveProjectForMarks = false;
     std::vector<TTableSnapshot> UndoSteps, RedoSteps;
 
     // Operations.

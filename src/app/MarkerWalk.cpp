@@ -68,12 +68,13 @@ std::optional<int64_t> PreviousMarkerStart(const TFrameControl& markers, int64_t
     return std::nullopt;
 }
 
-TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame)
+TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame,
+                                 bool awaitingSubtitleEnd)
 {
     const auto row = markers.RowAt(frame);
     if (!row)
         return {};
-    TMarkerIndication m{row->Flag, 0};
+    TMarkerIndication m{row->Flag, 0, awaitingSubtitleEnd && frame != 0};
     if (row->Flag == MarkerCut) {
         const auto& rows = cuts.Rows();
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -18,11 +18,15 @@ std::optional<int64_t> PreviousMarkerStart(const TFrameControl& markers, int64_t
 // The marker indicator: Kind 0 (nothing shown) when no marker covers the frame; else the marker's
 // flag and its 1-based record number. Chapters and subtitles are numbered in frame order, cut
 // sequences by their row in the cut table (which the user may have put in another order).
+// While a subtitle's end is awaited the record number keeps the hint it had (HintKept), except
+// at frame 0, whose chapter always gives its own.
 struct TMarkerIndication {
     int32_t Kind = 0;
     int64_t RecNo = 0;
+    bool HintKept = false;
     bool operator==(const TMarkerIndication&) const = default;
 };
-TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame);
+TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame,
+                                 bool awaitingSubtitleEnd = false);
 
 } // namespace fw

@@ -90,7 +90,7 @@ struct TCommandStates {
     bool OpenAudio = false;           // a video is open and no audio
     bool Demultiplex = true;
     bool CheckForCompliance = false;  // the "Sanity" check
-    bool SaveProject = false;         // unsaved project or a table marked 1
+    bool SaveProject = false;         // unsaved project, or a table marked 1 when the Project page was last shown
     bool ShowGopLength = false;       // LCDGOPLength is visible
 
     // Pages.

@@ -488,6 +488,7 @@ TCommandResult TEditorSession::NewProjectCommand()
         return MarkerResult(false);
     ProjectFile.clear();
     IsProjectSaved = true;
+    SaveProjectForMarks = false;
     NotifyMarkerTables();
     RefreshCommandStates();
     return MarkerResult(true);
@@ -515,11 +516,20 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
     if (ok) {
         ProjectFile = name;
         IsProjectSaved = true;
+        SaveProjectForMarks = false;
         NotifyTables(TSessionTable::Chapters);
         NotifyMarks();
     }
     RefreshCommandStates();
     return MarkerResult(ok, Project->LastError);
+}
+
+TCommandResult TEditorSession::ProjectPageSelected()
+{
+    SaveProjectForMarks = Markers.Modified == 1 || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 ||
+                          Cuts->Modified == 1;
+    RefreshCommandStates();
+    return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::OpenProject(const std::string& fileName)
@@ -572,6 +582,7 @@ void TEditorSession::ApplyPendingProject()
     MarkerPrompt->TakeTexts();
     Project->ApplyProject(*project, subtitles);
     IsProjectSaved = true;
+    SaveProjectForMarks = false;
     UndoSteps.clear();
     RedoSteps.clear();
     Markers.RefreshPendingMarks(CurrentFrame());

@@ -214,6 +214,7 @@ void TEditorSession::NewProject()
     Cuts->FrameCount = 0;
     ResetMarkerTables(false);
     IsProjectSaved = true;
+    SaveProjectForMarks = false;
     UndoSteps.clear();
     RedoSteps.clear();
     Position = 0;

@@ -24,7 +24,7 @@ std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSe
 
 TMarkerIndication TEditorSession::MarkerIndication() const
 {
-    return IndicateMarker(Markers, *Cuts, CurrentFrame());
+    return IndicateMarker(Markers, *Cuts, CurrentFrame(), SubtitleList->AwaitingEnd);
 }
 
 } // namespace fw

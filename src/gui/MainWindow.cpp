@@ -538,8 +538,10 @@ void TMainWindow::PageChanged(int index)
 {
     QWidget* page = PageControl->widget(index);
     const TCommandStates& states = Session->CommandStates();
-    if (page == ProjectTab)
+    if (page == ProjectTab) {
+        Session->ProjectPageSelected();
         ProjectTab->btSaveProject->setEnabled(states.SaveProject);
+    }
     else if (page == JacketTab)
         JacketTab->btCaptureJacketImage->setEnabled(states.ScreenCapture);
     else if (page == PreferencesTab && Session->VideoOpen()) {

@@ -57,13 +57,15 @@ void TPositionDisplay::Refresh()
     static const char* const Glyphs[] = {"", "C", "S", "X"};
     static const char* const Hints[] = {"", "RN1", "RN2", "RN3"};
     if (m.Kind >= MarkerChapter && m.Kind <= MarkerCut) {
-        const QString hint = QMsg(Hints[m.Kind]);
         t.FrameDefinitionFlag->setText(Glyphs[m.Kind]);
-        t.FrameDefinitionFlag->setToolTip(hint);
         t.FrameDefinitionFlag->show();
         t.MainRecNo->setText(QString::number(m.RecNo));
-        t.MainRecNo->setToolTip(hint);
         t.MainRecNo->show();
+        if (!m.HintKept) {
+            const QString hint = QMsg(Hints[m.Kind]);
+            t.FrameDefinitionFlag->setToolTip(hint);
+            t.MainRecNo->setToolTip(hint);
+        }
     } else {
         t.FrameDefinitionFlag->hide();
         t.MainRecNo->hide();

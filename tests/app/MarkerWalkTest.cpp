@@ -86,4 +86,14 @@ TEST(MarkerWalk, IndicatorShowsTheKindAndRecordNumberOfTheMarkerOnTheFrame)
         SCOPED_TRACE(c.Frame);
         EXPECT_EQ(IndicateMarker(m, cuts, c.Frame), c.Expected);
     }
+
+    // While a subtitle's end is awaited the number keeps its hint, but for the chapter at frame 0.
+    const TCase awaiting[] = {
+        {0, {MarkerChapter, 1, false}},  {100, {MarkerChapter, 2, true}}, {70, {MarkerSubtitle, 2, true}},
+        {250, {MarkerCut, 0, true}},     {99, {0, 0, false}},
+    };
+    for (const TCase& c : awaiting) {
+        SCOPED_TRACE(c.Frame);
+        EXPECT_EQ(IndicateMarker(m, cuts, c.Frame, true), c.Expected);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "MarkerStory.h"
@@ -73,9 +74,11 @@ TEST(ProjectFile, LinesAsSaved)
     EXPECT_EQ(ReadWholeFile(pjz), film.Video + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n50\r\n2\r\n20\r\n80\r\n0\r\n");
     EXPECT_EQ(e->ChapterTable().RecNo(), 2) << "the cursor on the last chapter at or before the position";
     EXPECT_TRUE(e->ProjectSaved());
-    // The project does not clear the marks of the tables: the chapters are in no chapter list
-    // and no edited file yet, so Save Project stays offered as the Project page offers it.
+    // The project does not clear the marks of the tables (the chapters are in no chapter list
+    // yet): the save takes Save Project away, and showing the Project page offers it again.
     EXPECT_EQ(e->ModifiedMarks(), (TModifiedMarks{1, 1, 0, 0, true}));
+    EXPECT_FALSE(e->CommandStates().SaveProject);
+    ASSERT_TRUE(e->ProjectPageSelected().Ok);
     EXPECT_TRUE(e->CommandStates().SaveProject);
 
     // One cut sequence in trim mode, with the audio.
@@ -246,4 +249,40 @@ TEST(ProjectFile, NewProjectAsksAboutUnsavedWork)
     EXPECT_TRUE(e->FrameControl().IsEmpty());
     EXPECT_FALSE(e->VideoOpen());
     EXPECT_TRUE(e->ProjectSaved());
+}
+
+TEST(ProjectFile, SaveProjectIsOfferedByUnsavedWorkAndByMarkedTablesWhenTheProjectPageIsShown)
+{
+    TFilm film;
+    TMarkerStory e;
+    TEditorSession& s = *e;
+    const std::string pjz = film.Dir.Path("p.pjz");
+    // Done in this order; Save Project offered after each step or not.
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        bool Offered;
+    };
+    const TStep steps[] = {
+        {"video opened", [&] { ASSERT_TRUE(s.OpenFiles(film.Video, "").Ok); }, false},
+        {"page shown, nothing changed", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, false},
+        // A cut marks its table but leaves the project saved: the page has to offer it.
+        {"cut made", [&] { Cut(s, 10, 50); }, false},
+        {"page shown, cut table marked", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, true},
+        {"project saved", [&] { ASSERT_TRUE(s.SaveProject(pjz).Ok); }, false},
+        {"page shown, the mark outlives the save", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, true},
+        {"project opened", [&] { ASSERT_TRUE(s.OpenProject(pjz).Ok); }, false},
+        {"page shown after opening", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, false},
+        {"second cut made", [&] { Cut(s, 60, 80); }, false},
+        {"page shown, cut table marked again", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, true},
+        {"new project", [&] { ASSERT_TRUE(s.NewProjectCommand().Ok); }, false},
+        // A chapter clears the saved state itself: offered at once, on any page.
+        {"video opened again", [&] { ASSERT_TRUE(s.OpenFiles(film.Video, "").Ok); }, false},
+        {"chapter added", [&] { ASSERT_TRUE(s.SetTimelinePosition(20).Ok); ASSERT_TRUE(s.AddChapter().Ok); }, true},
+        {"page shown, unsaved", [&] { ASSERT_TRUE(s.ProjectPageSelected().Ok); }, true},
+    };
+    for (const TStep& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(step.Do()) << step.Name;
+        EXPECT_EQ(s.CommandStates().SaveProject, step.Offered) << step.Name;
+    }
 }

@@ -369,6 +369,7 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
     ASSERT_TRUE(s.MarkSubtitleStart().Ok);
     ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
     ASSERT_TRUE(s.SetTimelinePosition(57).Ok);
+    EXPECT_EQ(s.MarkerIndication(), (TMarkerIndication{MarkerSubtitle, 1, true})) << "the number keeps its hint";
     ASSERT_TRUE(s.SetTimelinePosition(25).Ok);
     {
         const TCommandStates& st = s.CommandStates();

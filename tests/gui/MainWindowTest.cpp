@@ -424,6 +424,14 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_EQ(chapters.ChapterGrid->item(1, 2)->text(), "0:00:00:24");
     EXPECT_FALSE(chapters.btChapterAdd->isEnabled());
     EXPECT_TRUE(w.ProjectTab->btSaveProject->isEnabled());
+    // Saved, the chapter table is still marked: the button comes back when the Project page is shown.
+    QWidget* const page = w.PageControl->currentWidget();
+    w.PageControl->setCurrentWidget(w.ChapterTab);
+    ASSERT_TRUE(w.Session->SaveProject(f.Dir.Path("pages.pjz")).Ok);
+    EXPECT_FALSE(w.ProjectTab->btSaveProject->isEnabled());
+    w.PageControl->setCurrentWidget(w.ProjectTab);
+    EXPECT_TRUE(w.ProjectTab->btSaveProject->isEnabled());
+    w.PageControl->setCurrentWidget(page);
     // The first chapter cannot go; the second can.
     chapters.ChapterGrid->selectRow(0);
     EXPECT_FALSE(chapters.btChapterDelete->isEnabled());
