@@ -207,7 +207,8 @@ void TEditsBinding::OperationFinished(const TOperationOutcome& outcome)
     if (outcome.Kind == TLongOperationKind::Demultiplexing && DemuxFromButton) {
         DemuxFromButton = false;
         // The run's report stays on the Project page; every file's report is in the log.
-        Window.ProjectTab->ProjectProgressPanel->ShowResultMessage(Window.Session->LastDemux().FinalText);
+        Window.ProjectTab->ProjectProgressPanel->ShowResultMessage(
+            Window.Session->LastDemux().FinalText, Window.ProjectTab->ProjectParametersGrid->geometry());
     }
     Refresh();
     if (outcome.Kind == TLongOperationKind::Cutting || outcome.Kind == TLongOperationKind::Demultiplexing)

@@ -123,6 +123,8 @@ void TProgressPanel::ShowProgress()
         return;
     Model.Shown = true;
     Cancel = false;
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
     btCancelProgress->setEnabled(true);
     btCancelProgress->show();
     show();
@@ -190,10 +192,12 @@ void TProgressPanel::SetRunBar(bool shown, int64_t maximum, int64_t position)
     ProjectProgressBar2->setValue(BarValue(position, maximum));
 }
 
-void TProgressPanel::ShowResultMessage(const std::string& text)
+void TProgressPanel::ShowResultMessage(const std::string& text, const QRect& area)
 {
     if (Model.Shown)
         return;
+    // The report lies over the given area only, so the buttons around it stay within reach.
+    setGeometry(area);
     ProjectProgressMessage->setText(Q(text));
     ProjectProgressMessage->show();
     btCancelProgress->hide();

@@ -32,7 +32,7 @@ public:
     // The second bar of runs over several files.
     void SetRunBar(bool shown, int64_t maximum, int64_t position);
     // Shows only text over the page once a run is over; a click on the panel takes it away.
-    void ShowResultMessage(const std::string& text);
+    void ShowResultMessage(const std::string& text, const QRect& area);
     // The three time labels in the interface language.
     void ApplyLanguage();
 

@@ -249,6 +249,8 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     // The run's count stays on the Project page; no box was shown; nothing was opened.
     EXPECT_TRUE(panel.isVisibleTo(f.Window.get()));
     EXPECT_EQ(panel.ProjectProgressMessage->text().toStdString(), "2 of 3 files demultiplexed.");
+    // It lies over the parameters grid, not over the page's buttons.
+    EXPECT_FALSE(panel.geometry().intersects(f.Window->ProjectTab->ProjectButtonPanel->geometry()));
     EXPECT_TRUE(f.Prompt.Shown.empty());
     EXPECT_FALSE(f.Session().VideoOpen());
 
