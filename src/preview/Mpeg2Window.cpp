@@ -104,7 +104,10 @@ TDisplayRect ComputeDisplayRect(const TSequenceHeader* seq, const TDisplayRect& 
     double h = 576;
     if (seq && seq->FrameRateCode != 0) {
         switch (seq->AspectRatio) {
-        case 1: r = 1.0; break;
+        case 1:
+            // Square samples: the picture is as tall, relative to its width, as its own frame size.
+            r = seq->HorizontalSize != 0 ? double(seq->VerticalSize) / seq->HorizontalSize : 1.0;
+            break;
         case 2: r = 0.75; break;
         case 3: r = 0.5625; break;
         case 4: r = 0.45248868778280543; break;

@@ -217,9 +217,10 @@ TEST(DisplaySetUp, EachStepOnlyAfterTheOneBeforeWithItsMessage)
 TEST(DisplayGeometry, RectanglesOfTheExamples)
 {
     const TDisplayRect area{0, 0, 496, 279};
-    auto seq = [](uint8_t aspect, uint16_t height, uint8_t rate = 3) {
+    auto seq = [](uint8_t aspect, uint16_t height, uint8_t rate = 3, uint16_t width = 0) {
         TSequenceHeader s;
         s.AspectRatio = aspect;
+        s.HorizontalSize = width;
         s.VerticalSize = height;
         s.FrameRateCode = rate;
         return s;
@@ -235,7 +236,9 @@ TEST(DisplayGeometry, RectanglesOfTheExamples)
         {seq(9, 576), true, {62, 0, 372, 279}},         // unknown code: 4:3
         {seq(3, 576, 0), true, {62, 0, 372, 279}},      // no usable header: 4:3, 576 lines
         {TSequenceHeader{}, false, {62, 0, 372, 279}},
-        {seq(1, 576), true, {108, 0, 279, 279}},   // 108.5 rounds to even
+        {seq(1, 576, 3, 720), true, {74, 0, 349, 279}},   // square samples: 720x576 is 5:4; 73.5 rounds to even
+        {seq(1, 240, 3, 320), true, {88, 20, 320, 240}},  // shown at its own size
+        {seq(1, 576), true, {108, 0, 279, 279}},          // no width known: square; 108.5 rounds to even
         {seq(4, 576), true, {0, 28, 496, 224}},
     };
     for (const auto& c : cases)
