@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cctype>
 #include <filesystem>
 
 #include "app/EditorSession.h"
@@ -65,11 +66,31 @@ void TMainWindow::ShowParameters()
 
 // --- Commands ------------------------------------------------------------------------------------
 
+namespace {
+
+// The filter with ";*.ext" appended to its last entry unless it names the extension already
+// (in any case, as the file names do).
+std::string WithExtension(std::string filter, const std::string& ext)
+{
+    std::string upper = filter;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string wanted = "." + ext;
+    for (char& c : wanted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find(wanted) == std::string::npos)
+        filter += ";*." + ext;
+    return filter;
+}
+
+} // namespace
+
 void TMainWindow::btOpenAudioVideoClick()
 {
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
-    choice.Filter = DialogText("OpenAudioVideoFilesDialog.Filter");
+    // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
+    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob");
     choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
     const auto files = Prompt().OpenFiles(choice);
     if (files.empty())
@@ -93,15 +114,9 @@ void TMainWindow::DropFiles(const std::vector<std::string>& names)
 
 void TMainWindow::btOpenAudioClick()
 {
-    std::string filter = DialogText("OpenAudioDialog.Filter");
-    std::string upper = filter;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find(".WAV") == std::string::npos)
-        filter += ";*.wav";
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioDialog.Title");
-    choice.Filter = filter;
+    choice.Filter = WithExtension(DialogText("OpenAudioDialog.Filter"), "wav");
     choice.InitialDir = fs::path(Session->VideoName()).parent_path().string();
     const auto files = Prompt().OpenFiles(choice);
     if (!files.empty())

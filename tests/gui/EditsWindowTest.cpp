@@ -306,6 +306,9 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
             f.Window->ProjectTab->btOpenAudioVideo->click();
         }
         ASSERT_TRUE(opened.wait(60000));
+        if (!dropped) {   // DVD titles are listed beside .mpg files
+            EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob");
+        }
         EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
         EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
         EXPECT_EQ(f.Session().VideoName(), f.Dir.Path(name + ".m2v"));

@@ -505,8 +505,9 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         EXPECT_EQ(chapters.ChapterGrid->currentRow(), s.ChapterRow) << s.Frame;
         EXPECT_EQ(subtitles.SubtitleGrid->currentRow(), s.SubtitleRow) << s.Frame;
         EXPECT_EQ(t.MainRecNo->isHidden(), !*s.RecNo) << s.Frame;
-        if (*s.RecNo)
+        if (*s.RecNo) {
             EXPECT_EQ(t.MainRecNo->text(), s.RecNo) << s.Frame;
+        }
         EXPECT_EQ(subtitles.btSubtitleStart->isEnabled(), s.Start) << s.Frame;
         EXPECT_EQ(chapters.btGoToChapterPosition->isEnabled(), s.GoToChapter) << s.Frame;
         EXPECT_EQ(chapters.btChapterDelete->isEnabled(), s.DeleteChapter) << s.Frame;

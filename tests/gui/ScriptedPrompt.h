@@ -23,6 +23,7 @@ public:
     std::vector<std::string> OpenFiles(const TFileChoice& choice) override
     {
         Titles.push_back(choice.Title);
+        Filters.push_back(choice.Filter);
         if (Files.empty())
             return {};
         std::vector<std::string> chosen = std::move(Files.front());
@@ -47,6 +48,7 @@ public:
     std::string SaveName, Folder;
     std::vector<std::string> Shown;      // "info: ", "error: " or "ask: " and the text
     std::vector<std::string> Titles;     // of every file and folder dialog shown
+    std::vector<std::string> Filters;    // of every open dialog shown
     std::vector<std::string> Proposed;   // the names the save dialogs proposed
 };
 
