@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -69,6 +71,19 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setAlternatingRowColors(true);
     return g;
+}
+
+void TCaptionedBar::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.textVisible = false;
+    painter.drawControl(QStyle::CE_ProgressBar, option);
+    if (isTextVisible()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text());
+    }
 }
 
 } // namespace fw

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders for the controls the window uses again and again.
 
+#include <QProgressBar>
 #include <QString>
 #include <QStyle>
 
@@ -20,5 +21,15 @@ QLabel* MakeLcdPanel(QWidget* parent, const char* name, const char* hint, int wi
 
 // A read-only grid with the given column titles, compact rows, no row header.
 QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& titles);
+
+// A progress bar whose caption is drawn by the bar itself, right-aligned and never clipped: the
+// styles size their caption's box for a percentage and cut longer texts such as a time code.
+class TCaptionedBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 } // namespace fw

@@ -230,7 +230,7 @@ void TMainWindow::BuildLayout()
     TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
     TrackBar->setRange(0, 0);
     TrackBar->setEnabled(false);
-    FrameProgress = new QProgressBar(Client);
+    FrameProgress = new TCaptionedBar(Client);
     FrameProgress->setObjectName("FrameProgress");
     FrameProgress->setGeometry(0, y, ClientWidth, 20);
     FrameProgress->setTextVisible(false);

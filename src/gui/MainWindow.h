@@ -15,6 +15,7 @@
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
 #include "app/Settings.h"
+#include "gui/Controls.h"
 #include "gui/WidgetTexts.h"
 
 class QLabel;
@@ -107,7 +108,7 @@ public:
     TDisplayArea* DisplayArea;
     TStatusPanels* MainStatusPanel;
     QSlider* TrackBar;
-    QProgressBar* FrameProgress;
+    TCaptionedBar* FrameProgress;
     TTransportRow* MainButtonPanel;
     QTabWidget* PageControl;
     TProjectPage* ProjectTab;

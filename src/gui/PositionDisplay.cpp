@@ -18,8 +18,6 @@ TPositionDisplay::TPositionDisplay(TMainWindow& window) : QObject(&window), Wind
     // The bar's caption is the time still to go, right-aligned.
     Window.FrameProgress->setTextVisible(true);
     Window.FrameProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Not every style honours the alignment; the style sheet does.
-    Window.FrameProgress->setStyleSheet(QStringLiteral("QProgressBar { text-align: right; }"));
     Window.Session->Subscribe(this);
 }
 
