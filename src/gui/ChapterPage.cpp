@@ -47,8 +47,8 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
 
     ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame", "Time Code", "Picture"});
     ChapterGrid->setProperty(TranslateColumnsProperty, true);
-    ChapterGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ChapterGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitColumns(ChapterGrid, {{QStringLiteral("00")}, {QStringLiteral("000000")}, {QStringLiteral("0:00:00:00")},
+                             {QStringLiteral("\u2713")}});
     ChapterImage = new QLabel(this);
     ChapterImage->setObjectName("ChapterImage");
     ChapterImage->setFixedSize(ImageWidth, ImageHeight);

@@ -1,7 +1,12 @@
 #include "gui/Controls.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <numeric>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QTableWidget>
@@ -84,6 +89,117 @@ void TCaptionedBar::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect().adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text());
     }
+}
+
+void FitTabs(QTabWidget* pages, int available)
+{
+    QTabBar* bar = pages->tabBar();
+    QFont font = pages->font();
+    const qreal base = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
+    for (qreal size = base; size >= 7; size -= 1) {
+        font.setPointSizeF(size);
+        bar->setFont(font);
+        if (bar->sizeHint().width() <= available)
+            return;
+    }
+}
+
+namespace {
+
+// Keeps one grid's columns fitted: on every resize of its view and every change of its titles.
+class TColumnFitter : public QObject {
+public:
+    TColumnFitter(QTableWidget* grid, std::vector<TColumnFit> columns)
+        : QObject(grid), Grid(grid), Columns(std::move(columns))
+    {
+        QHeaderView* header = Grid->horizontalHeader();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        // The header passes its alignment on to the text drawing, where the wrap flag takes effect.
+        header->setDefaultAlignment(Qt::AlignCenter | static_cast<Qt::Alignment>(Qt::TextWordWrap));
+        header->setTextElideMode(Qt::ElideNone);
+        Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Grid->viewport()->installEventFilter(this);
+        connect(Grid->model(), &QAbstractItemModel::headerDataChanged, this, [this] { Fit(); });
+        Fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == Grid->viewport() && event->type() == QEvent::Resize)
+            Fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fit()
+    {
+        QHeaderView* header = Grid->horizontalHeader();
+        const int count = std::min<int>(Grid->columnCount(), static_cast<int>(Columns.size()));
+        if (count == 0)
+            return;
+        // A selected row shows its titles in bold: measure them so.
+        QFont titleFont = header->font();
+        titleFont.setBold(true);
+        const QFontMetrics titles(titleFont);
+        const QFontMetrics cells(Grid->font());
+        const int pad = 12;   // around a cell's text
+        const int titlePad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+        std::vector<int> need(count), want(count);
+        std::vector<bool> flexible(count);
+        for (int c = 0; c < count; ++c) {
+            const QTableWidgetItem* item = Grid->horizontalHeaderItem(c);
+            const QString title = item ? item->text() : QString();
+            int word = 0;
+            for (const QString& w : title.split(' ', Qt::SkipEmptyParts))
+                word = std::max(word, titles.horizontalAdvance(w));
+            const TColumnFit& fit = Columns[static_cast<size_t>(c)];
+            const int content = std::max(fit.Width, fit.Sample.isEmpty() ? 0 : cells.horizontalAdvance(fit.Sample) + pad);
+            flexible[static_cast<size_t>(c)] = fit.Width == 0 && fit.Sample.isEmpty();
+            need[static_cast<size_t>(c)] = std::max(content, word + titlePad);
+            want[static_cast<size_t>(c)] = std::max(content, titles.horizontalAdvance(title) + titlePad);
+        }
+        const int room = Grid->viewport()->width();
+        auto sum = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
+        std::vector<int> width = need;
+        int left = room - sum(need);
+        if (left > 0) {
+            // First the titles that would wrap, in proportion to what they lack, then the
+            // flexible columns (or all of them) share what remains.
+            const int lacking = sum(want) - sum(need);
+            const int toTitles = std::min(left, lacking);
+            for (int c = 0; c < count && lacking > 0; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                width[i] += static_cast<int>(int64_t(toTitles) * (want[i] - need[i]) / lacking);
+            }
+            left = room - sum(width);
+            const int shares = static_cast<int>(std::count(flexible.begin(), flexible.end(), true));
+            for (int c = 0; c < count && left > 0; ++c) {
+                const size_t i = static_cast<size_t>(c);
+                if (shares == 0 || flexible[i])
+                    width[i] += left / (shares == 0 ? count : shares);
+            }
+            // Rounding leftovers go to the last column, so the columns fill the grid exactly.
+            width[static_cast<size_t>(count - 1)] += room - sum(width);
+        }
+        bool wraps = false;
+        for (int c = 0; c < count; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            header->resizeSection(c, width[i]);
+            wraps = wraps || width[i] < want[i];
+        }
+        header->setFixedHeight(wraps ? 2 * titles.lineSpacing() + 6 : 20);
+    }
+
+    QTableWidget* Grid;
+    std::vector<TColumnFit> Columns;
+};
+
+} // namespace
+
+void FitColumns(QTableWidget* grid, const std::vector<TColumnFit>& columns)
+{
+    new TColumnFitter(grid, columns);
 }
 
 } // namespace fw

@@ -108,13 +108,9 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     EditsGrid = MakeGrid(this, "EditsGrid",
                          {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
-    // The frame numbers take what they need; the time codes share the rest.
-    EditsGrid->horizontalHeader()->setStretchLastSection(false);
-    for (int c : {ColStartFrame, ColEndFrame, ColCutFrames})
-        EditsGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    for (int c : {ColStartTime, ColEndTime, ColCutTime})
-        EditsGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    EditsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Frame numbers of six digits and full time codes, whatever the titles' language.
+    const TColumnFit frames{QStringLiteral("000000")}, times{QStringLiteral("0:00:00:00")};
+    FitColumns(EditsGrid, {frames, times, frames, times, frames, times});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

@@ -507,6 +507,13 @@ void TMainWindow::ApplyLanguage()
         SetCaptionText(Msg("Caption"));
     selector->setCurrentIndex(index < 0 ? 0 : index);
     ShowParameters();
+    FitPageTabs();
+}
+
+void TMainWindow::FitPageTabs()
+{
+    FitTabs(PageControl, ClientWidth);
+    FitTabs(PreferencesTab->OptionsPageControl, ClientWidth - 4);
 }
 
 // ---------------------------------------------------------------------------------------------

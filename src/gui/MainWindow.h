@@ -65,6 +65,8 @@ public:
     // False when the program must end (no decoder).
     bool FirstActivation();
     void ApplyLanguage();
+    // Every page tab and options tab in sight, in any interface language.
+    void FitPageTabs();
     void RestoreSettings();
     bool SaveSettings();
     void RollUpRollDown();

@@ -53,7 +53,7 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     ProjectParametersGrid = MakeGrid(this, "ProjectParametersGrid", {"Audio/Video File Parameters", "Values"});
     ProjectParametersGrid->setProperty(TranslateItemsProperty, true);
     ProjectParametersGrid->setRowCount(ProjectParameterRows);
-    ProjectParametersGrid->setColumnWidth(0, 190);
+    FitColumns(ProjectParametersGrid, {{QString(), 190}, {}});
     ProjectParametersGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ProjectParametersGrid->setFocusPolicy(Qt::NoFocus);
 

@@ -120,6 +120,7 @@ void Tour(TMainWindow& window, const QString& folder)
     }
     QTabWidget* options = window.PreferencesTab->OptionsPageControl;
     window.PreferencesTab->ShowTranslator(true);
+    window.FitPageTabs();
     const char* sub[] = {"general", "blackframes", "chapters", "subtitles", "edits", "jacket", "dvd", "about",
                          "translator"};
     for (int i = 0; i < options->count(); ++i) {

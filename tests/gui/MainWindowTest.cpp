@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -272,6 +273,54 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
     selector->setCurrentIndex(selector->findText("English"));
     w.ApplyLanguage();
     EXPECT_EQ(w.PageControl->tabText(0), "Project");
+}
+
+TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    w.PreferencesTab->ShowTranslator(true);   // the most tabs a developer sees
+    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    for (const char* language : {"English", "German", "French"}) {
+        SCOPED_TRACE(language);
+        selector->setCurrentIndex(selector->findText(language));
+        w.ApplyLanguage();
+        // The options sit inside a page of the page control, which spans the window.
+        EXPECT_LE(w.PageControl->tabBar()->sizeHint().width(), w.PageControl->width());
+        EXPECT_LE(w.PreferencesTab->OptionsPageControl->tabBar()->sizeHint().width(), w.PageControl->width() - 4);
+        struct TGrid {
+            QWidget* Page;
+            QTableWidget* Grid;
+            std::vector<int> TimeColumns;
+        };
+        const TGrid grids[] = {{w.ProjectTab, w.ProjectTab->ProjectParametersGrid, {}},
+                               {w.ChapterTab, w.ChapterTab->ChapterGrid, {2}},
+                               {w.EditsTab, w.EditsTab->EditsGrid, {1, 3, 5}}};
+        for (const TGrid& g : grids) {
+            w.PageControl->setCurrentWidget(g.Page);
+            QCoreApplication::processEvents();
+            QHeaderView* header = g.Grid->horizontalHeader();
+            QFont bold = header->font();
+            bold.setBold(true);
+            const QFontMetrics titles(bold);
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            int used = 0;
+            for (int c = 0; c < g.Grid->columnCount(); ++c) {
+                const QString title = g.Grid->horizontalHeaderItem(c)->text();
+                const int width = header->sectionSize(c);
+                used += width;
+                // Wrapped within its column, the title fits the header's height and no word is cut.
+                const int inside = width - 2 * margin;
+                const QRect box = titles.boundingRect(QRect(0, 0, inside, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                EXPECT_LE(box.width(), inside) << S(title);
+                EXPECT_LE(box.height(), header->height()) << S(title);
+            }
+            for (int c : g.TimeColumns)
+                EXPECT_GE(header->sectionSize(c), QFontMetrics(g.Grid->font()).horizontalAdvance("0:00:00:00") + 8);
+            EXPECT_EQ(used, g.Grid->viewport()->width()) << S(g.Grid->objectName());
+        }
+    }
 }
 
 TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
