@@ -119,14 +119,16 @@ public:
         header->setDefaultAlignment(Qt::AlignCenter | static_cast<Qt::Alignment>(Qt::TextWordWrap));
         header->setTextElideMode(Qt::ElideNone);
         Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        Grid->viewport()->installEventFilter(this);
+        Viewport = Grid->viewport();
+        Viewport->installEventFilter(this);
         connect(Grid->model(), &QAbstractItemModel::headerDataChanged, this, [this] { Fit(); });
         Fit();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == Grid->viewport() && event->type() == QEvent::Resize)
+        // Compared by address only: the view may be half destroyed when its viewport goes.
+        if (watched == Viewport && event->type() == QEvent::Resize)
             Fit();
         return QObject::eventFilter(watched, event);
     }
@@ -192,6 +194,7 @@ private:
     }
 
     QTableWidget* Grid;
+    QObject* Viewport = nullptr;
     std::vector<TColumnFit> Columns;
 };
 
