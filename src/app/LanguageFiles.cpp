@@ -1,24 +1,11 @@
 #include "app/LanguageFiles.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "core/TextEncoding.h"
 
 namespace fw {
-
-namespace {
-
-std::string UpperTrimmed(const std::string& s)
-{
-    std::string t = TrimText(s);
-    for (char& c : t)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-}
-
-} // namespace
 
 std::string LanguageFileName(const std::string& folder, const std::string& name)
 {
@@ -27,7 +14,7 @@ std::string LanguageFileName(const std::string& folder, const std::string& name)
 
 bool SameLanguageName(const std::string& a, const std::string& b)
 {
-    return UpperTrimmed(a) == UpperTrimmed(b);
+    return SameText(TrimText(a), TrimText(b));
 }
 
 int FindLanguage(const std::vector<std::string>& list, const std::string& name)

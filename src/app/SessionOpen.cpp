@@ -1,12 +1,12 @@
 // Opening and closing files in the editor session: the Open command, dropped files, added audio,
 // new project; the indexing on the worker thread and the opening in the display afterwards.
 
-#include <cctype>
 #include <filesystem>
 
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "app/SessionInternals.h"
+#include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "stream/FileBuffer.h"
@@ -22,13 +22,6 @@ namespace {
 std::string BaseName(const std::string& path)
 {
     return fs::path(path).filename().string();
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool Contains(const std::string& s, const char* part)
@@ -99,7 +92,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             break;
         if (fs::path(name).parent_path().empty())
             continue;
-        const std::string u = Upper(name);
+        const std::string u = UpperText(name);
         if (video.empty() && Contains(u, ".MPG")) {
             if (BeginsWith(name, SequenceHeaderCode)) {
                 video = name;

@@ -1,7 +1,6 @@
 #include "app/Settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +13,6 @@ namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool ParseBool(const std::string& text, bool& value)
 {
@@ -138,7 +130,7 @@ TSettings::TSettings() : Languages(DefaultLanguages())
 
 std::string TSettings::Value(const std::string& key) const
 {
-    const auto it = Values.find(Upper(key));
+    const auto it = Values.find(UpperText(key));
     return it == Values.end() ? std::string() : it->second;
 }
 
@@ -162,7 +154,7 @@ int TSettings::Integer(const std::string& key) const
 
 void TSettings::Set(const std::string& key, const std::string& value)
 {
-    const std::string k = Upper(key);
+    const std::string k = UpperText(key);
     Values[k] = TrimText(value);
     if (!Names.count(k))
         Names[k] = key;

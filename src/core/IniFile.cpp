@@ -21,6 +21,13 @@ bool SameText(const std::string& a, const std::string& b)
     return true;
 }
 
+std::string UpperText(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 std::string TrimText(const std::string& s)
 {
     size_t b = 0, e = s.size();

@@ -63,5 +63,7 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& text);
 
 bool SameText(const std::string& a, const std::string& b);
 std::string TrimText(const std::string& s);
+// s with its ASCII letters in upper case.
+std::string UpperText(std::string s);
 
 } // namespace fw

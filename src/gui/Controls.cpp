@@ -3,14 +3,14 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTabBar>
-#include <QTabWidget>
-#include <algorithm>
-#include <numeric>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <numeric>
 
 namespace fw {
 

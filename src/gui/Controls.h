@@ -3,8 +3,8 @@
 
 #include <QProgressBar>
 #include <QString>
-#include <vector>
 #include <QStyle>
+#include <vector>
 
 class QLabel;
 class QTabWidget;

@@ -8,10 +8,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <cctype>
 #include <filesystem>
 
 #include "app/EditorSession.h"
+#include "core/IniFile.h"
 #include "gui/CaptionBar.h"
 #include "gui/DialogTexts.h"
 #include "gui/ChapterPage.h"
@@ -72,13 +72,7 @@ namespace {
 // (in any case, as the file names do).
 std::string WithExtension(std::string filter, const std::string& ext)
 {
-    std::string upper = filter;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string wanted = "." + ext;
-    for (char& c : wanted)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find(wanted) == std::string::npos)
+    if (UpperText(filter).find(UpperText("." + ext)) == std::string::npos)
         filter += ";*." + ext;
     return filter;
 }
