@@ -149,9 +149,17 @@ void TThumbnailer::Run()
         if (!t || generation != Generation || Stopping)
             continue;
         std::weak_ptr<int> alive = Alive;
-        Owner.Post([this, alive, thumbnail = std::move(*t)] {
-            if (!alive.expired())
-                Shown(thumbnail);
+        Owner.Post([this, alive, generation, thumbnail = std::move(*t)] {
+            if (alive.expired())
+                return;
+            // A cancel or a newer request made on the owner's thread while this result waited in
+            // its queue outdates it too.
+            {
+                std::lock_guard<std::mutex> guard(Mutex);
+                if (generation != Generation)
+                    return;
+            }
+            Shown(thumbnail);
         });
     }
     lock.unlock();

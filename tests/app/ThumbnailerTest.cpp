@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "app/Thumbnailer.h"
 
@@ -36,8 +38,19 @@ public:
     std::vector<uint8_t> Picture;
 };
 
+// The owner's queue, counting what the thumbnail thread has handed to it.
+class TCountingQueue : public TTaskQueue {
+public:
+    void Post(std::function<void()> task) override
+    {
+        TTaskQueue::Post(std::move(task));
+        ++Posted;
+    }
+    std::atomic<int> Posted{0};
+};
+
 struct TMaker {
-    TTaskQueue Owner;
+    TCountingQueue Owner;
     TGreyDecoder* Decoder = new TGreyDecoder;
     std::vector<TThumbnail> Shown;
     TThumbnailer Maker{std::unique_ptr<TDecoderApi>(Decoder), Owner, [this](const TThumbnail& t) { Shown.push_back(t); }};
@@ -89,14 +102,24 @@ TEST(Thumbnailer, ShowsTheIFrameAtOrBeforeTheAskedFrame)
 
 TEST(Thumbnailer, CancelledRequestsDeliverNothing)
 {
-    TMaker m;
-    m.Maker.Request(30);
-    m.Maker.Cancel();
-    EXPECT_FALSE(m.Next(6));
-    // After a cancel the same I-frame may be asked for again.
-    m.Maker.Request(30);
-    ASSERT_TRUE(m.Next());
-    EXPECT_EQ(m.Shown.back().Frame, 24);
+    // The mouse may leave before the picture is made, or after it is made but before the owner's
+    // thread has taken it from its queue: in neither case may it be shown.
+    for (const bool waitUntilQueued : {false, true}) {
+        SCOPED_TRACE(waitUntilQueued ? "cancelled while queued" : "cancelled at once");
+        TMaker m;
+        m.Maker.Request(30);
+        if (waitUntilQueued) {
+            for (int i = 0; i < 1000 && m.Owner.Posted == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_EQ(m.Owner.Posted, 1);
+        }
+        m.Maker.Cancel();
+        EXPECT_FALSE(m.Next(6));
+        // After a cancel the same I-frame may be asked for again.
+        m.Maker.Request(30);
+        ASSERT_TRUE(m.Next());
+        EXPECT_EQ(m.Shown.back().Frame, 24);
+    }
 }
 
 TEST(Thumbnailer, ReductionAveragesBlocksAndTurnsTheBottomUpPictureUpright)
