@@ -71,7 +71,8 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     // The time still to go is shown over the scrub bar in the GOP length panel's stead.
     EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
     EXPECT_FALSE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
-    QTest::qWait(400);
+    // A few frames on (a busy machine may take longer than their 160 ms).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.CurrentFrame() > 3; }, 20000));
     QTest::keyClick(w.TrackBar, Qt::Key_F8);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
     EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
