@@ -87,7 +87,7 @@ void TCaptionedBar::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_ProgressBar, option);
     if (isTextVisible()) {
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect().adjusted(4, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text());
+        painter.drawText(rect().adjusted(4, 0, -6, 0), alignment(), text());
     }
 }
 

@@ -42,8 +42,9 @@ struct TColumnFit {
 // would otherwise wrap, and a title still too long for its column wraps onto a second header line.
 void FitColumns(QTableWidget* grid, const std::vector<TColumnFit>& columns);
 
-// A progress bar whose caption is drawn by the bar itself, right-aligned and never clipped: the
-// styles size their caption's box for a percentage and cut longer texts such as a time code.
+// A progress bar whose caption is drawn by the bar itself, at the bar's alignment and never
+// clipped: the styles size their caption's box for a percentage and cut longer texts such as a
+// time code.
 class TCaptionedBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
