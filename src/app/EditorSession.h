@@ -27,6 +27,7 @@
 #include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
+#include "author/DvdExport.h"
 #include "core/Outside.h"
 #include "edit/CutList.h"
 #include "edit/DemuxRun.h"
@@ -91,6 +92,17 @@ struct TMarkerOptions {
     uint32_t SubtitleColour = 0xFFFFFF;   // 0xRRGGBB
     bool SecondLanguage = false;    // the overlay shows language 2
 };
+
+class TSettings;
+struct TAuthorRequest {
+    std::string Target;      // the volume folder; "" asks through the prompt
+    std::string Iso;         // "" for no image
+    std::string Title;       // "" for the project's (else the video's) name
+    bool Overwrite = false;  // an existing volume or image may be replaced
+};
+// The export's settings as the settings file keeps them: the DVD options' language codes and
+// tool folder, the Subtitles options' font size and colour.
+TAuthorSettings AuthorSettingsOf(const TSettings& settings);
 
 class TEditorSession {
 public:
@@ -366,6 +378,18 @@ public:
     // to the next save, opening or New Project.
     TCommandResult ProjectPageSelected();
 
+    // --- DVD export (SessionAuthor.cpp) --------------------------------------------------------
+    // The languages, subtitle look and tool folder of the export (kept by the settings).
+    void SetAuthorSettings(const TAuthorSettings& settings) { Authoring = settings; }
+    const TAuthorSettings& AuthorSettings() const { return Authoring; }
+    // Authors a DVD volume of the open video and audio with the chapter points and the subtitles
+    // of both languages, as a long operation (Authoring) with progress and cancel; the jacket
+    // pictures of a JACKET_P folder beside the project (else beside the video) go with it. A cut
+    // list must be saved first: the edited files are what goes on the disc. On success the
+    // volume becomes the newest compilation the DVD player opens (PathOut).
+    TCommandResult AuthorDvd(const TAuthorRequest& request = {});
+    const TAuthorResult& LastAuthoring() const { return AuthorResult; }
+
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
@@ -551,6 +575,8 @@ private:
     std::string SavedVideo, SavedAudio;
     bool IndexReused = false;
     bool AudioReused = false;
+    TAuthorSettings Authoring;
+    TAuthorResult AuthorResult;
 };
 
 } // namespace fw

@@ -44,7 +44,7 @@ struct TModifiedMarks {
     bool operator==(const TModifiedMarks&) const = default;
 };
 
-enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch, Transcoding };
+enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch, Transcoding, Authoring };
 
 // A long operation as its progress display shows it.
 struct TOperationProgress {
@@ -92,6 +92,7 @@ struct TCommandStates {
     bool CheckForCompliance = false;  // the "Sanity" check
     bool SaveProject = false;         // unsaved project, or a table marked 1 when the Project page was last shown
     bool ShowGopLength = false;       // LCDGOPLength is visible
+    bool AuthorDvd = false;           // a video is open without cut sequences, nothing playing
 
     // Pages.
     bool ChaptersPage = false;

@@ -101,6 +101,11 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"ChapterPointOnLastIFrame.Checked", K::Bool, "False"},
         {"DVDAcceptMouse.Checked", K::Bool, "False"},
         {"DVDAutoPlay.Checked", K::Bool, "False"},
+        // The DVD export: language codes of the streams and the folder of the authoring tools.
+        {"DVDAudioLanguage.Text", K::Text, "en"},
+        {"DVDSubtitleLanguage1.Text", K::Text, "en"},
+        {"DVDSubtitleLanguage2.Text", K::Text, "de"},
+        {"DVDAuthorTools.Text", K::Text, ""},
         {"OpenGOPForceEdit.Checked", K::Bool, "False"},
         // The last folders of the other dialogs.
         {"OpenAudioDialog.InitialDir", K::Text, ""},

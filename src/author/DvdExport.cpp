@@ -88,6 +88,13 @@ std::string VolumeLabel(const std::string& title)
     return label.empty() ? std::string("DVD_VIDEO") : label;
 }
 
+// dvdauthor takes two-letter ISO 639 codes.
+bool LanguageCode(const std::string& code)
+{
+    return code.size() == 2 && std::islower(static_cast<unsigned char>(code[0])) &&
+           std::islower(static_cast<unsigned char>(code[1]));
+}
+
 bool IsEmptyFolder(const fs::path& p)
 {
     std::error_code ec;
@@ -215,6 +222,10 @@ bool TRun::Check()
     }();
     if (audioUpper.find(".WAV") != std::string::npos)
         return Fail(MsgFormat("AUT6", Job.Audio));
+    for (const std::string& code : {Settings.AudioLanguage, Settings.SubtitleLanguages[0], Settings.SubtitleLanguages[1]}) {
+        if (!LanguageCode(code))
+            return Fail(MsgFormat("AUT11", code));
+    }
     std::error_code ec;
     const fs::path target = fs::absolute(Job.Target, ec);
     if (fs::exists(fs::symlink_status(target, ec)) && !IsEmptyFolder(target) &&
@@ -229,7 +240,7 @@ bool TRun::Check()
     if (!Job.Subtitles.empty())
         tools.push_back(ToolSpumux);
     if (!Job.Iso.empty())
-        tools.push_back(ToolXorriso);
+        tools.push_back(ToolImage);
     for (const std::string& t : tools) {
         if (FindTool(t, Settings.ToolFolder).empty())
             return Fail(MsgFormat("AUT2", t));
@@ -328,8 +339,10 @@ bool TRun::Build()
         ::close(fd);
         IsoTemp = isoPattern;
         fs::remove(IsoTemp, ec);
-        if (!Tool(ToolXorriso,
-                  {"-as", "mkisofs", "-quiet", "-dvd-video", "-V", VolumeLabel(Job.Title), "-o", IsoTemp.string(),
+        // A DVD-Video image needs the UDF bridge beside ISO 9660: DVD players and libdvdread find
+        // VIDEO_TS through UDF.
+        if (!Tool(ToolImage,
+                  {"-dvd-video", "-udf", "-quiet", "-V", VolumeLabel(Job.Title), "-o", IsoTemp.string(),
                    Volume.string()},
                   {}, {}, step * 100, 100))
             return false;

@@ -6,7 +6,7 @@
 // text sub-picture stream per subtitle language (one pass each, the texts drawn in the options'
 // font size and colour inside the picture's title-safe area); dvdauthor makes the volume with one
 // title whose chapters are the chapter points; the jacket pictures are copied into JACKET_P;
-// xorriso makes the ISO image. Everything is written in a work folder beside the target and
+// genisoimage makes the ISO image (with the UDF file system a DVD player reads). Everything is written in a work folder beside the target and
 // renamed into place at the end, so a failed or cancelled run leaves nothing behind.
 
 #include <atomic>
@@ -26,7 +26,7 @@ struct TAuthorSettings {
     int FontSize = 14;                         // points, as the subtitle overlay draws them
     uint32_t Colour = 0xFFFFFF;                // 0xRRGGBB
     std::string FontFile;                      // "" for DejaVu Sans (fonts-dejavu-core)
-    std::string ToolFolder;                    // where mplex, spumux, dvdauthor and xorriso are; "" for PATH
+    std::string ToolFolder;                    // where mplex, spumux, dvdauthor and genisoimage are; "" for PATH
 };
 
 struct TAuthorSubtitle {
@@ -65,7 +65,7 @@ struct TAuthorResult {
 inline constexpr const char* ToolMplex = "mplex";
 inline constexpr const char* ToolSpumux = "spumux";
 inline constexpr const char* ToolDvdauthor = "dvdauthor";
-inline constexpr const char* ToolXorriso = "xorriso";
+inline constexpr const char* ToolImage = "genisoimage";
 
 // Text for an XML attribute value or element.
 std::string XmlEscape(const std::string& text);

@@ -1,6 +1,6 @@
 #pragma once
 // The DVD export: from an opened project to a DVD-Video volume through the Linux authoring tools
-// (mplex, spumux, dvdauthor, xorriso), which run as outside programs. This folder includes only
+// (mplex, spumux, dvdauthor, genisoimage), which run as outside programs. This folder includes only
 // core, stream and markers; it knows nothing of the session or of Qt.
 //
 // Running one authoring tool: argument vector, never a shell; standard input and output may be

@@ -1,0 +1,99 @@
+// Authoring a DVD volume of the open project: the export engine runs on the worker as a long
+// operation of its own; the session hands it the project's state and settles the outcome.
+
+#include <filesystem>
+
+#include "app/EditorSession.h"
+#include "app/SessionInternals.h"
+#include "app/Settings.h"
+#include "core/MessageCatalogue.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+TAuthorSettings AuthorSettingsOf(const TSettings& settings)
+{
+    TAuthorSettings a;
+    a.AudioLanguage = settings.Value("DVDAudioLanguage.Text");
+    a.SubtitleLanguages[0] = settings.Value("DVDSubtitleLanguage1.Text");
+    a.SubtitleLanguages[1] = settings.Value("DVDSubtitleLanguage2.Text");
+    a.ToolFolder = settings.Value("DVDAuthorTools.Text");
+    a.FontSize = settings.Integer("Subtitle.FontSize");
+    // Stored as the colour value of the overlay's font, blue in the high byte.
+    const unsigned bgr = static_cast<unsigned>(settings.Integer("Subtitle.FontColor"));
+    a.Colour = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    return a;
+}
+
+TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
+{
+    if (Running || Mode != TPlayMode::None)
+        return Refuse();
+    if (!States.AuthorDvd)
+        return TCommandResult::Failed();
+    const fs::path video(Video);
+    const std::string projectStem = ProjectFile.empty() ? std::string() : fs::path(ProjectFile).stem().string();
+    auto job = std::make_shared<TAuthorJob>();
+    job->Title = !request.Title.empty() ? request.Title : !projectStem.empty() ? projectStem : video.stem().string();
+    job->Target = request.Target;
+    if (job->Target.empty()) {
+        const std::string folder = PromptPort->ChooseFolder(Msg("AUT10"), video.parent_path().string());
+        if (folder.empty())
+            return TCommandResult::Failed();
+        job->Target = (fs::path(folder) / (job->Title + "_DVD")).string();
+    }
+    job->Iso = request.Iso;
+    job->Overwrite = request.Overwrite;
+    job->Video = Video;
+    job->Audio = IsAudioOpen ? Audio : std::string();
+    job->FrameRate = RateState.FrameRate;
+    job->Width = Sequence.HorizontalSize;
+    job->Height = Sequence.VerticalSize;
+    job->Wide = Sequence.AspectRatio == 3;
+    job->GopCount = Gops;
+    for (const TChapterRow& row : ChapterList->Rows())
+        job->Chapters.push_back(row.Frame);
+    if (job->Chapters.empty())
+        job->Chapters.push_back(FirstI);
+    for (const TSubTitleRow& row : SubtitleList->SavedRows())
+        job->Subtitles.push_back({row.FrameStart, row.FrameEnd, {row.TextLanguage1, row.TextLanguage2}});
+    // The Jacket page saves its pictures into JACKET_P of a folder the user picks, by default the
+    // video's: the one beside the project comes first.
+    std::error_code ec;
+    for (const fs::path& base : {ProjectFile.empty() ? fs::path() : fs::path(ProjectFile).parent_path(),
+                                 video.parent_path()}) {
+        if (!base.empty() && fs::is_directory(base / "JACKET_P", ec)) {
+            job->JacketFolder = (base / "JACKET_P").string();
+            break;
+        }
+    }
+    const TAuthorSettings settings = Authoring;
+    auto result = std::make_shared<TAuthorResult>();
+    auto ports = MakePorts(TLongOperationKind::Authoring);
+    StartOperation(
+        TLongOperationKind::Authoring,
+        [job, settings, result, ports] {
+            TToolProcess runner;
+            *result = fw::AuthorDvd(*job, settings, runner, ports.get(), ports.get(), &ports->CancelRequested);
+        },
+        [this, job, result] {
+            AuthorResult = *result;
+            TCommandResult r;
+            if (result->Ok) {
+                const std::string target = fs::absolute(job->Target).string();
+                LogPort->WriteLog(MsgFormat("AUT9", target));
+                if (!SetNewestCompilation(target))
+                    LogPort->ReportError(MsgFormat("AUT8", CompilationSettingsFile()));
+                r = TCommandResult::Done(MsgFormat("AUT9", target));
+            } else {
+                if (!result->Message.empty())
+                    LogPort->ReportError(result->Message);
+                r = TCommandResult::Failed(result->Message);
+            }
+            FinishOperation(TLongOperationKind::Authoring, r);
+        });
+    return Started();
+}
+
+} // namespace fw
