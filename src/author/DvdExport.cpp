@@ -485,7 +485,15 @@ std::string DvdauthorXml(const std::string& programStream, const std::string& ch
                          const std::vector<std::string>& subtitleLanguages)
 {
     std::ostringstream x;
-    x << "<dvdauthor>\n <vmgm/>\n <titleset>\n  <titles>\n";
+    // The first play sets the first subtitle language on (SPRM 2: stream 0, display on) before it
+    // starts the title, so the subtitles show from the start; the remote's subtitle button
+    // changes or hides them.
+    x << "<dvdauthor>\n";
+    if (subtitleLanguages.empty())
+        x << " <vmgm/>\n";
+    else
+        x << " <vmgm><fpc>subtitle=64; jump title 1;</fpc></vmgm>\n";
+    x << " <titleset>\n  <titles>\n";
     x << "   <video format=\"" << (pal ? "pal" : "ntsc") << "\" aspect=\"" << (wide ? "16:9" : "4:3") << "\"/>\n";
     if (hasAudio)
         x << "   <audio lang=\"" << XmlEscape(audioLanguage) << "\"/>\n";
