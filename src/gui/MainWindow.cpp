@@ -281,6 +281,16 @@ void TMainWindow::ConnectCommands()
     connect(ProjectTab->btOpenAudioVideo, &QToolButton::clicked, this,
             [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
     connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
+    // The export takes the options as they stand on the pages, without waiting for them to be saved.
+    connect(ProjectTab->btAuthorDVD, &QToolButton::clicked, this, [this] {
+        Guarded([this] {
+            StoreControls(PreferencesTab, Settings);
+            PreferencesTab->SubtitleOptionsTab->StoreFont(Settings);
+            PreferencesTab->DVDOptionsTab->Store(Settings);
+            Session->SetAuthorSettings(AuthorSettingsOf(Settings));
+            ShowResult(Session->AuthorDvd());
+        });
+    });
     connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
             [this] { Guarded([this] { ShowResult(Session->NewProjectCommand()); }); });
     connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
@@ -433,6 +443,7 @@ void TMainWindow::RestoreSettings()
     RestoreControls(PreferencesTab, Settings);
     RestoreControls(TranscoderDialog, Settings);
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
+    PreferencesTab->DVDOptionsTab->Restore(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
     PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(Settings.Value("TMPEGEncPath.FileName")));
     if (PreferencesTab->JacketOptionsTab->TMPEGEncPath->text().trimmed().isEmpty())
@@ -450,6 +461,7 @@ bool TMainWindow::SaveSettings()
 {
     StoreControls(PreferencesTab, Settings);
     StoreControls(TranscoderDialog, Settings);
+    PreferencesTab->DVDOptionsTab->Store(Settings);
     auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
     Settings.Languages.clear();
     for (int i = 0; i < selector->count(); ++i)

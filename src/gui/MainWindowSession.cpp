@@ -255,6 +255,7 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     ProjectTab->btOpenAudio->setEnabled(s.OpenAudio);
     ProjectTab->btDeMux->setEnabled(s.Demultiplex);
     ProjectTab->btCheckForCompliance->setEnabled(s.CheckForCompliance);
+    ProjectTab->btAuthorDVD->setEnabled(s.AuthorDvd);
     ProjectTab->btSaveProject->setEnabled(s.SaveProject);
     ProjectTab->btNewProject->setEnabled(!s.Busy);
     ProjectTab->ShowGopLength(s.ShowGopLength);

@@ -28,10 +28,12 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     btDeMux = MakeToolButton(ProjectButtonPanel, "btDeMux", "De-Multiplex Program Streams", QStyle::SP_DriveDVDIcon);
     btCheckForCompliance = MakeToolButton(ProjectButtonPanel, "btCheckForCompliance",
                                           "DVD Compliance (\"Sanity\") Check", QStyle::SP_MessageBoxWarning);
+    btAuthorDVD = MakeToolButton(ProjectButtonPanel, "btAuthorDVD", "Author DVD", QStyle::SP_DriveCDIcon);
     btExit = MakeToolButton(ProjectButtonPanel, "btExit", "Exit Application", QStyle::SP_DialogCloseButton);
     btSaveProject->setEnabled(false);
     btOpenAudio->setEnabled(false);
     btCheckForCompliance->setEnabled(false);
+    btAuthorDVD->setEnabled(false);
 
     GOPLengthLabel = new QLabel("GOP Length", ProjectButtonPanel);
     GOPLengthLabel->setObjectName("GOPLengthLabel");
@@ -42,7 +44,7 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
     for (QToolButton* b : {btNewProject, btOpenProject, btSaveProject, btOpenAudioVideo, btOpenAudio, btDeMux,
-                           btCheckForCompliance})
+                           btCheckForCompliance, btAuthorDVD})
         row->addWidget(b);
     row->addStretch();
     row->addWidget(GOPLengthLabel);

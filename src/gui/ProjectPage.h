@@ -30,6 +30,7 @@ public:
     QToolButton* btOpenAudio;
     QToolButton* btDeMux;
     QToolButton* btCheckForCompliance;
+    QToolButton* btAuthorDVD;
     QToolButton* btExit;
     QLabel* GOPLengthLabel;
     QLabel* LCDGOPLength;

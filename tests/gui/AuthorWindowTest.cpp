@@ -1,0 +1,151 @@
+// The Author DVD command at the window, driven by its button: off until a video is open, the
+// progress panel while the authoring tools run, its Cancel leaving no volume, and a finished
+// volume that the DVD player window plays with the subtitles drawn over the picture.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "TestWindow.h"
+#include "app/EditorSession.h"
+#include "author/ToolRunner.h"
+#include "core/IniFile.h"
+#include "gui/DvdOptionsPage.h"
+#include "gui/DvdPlayerWindow.h"
+#include "gui/GuiText.h"
+#include "gui/MainWindow.h"
+#include "gui/OptionsPage.h"
+#include "gui/ProgressPanel.h"
+#include "gui/ProjectPage.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits, pumping the window's events, until done() holds; false after a generous time.
+template <class F> bool WaitFor(F done)
+{
+    for (int i = 0; i < 1200 && !done(); ++i)
+        QTest::qWait(50);
+    return done();
+}
+
+void Type(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNothing)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    const std::string config = f.Dir.Path("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    TEditorSession& s = *f.Window->Session;
+    QToolButton* author = f.Window->ProjectTab->btAuthorDVD;
+    EXPECT_FALSE(author->isEnabled());
+
+    // Three seconds of PAL video with MPEG audio and a subtitle in both languages.
+    const std::string video = MakeFixture("author-window.m2v",
+                                          "-f lavfi -i testsrc2=size=720x576:rate=25 -t 3 -c:v mpeg2video -b:v 3M -g 12 "
+                                          "-bf 2 -flags +cgop -sc_threshold 1000000000 -aspect 4:3 -f mpeg2video");
+    const std::string audio =
+        MakeFixture("author-window.mpa", "-f lavfi -i sine=sample_rate=48000:duration=3 -c:a mp2 -b:a 192k -f mp2");
+    fs::copy_file(video, f.Dir.Path("trip.m2v"));
+    fs::copy_file(audio, f.Dir.Path("trip.mpa"));
+    QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+    s.OpenFiles(f.Dir.Path("trip.m2v"));
+    ASSERT_TRUE(opened.wait(60000));
+    ASSERT_TRUE(s.VideoOpen());
+    for (auto [from, to] : {std::pair<int64_t, int64_t>{10, 60}}) {
+        s.SetTimelinePosition(from);
+        ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+        s.SetTimelinePosition(to);
+        ASSERT_TRUE(s.MarkSubtitleEnd().Ok);
+        ASSERT_TRUE(s.SetSubtitleText(1, "HELLO").Ok);
+        ASSERT_TRUE(s.SetSubtitleText(2, "HALLO").Ok);
+        ASSERT_TRUE(s.SaveSubtitle().Ok);
+    }
+    EXPECT_TRUE(author->isEnabled());
+
+    // The options: language codes and a tool folder whose dvdauthor waits until it is stopped.
+    TDvdOptionsPage& options = *f.Window->PreferencesTab->DVDOptionsTab;
+    Type(options.DVDAudioLanguage, "fr");
+    Type(options.DVDSubtitleLanguage1, "en");
+    Type(options.DVDSubtitleLanguage2, "de");
+    const std::string tools = f.Dir.Path("tools");
+    fs::create_directories(tools);
+    for (const char* t : {"mplex", "spumux", "genisoimage"})
+        fs::create_symlink(FindTool(t, ""), tools + "/" + t);
+    std::ofstream(tools + "/dvdauthor") << "#!/bin/sh\necho 'STAT: VOBU 1 at 0MB, 1 PGCs' >&2\nexec sleep 600\n";
+    fs::permissions(tools + "/dvdauthor", fs::perms::owner_all);
+    Type(options.DVDAuthorTools, QString::fromStdString(tools));
+
+    f.Prompt.Folder = f.Dir.Path("out");
+    fs::create_directories(f.Prompt.Folder);
+    TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
+    author->click();
+    ASSERT_TRUE(WaitFor([&] { return panel.ProjectProgressMessage->text().contains("dvdauthor"); }))
+        << S(panel.ProjectProgressMessage->text());
+    EXPECT_TRUE(s.Busy());
+    EXPECT_FALSE(author->isEnabled());
+    ASSERT_TRUE(panel.btCancelProgress->isVisible());
+    panel.btCancelProgress->click();
+    ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
+    EXPECT_TRUE(fs::is_empty(f.Prompt.Folder));
+    EXPECT_FALSE(s.LastAuthoring().Ok);
+    EXPECT_FALSE(fs::exists(config + "/discwright/discwright.ini"));
+    EXPECT_TRUE(author->isEnabled());
+
+    // With the real tools (from PATH) the volume is written and becomes the newest compilation.
+    Type(options.DVDAuthorTools, "");
+    f.Prompt.Shown.clear();
+    author->click();
+    ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
+    const std::string volume = f.Prompt.Folder + "/trip_DVD";
+    ASSERT_TRUE(s.LastAuthoring().Ok) << s.LastAuthoring().Message;
+    EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"info: DVD volume written: " + volume});
+    EXPECT_EQ(TIniFile(config + "/discwright/discwright.ini").ReadString("Settings", "PathOut", ""), volume);
+    EXPECT_EQ(f.Window->Settings.Value("DVDSubtitleLanguage2.Text"), "de");
+
+    // The player draws the first language's text in the options' colour (white) near the
+    // bottom while the subtitle stands (frames 10 to 60: 0.4 s to 2.44 s), and not before.
+    qputenv("FW_AUDIO_SINK", "fakesink sync=true");
+    TDvdPlayerWindow player;
+    player.show();
+    ASSERT_TRUE(player.OpenDVDVolume(QString::fromStdString(volume + "/VIDEO_TS/VIDEO_TS.IFO")));
+    auto whiteRows = [&] {
+        const QImage& pic = player.ShownPicture();
+        int rows = 0;
+        for (int y = pic.height() * 2 / 3; y < pic.height(); ++y) {
+            int white = 0;
+            for (int x = 0; x < pic.width(); ++x) {
+                const QColor c = pic.pixelColor(x, y);
+                // Video white (235 of 255) in all three channels.
+                white += c.red() >= 225 && c.green() >= 225 && c.blue() >= 225;
+            }
+            rows += white > 8;
+        }
+        return rows;
+    };
+    player.PlayFor(200);
+    const int before = whiteRows();
+    player.PlayFor(1000);
+    EXPECT_GT(whiteRows(), before + 5);
+    unsetenv("XDG_CONFIG_HOME");
+}
