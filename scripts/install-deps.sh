@@ -16,8 +16,11 @@ packages=(
 )
 # Audio playback: decoders for MPEG audio, AC-3 and WAV.
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
+# The authoring tools the DVD export starts (Author DVD, framewright-cli author): mplex, spumux and
+# dvdauthor, genisoimage for the ISO image; the subtitles are drawn in DejaVu Sans (below).
+packages+=(mjpegtools dvdauthor genisoimage)
 # Test and benchmark tools (never needed by the program at run time).
-packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
+packages+=(ffmpeg imagemagick libdvdnav-dev hyperfine python3)
 # The playback benchmark's peer (bench/playback.sh skips it when absent).
 packages+=(mpv)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.
