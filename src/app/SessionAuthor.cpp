@@ -42,9 +42,16 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
         if (folder.empty())
             return TCommandResult::Failed();
         job->Target = (fs::path(folder) / (job->Title + "_DVD")).string();
+        // A volume made before under that name is replaced only when the user says so.
+        std::error_code ec;
+        if (fs::is_directory(fs::path(job->Target) / "VIDEO_TS", ec)) {
+            if (!PromptPort->Confirm(MsgFormat("AUT12", job->Target)))
+                return TCommandResult::Failed();
+            job->Overwrite = true;
+        }
     }
     job->Iso = request.Iso;
-    job->Overwrite = request.Overwrite;
+    job->Overwrite = job->Overwrite || request.Overwrite;
     job->Video = Video;
     job->Audio = IsAudioOpen ? Audio : std::string();
     job->FrameRate = RateState.FrameRate;

@@ -422,7 +422,7 @@ TEST(AuthorTools, EachToolMissingFailingOrKilledLeavesNothingAndSaysWhich)
     }
 }
 
-TEST(AuthorTools, AnExistingVolumeIsReplacedOnlyWhenAsked)
+TEST(AuthorTools, RefusalsLeaveEverythingAsItWasAndAVolumeIsReplacedOnlyWhenAsked)
 {
     TTempDir dir;
     const std::string project = SmallProject(dir);
@@ -451,6 +451,15 @@ TEST(AuthorTools, AnExistingVolumeIsReplacedOnlyWhenAsked)
     const TTitleRead t = ReadTitle(dir.Path("vol"));
     ASSERT_TRUE(t.Opened);
     EXPECT_EQ(t.SubtitleLanguages, (std::vector<std::string>{"de", "fr"}));
+    // WAV audio has no place on a DVD as it is.
+    const std::string wav = MakeFixture("author_small.wav", "-f lavfi -i sine=sample_rate=48000 -t 4 -c:a pcm_s16le");
+    fs::copy_file(wav, dir.Path("small.wav"));
+    std::ofstream(dir.Path("wav.pjz"), std::ios::binary)
+        << dir.Path("small.m2v") << "\r\n" << dir.Path("small.wav") << "\r\n[NoSubtitles]\r\n0\r\n0\r\n0\r\n";
+    out = CliAuthor(dir.Path("config"), Quote(dir.Path("wav.pjz")) + " -o " + Quote(dir.Path("vol3")), &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("A WAV audio file cannot go on a DVD as it is"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir.Path("vol3")));
     // Codes dvdauthor cannot take are refused before anything runs.
     out = CliAuthor(dir.Path("config"), Quote(project) + " -o " + Quote(dir.Path("vol2")) + " --languages en,\"de\\\",x\"", &status);
     EXPECT_EQ(status, 1) << out;

@@ -122,6 +122,15 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"info: DVD volume written: " + volume});
     EXPECT_EQ(TIniFile(config + "/discwright/discwright.ini").ReadString("Settings", "PathOut", ""), volume);
     EXPECT_EQ(f.Window->Settings.Value("DVDSubtitleLanguage2.Text"), "de");
+    // Once more: the volume is there, and No keeps it as it is.
+    const auto written = fs::last_write_time(volume + "/VIDEO_TS/VIDEO_TS.IFO");
+    f.Prompt.Shown.clear();
+    f.Prompt.Answer = false;
+    author->click();
+    EXPECT_FALSE(s.Busy());
+    EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: The DVD volume " + volume + " exists already. Replace it?"});
+    EXPECT_EQ(fs::last_write_time(volume + "/VIDEO_TS/VIDEO_TS.IFO"), written);
+    f.Prompt.Answer = true;
 
     // The player draws the first language's text in the options' colour (white) near the
     // bottom while the subtitle stands (frames 10 to 60: 0.4 s to 2.44 s), and not before.
