@@ -16,6 +16,7 @@
 // results come back through TOwnerThread::Post. Without an owner thread the operations run to
 // their end inside the command that starts them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,8 @@ struct TAuthorRequest {
     std::string Iso;         // "" for no image
     std::string Title;       // "" for the project's (else the video's) name
     bool Overwrite = false;  // an existing volume or image may be replaced
+    // Becomes true to stop the run as Cancel does (a signal handler's flag); may be null.
+    const std::atomic<bool>* Interrupt = nullptr;
 };
 // The export's settings as the settings file keeps them: the DVD options' language codes and
 // tool folder, the Subtitles options' font size and colour.

@@ -51,6 +51,7 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
         }
     }
     job->Iso = request.Iso;
+    job->Interrupt = request.Interrupt;
     job->Overwrite = job->Overwrite || request.Overwrite;
     job->Video = Video;
     job->Audio = IsAudioOpen ? Audio : std::string();

@@ -119,16 +119,14 @@ private:
     }
     bool Cancelled()
     {
-        if (StopAsked || (Cancel && Cancel->load()))
+        if (StopAsked || (Cancel && Cancel->load()) || (Job.Interrupt && Job.Interrupt->load()))
             StopAsked = true;
         return StopAsked;
     }
     void Step(int64_t position)
     {
-        if (Progress && Progress->StepProgress(position)) {
+        if (Progress && Progress->StepProgress(position))
             StopAsked = true;
-            OwnStop = true;
-        }
     }
     // Runs one tool; false with the result's message set when it does not succeed.
     bool Tool(const std::string& name, std::vector<std::string> args, const std::string& in,
@@ -145,7 +143,6 @@ private:
     const std::atomic<bool>* Cancel;
     TAuthorResult Result;
     bool StopAsked = false;
-    std::atomic<bool> OwnStop{false};   // stops the tool when the caller gave no flag
     fs::path Work;           // the work folder beside the target
     fs::path Volume;         // the volume inside it
     fs::path IsoTemp;        // the image beside its final name
@@ -184,7 +181,7 @@ bool TRun::Tool(const std::string& name, std::vector<std::string> args, const st
             if (Job.GopCount > 0 && std::sscanf(line.c_str(), "STAT: VOBU %lld", &vobu) == 1)
                 Step(stepBase + std::min<int64_t>(stepSpan, vobu * stepSpan / Job.GopCount));
         },
-        Cancel ? Cancel : &OwnStop);
+        [this] { return Cancelled(); });
     if (exit.Kind == TToolExit::TKind::Cancelled || Cancelled()) {
         StopAsked = true;
         return false;

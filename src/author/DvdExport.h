@@ -51,6 +51,8 @@ struct TAuthorJob {
     std::string Iso;                           // "" for no image
     std::string Title;                         // the volume's name
     bool Overwrite = false;                    // an existing volume or image may be replaced
+    // Set from a signal handler (Ctrl+C of the command line): the run stops as on a cancel.
+    const std::atomic<bool>* Interrupt = nullptr;
 };
 
 struct TAuthorResult {

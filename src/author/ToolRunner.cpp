@@ -52,7 +52,7 @@ std::string FindTool(const std::string& name, const std::string& folder)
 }
 
 TToolExit TToolProcess::Run(const TToolCall& call, const std::function<void(const std::string&)>& onLine,
-                            const std::atomic<bool>* cancel)
+                            const std::function<bool()>& stop)
 {
     TToolExit result;
     if (!Executable(call.Program))
@@ -112,8 +112,6 @@ TToolExit TToolProcess::Run(const TToolCall& call, const std::function<void(cons
         ::dup2(pipeFds[1], 2);
         if (!call.WorkDir.empty() && ::chdir(call.WorkDir.c_str()) != 0)
             ::_exit(127);
-        // A fresh process group, so that a stop reaches whatever the tool starts itself.
-        ::setpgid(0, 0);
         ::execve(call.Program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -138,7 +136,7 @@ TToolExit TToolProcess::Run(const TToolCall& call, const std::function<void(cons
             onLine(pending);
     };
     for (;;) {
-        if (cancel && cancel->load() && !killSent) {
+        if (!killSent && (stopSent || (stop && stop()))) {
             if (!stopSent) {
                 ::kill(pid, SIGTERM);
                 stopSent = true;

@@ -7,7 +7,6 @@
 // files; every line the tool writes on standard error (and on standard output when that is not a
 // file) is handed over as it comes.
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,17 +37,18 @@ struct TToolExit {
 class TToolRunner {
 public:
     virtual ~TToolRunner() = default;
-    // Runs the call to its end. Once *cancel becomes true the program is asked to stop (SIGTERM)
-    // and killed when it has not ended a few seconds later.
+    // Runs the call to its end. stop (may be empty) is asked every tenth of a second; once it
+    // answers true the program is asked to stop (SIGTERM) and killed when it has not ended a few
+    // seconds later.
     virtual TToolExit Run(const TToolCall& call, const std::function<void(const std::string&)>& onLine,
-                          const std::atomic<bool>* cancel) = 0;
+                          const std::function<bool()>& stop) = 0;
 };
 
 // fork and exec.
 class TToolProcess : public TToolRunner {
 public:
     TToolExit Run(const TToolCall& call, const std::function<void(const std::string&)>& onLine,
-                  const std::atomic<bool>* cancel) override;
+                  const std::function<bool()>& stop) override;
 };
 
 // The program file of tool name: in folder when one is given, else the first executable of that

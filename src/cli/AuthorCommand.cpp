@@ -1,6 +1,7 @@
 // author: a saved project becomes a DVD-Video volume (and an ISO image) through the authoring
 // tools, as the Project page's Author DVD command makes it.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -20,6 +21,14 @@ namespace fs = std::filesystem;
 
 const char* Usage = "usage: framewright-cli author PROJECT.pjz -o FOLDER [--iso FILE] [--title NAME] "
                     "[--languages AUDIO,SUB1,SUB2] [--tools FOLDER] [--json] [-y|--overwrite]";
+
+// Ctrl+C and SIGTERM stop the run as Cancel does, so its work folder is removed.
+std::atomic<bool> Interrupted{false};
+
+void OnInterrupt(int)
+{
+    Interrupted = true;
+}
 
 class TAuthorView : public TSessionObserver {
 public:
@@ -107,14 +116,24 @@ int RunAuthor(const std::vector<std::string>& args)
     request.Iso = a.Value("--iso");
     request.Title = a.Value("--title");
     request.Overwrite = a.Has("-y") || a.Has("--overwrite");
+    request.Interrupt = &Interrupted;
+    struct sigaction action {}, oldInt {}, oldTerm {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
     TCommandResult r;
     if (!session.CommandStates().AuthorDvd)
         r = TCommandResult::Failed("the project has cut sequences: save the edited files first and author a project "
                                    "of them");
     else
         r = session.AuthorDvd(request);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
     session.Unsubscribe(&view);
     const TAuthorResult& result = session.LastAuthoring();
+    if (Interrupted)
+        return Fail("interrupted: no volume written");
     if (json) {
         TJsonWriter j;
         j.BeginObject()

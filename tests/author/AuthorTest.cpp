@@ -466,3 +466,25 @@ TEST(AuthorTools, RefusalsLeaveEverythingAsItWasAndAVolumeIsReplacedOnlyWhenAske
     EXPECT_NE(out.find("is not a two-letter ISO 639 code"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(dir.Path("vol2")));
 }
+
+TEST(AuthorTools, InterruptingTheCommandStopsTheToolAndRemovesTheWorkFolder)
+{
+    TTempDir dir;
+    const std::string project = SmallProject(dir);
+    const std::vector<std::string> before = Others(dir.Root().string(), {});
+    // dvdauthor says it has begun, then waits to be stopped.
+    const std::string mark = dir.Path("dvdauthor-started");
+    const std::string tools = ToolFolder(dir, ToolDvdauthor, "touch " + Quote(mark) + "\nexec sleep 600");
+    int status = 0;
+    const std::string out = fwtest::Run(
+        "XDG_CONFIG_HOME=" + Quote(dir.Path("config")) + " " + Quote(CliPath()) + " author " + Quote(project) +
+            " -o " + Quote(dir.Path("vol")) + " --tools " + Quote(tools) + " 2>&1 & pid=$!; i=0; "
+            "while [ ! -e " + Quote(mark) + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "kill -INT $pid; wait $pid; echo \"status $?\"",
+        &status);
+    EXPECT_NE(out.find("interrupted: no volume written"), std::string::npos) << out;
+    EXPECT_NE(out.find("status 1"), std::string::npos) << out;
+    fs::remove(mark);
+    fs::remove_all(tools);
+    EXPECT_EQ(Others(dir.Root().string(), {}), before);
+}
