@@ -222,7 +222,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"AUT7", "%s exists already and is not replaced.", "", true},
     {"AUT8", "Cannot write %s", "", true},
     {"AUT9", "DVD volume written: %s", "", true},
-    {"AUT10", "Author DVD: choose the folder of the new volume", "", true},
+    {"AUT10", "Author DVD: choose the folder of the new volume", "", false},
     {"AUT11", "The language code \"%s\" is not a two-letter ISO 639 code (such as en, de, fr); set it in the DVD options.", "", true},
     {"AUT12", "The DVD volume %s exists already. Replace it?", "", true},
     {"WarnUser1", "Attention:\r\n", "", false},
