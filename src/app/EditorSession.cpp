@@ -174,7 +174,7 @@ void TEditorSession::RefreshCommandStates()
         s.CheckForCompliance = ComplianceCheck;
         s.SaveProject = !IsProjectSaved || SaveProjectForMarks;
         s.ShowGopLength = IsVideoOpen;
-        s.AuthorDvd = IsVideoOpen && Cuts->IsEmpty();
+        s.AuthorDvd = IsVideoOpen;
         s.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
         s.SubtitlesPage = s.ChaptersPage;
         // A video of one group of pictures has no automatic chapter and may be cut all the same.

@@ -387,9 +387,10 @@ public:
     const TAuthorSettings& AuthorSettings() const { return Authoring; }
     // Authors a DVD volume of the open video and audio with the chapter points and the subtitles
     // of both languages, as a long operation (Authoring) with progress and cancel; the jacket
-    // pictures of a JACKET_P folder beside the project (else beside the video) go with it. A cut
-    // list must be saved first: the edited files are what goes on the disc. On success the
-    // volume becomes the newest compilation the DVD player opens (PathOut).
+    // pictures of a JACKET_P folder beside the project (else beside the video) go with it. With
+    // cut sequences the edited files are cut into the work folder first, as Save Output Files
+    // would write them, and each kept part starts a chapter. On success the volume becomes the
+    // newest compilation the DVD player opens (PathOut).
     TCommandResult AuthorDvd(const TAuthorRequest& request = {});
     const TAuthorResult& LastAuthoring() const { return AuthorResult; }
 

@@ -76,9 +76,54 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
             break;
         }
     }
-    const TAuthorSettings settings = Authoring;
     auto result = std::make_shared<TAuthorResult>();
     auto ports = MakePorts(TLongOperationKind::Authoring);
+    if (!Cuts->IsEmpty()) {
+        // What goes on the disc is the cut: written into the work folder by the cutting engines,
+        // on the worker, while the session is busy and the lists stand still.
+        auto source = std::make_shared<TEditSource>();
+        source->VideoName = Video;
+        source->AudioName = Audio;
+        source->VideoOpen = IsVideoOpen;
+        source->AudioOpen = IsAudioOpen;
+        source->HeaderList = &Headers;
+        source->FrameList = &FrameEntries;
+        source->AudioFrameList = &AudioFrames;
+        source->AudioHeader = AudioHead;
+        source->FrameCount = Frames;
+        source->FrameRate = RateState.FrameRate;
+        source->StreamFrameRate = RateState.StreamFrameRate;
+        source->FrameDuration = RateState.FrameDuration;
+        TCutList* cuts = Cuts.get();
+        job->Subtitles.clear();
+        TOperationPorts* reporter = ports.get();
+        job->Prepare = [source, cuts, reporter](const std::string& work, TAuthorJob& j, std::string& error) {
+            TSaveEdits save(*reporter, *reporter, reporter, *cuts);
+            save.VideoOutput = (fs::path(work) / "title.m2v").string();
+            if (source->HasAudio())
+                save.AudioOutput = TSaveEdits::AudioOutputName(save.VideoOutput, source->AudioName);
+            save.BuildSegments(*source);
+            TSaveOutcome outcome;
+            save.RunCut(*source, outcome);
+            if (!outcome.VideoWritten || (!save.AudioOutput.empty() && !outcome.AudioWritten)) {
+                error = MsgFormat("MP30", outcome.VideoWritten ? save.AudioOutput : save.VideoOutput);
+                return false;
+            }
+            j.Video = save.VideoOutput;
+            j.Audio = save.AudioOutput;
+            // Each kept part begins with the I-frame the engine started it on: a chapter there.
+            j.Chapters.clear();
+            int64_t frame = 0;
+            for (const TCuttingPoint& p : save.Segments) {
+                if (p.Empty)
+                    continue;
+                j.Chapters.push_back(frame);
+                frame += p.CutEnd - p.CutStart + 1;
+            }
+            return true;
+        };
+    }
+    const TAuthorSettings settings = Authoring;
     StartOperation(
         TLongOperationKind::Authoring,
         [job, settings, result, ports] {

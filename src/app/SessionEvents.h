@@ -92,7 +92,7 @@ struct TCommandStates {
     bool CheckForCompliance = false;  // the "Sanity" check
     bool SaveProject = false;         // unsaved project, or a table marked 1 when the Project page was last shown
     bool ShowGopLength = false;       // LCDGOPLength is visible
-    bool AuthorDvd = false;           // a video is open without cut sequences, nothing playing
+    bool AuthorDvd = false;           // a video is open and nothing plays
 
     // Pages.
     bool ChaptersPage = false;

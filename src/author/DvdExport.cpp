@@ -103,9 +103,9 @@ bool IsEmptyFolder(const fs::path& p)
 
 class TRun {
 public:
-    TRun(const TAuthorJob& job, const TAuthorSettings& settings, TToolRunner& runner, TProgress* progress, TLog* log,
+    TRun(TAuthorJob job, const TAuthorSettings& settings, TToolRunner& runner, TProgress* progress, TLog* log,
          const std::atomic<bool>* cancel)
-        : Job(job), Settings(settings), Runner(runner), Progress(progress), Log(log), Cancel(cancel)
+        : Job(std::move(job)), Settings(settings), Runner(runner), Progress(progress), Log(log), Cancel(cancel)
     {
     }
 
@@ -135,7 +135,7 @@ private:
     bool Build();
     bool Publish();
 
-    const TAuthorJob& Job;
+    TAuthorJob Job;
     const TAuthorSettings& Settings;
     TToolRunner& Runner;
     TProgress* Progress;
@@ -255,6 +255,13 @@ bool TRun::Build()
     if (!::mkdtemp(pattern.data()))
         return Fail(MsgFormat("AUT8", target.parent_path().string()));
     Work = pattern;
+    if (Job.Prepare) {
+        std::string error;
+        if (!Job.Prepare(Work.string(), Job, error))
+            return Cancelled() ? false : Fail(error);
+        if (Cancelled())
+            return false;
+    }
 
     const int64_t first = Job.Chapters.empty() ? 0 : Job.Chapters.front();
     std::vector<std::string> languages;

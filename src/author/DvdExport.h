@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct TAuthorJob {
     bool Overwrite = false;                    // an existing volume or image may be replaced
     // Set from a signal handler (Ctrl+C of the command line): the run stops as on a cancel.
     const std::atomic<bool>* Interrupt = nullptr;
+    // Runs in the work folder before the streams are muxed and may put other streams in the job
+    // (the edited files of a cut list, with their chapters); false with error set stops the run.
+    std::function<bool(const std::string& workFolder, TAuthorJob& job, std::string& error)> Prepare;
 };
 
 struct TAuthorResult {

@@ -122,12 +122,7 @@ int RunAuthor(const std::vector<std::string>& args)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
-    TCommandResult r;
-    if (!session.CommandStates().AuthorDvd)
-        r = TCommandResult::Failed("the project has cut sequences: save the edited files first and author a project "
-                                   "of them");
-    else
-        r = session.AuthorDvd(request);
+    const TCommandResult r = session.AuthorDvd(request);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
     session.Unsubscribe(&view);

@@ -215,7 +215,9 @@ TEST(AuthorTexts, ControlFilesEscapeWhatTheyQuote)
     EXPECT_NE(dvd.find("<video format=\"pal\" aspect=\"4:3\"/>"), std::string::npos) << dvd;
 }
 
-// The whole chain on material shaped like a user's: 24 s of PAL MPEG-2 with AC-3, cut twice.
+// The whole chain on material shaped like a user's: 24 s of PAL MPEG-2 with AC-3 with two cut
+// sequences, authored as it is (the cut's parts as chapters), then cut by Save Output Files and
+// given five chapters and subtitles in two languages.
 TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
 {
     TTempDir dir;
@@ -230,7 +232,6 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     TProjectMaker s;
     ASSERT_TRUE(s->OpenFiles(dir.Path("film.m2v")).Ok);
     ASSERT_TRUE(s->VideoOpen() && s->AudioOpen());
-    // The project page refuses a volume while cut sequences wait to be saved.
     TEditOptions options = s->EditOptions();
     options.EditInTrimMode = true;
     options.OpenPostEdit = true;
@@ -242,7 +243,12 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
         ASSERT_TRUE(s->MarkCutEnd().Ok);
         ASSERT_TRUE(s->SaveCut().Ok);
     }
-    EXPECT_FALSE(s->CommandStates().AuthorDvd);
+    // The project with its cut sequences authors to the cut, each kept part a chapter.
+    EXPECT_TRUE(s->CommandStates().AuthorDvd);
+    ASSERT_TRUE(s->SaveProject(dir.Path("cut.pjz")).Ok);
+    int status = 0;
+    std::string out = CliAuthor(dir.Path("config"), Quote(dir.Path("cut.pjz")) + " -o " + Quote(dir.Path("cut DVD")), &status);
+    ASSERT_EQ(status, 0) << out;
     s.Prompt.SaveName = dir.Path("film_Trimmed.m2v");
     s->SaveEdits();
     ASSERT_EQ(s->VideoName(), dir.Path("film_Trimmed.m2v"));
@@ -250,6 +256,26 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     const int64_t cutFrames = s->FrameCount();
     ASSERT_GT(cutFrames, 300);
     ASSERT_LT(cutFrames, 600);
+    {
+        // The same segments as Save Output Files settled them: three parts of the trim.
+        std::vector<int64_t> partStarts;
+        int64_t frame = 0;
+        for (const TCuttingPoint& p : s->LastSavedSegments()) {
+            partStarts.push_back(frame);
+            frame += p.CutEnd - p.CutStart + 1;
+        }
+        ASSERT_EQ(partStarts.size(), 3u);
+        ASSERT_EQ(frame, cutFrames);
+        const TTitleRead t = ReadTitle(dir.Path("cut DVD"));
+        ASSERT_TRUE(t.Opened);
+        ASSERT_EQ(t.Chapters, 3);
+        ASSERT_EQ(t.ChapterStartPtm.size(), 3u);
+        for (size_t k = 1; k < 3; ++k)
+            EXPECT_EQ(t.ChapterStartPtm[k] - t.ChapterStartPtm[0], partStarts[k] * 3600) << k;
+        EXPECT_EQ(t.LengthFrames, cutFrames);
+        EXPECT_TRUE(t.SubtitleLanguages.empty());
+        fs::remove_all(dir.Path("cut DVD"));
+    }
     EXPECT_TRUE(s->CommandStates().AuthorDvd);
 
     // Four chapter points beside the automatic one, spread over the cut.
@@ -270,13 +296,12 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     Subtitle(*s, chapters[2] + 5, chapters[2] + 30, "", "Gr\xC3\xBC\xC3\x9F" "e");
     ASSERT_TRUE(s->SaveProject(dir.Path("film.pjz")).Ok);
     // The jacket pictures, saved by the Jacket page's command beside the project.
-    int status = 0;
     fwtest::Run(Quote(CliPath()) + " jacket " + Quote(dir.Path("film.m2v") + ":0") + " -o " + Quote(dir.Root().string()), &status);
     ASSERT_EQ(status, 0);
     const std::vector<std::string> jackets = Others(dir.Path("JACKET_P"), {});
     ASSERT_EQ(jackets.size(), 3u);
 
-    const std::string out = CliAuthor(dir.Path("config"),
+    out = CliAuthor(dir.Path("config"),
                                       Quote(dir.Path("film.pjz")) + " -o " + Quote(dir.Path("Holiday DVD")) + " --iso " +
                                           Quote(dir.Path("holiday.iso")) + " --title 'Holiday & Co' --languages fr,en,de --json",
                                       &status);
@@ -344,7 +369,7 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     // Nothing but the volume, the image, the project's files and the settings folder.
     EXPECT_EQ(Others(dir.Root().string(), {"film.m2v", "film.ac3", "film.frx", "film.ac3.frx", "film_Trimmed.m2v",
                                            "film_Trimmed.ac3", "film_Trimmed.frx", "film_Trimmed.ac3.frx",
-                                           "film.pjz", "film_Trimmed.bst", "config", "JACKET_P"}),
+                                           "film.pjz", "cut.pjz", "film_Trimmed.bst", "config", "JACKET_P"}),
               (std::vector<std::string>{"Holiday DVD", "holiday.iso"}));
     EXPECT_TRUE(fs::is_directory(dir.Path("Holiday DVD/AUDIO_TS")));
 }
