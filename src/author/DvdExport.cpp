@@ -527,6 +527,11 @@ std::string CompilationSettingsFile()
     return (base / "discwright" / "discwright.ini").string();
 }
 
+std::string NewestCompilationFolder()
+{
+    return TIniFile(CompilationSettingsFile()).ReadString("Settings", "PathOut", "");
+}
+
 bool SetNewestCompilation(const std::string& folder)
 {
     const std::string file = CompilationSettingsFile();

@@ -107,5 +107,8 @@ TAuthorResult AuthorDvd(const TAuthorJob& job, const TAuthorSettings& settings, 
 std::string CompilationSettingsFile();
 // Sets PathOut there to folder; false when the file cannot be written.
 bool SetNewestCompilation(const std::string& folder);
+// PathOut as written there, read as the value stands (commas and backslashes are part of a
+// path); "" when there is none.
+std::string NewestCompilationFolder();
 
 } // namespace fw

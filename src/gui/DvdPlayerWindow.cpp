@@ -14,8 +14,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +29,7 @@
 #include "gui/GuiText.h"
 
 #include "app/LanguageFiles.h"
+#include "author/DvdExport.h"
 #include "core/Messages.h"
 
 namespace fw {
@@ -494,12 +493,8 @@ QWidget* TDvdPlayerWindow::BuildOptionsPage()
 
 QString TDvdPlayerWindow::NewestCompilation()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString ini = config + QStringLiteral("/discwright/discwright.ini");
-    if (!QFileInfo::exists(ini))
-        return {};
-    QSettings settings(ini, QSettings::IniFormat);
-    const QString out = settings.value(QStringLiteral("Settings/PathOut")).toString();
+    // Read with the INI rules it was written with: a comma in the folder's name stays part of it.
+    const QString out = QString::fromStdString(NewestCompilationFolder());
     if (out.isEmpty())
         return {};
     const QString ifo = QDir(out).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"));

@@ -96,7 +96,8 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     fs::permissions(tools + "/dvdauthor", fs::perms::owner_all);
     Type(options.DVDAuthorTools, QString::fromStdString(tools));
 
-    f.Prompt.Folder = f.Dir.Path("out");
+    // A folder name with a comma, which an INI reader must not split into a list.
+    f.Prompt.Folder = f.Dir.Path("out, first");
     fs::create_directories(f.Prompt.Folder);
     TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
     author->click();
@@ -121,6 +122,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_TRUE(s.LastAuthoring().Ok) << s.LastAuthoring().Message;
     EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"info: DVD volume written: " + volume});
     EXPECT_EQ(TIniFile(config + "/discwright/discwright.ini").ReadString("Settings", "PathOut", ""), volume);
+    EXPECT_EQ(S(TDvdPlayerWindow::NewestCompilation()), volume + "/VIDEO_TS/VIDEO_TS.IFO");
     EXPECT_EQ(f.Window->Settings.Value("DVDSubtitleLanguage2.Text"), "de");
     // Once more: the volume is there, and No keeps it as it is.
     const auto written = fs::last_write_time(volume + "/VIDEO_TS/VIDEO_TS.IFO");
