@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,16 @@ std::string VolumeLabel(const std::string& title)
     while (!label.empty() && label.back() == '_')
         label.pop_back();
     return label.empty() ? std::string("DVD_VIDEO") : label;
+}
+
+// The absolute form of a name the user gave, without a trailing separator ("vol/" is "vol").
+fs::path PlainPath(const std::string& name)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path())
+        p = p.parent_path();
+    return p;
 }
 
 // dvdauthor takes two-letter ISO 639 codes.
@@ -224,12 +235,24 @@ bool TRun::Check()
             return Fail(MsgFormat("AUT11", code));
     }
     std::error_code ec;
-    const fs::path target = fs::absolute(Job.Target, ec);
+    const fs::path target = PlainPath(Job.Target);
     if (fs::exists(fs::symlink_status(target, ec)) && !IsEmptyFolder(target) &&
         !(Job.Overwrite && fs::is_directory(target / "VIDEO_TS", ec)))
         return Fail(MsgFormat("AUT7", target.string()));
-    if (!Job.Iso.empty() && fs::exists(fs::symlink_status(Job.Iso, ec)) && !Job.Overwrite)
+    if (!Job.Iso.empty() && fs::exists(fs::symlink_status(Job.Iso, ec)) &&
+        (!Job.Overwrite || !fs::is_regular_file(Job.Iso, ec)))
         return Fail(MsgFormat("AUT7", Job.Iso));
+    if (!Job.Iso.empty() && PlainPath(Job.Iso) == target)
+        return Fail(MsgFormat("AUT7", Job.Iso));
+    // A folder that is replaced must not hold what the volume is made from.
+    for (const std::string& source : {Job.Video, Job.Audio, Job.JacketFolder}) {
+        if (source.empty())
+            continue;
+        const fs::path s = PlainPath(source);
+        const auto [end, rest] = std::mismatch(target.begin(), target.end(), s.begin(), s.end());
+        if (end == target.end())
+            return Fail(MsgFormat("AUT13", target.string()));
+    }
     if (!fs::is_directory(target.parent_path(), ec))
         return Fail(MsgFormat("AUT8", target.parent_path().string()));
     // Each tool must be there before anything is written.
@@ -250,7 +273,7 @@ bool TRun::Build()
     const bool pal = Job.Height == 576 || Job.Height == 288;
     Environment = std::string("VIDEO_FORMAT=") + (pal ? "PAL" : "NTSC");
     std::error_code ec;
-    const fs::path target = fs::absolute(Job.Target, ec);
+    const fs::path target = PlainPath(Job.Target);
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".authoring-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         return Fail(MsgFormat("AUT8", target.parent_path().string()));
@@ -335,7 +358,7 @@ bool TRun::Build()
 
     // 5. The image, beside its final name.
     if (!Job.Iso.empty()) {
-        const fs::path iso = fs::absolute(Job.Iso, ec);
+        const fs::path iso = PlainPath(Job.Iso);
         std::string isoPattern = (iso.parent_path() / ("." + iso.filename().string() + ".partial-XXXXXX")).string();
         const int fd = ::mkstemp(isoPattern.data());
         if (fd < 0)
@@ -358,7 +381,7 @@ bool TRun::Build()
 bool TRun::Publish()
 {
     std::error_code ec;
-    const fs::path target = fs::absolute(Job.Target, ec);
+    const fs::path target = PlainPath(Job.Target);
     fs::path old;
     if (fs::exists(fs::symlink_status(target, ec))) {
         old = Work / "replaced";
@@ -373,7 +396,7 @@ bool TRun::Publish()
         return Fail(MsgFormat("AUT8", target.string()));
     }
     if (!IsoTemp.empty()) {
-        fs::rename(IsoTemp, fs::absolute(Job.Iso, ec), ec);
+        fs::rename(IsoTemp, PlainPath(Job.Iso), ec);
         if (ec) {
             // The volume stays: it is complete; the image is not.
             return Fail(MsgFormat("AUT8", Job.Iso));

@@ -225,6 +225,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"AUT10", "Author DVD: choose the folder of the new volume", "", false},
     {"AUT11", "The language code \"%s\" is not a two-letter ISO 639 code (such as en, de, fr); set it in the DVD options.", "", true},
     {"AUT12", "The DVD volume %s exists already. Replace it?", "", true},
+    {"AUT13", "%s holds the files the volume is made from and is not replaced.", "", true},
     {"WarnUser1", "Attention:\r\n", "", false},
     {"WarnUser2", "Current project has not been saved!", "", false},
     {"WarnUser3", "Chapters have not been saved!", "", false},

@@ -476,6 +476,18 @@ TEST(AuthorTools, RefusalsLeaveEverythingAsItWasAndAVolumeIsReplacedOnlyWhenAske
     const TTitleRead t = ReadTitle(dir.Path("vol"));
     ASSERT_TRUE(t.Opened);
     EXPECT_EQ(t.SubtitleLanguages, (std::vector<std::string>{"de", "fr"}));
+    // Nor a volume folder that holds the project's own files (the folder of the project, named
+    // with a trailing separator), nor an image where the volume goes.
+    fs::create_directories(dir.Path("VIDEO_TS"));
+    out = CliAuthor(dir.Path("config"), Quote(project) + " -o " + Quote(dir.Root().string() + "/") + " -y", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("holds the files the volume is made from"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir.Path("small.m2v")));
+    fs::remove(dir.Path("VIDEO_TS"));
+    out = CliAuthor(dir.Path("config"), Quote(project) + " -o " + Quote(dir.Path("vol4")) + " --iso " +
+                                            Quote(dir.Path("vol4/")), &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_FALSE(fs::exists(dir.Path("vol4")));
     // WAV audio has no place on a DVD as it is.
     const std::string wav = MakeFixture("author_small.wav", "-f lavfi -i sine=sample_rate=48000 -t 4 -c:a pcm_s16le");
     fs::copy_file(wav, dir.Path("small.wav"));
