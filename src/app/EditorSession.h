@@ -185,8 +185,10 @@ public:
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
     // when audio is "", the audio file of the same name), or a program stream, demultiplexed
-    // first. Asks before unsaved work is dropped. Indexing runs as a long operation; the files
-    // are open when it finishes (FilesOpened, OperationFinished with the result to show).
+    // first. Playback stops first; asks before unsaved work is dropped; a file that cannot be
+    // read or is shorter than a start code is refused with the reason, the open files kept.
+    // Indexing runs as a long operation; the files are open when it finishes (FilesOpened,
+    // OperationFinished with the result to show).
     TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
     // Files dropped on the window (or handed over on a later start), in the order given: the
     // first video (or program stream) and the first audio are taken; a drop without a video does
