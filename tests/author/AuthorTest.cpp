@@ -525,3 +525,61 @@ TEST(AuthorTools, InterruptingTheCommandStopsTheToolAndRemovesTheWorkFolder)
     fs::remove_all(tools);
     EXPECT_EQ(Others(dir.Root().string(), {}), before);
 }
+
+// The chapter times reach dvdauthor as milliseconds; at 29.97 frames per second they fall between
+// two ticks of the frame clock, and each chapter must still start on the VOBU of its own frame.
+TEST(AuthorChain, ChaptersStartOnTheVobusOfTheirFramesAtEachFrameRate)
+{
+    struct TCase {
+        const char* Name;
+        const char* Args;
+        double Fps;
+        int Height;
+        uint32_t TicksPerFrame;
+    };
+    const TCase cases[] = {
+        {"pal", "testsrc=size=720x576:rate=25", 25.0, 576, 3600},
+        {"ntsc", "testsrc=size=720x480:rate=30000/1001", 30000.0 / 1001.0, 480, 3003},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string video = MakeFixture(std::string("author_chain_") + c.Name + ".m2v",
+                                              std::string("-f lavfi -i ") + c.Args +
+                                                  " -t 12 -c:v mpeg2video -b:v 3M -g 12 -bf 2 -flags +cgop "
+                                                  "-sc_threshold 1000000000 -aspect 4:3 -f mpeg2video");
+        const std::string audio = MakeFixture("author_chain.ac3", "-f lavfi -i sine=sample_rate=48000 -t 12 -c:a ac3");
+        TAuthorJob job;
+        job.Video = video;
+        job.Audio = audio;
+        job.FrameRate = c.Fps;
+        job.Height = c.Height;
+        // Chapters on some of the I-frames that start groups of pictures (ffprobe tells them).
+        const std::string types = fwtest::Run("ffprobe -v error -select_streams v -show_entries frame=pict_type "
+                                              "-of csv=p=0 " + Quote(video));
+        std::vector<int64_t> iFrames;
+        int64_t n = 0;
+        std::istringstream lines(types);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])))
+                continue;   // the lines of side data between the frames
+            if (line[0] == 'I')
+                iFrames.push_back(n);
+            ++n;
+        }
+        ASSERT_GT(iFrames.size(), 20u) << types;
+        for (size_t k : {0, 1, 3, 7, 12, 19})
+            job.Chapters.push_back(iFrames[k]);
+        job.Target = dir.Path("volume");
+        job.Title = c.Name;
+        TToolProcess runner;
+        const TAuthorResult result = AuthorDvd(job, TAuthorSettings{}, runner, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(result.Ok) << result.Message;
+        const TTitleRead t = ReadTitle(job.Target);
+        ASSERT_TRUE(t.Opened);
+        ASSERT_EQ(t.Chapters, static_cast<int>(job.Chapters.size())) << result.Chapters;
+        ASSERT_EQ(t.ChapterStartPtm.size(), job.Chapters.size()) << result.Chapters;
+        for (size_t k = 1; k < job.Chapters.size(); ++k)
+            EXPECT_EQ(t.ChapterStartPtm[k] - t.ChapterStartPtm[0], job.Chapters[k] * c.TicksPerFrame) << k;
+    }
+}
