@@ -189,8 +189,12 @@ bool TRun::Tool(const std::string& name, std::vector<std::string> args, const st
             lastLines.push_back(line);
             // dvdauthor tells each VOBU it writes: "STAT: VOBU 16 at 3MB, 1 PGCs".
             long long vobu = 0;
+            double percent = 0;
             if (Job.GopCount > 0 && std::sscanf(line.c_str(), "STAT: VOBU %lld", &vobu) == 1)
                 Step(stepBase + std::min<int64_t>(stepSpan, vobu * stepSpan / Job.GopCount));
+            // genisoimage: " 45.12% done, estimate finish ...".
+            else if (std::sscanf(line.c_str(), " %lf%% done", &percent) == 1 && percent >= 0 && percent <= 100)
+                Step(stepBase + static_cast<int64_t>(percent * static_cast<double>(stepSpan) / 100.0));
         },
         [this] { return Cancelled(); });
     if (exit.Kind == TToolExit::TKind::Cancelled || Cancelled()) {
@@ -369,7 +373,7 @@ bool TRun::Build()
         // A DVD-Video image needs the UDF bridge beside ISO 9660: DVD players and libdvdread find
         // VIDEO_TS through UDF.
         if (!Tool(ToolImage,
-                  {"-dvd-video", "-udf", "-quiet", "-V", VolumeLabel(Job.Title), "-o", IsoTemp.string(),
+                  {"-dvd-video", "-udf", "-V", VolumeLabel(Job.Title), "-o", IsoTemp.string(),
                    Volume.string()},
                   {}, {}, step * 100, 100))
             return false;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "gui/OptionsPage.h"
 #include "gui/ProgressPanel.h"
 #include "gui/ProjectPage.h"
+#include "gui/SubtitlePage.h"
 
 using namespace fw;
 using namespace fwtest;
@@ -72,16 +74,22 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     s.OpenFiles(f.Dir.Path("trip.m2v"));
     ASSERT_TRUE(opened.wait(60000));
     ASSERT_TRUE(s.VideoOpen());
-    for (auto [from, to] : {std::pair<int64_t, int64_t>{10, 60}}) {
-        s.SetTimelinePosition(from);
-        ASSERT_TRUE(s.MarkSubtitleStart().Ok);
-        s.SetTimelinePosition(to);
-        ASSERT_TRUE(s.MarkSubtitleEnd().Ok);
-        ASSERT_TRUE(s.SetSubtitleText(1, "HELLO").Ok);
-        ASSERT_TRUE(s.SetSubtitleText(2, "HALLO").Ok);
-        ASSERT_TRUE(s.SaveSubtitle().Ok);
-    }
     EXPECT_TRUE(author->isEnabled());
+    // A subtitle from frame 10 to 60 in both languages, by the Subtitles page's buttons.
+    TSubtitlePage& subtitles = *f.Window->SubtitleTab;
+    f.Window->PageControl->setCurrentWidget(&subtitles);
+    ASSERT_TRUE(s.SetTimelinePosition(10).Ok);
+    ASSERT_TRUE(subtitles.btSubtitleStart->isEnabled());
+    subtitles.btSubtitleStart->click();
+    ASSERT_TRUE(s.SetTimelinePosition(60).Ok);
+    ASSERT_TRUE(subtitles.btSubtitleEnd->isEnabled());
+    subtitles.btSubtitleEnd->click();
+    QTest::keyClicks(subtitles.SubtitleText1, "HELLO");
+    QTest::keyClicks(subtitles.SubtitleText2, "HALLO");
+    ASSERT_TRUE(subtitles.btSaveSubtitle->isEnabled());
+    subtitles.btSaveSubtitle->click();
+    ASSERT_EQ(s.SubtitleCount(), 1);
+    f.Window->PageControl->setCurrentWidget(f.Window->ProjectTab);
 
     // The options: language codes and a tool folder whose dvdauthor waits until it is stopped.
     TDvdOptionsPage& options = *f.Window->PreferencesTab->DVDOptionsTab;
