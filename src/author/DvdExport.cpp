@@ -134,9 +134,11 @@ private:
             StopAsked = true;
         return StopAsked;
     }
+    // The bar only moves forward: a tool's own counts may start again within its run (spumux).
     void Step(int64_t position)
     {
-        if (Progress && Progress->StepProgress(position))
+        Position = std::max(Position, position);
+        if (Progress && Progress->StepProgress(Position))
             StopAsked = true;
     }
     // Runs one tool; false with the result's message set when it does not succeed.
@@ -159,6 +161,7 @@ private:
     fs::path IsoTemp;        // the image beside its final name
     std::string Environment;
     int64_t Steps = 0;
+    int64_t Position = 0;
 };
 
 bool TRun::Tool(const std::string& name, std::vector<std::string> args, const std::string& in,
@@ -181,6 +184,8 @@ bool TRun::Tool(const std::string& name, std::vector<std::string> args, const st
     if (Log)
         Log->WriteLog(MsgFormat("AUT1", name));
     std::vector<std::string> lastLines;
+    std::error_code sizeError;
+    const int64_t inputBytes = in.empty() ? 0 : static_cast<int64_t>(fs::file_size(in, sizeError));
     const TToolExit exit = Runner.Run(
         call,
         [&](const std::string& line) {
@@ -192,6 +197,9 @@ bool TRun::Tool(const std::string& name, std::vector<std::string> args, const st
             double percent = 0;
             if (Job.GopCount > 0 && std::sscanf(line.c_str(), "STAT: VOBU %lld", &vobu) == 1)
                 Step(stepBase + std::min<int64_t>(stepSpan, vobu * stepSpan / Job.GopCount));
+            // spumux, through the program stream on its input: "INFO: 2048 bytes of data written".
+            else if (long long bytes = 0; inputBytes > 0 && std::sscanf(line.c_str(), "INFO: %lld bytes of data written", &bytes) == 1)
+                Step(stepBase + std::min<int64_t>(stepSpan, bytes * stepSpan / inputBytes));
             // genisoimage: " 45.12% done, estimate finish ...".
             else if (std::sscanf(line.c_str(), " %lf%% done", &percent) == 1 && percent >= 0 && percent <= 100)
                 Step(stepBase + static_cast<int64_t>(percent * static_cast<double>(stepSpan) / 100.0));

@@ -583,3 +583,58 @@ TEST(AuthorChain, ChaptersStartOnTheVobusOfTheirFramesAtEachFrameRate)
             EXPECT_EQ(t.ChapterStartPtm[k] - t.ChapterStartPtm[0], job.Chapters[k] * c.TicksPerFrame) << k;
     }
 }
+
+namespace {
+
+class TRecordingProgress : public TProgress {
+public:
+    void ShowProgress() override {}
+    void ResetProgress() override {}
+    void SetProgressTotal(int64_t total) override { Total = total; }
+    bool StepProgress(int64_t position) override
+    {
+        Positions.push_back(position);
+        return false;
+    }
+    int ProgressMessage(int, const std::string& text) override
+    {
+        Captions.push_back(text);
+        return 0;
+    }
+    void HideProgress() override {}
+    int64_t Total = 0;
+    std::vector<int64_t> Positions;
+    std::vector<std::string> Captions;
+};
+
+} // namespace
+
+TEST(AuthorChain, ProgressFollowsTheToolsToTheEnd)
+{
+    TTempDir dir;
+    TAuthorJob job;
+    job.Video = MakeFixture("author_small.m2v",
+                            "-f lavfi -i testsrc=size=720x576:rate=25 -t 4 -c:v mpeg2video -b:v 2M "
+                            "-g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video");
+    job.Audio = MakeFixture("author_small.mp2", "-f lavfi -i sine=sample_rate=48000 -t 4 -c:a mp2 -b:a 192k -f mp2");
+    job.Chapters = {0};
+    job.Subtitles = {{10, 40, {"one", "eins"}}, {50, 90, {"two", ""}}};
+    job.GopCount = 10;
+    job.Target = dir.Path("volume");
+    job.Iso = dir.Path("volume.iso");
+    TRecordingProgress progress;
+    TToolProcess runner;
+    const TAuthorResult result = AuthorDvd(job, TAuthorSettings{}, runner, &progress, nullptr, nullptr);
+    ASSERT_TRUE(result.Ok) << result.Message;
+    EXPECT_EQ(progress.Captions, (std::vector<std::string>{"Running mplex", "Running spumux", "Running spumux",
+                                                          "Running dvdauthor", "Running genisoimage"}));
+    // Five steps of a hundred; every step moves forward and the last one ends the bar.
+    EXPECT_EQ(progress.Total, 500);
+    ASSERT_FALSE(progress.Positions.empty());
+    const auto back = std::is_sorted_until(progress.Positions.begin(), progress.Positions.end());
+    EXPECT_TRUE(back == progress.Positions.end()) << *(back - 1) << " then " << *back;
+    EXPECT_EQ(progress.Positions.back(), 500);
+    // Within the steps, not only at their ends: the tools' own reports moved the bar.
+    EXPECT_TRUE(std::any_of(progress.Positions.begin(), progress.Positions.end(), [](int64_t p) { return p % 100 != 0; }));
+    EXPECT_EQ(ReadTitle(job.Iso).SubtitleLanguages, (std::vector<std::string>{"en", "de"}));
+}
