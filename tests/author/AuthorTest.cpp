@@ -11,6 +11,7 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -40,6 +41,31 @@ public:
     std::string ChooseFolder(const std::string&, const std::string&) override { return Folder; }
     std::string SaveName, Folder;
     std::vector<std::string> Told;
+};
+
+// Sets an environment variable for a scope.
+class TEnvironment {
+public:
+    TEnvironment(const char* name, const std::string& value) : Name(name)
+    {
+        const char* old = std::getenv(name);
+        Had = old != nullptr;
+        if (Had)
+            Old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvironment()
+    {
+        if (Had)
+            ::setenv(Name, Old.c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+
+private:
+    const char* Name;
+    bool Had = false;
+    std::string Old;
 };
 
 // A session without a worker: every operation has ended when its command returns.
@@ -229,6 +255,8 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     fs::copy_file(video, dir.Path("film.m2v"));
     fs::copy_file(audio, dir.Path("film.ac3"));
 
+    // The newest compilation is noted in the test's own settings folder, never the user's.
+    const TEnvironment config("XDG_CONFIG_HOME", dir.Path("config"));
     TProjectMaker s;
     ASSERT_TRUE(s->OpenFiles(dir.Path("film.m2v")).Ok);
     ASSERT_TRUE(s->VideoOpen() && s->AudioOpen());
@@ -243,12 +271,21 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
         ASSERT_TRUE(s->MarkCutEnd().Ok);
         ASSERT_TRUE(s->SaveCut().Ok);
     }
-    // The project with its cut sequences authors to the cut, each kept part a chapter.
+    // The project with its cut sequences authors to the cut, each kept part a chapter; the cut
+    // list and its marks stay as they were, ready for Save Output Files.
     EXPECT_TRUE(s->CommandStates().AuthorDvd);
-    ASSERT_TRUE(s->SaveProject(dir.Path("cut.pjz")).Ok);
+    const TModifiedMarks marks = s->ModifiedMarks();
+    TAuthorSettings settings;
+    settings.AudioLanguage = "fr";
+    s->SetAuthorSettings(settings);
+    TAuthorRequest cutRequest;
+    cutRequest.Target = dir.Path("cut DVD");
+    ASSERT_TRUE(s->AuthorDvd(cutRequest).Ok) << s->LastAuthoring().Message;
+    EXPECT_EQ(s->CutTable().Rows().size(), 2u);
+    EXPECT_EQ(s->ModifiedMarks(), marks);
+    EXPECT_EQ(s->VideoName(), dir.Path("film.m2v"));
     int status = 0;
-    std::string out = CliAuthor(dir.Path("config"), Quote(dir.Path("cut.pjz")) + " -o " + Quote(dir.Path("cut DVD")), &status);
-    ASSERT_EQ(status, 0) << out;
+    std::string out;
     s.Prompt.SaveName = dir.Path("film_Trimmed.m2v");
     s->SaveEdits();
     ASSERT_EQ(s->VideoName(), dir.Path("film_Trimmed.m2v"));
@@ -369,7 +406,7 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     // Nothing but the volume, the image, the project's files and the settings folder.
     EXPECT_EQ(Others(dir.Root().string(), {"film.m2v", "film.ac3", "film.frx", "film.ac3.frx", "film_Trimmed.m2v",
                                            "film_Trimmed.ac3", "film_Trimmed.frx", "film_Trimmed.ac3.frx",
-                                           "film.pjz", "cut.pjz", "film_Trimmed.bst", "config", "JACKET_P"}),
+                                           "film.pjz", "film_Trimmed.bst", "config", "JACKET_P"}),
               (std::vector<std::string>{"Holiday DVD", "holiday.iso"}));
     EXPECT_TRUE(fs::is_directory(dir.Path("Holiday DVD/AUDIO_TS")));
 }
