@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "gui/GuiText.h"
@@ -25,7 +26,9 @@ QStringList StartFiles(const QStringList& arguments, const QString& workingFolde
         if (!optionsEnded && a.startsWith(QLatin1Char('-')))
             continue;
         QString path = a;
-        if (a.startsWith(QStringLiteral("file:"))) {
+        // A URL is taken when it names a local file (a file manager may hand those over).
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        if (scheme.match(a).hasMatch()) {
             const QUrl url(a);
             if (!url.isLocalFile())
                 continue;

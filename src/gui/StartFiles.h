@@ -12,8 +12,8 @@ class TMainWindow;
 class TSingleInstance;
 
 // The file arguments among arguments (the program's own name first, Qt's options already taken
-// out), as full paths: names relative to workingFolder are made absolute, file: URLs become
-// paths; options (a leading "-") are skipped up to a "--".
+// out), as full paths: names relative to workingFolder are made absolute, file:// URLs become
+// paths, other URLs are skipped; options (a leading "-") are skipped up to a "--".
 QStringList StartFiles(const QStringList& arguments, const QString& workingFolder);
 
 // Opens files in the window as a drop does (nothing when files is empty).
