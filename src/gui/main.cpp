@@ -105,7 +105,10 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName("Framewright");
     QApplication::setApplicationDisplayName("Framewright");
-    QGuiApplication::setDesktopFileName("framewright");
+#ifndef FW_APP_ID
+#define FW_APP_ID "org.framewright.Framewright"
+#endif
+    QGuiApplication::setDesktopFileName(FW_APP_ID);
     QApplication::setWindowIcon(fw::ProgramIcon());
     QFont font = QApplication::font();
     font.setPixelSize(12);
