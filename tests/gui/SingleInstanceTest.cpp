@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "OffscreenApp.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "gui/CaptionBar.h"
@@ -35,34 +36,6 @@ QString KeyOf(const TEnvironment& env)
         return it == env.end() ? QString() : Q(it->second);
     });
 }
-
-// Sets (or with nullopt removes) environment variables for the life of the object.
-class TScopedEnvironment {
-public:
-    explicit TScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values)
-    {
-        for (const auto& [name, value] : values) {
-            Saved[name] = qEnvironmentVariableIsSet(name.c_str()) ? std::optional<QByteArray>(qgetenv(name.c_str()))
-                                                                  : std::nullopt;
-            Set(name, value ? std::optional<QByteArray>(QByteArray::fromStdString(*value)) : std::nullopt);
-        }
-    }
-    ~TScopedEnvironment()
-    {
-        for (const auto& [name, value] : Saved)
-            Set(name, value);
-    }
-
-private:
-    static void Set(const std::string& name, const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(name.c_str(), *value);
-        else
-            qunsetenv(name.c_str());
-    }
-    std::map<std::string, std::optional<QByteArray>> Saved;
-};
 
 // A later start in a thread of its own (the running one answers on this thread's event loop).
 bool StartLater(const QString& key, const QStringList& files, QSignalSpy* activated)
