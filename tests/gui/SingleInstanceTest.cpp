@@ -165,7 +165,8 @@ TEST(SingleInstance, HandedOverFileOpensInTheRunningWindowAsADrop)
     QSignalSpy activated(&running, &TSingleInstance::Activate);
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     ASSERT_TRUE(StartLater(key, {Q(video)}, &activated));
-    ASSERT_TRUE(opened.wait(60000)) << (f.Prompt.Shown.empty() ? "" : f.Prompt.Shown.back());
+    // The opening may have finished while the hand-over was answered.
+    ASSERT_TRUE(!opened.isEmpty() || opened.wait(60000)) << (f.Prompt.Shown.empty() ? "" : f.Prompt.Shown.back());
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_EQ(w.Session->VideoName(), video);
