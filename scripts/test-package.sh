@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package, end to end: builds it (`cmake --build BUILD --target package`), checks it
-# with lintian, appstreamcli and desktop-file-validate, installs it on this machine, checks that
-# the installed programs start from the PATH and from the desktop entry, open a video named on the
-# command line and take a later start's file over, and removes the package again.
-# Usage: scripts/test-package.sh [build folder]. Installing needs root (or sudo).
+# with lintian, appstreamcli and desktop-file-validate, then installs it with apt into a clean
+# Debian 12 made with debootstrap (a chroot in /var/tmp, removed afterwards; this machine is left
+# as it was) and checks there that the installed programs start from the PATH and from the desktop
+# entry, open a video named on the command line, take a later start's file over, and go again
+# with the package. Usage: scripts/test-package.sh [build folder]. Needs root (or sudo) for the
+# chroot; FW_DEBIAN_MIRROR names another Debian mirror.
 set -euo pipefail
 build=${1:-build}
 say() { echo "test-package: $*"; }
@@ -15,17 +17,23 @@ deb="$build/framewright_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "$deb was not made"
 say "built $deb"
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 work=$(mktemp -d)
-installed=""
+root=""
 cleanup() {
-  if [ -n "$installed" ]; then
-    $SUDO dpkg --purge framewright >/dev/null || say "could not remove the package again" >&2
+  if [ -n "$root" ]; then
+    # Nothing of this machine may be under the chroot when it is deleted.
+    $SUDO umount "$root/proc" 2>/dev/null || true
+    if findmnt -rn -o TARGET | grep -q "^$root/"; then
+      say "left $root in place: something is still mounted in it" >&2
+    else
+      $SUDO rm -rf --one-file-system "$root"
+    fi
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Checks of the package and of the files desktops read.
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) \
@@ -36,32 +44,45 @@ appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml >/
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop || fail "desktop-file-validate"
 say "lintian, appstreamcli and desktop-file-validate pass"
 
-# Install it, after making sure this is the only copy and that nothing else would come along.
-if dpkg-query -W -f='${Status}' framewright 2>/dev/null | grep -q 'ok installed'; then
-  fail "a framewright package is installed already; remove it (dpkg --purge framewright) first"
-fi
-extra=$($SUDO apt-get install --simulate --no-install-recommends "$(realpath "$deb")" 2>/dev/null |
-        sed -n 's/^Inst \([^ ]*\) .*/\1/p' | grep -vx framewright || true)
-[ -z "$extra" ] || fail "the package needs packages this machine lacks: $extra (scripts/install-deps.sh)"
-installed=yes
-$SUDO apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$(realpath "$deb")" >/dev/null
-say "installed"
+# A clean Debian 12 with only what debootstrap's minimal variant installs.
+mirror=${FW_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+root=$(mktemp -d /var/tmp/framewright-package-XXXXXX)
+chmod 755 "$root"
+$SUDO debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
+  || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap of Debian 12 from $mirror"; }
+$SUDO mount -t proc proc "$root/proc"
+in_root() { $SUDO chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
+              DEBIAN_FRONTEND=noninteractive "$@"; }
+$SUDO cp "$deb" "$root/tmp/"
+say "made a clean Debian 12 in $root"
 
-# The programs on the PATH, from /usr.
+# As a user installs it: apt with the recommended packages.
+in_root apt-get update -qq >/dev/null
+in_root apt-get install -y -qq "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1 \
+  || { tail -n 20 "$work/apt.log" >&2; fail "apt install of the package"; }
+say "apt installed the package and its dependencies"
+
+# The programs on the PATH, from /usr, with every library they need.
 for program in framewright framewright-cli framewright-encode; do
-  [ "$(command -v $program)" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
-  [ "$($program --version)" = "$program $version" ] || fail "$program --version says: $($program --version)"
-  man -w $program >/dev/null 2>&1 || [ -f /usr/share/man/man1/$program.1.gz ] || fail "no man page for $program"
+  [ "$(in_root sh -c "command -v $program")" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
+  [ "$(in_root $program --version)" = "$program $version" ] || fail "$program --version says: $(in_root $program --version)"
+  [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
 done
-framewright-cli info --help >/dev/null || fail "framewright-cli does not run"
+missing=$(in_root sh -c 'for f in /usr/bin/framewright* /usr/lib/*/framewright/*.so; do ldd "$f"; done' | grep 'not found' || true)
+[ -z "$missing" ] || fail "libraries missing: $missing"
+in_root framewright-cli info --help >/dev/null || fail "framewright-cli does not run"
 # Shell completion knows the commands.
-completion=$(bash -c 'source /usr/share/bash-completion/completions/framewright-cli
+completion=$(in_root bash -c 'source /usr/share/bash-completion/completions/framewright-cli
   COMP_WORDS=(framewright-cli cu); COMP_CWORD=1; _framewright_cli; echo "${COMPREPLY[*]}"')
 [ "$completion" = cut ] || fail "bash completion of 'cu' gave '$completion'"
-# The desktop knows the file types and which program opens them.
-[ -f /usr/share/mime/video/x-mpeg2-elementary.xml ] || fail "the MPEG-2 elementary video type is not registered"
+
+# What a desktop brings along (the file type and desktop entry databases), and what the check
+# needs (a virtual display, xwininfo).
+in_root apt-get install -y -qq --no-install-recommends shared-mime-info desktop-file-utils xvfb xauth x11-utils \
+  >"$work/apt-desktop.log" 2>&1 || { tail -n 20 "$work/apt-desktop.log" >&2; fail "apt install of a desktop's tools"; }
+[ -f "$root/usr/share/mime/video/x-mpeg2-elementary.xml" ] || fail "the MPEG-2 elementary video type is not registered"
 desktop=/usr/share/applications/org.framewright.Framewright.desktop
-grep -q '^video/x-mpeg2-elementary=.*org.framewright.Framewright.desktop' /usr/share/applications/mimeinfo.cache \
+grep -q '^video/x-mpeg2-elementary=.*org.framewright.Framewright.desktop' "$root/usr/share/applications/mimeinfo.cache" \
   || fail "the desktop entry is not listed for MPEG-2 elementary video"
 
 # Start it under a virtual display: from the command line with a clip, then from the desktop
@@ -69,8 +90,9 @@ grep -q '^video/x-mpeg2-elementary=.*org.framewright.Framewright.desktop' /usr/s
 clip="$work/A clip.m2v"
 ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 50 -aspect 4:3 \
   -c:v mpeg2video -b:v 4M -g 12 -bf 2 -f mpeg2video "$clip"
-mkdir -m 700 "$work/home" "$work/runtime"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+$SUDO cp "$clip" "$root/tmp/"
+$SUDO mkdir -m 700 "$root/tmp/home" "$root/tmp/runtime"
+exec_line=$(sed -n 's/^Exec=//p' "$root$desktop")
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -euo pipefail
@@ -111,12 +133,14 @@ wait $later || { echo "a second start handed over with exit status $?" >&2; exit
 window_named "Framewright - $(basename "$clip")"
 kill $running; wait $running || true
 SESSION
-chmod +x "$work/session.sh"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" FW_AUDIO_SINK=fakesink \
-  timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$work/session.sh" "$clip" "$exec_line" 2>"$work/session.log" \
-  || { cat "$work/session.log" >&2; fail "the installed program did not open the clip"; }
+$SUDO install -m 755 "$work/session.sh" "$root/tmp/session.sh"
+in_root HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime FW_AUDIO_SINK=fakesink \
+  timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" /tmp/session.sh "/tmp/$(basename "$clip")" "$exec_line" \
+  2>"$work/session.log" || { cat "$work/session.log" >&2; fail "the installed program did not open the clip"; }
 say "the installed program opens a clip from the command line and from its desktop entry"
-$SUDO dpkg --purge framewright >/dev/null
-installed=""
-[ ! -e /usr/bin/framewright ] || fail "/usr/bin/framewright is left after removing the package"
+
+in_root apt-get purge -y -qq framewright >/dev/null 2>&1 || fail "apt purge of the package"
+for f in /usr/bin/framewright /usr/share/applications/org.framewright.Framewright.desktop /usr/share/mime/video/x-mpeg2-elementary.xml; do
+  [ ! -e "$root$f" ] || fail "$f is left after removing the package"
+done
 say "removed again; all checks pass"
