@@ -1,10 +1,12 @@
 #include "gui/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fw {
@@ -81,6 +83,14 @@ QString TSingleInstance::DefaultKey(const std::function<QString(const char*)>& e
 
 bool TSingleInstance::HandOverToRunning(const QStringList& files, int timeoutMs)
 {
+    // In a shared folder ($TMPDIR) the name could have been taken by someone else: only a socket
+    // of this user is talked to or replaced. Anything else is left alone and this start runs on
+    // its own.
+    const QByteArray path = QFile::encodeName(ServerKey);
+    struct stat info {};
+    if (QDir::isAbsolutePath(ServerKey) && ::lstat(path.constData(), &info) == 0 &&
+        (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()))
+        return false;
     {
         QLocalSocket socket;
         socket.connectToServer(ServerKey);

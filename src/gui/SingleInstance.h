@@ -26,7 +26,8 @@ public:
     static QString DefaultKey(const std::function<QString(const char*)>& env);
 
     // True when another instance took the hand-over, with files (full paths) to open (this one
-    // should end). Otherwise this one listens from now on.
+    // should end). Otherwise this one listens from now on (unless the name is held by something
+    // that is not this user's socket, which is left alone).
     bool HandOverToRunning(const QStringList& files, int timeoutMs = 1000);
     bool HandOverToRunning(int timeoutMs = 1000) { return HandOverToRunning(QStringList(), timeoutMs); }
     const QString& Key() const { return ServerKey; }

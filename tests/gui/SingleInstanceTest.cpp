@@ -134,6 +134,19 @@ TEST(SingleInstance, StartsOnOtherDesktopsRunOnTheirOwnAndTheSameDesktopHandsOve
     EXPECT_EQ(otherActivated.count(), 1);
 }
 
+TEST(SingleInstance, NameHeldByAnotherFileIsNeitherUsedNorReplaced)
+{
+    // In a shared temporary folder the socket's name may be taken by a file that is not ours to
+    // remove: this start runs on its own and the file stays.
+    OffscreenApp();
+    TTempDir dir;
+    const std::string taken = dir.Path("framewright-taken");
+    WriteFile(taken, Bytes{'k', 'e', 'e', 'p'});
+    TSingleInstance instance(Q(taken));
+    EXPECT_FALSE(instance.HandOverToRunning());
+    EXPECT_EQ(ReadFile(taken), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
 TEST(SingleInstance, StartFilesAreFullPathsOfTheFileArguments)
 {
     struct TCase {
