@@ -15,6 +15,7 @@ namespace {
 
 // The request: this line, then each file name followed by a zero byte, then one more zero byte.
 constexpr char ActivateRequest[] = "activate\n";
+constexpr qsizetype MaxRequest = 4 << 20;
 
 QString ProcessEnvironment(const char* name)
 {
@@ -124,8 +125,13 @@ bool TSingleInstance::HandOverToRunning(const QStringList& files, int timeoutMs)
             connect(client, &QLocalSocket::readyRead, this, [this, client, received] {
                 *received += client->readAll();
                 QStringList files;
-                if (!ParseRequest(*received, files))
+                if (!ParseRequest(*received, files)) {
+                    // Not a request of ours, or one without end: no more is read.
+                    const QByteArray header(ActivateRequest);
+                    if (!header.startsWith(received->left(header.size())) || received->size() > MaxRequest)
+                        client->abort();
                     return;
+                }
                 received->clear();
                 client->write("ok\n");
                 client->flush();
