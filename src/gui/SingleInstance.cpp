@@ -1,5 +1,6 @@
 #include "gui/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,8 @@ QString DesktopName(const std::function<QString(const char*)>& env)
     if (const QString wayland = env("WAYLAND_DISPLAY"); !wayland.isEmpty()) {
         desktop = QStringLiteral("wayland-") + QFileInfo(wayland).fileName();
         if (QDir::isAbsolutePath(wayland))
-            desktop += QStringLiteral("-") + QString::number(qHash(wayland), 16);
+            desktop += QStringLiteral("-") +
+                       QString::fromLatin1(QCryptographicHash::hash(wayland.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
     } else if (QString x = env("DISPLAY"); !x.isEmpty()) {
         if (!QRegularExpression(QStringLiteral(":\\d+\\.\\d+$")).match(x).hasMatch())
             x += QStringLiteral(".0");
