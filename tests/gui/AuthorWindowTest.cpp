@@ -11,10 +11,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "app/EditorSession.h"
@@ -56,8 +56,10 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
 {
     TTestWindow f;
     ASSERT_TRUE(f.Activate());
+    // The newest compilation goes to the test's settings folder; the player's sound to the
+    // silent sink that keeps the clock.
     const std::string config = f.Dir.Path("config");
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const TScopedEnvironment environment({{"XDG_CONFIG_HOME", config}, {"FW_AUDIO_SINK", "fakesink sync=true"}});
     TEditorSession& s = *f.Window->Session;
     QToolButton* author = f.Window->ProjectTab->btAuthorDVD;
     EXPECT_FALSE(author->isEnabled());
@@ -144,7 +146,6 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
 
     // The player draws the first language's text in the options' colour (white) near the
     // bottom while the subtitle stands (frames 10 to 60: 0.4 s to 2.44 s), and not before.
-    qputenv("FW_AUDIO_SINK", "fakesink sync=true");
     TDvdPlayerWindow player;
     player.show();
     ASSERT_TRUE(player.OpenDVDVolume(QString::fromStdString(volume + "/VIDEO_TS/VIDEO_TS.IFO")));
@@ -166,5 +167,4 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     const int before = whiteRows();
     player.PlayFor(1000);
     EXPECT_GT(whiteRows(), before + 5);
-    unsetenv("XDG_CONFIG_HOME");
 }
