@@ -319,6 +319,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
             Flags = job.Flags;
             TVideoAnalysis& v = job.VideoResult;
             IndexReused = v.IndexReused;
+            IndexError = v.IndexWriteError;
             Sequence = v.SequenceHeader;
             Picture = v.FrameHeader;
             Gop = v.GopHeader;
@@ -364,6 +365,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
         Player->Close();
         TAudioAnalysis& a = job.AudioResult;
         AudioReused = a.IndexReused;
+        AudioIndexError = a.IndexWriteError;
         AudioFrames = std::move(a.AudioFrameList);
         AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
         Wav = a.Wav;

@@ -67,26 +67,32 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-int CheckOutputs(const TRunFiles& files, bool overwrite)
+std::string OutputsProblem(const TRunFiles& files, bool overwrite)
 {
     for (size_t i = 0; i < files.Outputs.size(); ++i) {
         const std::string& out = files.Outputs[i];
         for (const std::string& in : files.Inputs) {
             if (!in.empty() && SameFile(out, in))
-                return Fail("The output " + out + " would replace the input " + in + ": choose another name");
+                return "The output " + out + " would replace the input " + in + ": choose another name";
         }
         for (size_t j = 0; j < i; ++j) {
             if (SameFile(out, files.Outputs[j]))
-                return Fail("File " + out + " would be written twice: choose another name");
+                return "File " + out + " would be written twice: choose another name";
         }
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(out, ec);
         if (fs::is_directory(fs::status(out, ec)))
-            return Fail(out + " is a folder, not a file");
+            return out + " is a folder, not a file";
         if (!overwrite && fs::exists(status))
-            return Fail("File " + out + " already exists (use -y or --overwrite to replace it)");
+            return "File " + out + " already exists (use -y or --overwrite to replace it)";
     }
-    return 0;
+    return {};
+}
+
+int CheckOutputs(const TRunFiles& files, bool overwrite)
+{
+    const std::string problem = OutputsProblem(files, overwrite);
+    return problem.empty() ? 0 : Fail(problem);
 }
 
 } // namespace fw::cli
@@ -129,6 +135,13 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
         if (int rc = CheckInputFile(audio))
             return rc;
     }
+    // The indexes kept beside the files are only a cache and may be replaced, but never a file
+    // the run reads (a video named ".frx" is its own index name).
+    TRunFiles indexes{{video, audio}, {VideoIndexFileName(video)}};
+    if (!audio.empty())
+        indexes.Outputs.push_back(AudioIndexFileName(audio));
+    if (int rc = CheckOutputs(indexes, true))
+        return rc;
     NoConversion().Asked = false;
     const TCommandResult r = session.OpenFiles(video, audio);
     if (NoConversion().Asked)
@@ -148,6 +161,8 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
 int OpenAudioInSession(TEditorSession& session, const std::string& audio)
 {
     if (int rc = CheckInputFile(audio))
+        return rc;
+    if (int rc = CheckOutputs({{audio}, {AudioIndexFileName(audio)}}, true))
         return rc;
     const TCommandResult r = session.OpenAudio(audio);
     if (r.Ok && session.AudioOpen())

@@ -24,10 +24,13 @@ struct TRunFiles {
     std::vector<std::string> Outputs;
 };
 
-// 0 when every output may be written: none is one of the inputs (under any spelling or link),
-// no two outputs are the same file, none is a folder, and none exists unless overwrite is set.
-// Else prints one line on stderr and returns 1.
+// 0 when every output may be written: none is one of the inputs (the same file under any
+// spelling, symbolic or hard link), no two outputs are the same file, none is a folder, and none
+// exists unless overwrite is set. Else prints one line on stderr and returns 1. Every command
+// that writes a file checks it here.
 int CheckOutputs(const TRunFiles& files, bool overwrite);
+// The same check; the line it would print comes back instead ("" when the outputs may be written).
+std::string OutputsProblem(const TRunFiles& files, bool overwrite);
 
 // The flags that allow replacing existing outputs.
 inline const std::vector<std::string>& OverwriteFlags()

@@ -350,6 +350,27 @@ void RemoveTemporariesOnSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+std::string WriteFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "no permission to write there";
+    case EFBIG:
+        return "the file is too large for the disk";
+    case EEXIST:
+        return "it would replace the file it is made from";
+    default:
+        return std::strerror(error ? error : EIO);
+    }
+}
+
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size)
 {
     std::string temp;

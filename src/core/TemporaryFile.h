@@ -57,6 +57,9 @@ void CallOnSignal(void (*procedure)());
 // removed, then end the process as the signal would have. For programs, not for libraries.
 void RemoveTemporariesOnSignals();
 
+// Why a file could not be written, for a message: "the disk is full" for ENOSPC, and so on.
+std::string WriteFailureReason(int error);
+
 // Writes size bytes as the whole new content of fileName through a temporary file. False with
 // errno set when anything failed; the old file is then untouched.
 bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size);
