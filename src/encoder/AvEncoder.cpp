@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/TemporaryFile.h"
+#include "mpeg2lib/AvLogRoute.h"
 #include "pictures/BitmapFile.h"
 #include "pictures/PartialFile.h"
 
@@ -474,7 +475,9 @@ bool IsBitmapSource(const std::string& fileName)
 
 TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgress& progress)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    // libav's own warnings (a damaged source picture) are not ours to print: each failure says
+    // why in one line of its own.
+    avlog::Route(nullptr);
     std::string error;
     if (!CheckEncoderSettings(settings, error))
         return {EncodeCodecFailed, 0, error};
