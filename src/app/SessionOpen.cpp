@@ -330,7 +330,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 if (job.VideoRc == VideoNotFound)
                     report(MsgFormat("MP23", Video));
                 else
-                    report(Msg("ERR3") + Msg("ERR4"));
+                    report(Msg("ERR3") + "\r" + Msg("ERR4"));
                 Headers.clear();
                 FrameEntries.clear();
                 Frames = 0;

@@ -150,12 +150,8 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
     const bool videoIn = session.FrameCount() > 0;
     if (r.Ok || (videoIn && audio.empty()))
         return 0;
-    std::string text = r.Message;
-    for (char& c : text) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return Fail(text + " (" + (videoIn ? audio : video) + ")");
+    // Fail puts the message's lines on one.
+    return Fail(r.Message + " (" + (videoIn ? audio : video) + ")");
 }
 
 int OpenAudioInSession(TEditorSession& session, const std::string& audio)
@@ -167,12 +163,7 @@ int OpenAudioInSession(TEditorSession& session, const std::string& audio)
     const TCommandResult r = session.OpenAudio(audio);
     if (r.Ok && session.AudioOpen())
         return 0;
-    std::string text = r.Message.empty() ? "Unable to open file " + audio : r.Message + " (" + audio + ")";
-    for (char& ch : text) {
-        if (ch == '\r' || ch == '\n')
-            ch = ' ';
-    }
-    return Fail(text);
+    return Fail(r.Message.empty() ? "Unable to open file " + audio : r.Message + " (" + audio + ")");
 }
 
 int OpenDisplayedInSession(TEditorSession& session, const std::string& video)
