@@ -132,6 +132,8 @@ void TMpegAudio::CloseIndexFile()
     if (!IndexFile.IsOpen())
         return;
     // A new index is kept only when something was written and every write went through.
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.IoFailed() && IndexWriteError == 0)
+        IndexWriteError = IndexFile.IoErrorCode();
     if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0) {
         if (!IndexFile.Commit() && IndexWriteError == 0)
             IndexWriteError = errno ? errno : EIO;
@@ -553,6 +555,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
             v >>= 8;
         }
         if (block.size() >= 64 * 1024 - 8 && !flush()) {
+            IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
             IndexFile.Discard();
             return -3;
         }
@@ -562,6 +565,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
         }
     }
     if (!block.empty() && !flush()) {
+        IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
         IndexFile.Discard();
         return -3;
     }
