@@ -48,7 +48,8 @@ std::string ReadableLine(const std::string& text, size_t maxLength)
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<uint8_t>(text[i]);
         if (c == '\r' || c == '\n') {
-            while (i < text.size() && (text[i] == '\r' || text[i] == '\n'))
+            // The break and the indent of the next line.
+            while (i < text.size() && (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t'))
                 ++i;
             while (!out.empty() && out.back() == ' ')
                 out.pop_back();
