@@ -117,6 +117,8 @@ int RunCutCommand(const std::vector<std::string>& args)
     }
     if (int rc = CheckOutputs(files, a.Has("-y") || a.Has("--overwrite")))
         return rc;
+    // The log's parameter lines take their labels from the language file, as in the editor.
+    UseShippedEnglishTexts();
     // The video (and audio), as the editor opens them; then each range goes through the start
     // mark, the end mark and the save of the sequence, and the edited files are saved.
     TCliPrompt prompt;

@@ -46,7 +46,8 @@ std::string FailureDetail(const TDemuxFile& f)
     switch (f.LibraryResult) {
     case DEMUX_OUTPUT_ERROR:
         if (f.OutputErrno)
-            return "the output files " + f.OutputBase + ".* cannot be written: " + WriteFailureReason(f.OutputErrno);
+            return "the output files " + f.OutputBase + ".* cannot be created or written: " +
+                   WriteFailureReason(f.OutputErrno);
         return "the output files " + f.OutputBase + ".* cannot be created or written";
     case DEMUX_OUTPUT_IS_INPUT:
         return "an output file would overwrite the input " + f.InputName;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "cli/CliCommand.h"
+#include "core/Messages.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -31,6 +33,17 @@ int CheckInputFile(const std::string& name)
     if (st.st_size == 0)
         return Fail("File " + name + " is empty");
     return 0;
+}
+
+void UseShippedEnglishTexts()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return;
+    const fs::path file = fs::path(ShippedLanguageFolder(self.parent_path().string())) / "English.lng";
+    if (fs::is_regular_file(file, ec))
+        SetCurrentLanguageFile(file.string());
 }
 
 int CheckVideoInput(const std::string& name)

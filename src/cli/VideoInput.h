@@ -60,6 +60,11 @@ int OpenDisplayedInSession(TEditorSession& session, const std::string& video);
 // stderr (beyond the last frame, or not decoded) and 1.
 int ShowFrameInSession(TEditorSession& session, int64_t frame);
 
+// The shipped English language file (beside the program, or in the installed data folder) as the
+// current language, so that texts the language file alone carries (the labels of the log's
+// parameter lines after "Size") are there as in the editor. Nothing changes without it.
+void UseShippedEnglishTexts();
+
 // A frame number: digits only, 0 or more.
 bool ParseFrame(const std::string& text, int64_t& frame);
 

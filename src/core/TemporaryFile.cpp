@@ -363,7 +363,7 @@ std::string WriteFailureReason(int error)
     case EPERM:
         return "no permission to write there";
     case EFBIG:
-        return "the file is too large for the disk";
+        return "the file is larger than the system allows";
     case EEXIST:
         return "it would replace the file it is made from";
     default:

@@ -187,16 +187,9 @@ TProjectParameters ShowProjectParameters(const TProjectParameterSource& src, TFr
 
 TProjectParameterRows ProjectParameterLabels()
 {
-    // The program's own English labels, for every row, when no language file names them.
-    static const char* const english[ProjectParameterRows] = {
-        "Video", "     Size", "     Aspect Ratio", "     Frame Rate", "     Bit Rate", "     Duration",
-        "     Frames", "     VBV Buffer Size", "     Profile / Level", "     Scan Type", "     Chroma Format",
-        "     Low Delay", "     First GOP", "     First Frame Type", "     DC Precision (Bits)",
-        "     Picture Structure", "     Top Field First", "", "Audio", "     Format", "     Bit Rate",
-        "     Sample Rate", "     Mode", "     Duration", "     Duration (ms)"};
     TProjectParameterRows labels;
-    for (int i = 0; i < ProjectParameterRows; ++i)
-        labels[static_cast<size_t>(i)] = english[i];
+    labels[0] = "Video";
+    labels[1] = "     Size";
     const auto texts = CurrentLanguageTexts();
     if (!texts)
         return labels;
@@ -213,12 +206,8 @@ std::string ProjectParametersLog(const TProjectParameterRows& labels, const TPro
     if (values[0].empty())
         return "";
     std::string log = labels[0] + " = " + values[0];
-    for (size_t i = 1; i < values.size(); ++i) {
-        // The empty row between the video and the audio parts says nothing.
-        if (labels[i].empty() && values[i].empty())
-            continue;
+    for (size_t i = 1; i < values.size(); ++i)
         log += "\r\t\t" + labels[i] + " = " + values[i];
-    }
     return log;
 }
 

@@ -273,7 +273,7 @@ TEST(CliInterrupt, AFullOrReadOnlyDiskIsNamed)
         {"index " + Quote(f + "/clip.m2v"), "The index " + f + "/clip.frx could not be written: the disk is full"},
         {"index " + Quote(f + "/clip.mp2"), "could not be written: the disk is full"},
         {"cut --trim -o " + Quote(f + "/cut.m2v") + " " + Quote(dir.Path("clip.m2v")) + " 10-20", "the disk is full"},
-        {"demux --to " + Quote(f) + " " + Quote(vob), "cannot be written: the disk is full"},
+        {"demux --to " + Quote(f) + " " + Quote(vob), "cannot be created or written: the disk is full"},
         {"transcode " + Quote(dir.Path("long.m1v")) + " -o " + Quote(f + "/long.m2v"), "the disk is full"},
     };
     const auto before = Names(f);
