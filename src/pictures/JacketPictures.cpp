@@ -120,7 +120,7 @@ std::string MakeJacketFile(const TBitmap24& picture, const std::string& givenBas
         throw TFileError(job, "Unable to write the encoder job for " + output);
     }
     // An existing file of the output's name is replaced only by a finished encoding.
-    const TFileIdentity before = FileIdentityOf(output);
+    const TFileMark before = FileMarkOf(output);
     std::string reason;
     const int status = runner.Run(settings.EncoderPath, EncoderArguments(job, true), folder, [&](const std::string& line) {
         if (IsEncoderFailureLine(line))

@@ -14,7 +14,7 @@ std::string PartialNameFor(const std::string& fileName)
         .string();
 }
 
-TFileIdentity FileIdentityOf(const std::string& fileName)
+TFileMark FileMarkOf(const std::string& fileName)
 {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0)
@@ -22,7 +22,7 @@ TFileIdentity FileIdentityOf(const std::string& fileName)
     return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
-bool NewFileSince(const std::string& fileName, const TFileIdentity& before)
+bool NewFileSince(const std::string& fileName, const TFileMark& before)
 {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)

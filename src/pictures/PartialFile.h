@@ -12,12 +12,12 @@ std::string PartialNameFor(const std::string& fileName);
 
 // Which file a name stands for now, to tell afterwards whether a program put a new file there
 // (a rename into place always gives another file) or left the old one.
-struct TFileIdentity {
+struct TFileMark {
     bool Exists = false;
     unsigned long long Device = 0, Inode = 0;
 };
-TFileIdentity FileIdentityOf(const std::string& fileName);
+TFileMark FileMarkOf(const std::string& fileName);
 // fileName is now a non-empty regular file other than the one before.
-bool NewFileSince(const std::string& fileName, const TFileIdentity& before);
+bool NewFileSince(const std::string& fileName, const TFileMark& before);
 
 } // namespace fw

@@ -171,6 +171,7 @@ TEST(CliFileSafety, NoCommandReplacesItsInputsOrAnExistingFile)
                             "2\r\n00:00:01,000 --> 00:00:01,400\r\nAgain\r\n\r\n";
     WriteFile(dir.Path("sub_SubLang_1.srt"), Bytes(srt.begin(), srt.end()));
     fs::create_symlink(dir.Path("sub_SubLang_1.srt"), dir.Path("link_SubLang_1.srt"));
+    fs::create_symlink(dir.Path("named.m1v"), dir.Path("source-link.m2v"));
     std::string err;
     // Jacket files from an earlier run, one of them the picture of the next.
     ASSERT_EQ(Cli("jacket " + Quote(video) + ":12 --pal -o " + Quote(dir.Root().string()), err), 0) << err;
@@ -203,8 +204,8 @@ TEST(CliFileSafety, NoCommandReplacesItsInputsOrAnExistingFile)
         {"jacket " + Quote(dir.Path("picture.bmp")) + " --pal -o " + Quote(dir.Root().string()), "already exists"},
         {"jacket " + Quote(jacket) + " --pal -y -o " + Quote(dir.Root().string()), "would replace the input"},
         {"transcode " + Quote(dir.Path("named.m1v")) + " -o " + Quote(dir.Path("taken.m2v")), "already exists"},
-        // The default output, NAME.m2v.
-        {"transcode " + Quote(dir.Path("old.m1v")), "already exists"},
+        {"transcode " + Quote(dir.Path("named.m1v")) + " -o " + Quote(dir.Path("source-link.m2v")) + " -y",
+         "would replace the input"},
     };
     const auto before = Snapshot(dir.Root());
     for (const auto& c : refused) {
@@ -217,8 +218,12 @@ TEST(CliFileSafety, NoCommandReplacesItsInputsOrAnExistingFile)
     // Told to, the existing outputs are replaced.
     EXPECT_EQ(Cli("jacket " + Quote(dir.Path("picture.bmp")) + " --pal -y -o " + Quote(dir.Root().string()), err), 0)
         << err;
-    EXPECT_EQ(Cli("transcode " + Quote(dir.Path("old.m1v")) + " -y", err), 0) << err;
-    EXPECT_GT(fs::file_size(dir.Path("old.m2v")), 1000u);
+    EXPECT_EQ(Cli("transcode " + Quote(dir.Path("named.m1v")) + " -y -o " + Quote(dir.Path("taken.m2v")), err), 0) << err;
+    EXPECT_GT(fs::file_size(dir.Path("taken.m2v")), 1000u);
+    // The default name of a conversion is one that is free: the file of the first one stays.
+    EXPECT_EQ(Cli("transcode " + Quote(dir.Path("old.m1v")), err), 0) << err;
+    EXPECT_EQ(ReadFile(dir.Path("old.m2v")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_GT(fs::file_size(dir.Path("old_2.m2v")), 1000u);
     EXPECT_EQ(Cli(chapters + "-y -o " + Quote(dir.Path("list.txt")), err), 0) << err;
     EXPECT_EQ(ReadFile(dir.Path("list.txt")), (Bytes{'2', '0', '\r', '\n'}));
 }
