@@ -65,6 +65,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"DVD22", "Re-starting", "", false},
     {"EdErr1", "In trim mode you cannot set a StartFrame into an existing cut sequence!", "", false},
     {"EdErr2", "In trim mode you cannot set an EndFrame into an existing cut sequence!", "", false},
+    {"EdErr3", "A cut sequence cannot enclose or overlap an existing cut sequence!", "", false},
     {"ERR1", "The audio file cannot be played-back", "mci", false},
     {"ERR1", "The audio file cannot be played-back.", "directshow", false},
     {"ERR2", "The DirectShow Interface could not be initialised.", "", false},

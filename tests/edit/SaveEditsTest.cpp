@@ -378,10 +378,28 @@ TEST(CutCommand, RefusalsAndBadInputFail)
     TTempDir dir;
     int status = 0;
     const std::string cli = Quote(CliPath()) + " cut ";
-    // An overlapping start in trim mode is refused as the editor would; the status says so.
-    std::string err = fwtest::Run(cli + "--trim -o " + Quote(dir.Path("a.m2v")) + " " + Quote(video) + " 20-60 40-80 2>&1", &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("In trim mode you cannot set a StartFrame into an existing cut sequence!"), std::string::npos) << err;
+    // Ranges that meet an earlier one are refused as the editor would; the status says so.
+    struct Refusal {
+        const char* args;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"--trim 20-60 40-80", "In trim mode you cannot set a StartFrame into an existing cut sequence!"},
+        {"--trim 20-60 10-80", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 10-80", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 30-40", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 50-90", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+    };
+    std::string err;
+    for (const Refusal& r : refusals) {
+        const std::string args = r.args;
+        const auto space = args.find(' ');
+        err = fwtest::Run(cli + args.substr(0, space) + " -o " + Quote(dir.Path("a.m2v")) + " -y " + Quote(video) +
+                              args.substr(space) + " 2>&1",
+                          &status);
+        EXPECT_EQ(status, 1) << args;
+        EXPECT_NE(err.find(r.message), std::string::npos) << args << ": " << err;
+    }
     for (const std::string& args : {std::string("--trim --scenes -o x.m2v v 1-2"), std::string("--trim -o ") +
                                         Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 20-500",
                                     std::string("--trim -o ") + Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 50-20",
