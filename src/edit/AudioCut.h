@@ -23,6 +23,7 @@ enum : int {
     AudioCutNoOutput = -2,       // the output cannot be created
     AudioCutNoFrames = -3,       // an empty audio frame list
     AudioCutNoFrameRate = -4,    // a segment without a video frame rate
+    AudioCutShort = -5,          // the audio ends before the video kept (a message was shown)
 };
 
 // The audio frames one segment takes, and the drift after it (milliseconds of audio written
@@ -97,6 +98,8 @@ private:
     std::vector<uint8_t> Buffer;
     std::string CaptionText;
     double DriftMs = 0;
+    // Frames the segments asked for beyond the end of the audio.
+    int64_t MissingFrames = 0;
     bool Abort = false;
     int Result = 0;
 };

@@ -525,3 +525,79 @@ TEST(CutCommand, DamagedIndexNeverCrashesNorLeavesAPartialOutput)
             EXPECT_FALSE(fs::exists(out)) << log;
     }
 }
+
+TEST(CutCommand, AudioShorterThanTheKeptVideoFailsAndLeavesNoOutput)
+{
+    // Audio files that end after 2 s (AC-3, WAV) or 5 s (MPEG audio) beside the 8 s video: a
+    // segment past their end would get no audio, or too little, while the log promises its share.
+    const std::string video = DvdVideo();
+    const std::string ac3 = Private(MakeFixture("cut_tone_2s.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 "
+                                                                   "-ac 2 -c:a ac3 -b:a 192k -f ac3"));
+    const std::string wav = Private(MakeFixture("cut_tone_2s.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 "
+                                                                   "-ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1"));
+    const std::string mp2 = Private(MakeFixture("cut_tone_5s.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 5 "
+                                                                   "-c:a mp2 -b:a 224k -f mp2"));
+    struct Case {
+        const char* name;
+        std::string audio;
+        std::string args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"AC-3, a scene after its end", ac3, "--scenes 100-150", false},
+        {"WAV, a scene after its end", wav, "--scenes 100-150", false},
+        {"MPEG audio, the second scene past its end", mp2, "--scenes 20-60 100-150", false},
+        {"AC-3, trim keeping the rest of the video", ac3, "--trim 10-30", false},
+        {"AC-3, a scene inside it", ac3, "--scenes 10-40", true},
+        {"WAV, a scene inside it", wav, "--scenes 10-40", true},
+        {"MPEG audio, scenes inside it", mp2, "--scenes 20-60 70-110", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string out = dir.Path("cut.m2v");
+        const std::string audioOut = dir.Path("cut" + fs::path(c.audio).extension().string());
+        const auto space = c.args.find(' ');
+        int status = -1;
+        const std::string json = fwtest::Run(Quote(CliPath()) + " cut " + c.args.substr(0, space) + " --json -o " + Quote(out) +
+                                                 " " + Quote(video) + " " + Quote(c.audio) + c.args.substr(space) + " 2>&1",
+                                             &status);
+        if (!c.ok) {
+            EXPECT_EQ(status, 1) << json;
+            EXPECT_NE(json.find("\"ok\":false"), std::string::npos) << json;
+            EXPECT_NE(json.find("is obviously too short"), std::string::npos) << json;
+            EXPECT_FALSE(fs::exists(out)) << json;
+            EXPECT_FALSE(fs::exists(audioOut)) << json;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << json;
+        EXPECT_NEAR(PlaySeconds(audioOut), PlaySeconds(out), 0.05) << json;
+    }
+}
+
+TEST(CutCommand, DamagedRepeatedSequenceHeaderDoesNotStartTheOutput)
+{
+    // The sequence header before the GOP a scene starts in is damaged (picture size and aspect
+    // ratio overwritten): the output starts with a sound one and every picture decodes.
+    TTempDir dir;
+    Bytes stream = ReadFile(DvdVideo());
+    std::vector<size_t> headers;
+    for (size_t at = 0; at + 4 <= stream.size(); ++at) {
+        if (stream[at] == 0 && stream[at + 1] == 0 && stream[at + 2] == 1 && stream[at + 3] == 0xB3)
+            headers.push_back(at);
+    }
+    ASSERT_GT(headers.size(), 6u);
+    stream[headers[4] + 4] = 0x7F;
+    stream[headers[4] + 7] = 0x00;
+    const std::string video = dir.Path("damaged.m2v");
+    WriteFile(video, stream);
+    const std::string out = dir.Path("cut.m2v");
+    int status = -1;
+    const std::string json =
+        fwtest::Run(Quote(CliPath()) + " cut --scenes --json -o " + Quote(out) + " " + Quote(video) + " 50-100 2>&1", &status);
+    ASSERT_EQ(status, 0) << json;
+    EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+    const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 " + Quote(out) + " 2>/dev/null");
+    EXPECT_EQ(std::stoll(count), JsonNumber(json, "frames")) << json;
+}
