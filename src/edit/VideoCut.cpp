@@ -182,8 +182,8 @@ bool TVideoCut::SoundSequenceHeader(int64_t item)
     uint8_t b[12];
     if (ItemOffset(item + 1) - ItemOffset(item) < 12 || !Source.Seek(ItemOffset(item)) || Source.ReadBlock(b, 12) != 12)
         return false;
-    // Picture size, aspect and frame rate as in the first one, and the marker bit after the bit rate.
-    return std::equal(b, b + 8, FirstSequenceBytes.begin()) && (b[10] & 0x20) != 0;
+    // Picture size, aspect and frame rate as in the first one.
+    return std::equal(b, b + 8, FirstSequenceBytes.begin());
 }
 
 int64_t TVideoCut::TrailingPictures(int64_t item) const

@@ -660,8 +660,14 @@ bool TMpegAudio::FramesMatchStream(const TAudioFrameList& frames)
         Type = DetectStreamType();
         AudioFile.Seek(keep);
     }
-    // The scan starts at the first frame the detection settled on.
+    // The scan starts at the first frame the detection settled on, and ends where no whole frame
+    // follows: audio that has grown by a frame since it was indexed is indexed again.
     if (Type != AudioUnknown && frames[0].Offset != FirstFrame)
+        return false;
+    TAudioHeader tail;
+    const int64_t end = frames.back().Offset;
+    if (Type != AudioUnknown && end < AudioFile.FileSize() && ValidFrameAt(Type, end, tail) &&
+        end + tail.FrameSize <= AudioFile.FileSize())
         return false;
     if (n <= ShortIndex) {
         for (size_t i = 0; i + 1 < n; ++i) {
