@@ -310,6 +310,7 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         point.CutStart = static_cast<int32_t>(r);
         point.CutEnd = static_cast<int32_t>(q);
 
+        const int64_t picturesBefore = Pictures;
         FirstPicturePending = true;
         ReferenceBase = 0;
         SegmentFields = 0;
@@ -328,6 +329,19 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         const int64_t mainEnd = Q + j2 - 1;
         if (!Abort && mainStart <= mainEnd)
             CopyItems(mainStart, mainEnd, false);
+        // The pictures copied are the frames r to q in display order; in a damaged stream
+        // (pictures missing or numbered twice) they are not, and the output would not hold the
+        // frames the log names.
+        if (!Abort && Pictures - picturesBefore != q - r + 1) {
+            std::string text = FormatNumbers(
+                MessageText("MP46", "The pictures of frames %d to %d in \"%s\" are damaged: they cannot be cut."), {r, q});
+            if (const auto at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, SourceName);
+            ShowMessage(text);
+            Abort = true;
+            Result = VideoCutPicturesMissing;
+            break;
+        }
         // Two fields of a frame period each, at the stream's own rate.
         point.PlayMs = static_cast<double>(SegmentFields) * 500.0 / FrameRateOfCode(SourceSequence.FrameRateCode);
     }

@@ -28,6 +28,7 @@ enum : int {
     VideoCutEndNotPicture = -4,    // the end frame's index entry is not a picture
     VideoCutNothingWritten = -5,   // no segment held a picture to cut at
     VideoCutAborted = -6,          // a copy error or a cancel request (a message was shown)
+    VideoCutPicturesMissing = -7,  // a segment's pictures in the stream are not its frames (a message was shown)
 };
 
 class TVideoCut {

@@ -575,29 +575,65 @@ TEST(CutCommand, AudioShorterThanTheKeptVideoFailsAndLeavesNoOutput)
     }
 }
 
-TEST(CutCommand, DamagedRepeatedSequenceHeaderDoesNotStartTheOutput)
+TEST(CutCommand, DamagedStreamIsCutAsTheLogSaysOrNotAtAll)
 {
-    // The sequence header before the GOP a scene starts in is damaged (picture size and aspect
-    // ratio overwritten): the output starts with a sound one and every picture decodes.
-    TTempDir dir;
-    Bytes stream = ReadFile(DvdVideo());
-    std::vector<size_t> headers;
-    for (size_t at = 0; at + 4 <= stream.size(); ++at) {
-        if (stream[at] == 0 && stream[at + 1] == 0 && stream[at + 2] == 1 && stream[at + 3] == 0xB3)
-            headers.push_back(at);
+    // Damage inside the scene 50-100 of the PAL stream (the index is built from the damaged stream,
+    // so it matches it). Either the output holds the frames the log and --json name, and every
+    // picture decodes, or the cut fails with a message and leaves no output.
+    auto starts = [](const Bytes& d, uint8_t code) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i + 4 <= d.size(); ++i) {
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == code)
+                at.push_back(i);
+        }
+        return at;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* message;   // null: the cut succeeds
+    };
+    const Case cases[] = {
+        // Picture size and aspect ratio of the sequence header before the scene's GOP overwritten:
+        // the output starts with a sound one.
+        {"a damaged repeated sequence header",
+         [&](Bytes& d) {
+             const size_t at = starts(d, 0xB3)[4];
+             d[at + 4] = 0x7F;
+             d[at + 7] = 0x00;
+         },
+         nullptr},
+        // A B picture numbered far outside its GOP: the pictures between the scene's ends are not
+        // its frames.
+        {"a picture with a damaged temporal reference",
+         [&](Bytes& d) {
+             const size_t at = starts(d, 0x00)[53] + 4;
+             d[at] = 1000 >> 2;
+             d[at + 1] = static_cast<uint8_t>((d[at + 1] & 0x3F) | ((1000 & 3) << 6));
+         },
+         "are damaged: they cannot be cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        Bytes stream = ReadFile(DvdVideo());
+        c.damage(stream);
+        const std::string video = dir.Path("damaged.m2v");
+        WriteFile(video, stream);
+        const std::string out = dir.Path("cut.m2v");
+        int status = -1;
+        const std::string json =
+            fwtest::Run(Quote(CliPath()) + " cut --scenes --json -o " + Quote(out) + " " + Quote(video) + " 50-100 2>&1", &status);
+        if (c.message) {
+            EXPECT_EQ(status, 1) << json;
+            EXPECT_NE(json.find(c.message), std::string::npos) << json;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << json;
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                              "stream=nb_read_frames -of csv=p=0 " + Quote(out) + " 2>/dev/null");
+        EXPECT_EQ(std::stoll(count), JsonNumber(json, "frames")) << json;
     }
-    ASSERT_GT(headers.size(), 6u);
-    stream[headers[4] + 4] = 0x7F;
-    stream[headers[4] + 7] = 0x00;
-    const std::string video = dir.Path("damaged.m2v");
-    WriteFile(video, stream);
-    const std::string out = dir.Path("cut.m2v");
-    int status = -1;
-    const std::string json =
-        fwtest::Run(Quote(CliPath()) + " cut --scenes --json -o " + Quote(out) + " " + Quote(video) + " 50-100 2>&1", &status);
-    ASSERT_EQ(status, 0) << json;
-    EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
-    const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                          "stream=nb_read_frames -of csv=p=0 " + Quote(out) + " 2>/dev/null");
-    EXPECT_EQ(std::stoll(count), JsonNumber(json, "frames")) << json;
 }
