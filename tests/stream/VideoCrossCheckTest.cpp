@@ -128,6 +128,9 @@ TEST(DamagedIndex, ByteRunsLeftOutGiveTheListsOfAFreshScan)
                                  "-sc_threshold 1000000000 -b:v 2M -f mpeg2video");
     const std::string mp2 = fwtest::MakeFixture("damaged-index-1200ms.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 "
                                                                             "-t 1.2 -c:a mp2 -b:a 224k -f mp2");
+    // More frames than an audio index whose every frame is checked.
+    const std::string longMp2 = fwtest::MakeFixture("damaged-index-70s.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 "
+                                                                             "-t 70 -c:a mp2 -b:a 128k -f mp2");
     const std::string ac3 = fwtest::MakeFixture("damaged-index-3s.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 "
                                                                         "-t 3 -ac 2 -c:a ac3 -b:a 192k -f ac3");
     struct Run {
@@ -194,6 +197,8 @@ TEST(DamagedIndex, ByteRunsLeftOutGiveTheListsOfAFreshScan)
         {"MPEG audio: the last frames", mp2, [](const Bytes&, const std::vector<size_t>& s) {
              return Run{s[s.size() - 6], 40};
          }},
+        {"long MPEG audio: one frame", longMp2, records(1234, 1)},
+        {"long MPEG audio: three frames", longMp2, records(2345, 3)},
         {"AC-3: one frame", ac3, records(40, 1)},
         {"AC-3: the last frame", ac3, [](const Bytes&, const std::vector<size_t>& s) { return Run{s[s.size() - 2], 8}; }},
     };
