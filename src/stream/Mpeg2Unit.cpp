@@ -461,10 +461,11 @@ bool TMpeg2Header::RecordFollows(const THeaderList& headers, size_t i)
 bool TMpeg2Header::RecordsMatchStream(const THeaderList& headers)
 {
     // Records are checked against the stream, each one with the record after it: every record of
-    // a short index, else a spread of 64 points and the places whose records do not look like a
-    // stream (a GOP whose temporal references are not 0 to its length - 1, an MPEG-2 picture
-    // without its coding extension). The points of the spread are moved to a record close to the
-    // next one, so each costs a seek and one read.
+    // a short index; of a long one the first and the last, a spread of 64 points and the places
+    // whose records do not look like a stream (a GOP whose temporal references are not 0 to its
+    // length - 1, or whose length differs from both neighbours' where they agree; an MPEG-2
+    // picture without its coding extension). The points of the spread are moved to a record close
+    // to the next one, so each costs a seek and one read; the places are looked at up to a few.
     constexpr size_t ShortIndex = 256;
     constexpr size_t SpreadPoints = 64;
     constexpr size_t MostSuspects = 4;
@@ -480,6 +481,8 @@ bool TMpeg2Header::RecordsMatchStream(const THeaderList& headers)
         }
         return true;
     }
+    if (!RecordFollows(headers, 0) || !RecordFollows(headers, n - 2))
+        return false;
     const size_t step = n / SpreadPoints;
     for (size_t at = step; at + 1 < n; at += step) {
         size_t i = at;

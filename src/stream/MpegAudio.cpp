@@ -646,8 +646,9 @@ bool TMpegAudio::FrameFollows(const TAudioFrameList& frames, size_t i)
 
 bool TMpegAudio::FramesMatchStream(const TAudioFrameList& frames)
 {
-    // Every frame of a short index; else a spread of 64 frames and the frames whose distance to
-    // the next one stands out from both neighbours' (a frame left out makes one such gap).
+    // Every frame of a short index; else the last one, a spread of 64 frames and the frames whose
+    // distance to the next one stands out from both neighbours' (a frame left out makes one such
+    // gap), up to 64 of them.
     constexpr size_t ShortIndex = 2048;
     constexpr size_t SpreadPoints = 64;
     constexpr size_t MostSuspects = 64;
@@ -676,6 +677,8 @@ bool TMpegAudio::FramesMatchStream(const TAudioFrameList& frames)
         }
         return true;
     }
+    if (!FrameFollows(frames, n - 2))
+        return false;
     const size_t step = n / SpreadPoints;
     for (size_t i = 0; i + 1 < n; i += step) {
         if (!FrameFollows(frames, i))
