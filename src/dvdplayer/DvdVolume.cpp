@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
@@ -388,6 +389,11 @@ TContainedRead ReadIfoContained(dvd_reader_t* dvd, int titleSet, T& tables,
     if (child == 0) {
         close(fds[0]);
         signal(SIGPIPE, SIG_DFL);
+        // What the C library says when it catches the reader freeing twice is no message of
+        // ours: the refusal below is.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO);
         ifo_handle_t* ifo = ifoOpen(dvd, titleSet);
         T copied;
         const bool ok = ifo != nullptr && copy(ifo, copied);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DvdVolumes.h"
@@ -46,6 +47,26 @@ TEST(DvdCli, BadInputEndsWithAMessage)
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("framewright-cli: VTS_01_1.VOB cannot be opened"), std::string::npos) << out;
     EXPECT_NE(out.find("end: stopped"), std::string::npos) << out;
+}
+
+TEST(DvdCli, DamagedIfosEndWithOneLineAndStatusOne)
+{
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    CopyVolume(good, volume);
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        int status = -1;
+        const std::string err = fwtest::Run(CliPath() + " dvd " + Quote(volume) + " --press activate,next,menu,activate 2>&1 >/dev/null", &status);
+        ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << err;
+        if (status == 1) {
+            EXPECT_EQ(err.rfind("framewright-cli: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        RestoreIfos(volume, good);
+    }
 }
 
 } // namespace

@@ -733,6 +733,34 @@ TEST(DvdNavigator, DamagedVolumesStopWithAMessage)
     EXPECT_NE(nothing.Error.find("No DVD volume"), std::string::npos);
 }
 
+TEST(DvdNavigator, EveryDamagedIfoIsPlayedOrRefusedWithAMessage)
+{
+    // The reader library faults or frees twice on some of these (a file cut inside its tables,
+    // huge counts); the player's process must go on with a message whatever the tables hold.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = CopyOf(good, dir);
+    int refused = 0;
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        TRunResult r = Play(volume, "activate,next,menu,activate,up,activate,next", "", 20000);
+        if (!r.Error.empty()) {
+            ++refused;
+            const bool named = r.Error.find(d.File) != std::string::npos || r.Error.find(".VOB") != std::string::npos ||
+                               r.Error.find("title") != std::string::npos || r.Error.find("PGC") != std::string::npos ||
+                               r.Error.find("loop") != std::string::npos || r.Error.find("command") != std::string::npos;
+            EXPECT_TRUE(named) << Dump(r);
+        }
+        RestoreIfos(volume, good);
+    }
+    EXPECT_GT(refused, 0);
+    // The good volume still plays in the same process afterwards.
+    TRunResult r = Play(volume, "activate");
+    EXPECT_TRUE(r.Error.empty()) << Dump(r);
+    EXPECT_TRUE(r.Has("title 1 chapters 3 length 0:00:03;00")) << Dump(r);
+}
+
 TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
 {
     // The VMG menu's pre commands jump to the menu itself: no cell is ever reached.
