@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "DvdVolumes.h"
+#include "TestSupport.h"
 #include "core/Messages.h"
 #include "gui/DvdAudioOutput.h"
 #include "gui/DvdPlayerWindow.h"
@@ -284,6 +285,34 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     w.btExit->click();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(w.GraphActive());
+}
+
+TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    const std::string good = fwtest::MenuVolume();
+    fwtest::TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    fwtest::CopyVolume(good, volume);
+    for (const fwtest::TDamagedIfo& d : fwtest::DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        fwtest::WriteDamage(volume, d);
+        if (w.OpenDVDVolume(Ifo(volume))) {
+            // Into the title set: its IFO is read when the button's title starts.
+            QTest::keyClick(&w, Qt::Key_Return);
+            w.PlayFor(1500);
+        } else {
+            EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
+            EXPECT_TRUE(w.LogText().contains("DVD Player: VIDEO_TS.IFO of ")) << w.LogText().right(300).toStdString();
+            EXPECT_FALSE(w.GraphActive());
+        }
+        fwtest::RestoreIfos(volume, good);
+    }
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(volume)));
+    w.PlayFor(500);
+    EXPECT_TRUE(w.GraphActive());
 }
 
 } // namespace
