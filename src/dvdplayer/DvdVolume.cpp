@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -49,6 +50,7 @@ int64_t DvdTimeToMs(const TDvdTime& t)
 
 struct TDvdVolume::TReaderHandle {
     dvd_reader_t* Dvd = nullptr;
+    std::string Folder;     // the folder the reader opened; "" for an image
     std::map<TDvdSpace, dvd_file_t*> Files;
     std::string LastLog;
 };
@@ -374,7 +376,7 @@ enum TContainedRead { ContainedRead, ContainedRefused, ContainedFailed };
 // that hands back the copied tables as bytes; whatever happens to the child, the program goes
 // on and refuses the file. Returns what the child did.
 template <class T>
-TContainedRead ReadIfoContained(dvd_reader_t* dvd, int titleSet, T& tables,
+TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T& tables,
                                 bool (*copy)(const ifo_handle_t*, T&))
 {
     int fds[2];
@@ -394,7 +396,7 @@ TContainedRead ReadIfoContained(dvd_reader_t* dvd, int titleSet, T& tables,
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, STDERR_FILENO);
-        ifo_handle_t* ifo = ifoOpen(dvd, titleSet);
+        ifo_handle_t* ifo = openIfo();
         T copied;
         const bool ok = ifo != nullptr && copy(ifo, copied);
         if (ifo != nullptr)
@@ -454,6 +456,63 @@ TContainedRead ReadIfoContained(dvd_reader_t* dvd, int titleSet, T& tables,
         return ContainedFailed;
     tables = std::move(copied);
     return ContainedRead;
+}
+
+// The reader turns to an IFO file's backup only when it refuses the IFO; when it faulted on the
+// IFO instead, the backup is read on its own, through a private folder that holds nothing but a
+// link to it. Only a volume that is a folder has a backup file to link.
+template <class T>
+TContainedRead ReadBackupContained(const std::string& folder, int titleSet, T& tables,
+                                   bool (*copy)(const ifo_handle_t*, T&))
+{
+    if (folder.empty())
+        return ContainedFailed;
+    char name[32];
+    if (titleSet == 0)
+        std::snprintf(name, sizeof name, "VIDEO_TS.BUP");
+    else
+        std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", titleSet);
+    std::string lower = name;
+    for (auto& ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    std::error_code ec;
+    fs::path backup;
+    for (const fs::path& dir : {fs::path(folder) / "VIDEO_TS", fs::path(folder) / "video_ts", fs::path(folder)}) {
+        for (const std::string& n : {std::string(name), lower}) {
+            if (backup.empty() && fs::is_regular_file(dir / n, ec))
+                backup = fs::absolute(dir / n, ec);
+        }
+    }
+    if (backup.empty())
+        return ContainedFailed;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/framewright-dvd-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return ContainedFailed;
+    const fs::path linked = fs::path(pattern) / "VIDEO_TS";
+    TContainedRead result = ContainedFailed;
+    if (fs::create_directory(linked, ec) && symlink(backup.c_str(), (linked / name).c_str()) == 0) {
+        result = ReadIfoContained(
+            [&]() -> ifo_handle_t* {
+                dvd_reader_t* dvd = DVDOpen(pattern.c_str());
+                return dvd != nullptr ? ifoOpen(dvd, titleSet) : nullptr;
+            },
+            tables, copy);
+    }
+    fs::remove_all(pattern, ec);
+    return result;
+}
+
+// Reads the tables of a title set (0: the manager) in a child process, and its backup when the
+// reader faulted on the IFO file.
+template <class T>
+TContainedRead ReadTablesContained(dvd_reader_t* dvd, const std::string& folder, int titleSet, T& tables,
+                                   bool (*copy)(const ifo_handle_t*, T&))
+{
+    const TContainedRead r = ReadIfoContained([&] { return ifoOpen(dvd, titleSet); }, tables, copy);
+    if (r != ContainedFailed)
+        return r;
+    return ReadBackupContained(folder, titleSet, tables, copy) == ContainedRead ? ContainedRead : ContainedFailed;
 }
 
 // The folder the reader opens for path, or "" when path names nothing it can open.
@@ -520,6 +579,9 @@ TDvdOpenResult TDvdVolume::Open(const std::string& path)
         return DvdVolumeNotFound;
     }
     Reader = new TReaderHandle;
+    std::error_code ec;
+    if (fs::is_directory(readerPath, ec))
+        Reader->Folder = readerPath;
     static const dvd_logger_cb logger = {LogToHandle};
     Reader->Dvd = DVDOpen2(&Reader->LastLog, &logger, readerPath.c_str());
     if (Reader->Dvd == nullptr) {
@@ -527,7 +589,7 @@ TDvdOpenResult TDvdVolume::Open(const std::string& path)
         LastError = "No DVD volume at " + path + " (the reader cannot open it)";
         return DvdVolumeNotFound;
     }
-    switch (ReadIfoContained(Reader->Dvd, 0, Vmg, &CopyManager)) {
+    switch (ReadTablesContained(Reader->Dvd, Reader->Folder, 0, Vmg, &CopyManager)) {
     case ContainedRead:
         return DvdOpened;
     case ContainedRefused:
@@ -560,7 +622,7 @@ const TDvdTitleSet* TDvdVolume::TitleSet(int n)
         return nullptr;
     }
     auto vts = std::make_unique<TDvdTitleSet>();
-    switch (ReadIfoContained(Reader->Dvd, n, *vts, &CopyTitleSet)) {
+    switch (ReadTablesContained(Reader->Dvd, Reader->Folder, n, *vts, &CopyTitleSet)) {
     case ContainedRead: {
         const TDvdTitleSet* result = vts.get();
         TitleSets[n] = std::move(vts);

@@ -294,10 +294,11 @@ std::vector<TDamagedIfo> DamagedIfos(const std::string& volume)
     return out;
 }
 
-void WriteDamage(const std::string& copy, const TDamagedIfo& damage)
+void WriteDamage(const std::string& copy, const TDamagedIfo& damage, bool ifoOnly)
 {
     for (const char* ext : {".IFO", ".BUP"})
-        std::ofstream(copy + "/VIDEO_TS/" + damage.File + ext, std::ios::binary | std::ios::trunc) << damage.Bytes;
+        if (!ifoOnly || ext[1] == 'I')
+            std::ofstream(copy + "/VIDEO_TS/" + damage.File + ext, std::ios::binary | std::ios::trunc) << damage.Bytes;
 }
 
 void RestoreIfos(const std::string& copy, const std::string& volume)

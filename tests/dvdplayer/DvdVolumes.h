@@ -45,9 +45,9 @@ struct TDamagedIfo {
 // random (a fixed seed, so that every run tries the same).
 std::vector<TDamagedIfo> DamagedIfos(const std::string& volume);
 
-// Writes damage into copy (a copy of the volume the damage was made from); Restore puts the
-// good files back.
-void WriteDamage(const std::string& copy, const TDamagedIfo& damage);
+// Writes damage into copy (a copy of the volume the damage was made from), into the IFO file and,
+// unless ifoOnly, its backup; RestoreIfos puts the good files back.
+void WriteDamage(const std::string& copy, const TDamagedIfo& damage, bool ifoOnly = false);
 void RestoreIfos(const std::string& copy, const std::string& volume);
 
 } // namespace fwtest

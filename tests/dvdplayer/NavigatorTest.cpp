@@ -761,6 +761,33 @@ TEST(DvdNavigator, EveryDamagedIfoIsPlayedOrRefusedWithAMessage)
     EXPECT_TRUE(r.Has("title 1 chapters 3 length 0:00:03;00")) << Dump(r);
 }
 
+TEST(DvdNavigator, AnIfoRefusedOrFaultedOnPlaysFromItsBackup)
+{
+    // Where a damaged IFO and backup are refused, the IFO alone damaged plays as the good volume
+    // does: the backup is read also when the reader faulted on the IFO instead of refusing it.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = CopyOf(good, dir);
+    const TRunResult expected = Play(good, "activate");
+    ASSERT_TRUE(expected.Error.empty()) << Dump(expected);
+    int damagedFiles = 0;
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        const TRunResult both = Play(volume, "activate");
+        RestoreIfos(volume, good);
+        if (both.Error.find(d.File + ".IFO") == std::string::npos || both.Error.find("is damaged") == std::string::npos)
+            continue;
+        ++damagedFiles;
+        WriteDamage(volume, d, true);
+        const TRunResult r = Play(volume, "activate");
+        EXPECT_TRUE(r.Error.empty()) << Dump(r);
+        EXPECT_EQ(r.Lines, expected.Lines) << Dump(r);
+        RestoreIfos(volume, good);
+    }
+    EXPECT_GT(damagedFiles, 0);
+}
+
 TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)
 {
     // The VMG menu's pre commands jump to the menu itself: no cell is ever reached.
