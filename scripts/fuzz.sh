@@ -101,13 +101,13 @@ summary=""
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
   log="$out/$t.log"
-  limits=(-rss_limit_mb=2048)
-  # The dvd target's reader runs in a child process that asks for what a damaged count says
-  # (gigabytes, never touched); only the memory a process really uses is a finding there.
-  [ "$t" = dvd ] && limits+=(-malloc_limit_mb=65536)
+  asan=halt_on_error=1:detect_leaks=1
+  # The dvd target's reader runs in a child process and asks for what a damaged size says
+  # (gigabytes): such a request fails at once there, as it may on a user's machine.
+  [ "$t" = dvd ] && asan+=:max_allocation_size_mb=256:allocator_may_return_null=1
   echo "== $t: ${seconds}s"
-  (cd "$out/artifacts/$t" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$out/bin/$t-fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=20 "${limits[@]}" \
+  (cd "$out/artifacts/$t" && ASAN_OPTIONS=$asan UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$out/bin/$t-fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" "$out/corpus/$t" "$out/seeds/$t") >"$log" 2>&1
   rc=$?
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
