@@ -494,7 +494,8 @@ TContainedRead ReadBackupContained(const std::string& folder, int titleSet, T& t
     if (fs::create_directory(linked, ec) && symlink(backup.c_str(), (linked / name).c_str()) == 0) {
         result = ReadIfoContained(
             [&]() -> ifo_handle_t* {
-                dvd_reader_t* dvd = DVDOpen(pattern.c_str());
+                static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
+                dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, pattern.c_str());
                 return dvd != nullptr ? ifoOpen(dvd, titleSet) : nullptr;
             },
             tables, copy);

@@ -303,6 +303,12 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
             // Into the title set: its IFO is read when the button's title starts.
             QTest::keyClick(&w, Qt::Key_Return);
             w.PlayFor(1500);
+            // A title set refused on the way stops the disc, and the log says why.
+            const std::string error = w.Navigator().Error();
+            if (!error.empty()) {
+                EXPECT_TRUE(w.LogText().contains(QString::fromStdString(error)))
+                    << error << "\n" << w.LogText().right(300).toStdString();
+            }
         } else {
             EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
             EXPECT_TRUE(w.LogText().contains("DVD Player: VIDEO_TS.IFO of ")) << w.LogText().right(300).toStdString();
