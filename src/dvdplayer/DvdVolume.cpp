@@ -379,8 +379,9 @@ template <class T>
 TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T& tables,
                                 bool (*copy)(const ifo_handle_t*, T&))
 {
+    // Close-on-exec: a program another thread starts meanwhile must not hold the pipe open.
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return ContainedFailed;
     const pid_t child = fork();
     if (child < 0) {
@@ -390,18 +391,20 @@ TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T
     }
     if (child == 0) {
         close(fds[0]);
-        signal(SIGPIPE, SIG_DFL);
+        // The program's own handlers (removing its temporary files on an interruption) are
+        // not the child's.
+        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
         // What the C library says when it catches the reader freeing twice is no message of
         // ours: the refusal below is.
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, STDERR_FILENO);
+        // The handle is never closed: the child ends next, and the reader's freeing of
+        // damaged tables is one of the places it faults.
         ifo_handle_t* ifo = openIfo();
         T copied;
-        const bool ok = ifo != nullptr && copy(ifo, copied);
-        if (ifo != nullptr)
-            ifoClose(ifo);
-        if (!ok)
+        if (ifo == nullptr || !copy(ifo, copied))
             _exit(2);
         TWireWriter w;
         Wire(w, copied);
