@@ -65,6 +65,41 @@ TEST(DvdInterpreter, SetCompareAndGotoInstructions)
     EXPECT_EQ(r.Gprm[11], 0);
 }
 
+TEST(DvdInterpreter, ArithmeticStopsAtTheRegistersBounds)
+{
+    // A register holds 0 to 65535; a result outside stops at the bound it passed, also where
+    // the product of two registers does not fit in 32 bits.
+    struct TCase {
+        const char* Name;
+        uint16_t Start;
+        uint8_t Op;       // the set operation with an immediate operand
+        uint16_t Operand;
+        uint16_t Expected;
+    } cases[] = {
+        {"mul beyond 16 bits", 300, 0x75, 300, 0xFFFF},
+        {"mul beyond 32 bits", 0xFFFF, 0x75, 58082, 0xFFFF},
+        {"mul of the largest", 0xFFFF, 0x75, 0xFFFF, 0xFFFF},
+        {"mul by 0", 0xFFFF, 0x75, 0, 0},
+        {"add beyond 16 bits", 0xFFFF, 0x73, 0xFFFF, 0xFFFF},
+        {"sub below 0", 2, 0x74, 0xFFFF, 0},
+        {"div by 0", 7, 0x76, 0, 0xFFFF},
+        {"mod by 0", 7, 0x77, 0, 0xFFFF},
+        {"div", 0xFFFF, 0x76, 2, 0x7FFF},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDvdRegisters r;
+        TDvdInterpreter vm;
+        TDvdLink link;
+        const std::vector<TDvdCommand> program = {
+            Cmd({0x71, 0x00, 0x00, 0x03, uint8_t(c.Start >> 8), uint8_t(c.Start), 0x00, 0x00}),
+            Cmd({c.Op, 0x00, 0x00, 0x03, uint8_t(c.Operand >> 8), uint8_t(c.Operand), 0x00, 0x00}),
+        };
+        ASSERT_EQ(vm.Run(program, r, 0, link), CommandsDone);
+        EXPECT_EQ(r.Gprm[3], c.Expected);
+    }
+}
+
 TEST(DvdInterpreter, SystemSetsCounterModeAndLinks)
 {
     TDvdRegisters r;
