@@ -50,7 +50,6 @@ int64_t DvdTimeToMs(const TDvdTime& t)
 
 struct TDvdVolume::TReaderHandle {
     dvd_reader_t* Dvd = nullptr;
-    std::string Folder;     // the folder the reader opened; "" for an image
     std::map<TDvdSpace, dvd_file_t*> Files;
     std::string LastLog;
 };
@@ -462,61 +461,73 @@ TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T
 }
 
 // The reader turns to an IFO file's backup only when it refuses the IFO; when it faulted on the
-// IFO instead, the backup is read on its own, through a private folder that holds nothing but a
-// link to it. Only a volume that is a folder has a backup file to link.
+// IFO instead, the backup is read on its own: its bytes (taken through the reader's file access,
+// which parses nothing, so images and folders alike) are copied into a private folder that holds
+// nothing else, and the child reads that.
 template <class T>
-TContainedRead ReadBackupContained(const std::string& folder, int titleSet, T& tables,
-                                   bool (*copy)(const ifo_handle_t*, T&))
+TContainedRead ReadBackupContained(dvd_reader_t* dvd, int titleSet, T& tables, bool (*copy)(const ifo_handle_t*, T&))
 {
-    if (folder.empty())
+    dvd_file_t* file = DVDOpenFile(dvd, titleSet, DVD_READ_INFO_BACKUP_FILE);
+    if (file == nullptr)
+        return ContainedFailed;
+    // An IFO file is a few hundred kilobytes at most; a size beyond 16 MB is no backup.
+    const ssize_t blocks = DVDFileSize(file);
+    std::string bytes;
+    if (blocks > 0 && blocks <= 8192) {
+        bytes.resize(size_t(blocks) * DvdBlockSize);
+        if (DVDReadBytes(file, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            bytes.clear();
+    }
+    DVDCloseFile(file);
+    if (bytes.empty())
         return ContainedFailed;
     char name[32];
     if (titleSet == 0)
         std::snprintf(name, sizeof name, "VIDEO_TS.BUP");
     else
         std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", titleSet);
-    std::string lower = name;
-    for (auto& ch : lower)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/framewright-dvd-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr)
+        return ContainedFailed;
     std::error_code ec;
-    fs::path backup;
-    for (const fs::path& dir : {fs::path(folder) / "VIDEO_TS", fs::path(folder) / "video_ts", fs::path(folder)}) {
-        for (const std::string& n : {std::string(name), lower}) {
-            if (backup.empty() && fs::is_regular_file(dir / n, ec))
-                backup = fs::absolute(dir / n, ec);
+    TContainedRead result = ContainedFailed;
+    const fs::path copyPath = fs::path(folder) / "VIDEO_TS" / name;
+    if (fs::create_directory(copyPath.parent_path(), ec)) {
+        const int fd = open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool written = fd >= 0;
+        for (size_t at = 0; written && at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            at += written ? size_t(n) : 0;
+        }
+        if (fd >= 0)
+            close(fd);
+        if (written) {
+            result = ReadIfoContained(
+                [&]() -> ifo_handle_t* {
+                    static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
+                    dvd_reader_t* copyReader = DVDOpen2(nullptr, &quiet, folder.c_str());
+                    return copyReader != nullptr ? ifoOpen(copyReader, titleSet) : nullptr;
+                },
+                tables, copy);
         }
     }
-    if (backup.empty())
-        return ContainedFailed;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/framewright-dvd-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        return ContainedFailed;
-    const fs::path linked = fs::path(pattern) / "VIDEO_TS";
-    TContainedRead result = ContainedFailed;
-    if (fs::create_directory(linked, ec) && symlink(backup.c_str(), (linked / name).c_str()) == 0) {
-        result = ReadIfoContained(
-            [&]() -> ifo_handle_t* {
-                static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
-                dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, pattern.c_str());
-                return dvd != nullptr ? ifoOpen(dvd, titleSet) : nullptr;
-            },
-            tables, copy);
-    }
-    fs::remove_all(pattern, ec);
+    fs::remove_all(folder, ec);
     return result;
 }
 
 // Reads the tables of a title set (0: the manager) in a child process, and its backup when the
 // reader faulted on the IFO file.
 template <class T>
-TContainedRead ReadTablesContained(dvd_reader_t* dvd, const std::string& folder, int titleSet, T& tables,
-                                   bool (*copy)(const ifo_handle_t*, T&))
+TContainedRead ReadTablesContained(dvd_reader_t* dvd, int titleSet, T& tables, bool (*copy)(const ifo_handle_t*, T&))
 {
     const TContainedRead r = ReadIfoContained([&] { return ifoOpen(dvd, titleSet); }, tables, copy);
     if (r != ContainedFailed)
         return r;
-    return ReadBackupContained(folder, titleSet, tables, copy) == ContainedRead ? ContainedRead : ContainedFailed;
+    return ReadBackupContained(dvd, titleSet, tables, copy) == ContainedRead ? ContainedRead : ContainedFailed;
 }
 
 // The folder the reader opens for path, or "" when path names nothing it can open.
@@ -583,9 +594,6 @@ TDvdOpenResult TDvdVolume::Open(const std::string& path)
         return DvdVolumeNotFound;
     }
     Reader = new TReaderHandle;
-    std::error_code ec;
-    if (fs::is_directory(readerPath, ec))
-        Reader->Folder = readerPath;
     static const dvd_logger_cb logger = {LogToHandle};
     Reader->Dvd = DVDOpen2(&Reader->LastLog, &logger, readerPath.c_str());
     if (Reader->Dvd == nullptr) {
@@ -593,7 +601,7 @@ TDvdOpenResult TDvdVolume::Open(const std::string& path)
         LastError = "No DVD volume at " + path + " (the reader cannot open it)";
         return DvdVolumeNotFound;
     }
-    switch (ReadTablesContained(Reader->Dvd, Reader->Folder, 0, Vmg, &CopyManager)) {
+    switch (ReadTablesContained(Reader->Dvd, 0, Vmg, &CopyManager)) {
     case ContainedRead:
         return DvdOpened;
     case ContainedRefused:
@@ -626,7 +634,7 @@ const TDvdTitleSet* TDvdVolume::TitleSet(int n)
         return nullptr;
     }
     auto vts = std::make_unique<TDvdTitleSet>();
-    switch (ReadTablesContained(Reader->Dvd, Reader->Folder, n, *vts, &CopyTitleSet)) {
+    switch (ReadTablesContained(Reader->Dvd, n, *vts, &CopyTitleSet)) {
     case ContainedRead: {
         const TDvdTitleSet* result = vts.get();
         TitleSets[n] = std::move(vts);

@@ -69,4 +69,34 @@ TEST(DvdCli, DamagedIfosEndWithOneLineAndStatusOne)
     }
 }
 
+TEST(DvdCli, AnImageWithACutIfoPlaysFromItsBackupOrEndsWithAMessage)
+{
+    // VIDEO_TS.IFO cut inside its title table made the reader fault; in an ISO image as in a
+    // folder, the backup is then read on its own, and with both cut the run ends with a message.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    for (const uintmax_t size : {2560u, 3072u, 3584u}) {
+        for (const bool backupToo : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (backupToo ? " with its backup" : " alone"));
+            const std::string volume = dir.Path("vol-" + std::to_string(size) + (backupToo ? "-both" : ""));
+            CopyVolume(good, volume);
+            std::filesystem::resize_file(volume + "/VIDEO_TS/VIDEO_TS.IFO", size);
+            if (backupToo)
+                std::filesystem::resize_file(volume + "/VIDEO_TS/VIDEO_TS.BUP", size);
+            const std::string iso = volume + ".iso";
+            int status = -1;
+            const std::string made = fwtest::Run("genisoimage -quiet -dvd-video -o " + Quote(iso) + " " + Quote(volume) + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << made;
+            const std::string out = fwtest::Run(CliPath() + " dvd " + Quote(iso) + " --press activate 2>&1", &status);
+            if (backupToo) {
+                EXPECT_EQ(status, 1) << out;
+                EXPECT_NE(out.find("framewright-cli: VIDEO_TS.IFO of " + iso + " is damaged"), std::string::npos) << out;
+            } else {
+                EXPECT_EQ(status, 0) << out;
+                EXPECT_NE(out.find("  title 1 chapters 3"), std::string::npos) << out;
+            }
+        }
+    }
+}
+
 } // namespace
