@@ -11,9 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace fw {
+
+namespace {
+std::atomic<int64_t> ReadAheadLimit{0};
+}
+
+void TFileBuffer::LimitReadAhead(int64_t bytes)
+{
+    ReadAheadLimit = bytes;
+}
 
 TFileBuffer::TFileBuffer(const std::string& name, TFileMode mode)
 {
@@ -26,6 +36,19 @@ TFileBuffer::~TFileBuffer()
         Discard();
     else
         Close();
+    FreeBlock();
+}
+
+void TFileBuffer::FreeBlock()
+{
+    delete[] Block;
+    Block = nullptr;
+    Window = nullptr;
+    BlockCapacity = 0;
+    BlockStart = 0;
+    BlockLength = 0;
+    BlockAtEnd = false;
+    BlockError = 0;
 }
 
 void TFileBuffer::ResetCounters()
@@ -42,8 +65,7 @@ void TFileBuffer::ResetCounters()
 bool TFileBuffer::Open(const std::string& name, TFileMode mode)
 {
     Close();
-    Buffer.clear();
-    Buffer.shrink_to_fit();
+    FreeBlock();
     ResetCounters();
     Name = name;
     if (mode == TFileMode::Read) {
@@ -64,7 +86,12 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
     }
     FileMode = mode;
     if (mode == TFileMode::Read) {
-        Buffer.assign(BufferSize, 0);
+        // No larger than the file needs (an index file or a short clip), never below one window.
+        const int64_t limit = ReadAheadLimit.load();
+        const int64_t most = limit > 0 ? std::clamp<int64_t>(limit, BufferSize, ReadAheadMax) : ReadAheadMax;
+        BlockCapacity = std::max<int64_t>(BufferSize, std::min<int64_t>(most, Size + 1));
+        Block = new uint8_t[static_cast<size_t>(BlockCapacity)];
+        NextRead = std::min(ReadAheadFirst, most);
         Fill();
     }
     return true;
@@ -139,23 +166,61 @@ void TFileBuffer::Fill()
         return;
     BufStart += BytesInBuffer;
     BufPos = 0;
-    ssize_t got;
-    size_t total = 0;
-    // A short read from the system is not the end of the file; keep reading until the buffer
-    // is full or the system says there is nothing more.
-    do {
-        got = ::read(Fd, Buffer.data() + total, BufferSize - total);
-        if (got > 0)
-            total += static_cast<size_t>(got);
-    } while ((got > 0 && total < static_cast<size_t>(BufferSize)) || (got < 0 && errno == EINTR));
-    // A failed read ends the reading like the end of the file, but is kept apart from it.
-    if (got < 0)
-        NoteIoError(errno);
-    BytesInBuffer = static_cast<int32_t>(total);
+    BytesInBuffer = LoadWindow();
     if (BytesInBuffer < BufferSize)
         LastBlock = true;
     if (BytesInBuffer <= 0)
         EofFlag = true;
+}
+
+int32_t TFileBuffer::LoadWindow()
+{
+    const int64_t blockEnd = BlockStart + BlockLength;
+    const bool inBlock = BufStart >= BlockStart && BufStart <= blockEnd;
+    if (!inBlock || (blockEnd - BufStart < BufferSize && !BlockAtEnd)) {
+        if (inBlock) {
+            // Reading on: keep the start of the window, fill the rest of the block after it, and
+            // read further each time while the reading stays sequential.
+            const int64_t kept = blockEnd - BufStart;
+            std::memmove(Block, Block + (BufStart - BlockStart), static_cast<size_t>(kept));
+            BlockLength = kept;
+            NextRead = std::min(NextRead * 2, BlockCapacity);
+        } else {
+            // Outside the block: the handle goes there; a small read first, in case the caller
+            // only looks at a few bytes before seeking on.
+            const off_t reported = ::lseek(Fd, BufStart, SEEK_SET);
+            if (reported != BufStart)
+                BufStart = reported < 0 ? 0 : reported;
+            BlockLength = 0;
+            NextRead = std::min(ReadAheadFirst, BlockCapacity);
+        }
+        BlockStart = BufStart;
+        BlockAtEnd = false;
+        BlockError = 0;
+        const int64_t want = std::max<int64_t>(NextRead, BufferSize);
+        // A short read from the system is not the end of the file; keep reading until the block
+        // holds what was asked for or the system says there is nothing more.
+        while (BlockLength < want) {
+            const ssize_t got = ::read(Fd, Block + BlockLength, static_cast<size_t>(want - BlockLength));
+            if (got > 0) {
+                BlockLength += got;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                BlockError = errno ? errno : EIO;
+            BlockAtEnd = true;
+            break;
+        }
+    }
+    Window = Block + (BufStart - BlockStart);
+    const int64_t have = std::min<int64_t>(BlockStart + BlockLength - BufStart, BufferSize);
+    // A failed read ends the reading like the end of the file, but is kept apart from it; it
+    // counts from the window that it cut short.
+    if (have < BufferSize && BlockError != 0)
+        NoteIoError(BlockError);
+    return static_cast<int32_t>(have);
 }
 
 bool TFileBuffer::ReadBytes(void* data, int n)
@@ -227,7 +292,7 @@ bool TFileBuffer::ScanStartCode()
     // `zeros` counts the 00 bytes (up to two) met just before the current byte within this scan.
     int zeros = 0;
     while (!EofFlag && BufPos < BytesInBuffer) {
-        const uint8_t* base = Buffer.data();
+        const uint8_t* base = Window;
         const uint8_t* from = base + BufPos;
         const uint8_t* end = base + BytesInBuffer;
         const uint8_t* p = from;
@@ -273,15 +338,24 @@ bool TFileBuffer::Seek(int64_t pos)
         return false;
     if (FileMode == TFileMode::Create && pos > Size)
         return false;
-    const off_t reported = ::lseek(Fd, pos, SEEK_SET);
-    BufStart = reported < 0 ? 0 : reported;
+    bool reached = true;
+    if (FileMode == TFileMode::Read && HasBuffer()) {
+        // A new window at pos; the handle moves only when pos lies outside the read-ahead block.
+        BufStart = pos;
+    } else {
+        const off_t reported = ::lseek(Fd, pos, SEEK_SET);
+        BufStart = reported < 0 ? 0 : reported;
+        reached = reported == pos;
+    }
     BytesInBuffer = 0;
     BufPos = 0;
     LastBlock = false;
     EofFlag = false;
-    if (FileMode == TFileMode::Read && HasBuffer())
+    if (FileMode == TFileMode::Read && HasBuffer()) {
         Fill();
-    return reported == pos;
+        reached = BufStart == pos;
+    }
+    return reached;
 }
 
 void TFileBuffer::FreeBuffer()
@@ -295,8 +369,7 @@ void TFileBuffer::FreeBuffer()
         BufPos = 0;
         BytesInBuffer = 0;
     }
-    Buffer.clear();
-    Buffer.shrink_to_fit();
+    FreeBlock();
 }
 
 int64_t TFileBuffer::ReadBlock(void* buffer, int64_t count)
