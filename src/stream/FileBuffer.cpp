@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,8 +90,10 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
         const int64_t limit = ReadAheadLimit.load();
         const int64_t most = limit > 0 ? std::clamp<int64_t>(limit, BufferSize, ReadAheadMax) : ReadAheadMax;
         BlockCapacity = std::max<int64_t>(BufferSize, std::min<int64_t>(most, Size + 1));
-        Block = new uint8_t[static_cast<size_t>(BlockCapacity)];
+        Block = new uint8_t[static_cast<size_t>(BlockCapacity + BlockSlack)]();
         NextRead = std::min(ReadAheadFirst, most);
+        // Most readers go from the start to the end: let the system read further ahead as well.
+        ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         Fill();
     }
     return true;
@@ -257,25 +259,9 @@ bool TFileBuffer::ReadBigEndian(int n, uint64_t& value)
 
 namespace {
 
-// First q in [from, end - 3] with q[0..2] = 00 00 01, or null. Sixteen positions at a time where
-// the processor allows; the answer is the same as a byte-by-byte search.
-const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
+// First q in [from, end - 3] with q[0..2] = 00 00 01, or null, byte by byte.
+const uint8_t* FindPrefixBytes(const uint8_t* q, const uint8_t* end)
 {
-    const uint8_t* q = from;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    while (q + 18 <= end) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
-        const int hits = _mm_movemask_epi8(
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)), _mm_cmpeq_epi8(c, one)));
-        if (hits)
-            return q + __builtin_ctz(static_cast<unsigned>(hits));
-        q += 16;
-    }
-#endif
     for (; q + 3 <= end; ++q) {
         if (q[2] == 1 && q[1] == 0 && q[0] == 0)
             return q;
@@ -283,7 +269,105 @@ const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
     return nullptr;
 }
 
+#if defined(__x86_64__) || defined(__SSE2__)
+// The same, 64 bytes at a time: the positions of the 00 and 01 bytes become bit masks, and a
+// prefix ends at bit i where the 01 mask has bit i and the 00 mask bits i-1 and i-2, the two
+// bits before the block coming from the block before. No branch but the one on a hit, and the
+// next block's loads never wait for this block's answer. The last block is read whole, up to 63
+// bytes past end (the read-ahead block has that much to spare), and only its ends before end
+// count. SSE2 is part of every x86-64 processor.
+struct TPrefixMasks {
+    uint64_t PreviousZeros = 0;   // nothing before `from` counts
+    // Bit i set: a prefix ends at byte i of the block at q; none at end or after it.
+    uint64_t Ends(const uint8_t* q, const uint8_t* end, uint64_t zeros, uint64_t ones)
+    {
+        uint64_t ends = ones & ((zeros << 1) | (PreviousZeros >> 63)) & ((zeros << 2) | (PreviousZeros >> 62));
+        if (end - q < 64)
+            ends &= (uint64_t(1) << (end - q)) - 1;
+        PreviousZeros = zeros;
+        return ends;
+    }
+};
+
+const uint8_t* FindPrefixSse2(const uint8_t* from, const uint8_t* end)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    TPrefixMasks masks;
+    for (const uint8_t* q = from; q < end; q += 64) {
+        uint64_t zeros = 0;
+        uint64_t ones = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+            zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))))
+                     << (16 * k);
+            ones |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))))
+                    << (16 * k);
+        }
+        if (const uint64_t ends = masks.Ends(q, end, zeros, ones))
+            return q + __builtin_ctzll(ends) - 2;
+    }
+    return nullptr;
+}
+
+// With AVX2, where the processor has it (chosen at run time; the build assumes only x86-64).
+__attribute__((target("avx2"))) const uint8_t* FindPrefixAvx2(const uint8_t* from, const uint8_t* end)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    TPrefixMasks masks;
+    for (const uint8_t* q = from; q < end; q += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+        const uint64_t zeros =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, zero))) |
+            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, zero)))) << 32);
+        const uint64_t ones =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, one))) |
+            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, one)))) << 32);
+        if (const uint64_t ends = masks.Ends(q, end, zeros, ones))
+            return q + __builtin_ctzll(ends) - 2;
+    }
+    return nullptr;
+}
+
+using TFindPrefix = const uint8_t* (*)(const uint8_t*, const uint8_t*);
+
+TFindPrefix ChooseFindPrefix()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FindPrefixAvx2 : FindPrefixSse2;
+}
+
+const TFindPrefix FindPrefixFast = ChooseFindPrefix();
+#else
+const auto FindPrefixFast = FindPrefixBytes;
+#endif
+
+// First q in [from, end - 3] with q[0..2] = 00 00 01, or null; the answer is the same as a
+// byte-by-byte search. May read up to BlockSlack bytes past end.
+const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
+{
+    return FindPrefixFast(from, end);
+}
+
 } // namespace
+
+const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, TPrefixSearch way)
+{
+    switch (way) {
+#if defined(__x86_64__) || defined(__SSE2__)
+    case TPrefixSearch::Sse2:
+        return FindPrefixSse2(from, end);
+    case TPrefixSearch::Avx2:
+        return __builtin_cpu_supports("avx2") ? FindPrefixAvx2(from, end) : FindPrefixSse2(from, end);
+#endif
+    case TPrefixSearch::Bytes:
+        return FindPrefixBytes(from, end);
+    default:
+        return FindPrefix(from, end);
+    }
+}
 
 bool TFileBuffer::ScanStartCode()
 {

@@ -41,6 +41,8 @@ public:
     // the default). BufferSize reads exactly one window per refill. For tests that compare
     // read-ahead sizes.
     static void LimitReadAhead(int64_t bytes);
+    // Bytes after the read-ahead block that the start-code search may read (and ignores).
+    static constexpr int64_t BlockSlack = 64;
 
     TFileBuffer() = default;
     // Opens at once, as Open does.
@@ -154,6 +156,14 @@ private:
     bool LastBlock = false;
     bool EofFlag = false;
 };
+
+// The search for 00 00 01 behind ScanStartCode: the first position in [from, end - 3] where the
+// three bytes stand, or null. Fastest picks the way the processor allows (chosen once at start);
+// the others are there so each can be checked against the byte-by-byte search (Avx2 falls back
+// to Sse2 without AVX2, and both to Bytes off x86-64). Reads up to TFileBuffer::BlockSlack bytes
+// past end, which must be readable.
+enum class TPrefixSearch { Fastest, Bytes, Sse2, Avx2 };
+const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, TPrefixSearch way = TPrefixSearch::Fastest);
 
 // Reads the first n bytes of a file (fewer when it is shorter) into head. Returns the count read,
 // -1 when the file cannot be opened or is not a regular file (errno tells why: EISDIR for a

@@ -536,3 +536,35 @@ TEST(FileBuffer, ReadAheadIsInvisibleToTheReader)
         EXPECT_FALSE(f.IoFailed());
     }
 }
+
+// Every way the start-code search can run finds what a byte-by-byte search finds, wherever the
+// range starts and ends against the 64-byte steps of the fast ones.
+TEST(FileBuffer, EveryPrefixSearchFindsTheFirstPrefix)
+{
+    std::mt19937 rng(3);
+    Bytes data(4096 + TFileBuffer::BlockSlack);
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t density = 2 + rng() % 30;
+        for (auto& b : data) {
+            const uint32_t r = rng() % density;
+            b = r == 0 ? 0 : (r == 1 ? 1 : static_cast<uint8_t>(rng() | 2));
+        }
+        // Runs of zeros, as stuffing puts them, now and then.
+        if (round % 3 == 0)
+            std::fill_n(data.begin() + rng() % 3000, rng() % 1000, 0);
+        for (int range = 0; range < 20; ++range) {
+            const size_t from = rng() % 200;
+            const size_t to = std::min<size_t>(4096, from + rng() % 4000);
+            const uint8_t* begin = data.data() + from;
+            const uint8_t* end = data.data() + to;
+            const uint8_t* want = nullptr;
+            for (const uint8_t* q = begin; q + 3 <= end && !want; ++q)
+                want = q[0] == 0 && q[1] == 0 && q[2] == 1 ? q : nullptr;
+            for (TPrefixSearch way : {TPrefixSearch::Fastest, TPrefixSearch::Bytes, TPrefixSearch::Sse2,
+                                      TPrefixSearch::Avx2}) {
+                ASSERT_EQ(FindStartCodePrefix(begin, end, way), want)
+                    << "way " << static_cast<int>(way) << " round " << round << " [" << from << ", " << to << ")";
+            }
+        }
+    }
+}
