@@ -3,7 +3,8 @@
 
     interleave.py [--runs N] [--warmup N] [--prepare CMD] [--pin CPUS] [--json FILE] NAME=COMMAND ...
 
-Every COMMAND runs through `sh -c` (the same small cost on every side), its output thrown away,
+Every COMMAND runs through `sh -c` (the same small cost on every side), its output and messages
+thrown away (a failing command stops the whole run),
 after PREPARE when one is given (not timed; it may drop the page cache, remove outputs). With
 --pin every command runs under `taskset -c CPUS`. Prints, per command, the median wall time with
 the range and the median processor time (user + system of the process and its children), and
@@ -26,7 +27,7 @@ def run_once(command, pin):
     if pin:
         argv = ["taskset", "-c", pin] + argv
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
     proc.returncode = os.waitstatus_to_exitcode(status)
