@@ -23,6 +23,7 @@ enum : int {
     AudioCutNoOutput = -2,       // the output cannot be created
     AudioCutNoFrames = -3,       // an empty audio frame list
     AudioCutNoFrameRate = -4,    // a segment without a video frame rate
+    AudioCutShort = -5,          // the audio ends before the video kept (a message was shown)
 };
 
 // The audio frames one segment takes, and the drift after it (milliseconds of audio written
@@ -69,6 +70,8 @@ public:
     void DiscardOutput();
     // CutSegments wrote an output that CloseOutput can put in place.
     bool HasOutput() const { return Output.IsOpen(); }
+    // errno of the first failed write of the output (ENOSPC for a full disk), else 0.
+    int WriteError() const { return Output.IoErrorCode(); }
 
     // Start offset in the output of every frame written, then the end entry.
     const std::vector<int64_t>& OutputEntries() const { return Entries; }
@@ -97,6 +100,8 @@ private:
     std::vector<uint8_t> Buffer;
     std::string CaptionText;
     double DriftMs = 0;
+    // Frames the segments asked for beyond the end of the audio.
+    int64_t MissingFrames = 0;
     bool Abort = false;
     int Result = 0;
 };
