@@ -170,9 +170,10 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
         DriftMs = span.Drift;
         CopyFrames(span.First, span.Last);
     }
-    // Audio that ends before the video kept would leave the output short of what the log
-    // promised (and every segment after the gap early). A frame's rounding at the end is no gap.
-    if (!Abort && MissingFrames > 1) {
+    // Audio that ends well before the video kept would leave the output short of what the log
+    // promised; a short end without sound is told by the caller. Nothing at all is a failure.
+    const bool nothingWritten = Output.IsOpen() && Output.Position() == 0 && MissingFrames > 0;
+    if (!Abort && MissingFrames > 1 && (ShortfallMs() > AudioShortfallToleranceMs || nothingWritten)) {
         Prompt.Information(MessageFormat("MP24", SourceName, "File \"%s\" is obviously too short.") +
                            "\r" + MessageFormat("MP28", OutputName, "Target file \"%s\" will be deleted."));
         Abort = true;
@@ -318,7 +319,8 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
     return out;
 }
 
-bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points)
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points,
+                double* shortfallMs)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -354,9 +356,12 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
         spans.push_back({from, count});
         dataSize += static_cast<uint64_t>(count);
     }
-    // Samples that end before the video kept would leave the output short of what the log
-    // promised; a frame's rounding at the end is no gap.
-    if (missing > frameBytes)
+    // Samples that end well before the video kept would leave the output short of what the log
+    // promised; a short end without sound is told by the caller, nothing at all is a failure.
+    const double missingMs = static_cast<double>(missing) / bytesPerMs;
+    if (shortfallMs)
+        *shortfallMs = missing > frameBytes ? missingMs : 0.0;
+    if (missing > frameBytes && (missingMs > AudioShortfallToleranceMs || dataSize == 0))
         throw TFileError(source, MessageFormat("MP24", source, "File \"%s\" is obviously too short.") + " " +
                                      MessageFormat("MP28", output, "Target file \"%s\" will be deleted."));
     const std::vector<uint8_t> header = wav.HeaderFor(dataSize);

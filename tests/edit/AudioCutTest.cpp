@@ -334,9 +334,21 @@ TEST(AudioCut, WavSpanCutShortByTheEndOfTheDataKeepsWholeSampleFrames)
     ASSERT_EQ(out.size(), 44u + 2240u);
     EXPECT_TRUE(std::equal(out.begin() + 44, out.end(), wav.begin() + 44 + 1760));
 
-    // Frames 10-40 would run to 6,560: the samples end long before the video kept, so nothing is
-    // written rather than a short file.
+    // Frames 10-40 would run to 6,560: the samples end 640 ms before the video kept, which a
+    // recording's end may do. What there is gets written, and the shortfall is told.
     std::filesystem::remove(dir.Path("out.wav"));
-    EXPECT_THROW(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 40)}), TFileError);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
+    double shortfall = -1;
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 40)}, &shortfall));
+    EXPECT_NEAR(shortfall, 640, 1);
+    ASSERT_TRUE(o.Load(dir.Path("out.wav")));
+    EXPECT_EQ(o.DataSize, 2400);
+
+    // Frames 10-80 would run to 12,960: more than a second without sound is a source that does
+    // not hold the cut's audio, so nothing is written rather than a short file. So is a segment
+    // that lies wholly after the samples' end.
+    for (const auto& [a, b] : {std::pair{10, 80}, std::pair{30, 40}}) {
+        std::filesystem::remove(dir.Path("out.wav"));
+        EXPECT_THROW(CutWavFile(src, dir.Path("out.wav"), {WavPoint(a, b)}), TFileError) << a << "-" << b;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
+    }
 }

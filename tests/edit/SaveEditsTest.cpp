@@ -526,10 +526,11 @@ TEST(CutCommand, DamagedIndexNeverCrashesNorLeavesAPartialOutput)
     }
 }
 
-TEST(CutCommand, AudioShorterThanTheKeptVideoFailsAndLeavesNoOutput)
+TEST(CutCommand, AudioEndingWellBeforeTheKeptVideoFailsAndLeavesNoOutput)
 {
     // Audio files that end after 2 s (AC-3, WAV) or 5 s (MPEG audio) beside the 8 s video: a
     // segment past their end would get no audio, or too little, while the log promises its share.
+    // Up to a second short at the end is written, and the log says so.
     const std::string video = DvdVideo();
     const std::string ac3 = Private(MakeFixture("cut_tone_2s.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 "
                                                                    "-ac 2 -c:a ac3 -b:a 192k -f ac3"));
@@ -548,6 +549,8 @@ TEST(CutCommand, AudioShorterThanTheKeptVideoFailsAndLeavesNoOutput)
         {"WAV, a scene after its end", wav, "--scenes 100-150", false},
         {"MPEG audio, the second scene past its end", mp2, "--scenes 20-60 100-150", false},
         {"AC-3, trim keeping the rest of the video", ac3, "--trim 10-30", false},
+        {"AC-3, a scene half a second past its end", ac3, "--scenes 25-62", true},
+        {"WAV, a scene half a second past its end", wav, "--scenes 25-62", true},
         {"AC-3, a scene inside it", ac3, "--scenes 10-40", true},
         {"WAV, a scene inside it", wav, "--scenes 10-40", true},
         {"MPEG audio, scenes inside it", mp2, "--scenes 20-60 70-110", true},
@@ -571,7 +574,10 @@ TEST(CutCommand, AudioShorterThanTheKeptVideoFailsAndLeavesNoOutput)
             continue;
         }
         ASSERT_EQ(status, 0) << json;
-        EXPECT_NEAR(PlaySeconds(audioOut), PlaySeconds(out), 0.05) << json;
+        // A short end without sound is written and told; anything else keeps step to the end.
+        const bool pastTheEnd = std::string(c.name).find("past its end") != std::string::npos;
+        EXPECT_EQ(json.find("before the video: the end of the edited video has no sound") != std::string::npos, pastTheEnd) << json;
+        EXPECT_NEAR(PlaySeconds(audioOut) + (pastTheEnd ? 0.52 : 0), PlaySeconds(out), 0.05) << json;
     }
 }
 
