@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "demux/DemuxPass.h"
+#include "demux/TsPass.h"
 
 namespace {
 
@@ -129,6 +131,47 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)
             return 1;
     }
     return 0;
+}
+
+DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info)
+{
+    DeMuxTsInfo scratch;
+    DeMuxTsInfo& out = info ? *info : scratch;
+    if (!inputName || !*inputName) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        return DEMUX_INPUT_ERROR;
+    }
+    return demux::ProbeTransport(inputName, out);
+}
+
+DEMUX_API int32_t DeMultiplexTransport(const char* inputName, const char* outputBase, const DeMuxTsOptions* options,
+                                       DeMuxTsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                       void* context)
+{
+    static const DeMuxTsOptions defaults = {};
+    DeMuxTsInfo* scratch = nullptr;
+    if (!info) {
+        scratch = new (std::nothrow) DeMuxTsInfo;
+        if (!scratch)
+            return DEMUX_NO_MEMORY;
+    }
+    DeMuxTsInfo& out = info ? *info : *scratch;
+    int32_t r;
+    if (!inputName || !*inputName) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        r = DEMUX_INPUT_ERROR;
+    } else if (!outputBase) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        r = DEMUX_OUTPUT_ERROR;
+    } else {
+        r = demux::RunTransportPass(inputName, outputBase, options ? *options : defaults, out, progress, cancel,
+                                    context);
+    }
+    delete scratch;
+    return r;
 }
 
 } // extern "C"

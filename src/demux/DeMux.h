@@ -160,6 +160,117 @@ DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outpu
  */
 DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
 
+/*
+ * Transport streams (DVB and TV card recordings: .ts, .m2ts, .trp) of 188-byte packets, 192-byte
+ * packets (a 4-byte prefix before each, as in .m2ts) or 204-byte packets (16 bytes of parity
+ * behind each).
+ *
+ * One program is demultiplexed: its first video stream and the audio streams chosen. The outputs
+ * are the PES payloads of their PID concatenated in stream order, as a stream copy writes them:
+ *
+ *   bit  1  MPEG-1 video          base + ".m1v"
+ *   bit  2  MPEG-2 video          base + ".m2v"
+ *   bit  4  MPEG audio            base + ".mpa"        (default choice)
+ *   bit  8  AC-3 audio            base + ".ac3"        (default choice)
+ *           chosen audio tracks   base + "_a" + track [+ "_" + language] + ".mpa" / ".ac3"
+ *
+ * The audio streams of a program are numbered 1, 2 ... in the order of its PMT (all audio
+ * streams, also those of kinds not taken); the language is the PMT's ISO 639 code, in two letters
+ * where there are two ("en"), else in three. MPEG audio and AC-3 are taken; AAC, E-AC-3, DTS and
+ * LPCM are listed but not taken, and DVB subtitles and teletext are passed over. A program whose
+ * video is H.264, HEVC, MPEG-4 or VC-1 is refused with DEMUX_UNSUPPORTED_CODEC and the info names
+ * the codec. Outputs follow the rules of the program stream pass: temporary names, renamed when
+ * the pass has succeeded, nothing left behind otherwise; a chosen track without any data gives
+ * no file.
+ *
+ * Damage: a packet flagged with a transport error is dropped, a continuity gap is counted and the
+ * stream goes on, a lost sync byte is searched for again, a PES packet whose header is broken is
+ * passed over; the counts are in the info. Scrambled packets of a PID taken end the pass with
+ * DEMUX_VIDEO_SCRAMBLED or DEMUX_AUDIO_SCRAMBLED.
+ */
+#define DEMUX_UNSUPPORTED_CODEC (-18)   /* the program's video (or a chosen audio stream) is of a
+                                           kind not taken; DeMuxTsInfo names it */
+#define DEMUX_NO_SUCH_PROGRAM (-19)     /* no program tables, or not the program asked for */
+/* -20 and -21 are used by the callers; never returned. */
+#define DEMUX_NO_SUCH_AUDIO (-22)       /* an audio stream asked for is not in the program */
+#define DEMUX_NOT_TRANSPORT_STREAM (-23) /* no transport stream packets were found */
+
+#define DEMUX_TS_MAX_STREAMS 64
+#define DEMUX_TS_MAX_PROGRAMS 32
+#define DEMUX_TS_MAX_AUDIO 16
+#define DEMUX_ALL_AUDIO (-1)
+
+/* Kind values of DeMuxTsStream. */
+#define DEMUX_KIND_OTHER 0
+#define DEMUX_KIND_MPEG1_VIDEO 1
+#define DEMUX_KIND_MPEG2_VIDEO 2
+#define DEMUX_KIND_MPEG4_VIDEO 3
+#define DEMUX_KIND_H264 4
+#define DEMUX_KIND_HEVC 5
+#define DEMUX_KIND_VC1 6
+#define DEMUX_KIND_MPEG_AUDIO 7
+#define DEMUX_KIND_AC3 8
+#define DEMUX_KIND_EAC3 9
+#define DEMUX_KIND_DTS 10
+#define DEMUX_KIND_AAC 11
+#define DEMUX_KIND_LPCM 12
+#define DEMUX_KIND_DVB_SUBTITLE 13
+#define DEMUX_KIND_TELETEXT 14
+
+typedef struct DeMuxTsStream {
+    int32_t Program;    /* program_number */
+    int32_t Pid;
+    int32_t StreamType; /* stream_type of the PMT */
+    int32_t Kind;       /* DEMUX_KIND_* */
+    int32_t Track;      /* audio: its number in the program (1, 2 ...); else 0 */
+    char Language[4];   /* "en", "deu" ...; "" when the PMT gives none */
+    char Codec[24];     /* "MPEG-2 video", "H.264", "AC-3", "AAC", "DVB subtitles" ... */
+    char Output[32];    /* what was appended to the output base (".m2v", "_a2_de.ac3"); "" if none */
+    int64_t Bytes;      /* bytes written to that output */
+} DeMuxTsStream;
+
+typedef struct DeMuxTsInfo {
+    int32_t PacketSize;  /* 188, 192 or 204; 0 when no packets were found */
+    int32_t Program;     /* the program demultiplexed (or refused); 0 when none */
+    int32_t ProgramCount;
+    int32_t Programs[DEMUX_TS_MAX_PROGRAMS]; /* program numbers in the order of the PAT */
+    int32_t StreamCount;
+    DeMuxTsStream Streams[DEMUX_TS_MAX_STREAMS]; /* of every program, in PAT and PMT order */
+    int32_t Refused;     /* index in Streams of the stream refused with DEMUX_UNSUPPORTED_CODEC, or -1 */
+    int64_t Packets;         /* packets read */
+    int64_t ErrorPackets;    /* transport_error_indicator set: dropped */
+    int64_t ContinuityGaps;  /* packets missing by the continuity counter */
+    int64_t Resyncs;         /* times the sync byte was lost and found again */
+    int64_t SkippedBytes;    /* bytes outside whole packets */
+    int64_t DamagedPes;      /* PES packets with a broken header, passed over */
+    int64_t Discontinuities; /* discontinuity indicators met */
+} DeMuxTsInfo;
+
+typedef struct DeMuxTsOptions {
+    uint32_t Flags;     /* 0 or DEMUX_NO_REPLACE */
+    int32_t Program;    /* program_number; 0 = the first program of the PAT that has a video stream */
+    int32_t AudioCount; /* 0: the default, the program's first audio stream of a kind taken, named
+                           base + ".mpa" / ".ac3"; DEMUX_ALL_AUDIO: every audio stream of a kind taken;
+                           1 .. DEMUX_TS_MAX_AUDIO: the first AudioCount entries of Audio */
+    int32_t Audio[DEMUX_TS_MAX_AUDIO]; /* a track number (1 ..) or a PID (16 .. 8190) */
+} DeMuxTsOptions;
+
+/*
+ * Reads the program tables at the start of a transport stream (up to 32 MiB) into info; no
+ * output is made. Returns 0, DEMUX_NOT_TRANSPORT_STREAM, DEMUX_NO_SUCH_PROGRAM (no PAT or PMT
+ * found) or DEMUX_INPUT_ERROR.
+ */
+DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info);
+
+/*
+ * One pass over a transport stream (see above). options may be NULL (the defaults), info may be
+ * NULL; progress and cancel as for DeMultiplexExCancel. Returns the result bits or a negative
+ * code.
+ */
+DEMUX_API int32_t DeMultiplexTransport(const char* inputName, const char* outputBase, const DeMuxTsOptions* options,
+                                       DeMuxTsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                       void* context);
+
 #ifdef __cplusplus
 }
 #endif
