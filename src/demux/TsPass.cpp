@@ -45,7 +45,7 @@ int64_t ReadFull(int fd, uint8_t* buf, size_t n)
     return static_cast<int64_t>(got);
 }
 
-// The input in blocks, with the rest the splitter left in front of each new block.
+// The input in blocks, with the Rest the splitter left in front of each new block.
 class TBlockReader {
 public:
     ~TBlockReader()
@@ -69,16 +69,15 @@ public:
     template <class TStop>
     int32_t Run(TTsPacketizer& splitter, TTsPacketSink& sink, int64_t limit, TStop stop)
     {
-        size_t rest = 0;
         for (;;) {
-            if (stop())
+            if (Ended || stop())
                 return 0;
             if (Cancel && Cancel(Context) != 0)
                 return DEMUX_CANCELLED;
             int64_t want = BlockSize;
             if (limit >= 0 && limit - ReadPos < want)
                 want = limit - ReadPos;
-            const int64_t n = want > 0 ? ReadFull(Fd, Buf + rest, static_cast<size_t>(want)) : 0;
+            const int64_t n = want > 0 ? ReadFull(Fd, Buf + Rest, static_cast<size_t>(want)) : 0;
             if (n < 0)
                 return DEMUX_INPUT_ERROR;
             if (n > 0) {
@@ -88,12 +87,14 @@ public:
                     Progress(Context, DEMUX_PROGRESS_BLOCK, Blocks);
             }
             const bool atEnd = n < BlockSize;
-            const size_t have = rest + static_cast<size_t>(n);
+            const size_t have = Rest + static_cast<size_t>(n);
             const size_t used = splitter.Split(Buf, have, atEnd, sink);
-            rest = have - used;
-            if (atEnd)
+            Rest = have - used;
+            std::memmove(Buf, Buf + used, Rest);
+            if (atEnd) {
+                Ended = true;
                 return 0;
-            std::memmove(Buf, Buf + used, rest);
+            }
         }
     }
 
@@ -102,6 +103,8 @@ public:
     uint8_t* Buf = nullptr;
     int64_t ReadPos = 0;
     int32_t Blocks = 0;
+    bool Ended = false;
+    size_t Rest = 0; // bytes the splitter left at the front of Buf
     DeMuxProgressProc Progress = nullptr;
     DeMuxCancelProc Cancel = nullptr;
     void* Context = nullptr;
@@ -110,6 +113,43 @@ public:
 class TNoSink final : public TTsEsSink {
 public:
     void EsData(int, const uint8_t*, size_t) override {}
+};
+
+// Looks at the first bytes of the PES packets of private data streams that their descriptors
+// leave unnamed, to tell AC-3 and MPEG audio by their sync words.
+class TSniffer final : public TTsEsSink {
+public:
+    explicit TSniffer(TTsDemux& demux) : Demux(demux) {}
+    uint16_t Pids[TsMaxSlots] = {};
+    bool Open[TsMaxSlots] = {};
+    int Tries[TsMaxSlots] = {};
+    bool AtStart[TsMaxSlots] = {};
+    int Count = 0;
+
+    void PesStart(int slot, int64_t) override { AtStart[slot] = true; }
+    void EsData(int slot, const uint8_t* data, size_t n) override
+    {
+        if (!Open[slot] || !AtStart[slot])
+            return;
+        AtStart[slot] = false;
+        const TTsKind kind = SniffKind(data, n);
+        if (kind != TTsKind::Other || ++Tries[slot] >= 8) {
+            Open[slot] = false;
+            if (kind != TTsKind::Other)
+                Demux.SetKind(Pids[slot], kind);
+        }
+    }
+    bool Done() const
+    {
+        for (int i = 0; i < Count; ++i) {
+            if (Open[i])
+                return false;
+        }
+        return true;
+    }
+
+private:
+    TTsDemux& Demux;
 };
 
 void CopyName(char* to, size_t capacity, const char* from)
@@ -388,6 +428,10 @@ int32_t TTsPass::Run(const char* inputName, const char* outputBase, const DeMuxT
     }
 
     // The pass proper: the PIDs follow the PMT as it changes.
+    for (int i = 0; i < info.StreamCount; ++i) {
+        if (info.Streams[i].StreamType == 0x06 && info.Streams[i].Kind != DEMUX_KIND_OTHER)
+            Demux.SetKind(static_cast<uint16_t>(info.Streams[i].Pid), static_cast<TTsKind>(info.Streams[i].Kind));
+    }
     for (int k = 0; k < Outputs; ++k)
         Demux.Watch(static_cast<uint16_t>(Wants[k].Pid), k);
     Mapping = true;
@@ -496,10 +540,12 @@ int32_t ProbeTransport(const char* inputName, DeMuxTsInfo& info)
     if (int32_t r = head.Open(inputName))
         return r;
     TTsCounters counters;
-    TNoSink none;
-    TTsDemux* probe = new (std::nothrow) TTsDemux(counters, &none);
-    if (!probe)
+    TTsDemux* probe = new (std::nothrow) TTsDemux(counters);
+    TSniffer* sniffer = probe ? new (std::nothrow) TSniffer(*probe) : nullptr;
+    if (!sniffer) {
+        delete probe;
         return DEMUX_NO_MEMORY;
+    }
     TTsPacketizer splitter(counters);
     // A recording's PAT often lists every program of its multiplex while only some of their PMTs
     // were recorded: a few megabytes after the first PMT are enough.
@@ -514,11 +560,30 @@ int32_t ProbeTransport(const char* inputName, DeMuxTsInfo& info)
         }
         return firstPmtAt >= 0 && head.ReadPos - firstPmtAt >= ProbeAfterPmt;
     });
+    // Private data streams without a descriptor that names them: their content tells.
+    const TTsPrograms& t = probe->Programs();
+    for (int p = 0; p < t.Count; ++p) {
+        for (int i = 0; i < t.Programs[p].StreamCount && sniffer->Count < TsMaxSlots; ++i) {
+            const TTsStreamInfo& e = t.Programs[p].Streams[i];
+            if (e.StreamType == 0x06 && e.Kind == TTsKind::Other) {
+                sniffer->Pids[sniffer->Count] = e.Pid;
+                sniffer->Open[sniffer->Count] = true;
+                probe->Watch(e.Pid, sniffer->Count++);
+            }
+        }
+    }
+    if (r == 0 && sniffer->Count > 0) {
+        probe->SetSink(sniffer);
+        const int64_t from = head.ReadPos;
+        r = head.Run(splitter, *probe, ProbeLimit,
+                     [&] { return sniffer->Done() || head.ReadPos - from >= ProbeAfterPmt; });
+    }
     FillInfo(probe->Programs(), splitter.UnitBytes(), counters, info);
     if (r == 0 && splitter.UnitBytes() == 0)
         r = DEMUX_NOT_TRANSPORT_STREAM;
     else if (r == 0 && !probe->Programs().HavePat)
         r = DEMUX_NO_SUCH_PROGRAM;
+    delete sniffer;
     delete probe;
     return r;
 }

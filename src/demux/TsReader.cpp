@@ -140,6 +140,31 @@ const char* KindName(TTsKind kind)
     return "other data";
 }
 
+TTsKind SniffKind(const uint8_t* d, size_t n)
+{
+    if (n >= 5 && d[0] == 0x0B && d[1] == 0x77 && (d[4] >> 6) != 3)
+        return TTsKind::Ac3;
+    // MPEG audio: 11 sync bits, a version and layer that exist, a bit rate index not 15.
+    if (n >= 4 && d[0] == 0xFF && (d[1] & 0xE0) == 0xE0 && ((d[1] >> 3) & 3) != 1 && ((d[1] >> 1) & 3) != 0 &&
+        (d[2] >> 4) != 15 && ((d[2] >> 2) & 3) != 3)
+        return TTsKind::MpegAudio;
+    return TTsKind::Other;
+}
+
+void TTsDemux::SetKind(uint16_t pid, TTsKind kind)
+{
+    if (pid >= TsNullPid)
+        return;
+    Sniffed[pid] = static_cast<uint8_t>(kind);
+    for (int p = 0; p < Tables.Count; ++p) {
+        for (int s = 0; s < Tables.Programs[p].StreamCount; ++s) {
+            TTsStreamInfo& e = Tables.Programs[p].Streams[s];
+            if (e.Pid == pid && e.StreamType == 0x06 && e.Kind == TTsKind::Other)
+                e.Kind = kind;
+        }
+    }
+}
+
 uint32_t SectionCrc(const uint8_t* data, size_t n)
 {
     static const TCrcTable table;
@@ -188,7 +213,9 @@ size_t TTsPacketizer::Split(const uint8_t* data, size_t n, bool atEnd, TTsPacket
         Carry = at - n;
         return n;
     }
-    bool lost = Unit == 0;
+    if (Unit == 0)
+        Lost = true;
+    bool& lost = Lost;
     for (;;) {
         if (lost) {
             const size_t found = FindSync(data, n, at, atEnd);
@@ -487,6 +514,8 @@ void TTsDemux::Pmt(const uint8_t* s, int length)
         if (at + 5 + infoLength > end)
             break;
         e.Kind = KindOf(e.StreamType, s + at + 5, infoLength, e.Language);
+        if (e.Kind == TTsKind::Other && e.StreamType == 0x06 && e.Pid < TsNullPid && Sniffed[e.Pid])
+            e.Kind = static_cast<TTsKind>(Sniffed[e.Pid]);
         at += 5 + infoLength;
         if (e.Pid < 0x10 || e.Pid >= TsNullPid)
             continue; // reserved PIDs carry no elementary stream

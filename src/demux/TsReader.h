@@ -101,6 +101,7 @@ private:
     TTsCounters& Counters;
     int Unit = 0;
     size_t Carry = 0; // bytes to pass over at the start of the next call
+    bool Lost = true; // searching for the sync byte
 };
 
 // The program tables of a transport stream, read from PAT and PMT sections.
@@ -137,6 +138,7 @@ public:
     explicit TTsDemux(TTsCounters& counters, TTsEsSink* sink = nullptr) : Counters(counters), Sink(sink) {}
 
     void Packet(const uint8_t* packet) override;
+    void SetSink(TTsEsSink* sink) { Sink = sink; }
 
     // PES payload of pid goes to slot; a slot already watching pid goes on as it was.
     void Watch(uint16_t pid, int slot);
@@ -144,6 +146,10 @@ public:
     void UnwatchAll();
 
     const TTsPrograms& Programs() const { return Tables; }
+
+    // A stream of private data (stream_type 0x06) that its descriptors do not name is taken to
+    // be of this kind, as its content showed; applied to the tables read so far and later ones.
+    void SetKind(uint16_t pid, TTsKind kind);
 
 private:
     struct TSection {
@@ -179,10 +185,15 @@ private:
     TTsPrograms Tables;
     uint8_t PatVersion = 0xFF;
     TPidState Pids[8192];
+    uint8_t Sniffed[8192] = {}; // SetKind's kinds, 0 where none
     TSection PatSection;
     TSection PmtSections[TsMaxPrograms];
     TPes Slots[TsMaxSlots];
 };
+
+// The kind of elementary stream whose first bytes these are: AC-3 or MPEG audio by their sync
+// words; Other when neither.
+TTsKind SniffKind(const uint8_t* data, size_t n);
 
 // CRC-32 of MPEG-2 sections (polynomial 0x04C11DB7, not reflected, initial value all ones).
 uint32_t SectionCrc(const uint8_t* data, size_t n);
