@@ -454,22 +454,17 @@ int32_t TTsPass::Run(const char* inputName, const char* outputBase, const DeMuxT
 
 int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
 {
-    // The tables as the pass ends (they may have changed), with the outputs of this pass.
-    char outputs[1 + DEMUX_TS_MAX_AUDIO][32];
-    int32_t pids[1 + DEMUX_TS_MAX_AUDIO];
-    for (int k = 0; k < Outputs; ++k) {
-        CopyName(outputs[k], sizeof outputs[k], info.Streams[StreamIndex[k]].Output);
-        pids[k] = info.Streams[StreamIndex[k]].Pid;
-    }
-    const int32_t program = info.Program;
-    const int32_t refused = info.Refused;
-    FillInfo(Demux.Programs(), Splitter.UnitBytes(), Counters, info);
-    info.Program = program;
-    info.Refused = refused;
+    // The info keeps the tables as the choice was made from them; the counts are of the pass.
+    info.Packets = Counters.Packets;
+    info.ErrorPackets = Counters.ErrorPackets;
+    info.ContinuityGaps = Counters.ContinuityGaps;
+    info.Resyncs = Counters.Resyncs;
+    info.SkippedBytes = Counters.SkippedBytes;
+    info.DamagedPes = Counters.DamagedPes;
+    info.Discontinuities = Counters.Discontinuities;
 
     if (result == 0)
         result = Failure;
-    int32_t bits = 0;
     for (int k = 0; k < Outputs; ++k) {
         const int32_t r = Channels[k].Finish();
         if (result == 0)
@@ -477,6 +472,7 @@ int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
     }
     if (result == 0 && Channels[0].DataBytes() == 0)
         result = DEMUX_NO_VIDEO_DATA;
+    int32_t bits = 0;
     for (int k = 0; k < Outputs && result == 0; ++k) {
         if (k > 0 && Channels[k].DataBytes() == 0) {
             Channels[k].Discard(); // a track that never came
@@ -490,17 +486,12 @@ int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
         for (int k = 0; k < Outputs; ++k)
             Channels[k].Withdraw();
     }
-    // Report what was written against the streams as the tables list them now.
-    for (int k = 0; k < Outputs && result == 0; ++k) {
-        if (k > 0 && Channels[k].DataBytes() == 0)
-            continue;
-        for (int i = 0; i < info.StreamCount; ++i) {
-            DeMuxTsStream& s = info.Streams[i];
-            if (s.Program == program && s.Pid == pids[k]) {
-                CopyName(s.Output, sizeof s.Output, outputs[k]);
-                s.Bytes = Channels[k].DataBytes();
-            }
-        }
+    for (int k = 0; k < Outputs; ++k) {
+        DeMuxTsStream& s = info.Streams[StreamIndex[k]];
+        if (result != 0 || (k > 0 && Channels[k].DataBytes() == 0))
+            s.Output[0] = '\0';
+        else
+            s.Bytes = Channels[k].DataBytes();
     }
     return result == 0 ? bits : result;
 }
@@ -598,6 +589,10 @@ int32_t RunTransportPass(const char* inputName, const char* outputBase, const De
         return DEMUX_NO_MEMORY;
     const int32_t r = pass->Run(inputName, outputBase, options, info, progress, cancel, context);
     delete pass;
+    if (r <= 0) {
+        for (int i = 0; i < info.StreamCount; ++i)
+            info.Streams[i].Output[0] = '\0'; // nothing was written
+    }
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "core/Outside.h"
 #include "demux/DeMux.h"
+#include "edit/DemuxTransport.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
@@ -387,6 +388,27 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         } catch (const TFileError&) {
             f.LibraryResult = DemuxUnreadable;
         }
+        bool transport = false;
+        if (!programStream && f.LibraryResult == DemuxNotProgramStream) {
+            try {
+                transport = IsTransportStreamFile(f.InputName);
+            } catch (const TFileError&) {
+                f.LibraryResult = DemuxUnreadable;
+            }
+        }
+        if (transport) {
+            if (const int32_t conflict = RunConflict(f.OutputBase, work, basesUsed)) {
+                f.LibraryResult = conflict;
+                transport = false;
+            }
+        }
+        if (transport) {
+            basesUsed.push_back(PathKey(f.OutputBase));
+            TProgressBridge bridge{observer, nullptr};
+            DemuxTransportFile(f, request, &TProgressBridge::Call, &TProgressBridge::Cancel, &bridge);
+            if (bridge.Error)
+                std::rethrow_exception(bridge.Error);
+        }
         if (programStream) {
             if (const int32_t conflict = RunConflict(f.OutputBase, work, basesUsed)) {
                 f.LibraryResult = conflict;
@@ -408,6 +430,8 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
 
         BuildReport(f, single, elapsed);
+        if (f.Transport)
+            FinishTransportReport(f);
         if (log)
             log->WriteLog(f.ReportText);
         f.Result = f.LibraryResult;

@@ -50,6 +50,12 @@ struct TDemuxFile {
     std::string AudioName;
     bool Ac3StreamFound = false;         // StreamFound(0xBD, 0x80): some AC-3 sub-stream was met
     bool PrivateStream1Found = false;    // StreamFound(0xBD, -1)
+    // A transport stream: every audio output (AudioName is the first), what was refused (a
+    // codec), and notes on streams passed over and on damage met.
+    bool Transport = false;
+    std::vector<std::string> AudioNames;
+    std::string Refused;
+    std::vector<std::string> Notes;
 };
 
 // Progress of a run, called on the caller's thread from inside RunDemux.
@@ -103,6 +109,10 @@ struct TDemuxRequest {
     // An existing file may be replaced by an output (the editor has asked); when false such a
     // file fails with DEMUX_OUTPUT_EXISTS and stays as it was.
     bool Overwrite = true;
+    // Transport streams: the program (0: the first with video) and the audio streams by track
+    // number or PID (empty: the default track; DEMUX_ALL_AUDIO alone: all of them).
+    int32_t Program = 0;
+    std::vector<int32_t> Audio = {};
 };
 
 struct TDemuxRunResult {

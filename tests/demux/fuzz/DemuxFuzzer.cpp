@@ -1,4 +1,4 @@
-// libFuzzer target for the DeMux library (scripts/fuzz.sh).
+// libFuzzer target for the DeMux library (scripts/fuzz.sh): program streams and transport streams.
 // Besides running clean under the sanitizers, every pass must keep the library's promises:
 // a known result, outputs exactly as the result bits say, nothing left behind by a failed pass
 // (no temporary file either), outputs no larger than the input allows (a WAV header and 20-bit
@@ -108,6 +108,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!made || (n > 0 && n <= static_cast<int64_t>(size)), "DeMultiplexVideo output is a part of the input");
     if (made)
         unlink(video.c_str());
+
+    // The same input as a transport stream: its tables, then a pass taking every audio track.
+    DeMuxTsInfo probe;
+    const int32_t pr = DeMuxProbeTransport(input.c_str(), &probe);
+    Check(pr == 0 || pr == DEMUX_NOT_TRANSPORT_STREAM || pr == DEMUX_NO_SUCH_PROGRAM, "a known probe result");
+    Check(probe.StreamCount >= 0 && probe.StreamCount <= DEMUX_TS_MAX_STREAMS, "streams within the table");
+    DeMuxTsOptions options = {};
+    options.AudioCount = DEMUX_ALL_AUDIO;
+    DeMuxTsInfo info;
+    TCalls tsCalls;
+    const int32_t tr = DeMultiplexTransport(input.c_str(), base.c_str(), &options, &info, Record, nullptr, &tsCalls);
+    if (tr > 0) {
+        Check((tr & ~15) == 0, "only video, MPEG audio and AC-3 bits");
+        Check((tr & 3) == 1 || (tr & 3) == 2, "exactly one video bit");
+    } else {
+        Check(tr == DEMUX_NO_VIDEO_DATA || tr == DEMUX_UNSUPPORTED_CODEC || tr == DEMUX_NO_SUCH_PROGRAM ||
+                  tr == DEMUX_NOT_TRANSPORT_STREAM || tr == DEMUX_VIDEO_SCRAMBLED || tr == DEMUX_AUDIO_SCRAMBLED,
+              "a known transport stream result");
+        Check(tr != DEMUX_UNSUPPORTED_CODEC || (info.Refused >= 0 && info.Refused < info.StreamCount),
+              "a refusal names the stream");
+    }
+    Check(pr != 0 || tr == DEMUX_NOT_TRANSPORT_STREAM || tr == DEMUX_NO_SUCH_PROGRAM || info.PacketSize == probe.PacketSize,
+          "the pass reads the packets the probe found");
+    int64_t tsTotal = 0;
+    int tsOutputs = 0;
+    for (int i = 0; i < info.StreamCount && tr > 0; ++i) {
+        if (!info.Streams[i].Output[0])
+            continue;
+        int64_t bytes = -1;
+        const std::string name = base + info.Streams[i].Output;
+        Check(Exists(name, &bytes), "each output the info names exists");
+        Check(bytes == info.Streams[i].Bytes && bytes > 0, "the info counts its bytes");
+        tsTotal += bytes;
+        ++tsOutputs;
+        unlink(name.c_str());
+    }
+    Check(tr <= 0 || tsOutputs >= 1, "a successful pass names its video output");
+    Check(tsTotal <= static_cast<int64_t>(size), "transport stream outputs are a part of the input");
+    if (!tsCalls.List.empty()) {
+        Check(tsCalls.List[0] == std::make_pair(0, 0), "progress starts with (0, 0)");
+        for (size_t i = 1; i < tsCalls.List.size(); ++i)
+            Check(tsCalls.List[i] == std::make_pair(1, static_cast<int32_t>(i)), "progress counts the blocks");
+    }
+    if (tr > 0)
+        Check(tsCalls.List.size() - 1 == (size + DEMUX_BLOCK_SIZE - 1) / DEMUX_BLOCK_SIZE,
+              "a complete pass reads every block");
 
     // Only the input is left: no temporary file of a pass.
     DIR* d = opendir(Folder.c_str());
