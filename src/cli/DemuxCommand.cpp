@@ -130,8 +130,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     std::string error;
     if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list"}, {"-o", "--to", "--program", "--audio"}, a, error))
         return Fail(error);
-    const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] [--program N] "
-                        "[--audio N|all]... INPUT...\n       framewright-cli demux --list INPUT...";
+    const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...";
     if (a.Positional.empty())
         return Fail(usage);
     if (a.Has("--list"))
@@ -198,13 +197,16 @@ int RunDemuxCommand(const std::vector<std::string>& args)
                 .Value("audio", f.AudioName)
                 .Value("privateStream1Found", f.PrivateStream1Found)
                 .Value("ac3StreamFound", f.Ac3StreamFound);
-            j.BeginArray("audioFiles");
-            for (const auto& name : f.AudioNames)
-                j.Value(nullptr, name);
-            j.EndArray().BeginArray("notes");
-            for (const auto& note : f.Notes)
-                j.Value(nullptr, note);
-            j.EndArray().EndObject();
+            if (f.Transport || !f.AudioNames.empty()) {
+                j.BeginArray("audioFiles");
+                for (const auto& name : f.AudioNames)
+                    j.Value(nullptr, name);
+                j.EndArray().BeginArray("notes");
+                for (const auto& note : f.Notes)
+                    j.Value(nullptr, note);
+                j.EndArray();
+            }
+            j.EndObject();
         }
         j.EndArray()
             .Value("succeeded", run.Succeeded)

@@ -133,6 +133,46 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)
     return 0;
 }
 
+DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
+                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                     void* context)
+{
+    if (info)
+        std::memset(info, 0, sizeof *info);
+    if (!options || options->AudioCount == 0)
+        return Pass(inputName, outputBase, options ? options->Flags : 0, progress, cancel, context);
+    std::memset(&LastPass, 0, sizeof LastPass);
+    if (!inputName || !*inputName)
+        return DEMUX_INPUT_ERROR;
+    if (!outputBase)
+        return DEMUX_OUTPUT_ERROR;
+    if (options->AudioCount != DEMUX_ALL_AUDIO && (options->AudioCount < 0 || options->AudioCount > 16))
+        return DEMUX_NO_SUCH_AUDIO;
+    demux::TAudioChoice choice;
+    choice.Count = options->AudioCount;
+    for (int i = 0; i < 16; ++i)
+        choice.Audio[i] = options->Audio[i];
+    for (int t = 0; t < demux::MaxAudioTracks; ++t) {
+        std::memcpy(choice.Languages[t], options->Languages[t], 3);
+        choice.Languages[t][3] = '\0';
+    }
+    demux::TAudioOutputs outputs;
+    const int32_t r = demux::RunPass(inputName, outputBase, demux::TPassMode::Full, options->Flags, progress, cancel,
+                                     context, LastPass, &choice, &outputs);
+    if (info) {
+        info->TrackCount = outputs.Count;
+        for (int k = 0; k < outputs.Count; ++k) {
+            DeMuxPsTrack& t = info->Tracks[k];
+            t.StreamId = outputs.Tracks[k].StreamId;
+            t.SubStreamId = outputs.Tracks[k].SubStreamId;
+            t.Track = outputs.Tracks[k].Track;
+            std::memcpy(t.Output, outputs.Tracks[k].Output, sizeof t.Output);
+            t.Bytes = outputs.Tracks[k].Bytes;
+        }
+    }
+    return r;
+}
+
 DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info)
 {
     DeMuxTsInfo scratch;

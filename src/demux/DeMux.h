@@ -65,6 +65,7 @@ extern "C" {
 #define DEMUX_MPEG_AUDIO 4
 #define DEMUX_AC3_AUDIO 8
 #define DEMUX_LPCM_AUDIO 16
+#define DEMUX_DTS_AUDIO 32   /* only with a choice of audio streams (DeMultiplexStreams) */
 
 /* Result codes of a failed pass (always negative). */
 #define DEMUX_NO_PACK_START (-1)        /* the input ended before a pack start code 00 00 01 BA */
@@ -159,6 +160,42 @@ DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outpu
  * For every other stream id subStreamId is ignored.
  */
 DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
+
+/*
+ * A program stream pass with a choice of audio streams. Each stream taken is written to a file
+ * of its own, base + "_a" + track [+ "_" + language] + extension, where the track number is the
+ * stream's number as a DVD counts it: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM
+ * 0xA0 + n (sub-streams of private stream 1) are track n + 1. Extensions: ".mpa", ".ac3",
+ * ".dts" (the DTS frames as they stand) and ".wav" (as for DeMultiplexEx). The languages come
+ * from the caller (a DVD's IFO files), by track number. MPEG audio streams 0xC1 .. 0xDF are read
+ * too; in MPEG-1 program streams only MPEG audio is. The video output and every other rule are
+ * those of DeMultiplexEx; a stream asked for that the input does not hold gives no file.
+ */
+typedef struct DeMuxPsOptions {
+    uint32_t Flags;     /* 0 or DEMUX_NO_REPLACE */
+    int32_t AudioCount; /* 0: DeMultiplexEx's own choice and names; DEMUX_ALL_AUDIO (-1): every
+                           audio stream; 1 .. 16: the first AudioCount entries of Audio */
+    int32_t Audio[16];  /* track numbers 1 .. 32, or stream ids: 0x80 .. 0xAF (sub-streams of
+                           private stream 1) and 0xC0 .. 0xDF (MPEG audio) */
+    char Languages[32][4]; /* by track number - 1: "en", "de" ...; "" where none */
+} DeMuxPsOptions;
+
+typedef struct DeMuxPsTrack {
+    int32_t StreamId;    /* 0xBD or 0xC0 .. 0xDF */
+    int32_t SubStreamId; /* of 0xBD, else -1 */
+    int32_t Track;
+    char Output[32];     /* what was appended to the output base; "" when nothing was written */
+    int64_t Bytes;
+} DeMuxPsTrack;
+
+typedef struct DeMuxPsInfo {
+    int32_t TrackCount;
+    DeMuxPsTrack Tracks[16]; /* in the order the streams were first met */
+} DeMuxPsInfo;
+
+DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
+                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                     void* context);
 
 /*
  * Transport streams (DVB and TV card recordings: .ts, .m2ts, .trp) of 188-byte packets, 192-byte

@@ -1,6 +1,7 @@
 #include "demux/DemuxPass.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,7 @@ namespace {
 #endif
 constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
+constexpr int32_t TrackStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
 
 // Start codes of the system layer: 00 00 01 followed by one of these.
 enum : uint32_t {
@@ -250,8 +252,8 @@ public:
 
 class TPass {
 public:
-    TPass(TPassMode mode, uint32_t flags, TStreamTable& table)
-        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table)
+    TPass(TPassMode mode, uint32_t flags, TStreamTable& table, const TAudioChoice* choice, TAudioOutputs* outputs)
+        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table), Choice(choice), Outputs(outputs)
     {
     }
     ~TPass() { Release(); }
@@ -267,6 +269,9 @@ private:
     void Mpeg1Pes(uint32_t id, uint32_t length);
     void Mpeg2Pes(uint32_t id, uint32_t length);
     void PrivateStream1(uint8_t subStream, int64_t rest);
+    void ChosenAudio(uint32_t id, int first, int64_t rest);
+    int FindTrack(uint32_t id, int subStream, bool create);
+    bool Chosen(uint32_t id, int subStream, int track) const;
     int32_t PacketLoop();
     int32_t Complete(int32_t loopResult);
     void Release();
@@ -287,7 +292,39 @@ private:
     int32_t SelectedStream = -1;
     int32_t SelectedSubStream = -1;
     int32_t Failure = 0; // a negative code that stops the packet loop
+
+    // With a choice of audio streams: one channel per stream taken, in the order first met.
+    const TAudioChoice* Choice;
+    TAudioOutputs* Outputs;
+    TOutputChannel Tracks[MaxAudioOutputs];
+    int32_t TrackBits[MaxAudioOutputs] = {};
+    int TrackCount = 0;
+    uint8_t* TrackStaging = nullptr;
+    uint8_t Known[256][2] = {}; // per stream id (MPEG audio) or sub-stream id: 1 taken, 2 not
 };
+
+// The track number and kind of an audio stream: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n
+// and LPCM 0xA0 + n (sub-streams of private stream 1) are track n + 1, as a DVD numbers them.
+struct TTrackKind {
+    int Track = 0; // 0: not an audio stream
+    const char* Extension = "";
+    int32_t Bit = 0;
+};
+
+TTrackKind TrackOf(uint32_t id, int subStream)
+{
+    if (id >= 0xC0 && id <= 0xDF)
+        return {static_cast<int>(id - 0xC0 + 1), ".mpa", DEMUX_MPEG_AUDIO};
+    if (id != 0xBD)
+        return {};
+    if (subStream >= 0x80 && subStream <= 0x87)
+        return {subStream - 0x80 + 1, ".ac3", DEMUX_AC3_AUDIO};
+    if (subStream >= 0x88 && subStream <= 0x8F)
+        return {subStream - 0x88 + 1, ".dts", DEMUX_DTS_AUDIO};
+    if (subStream >= 0xA0 && subStream <= 0xAF)
+        return {subStream - 0xA0 + 1, ".wav", DEMUX_LPCM_AUDIO};
+    return {};
+}
 
 void TPass::Release()
 {
@@ -296,10 +333,13 @@ void TPass::Release()
     In.Fd = -1;
     Video.Discard();
     Audio.Discard();
+    for (auto& t : Tracks)
+        t.Discard();
     std::free(In.Buf);
     std::free(VideoStaging);
     std::free(AudioStaging);
-    In.Buf = VideoStaging = AudioStaging = nullptr;
+    std::free(TrackStaging);
+    In.Buf = VideoStaging = AudioStaging = TrackStaging = nullptr;
 }
 
 bool TPass::Create(TOutputChannel& ch, const char* extension, int32_t bit)
@@ -341,7 +381,8 @@ void TPass::Pes(uint32_t id)
 {
     const uint32_t length = In.ReadBits(16);
     Table.Streams[id] = 1;
-    if (id != 0xE0 && id != 0xC0 && id != 0xBD) {
+    const bool chosenMpeg = Choice && id >= 0xC1 && id <= 0xDF;
+    if (id != 0xE0 && id != 0xC0 && id != 0xBD && !chosenMpeg) {
         // Padding, navigation packets, further video and audio streams: passed over by their
         // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
         // number reads 00 01 B9 xx from sector 0x1B900 on).
@@ -386,6 +427,12 @@ void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
         return;
     if (id == 0xE0) {
         In.Copy(payload, Video);
+    } else if (Choice && id >= 0xC0 && id <= 0xDF) {
+        const int k = FindTrack(id, -1, true);
+        if (k >= 0)
+            In.Copy(payload, Tracks[k]);
+        else
+            In.Skip(payload);
     } else if (id == 0xC0 && Mode == TPassMode::Full) {
         if (!Audio.IsOpen() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
             return;
@@ -446,6 +493,11 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
     const int64_t rest = payload - 1;
     if (id == 0xBD)
         Table.SubStreams[first] = 1;
+
+    if (Choice && id != 0xE0) {
+        ChosenAudio(id, first, rest);
+        return;
+    }
 
     // The first audio packet of a supported kind chooses the audio stream. An LPCM file is
     // created once a packet of the chosen sub-stream has shown its sample format.
@@ -513,6 +565,103 @@ void TPass::PrivateStream1(uint8_t subStream, int64_t rest)
     In.Copy(rest - 6, Audio);
 }
 
+bool TPass::Chosen(uint32_t id, int subStream, int track) const
+{
+    if (Choice->Count == DEMUX_ALL_AUDIO)
+        return true;
+    for (int i = 0; i < Choice->Count && i < MaxAudioOutputs; ++i) {
+        const int32_t want = Choice->Audio[i];
+        if (want <= MaxAudioTracks ? want == track : want == (id == 0xBD ? subStream : int32_t(id)))
+            return true;
+    }
+    return false;
+}
+
+// The channel of an audio stream taken, created at its first packet; -1 when it is not taken.
+int TPass::FindTrack(uint32_t id, int subStream, bool create)
+{
+    const int key = id == 0xBD ? subStream : static_cast<int>(id);
+    const int side = id == 0xBD ? 1 : 0;
+    if (Known[key][side] == 2)
+        return -1;
+    for (int k = 0; k < TrackCount; ++k) {
+        const TAudioOutputs::TTrack& t = Outputs->Tracks[k];
+        if (t.StreamId == int32_t(id) && t.SubStreamId == (id == 0xBD ? subStream : -1))
+            return k;
+    }
+    const TTrackKind kind = TrackOf(id, subStream);
+    if (!kind.Track || !Chosen(id, subStream, kind.Track) || TrackCount >= MaxAudioOutputs) {
+        Known[key][side] = 2;
+        return -1;
+    }
+    if (!create)
+        return -1;
+    TAudioOutputs::TTrack& t = Outputs->Tracks[TrackCount];
+    t.StreamId = static_cast<int32_t>(id);
+    t.SubStreamId = id == 0xBD ? subStream : -1;
+    t.Track = kind.Track;
+    const char* language = kind.Track <= MaxAudioTracks ? Choice->Languages[kind.Track - 1] : "";
+    if (language[0])
+        std::snprintf(t.Output, sizeof t.Output, "_a%d_%.3s%s", kind.Track, language, kind.Extension);
+    else
+        std::snprintf(t.Output, sizeof t.Output, "_a%d%s", kind.Track, kind.Extension);
+    TOutputChannel& ch = Tracks[TrackCount];
+    ch.SetStaging(TrackStaging + static_cast<size_t>(TrackCount) * TrackStagingSize, TrackStagingSize);
+    Failure = ch.Open(OutputName, t.Output, InputStat, NoReplace);
+    if (Failure)
+        return -1;
+    Known[key][side] = 1;
+    TrackBits[TrackCount] = kind.Bit;
+    Outputs->Count = ++TrackCount;
+    return TrackCount - 1;
+}
+
+// A packet of an audio stream with a choice made: MPEG audio as it stands, private stream 1
+// without its sub-stream header (and LPCM converted, its file begun by a packet that shows the
+// sample format).
+void TPass::ChosenAudio(uint32_t id, int first, int64_t rest)
+{
+    if (id != 0xBD) {
+        const int k = FindTrack(id, -1, true);
+        if (k < 0) {
+            In.Skip(rest);
+            return;
+        }
+        Tracks[k].Put(static_cast<uint8_t>(first));
+        In.Copy(rest, Tracks[k]);
+        return;
+    }
+    const TTrackKind kind = TrackOf(id, first);
+    const bool lpcm = kind.Bit == DEMUX_LPCM_AUDIO;
+    int k = FindTrack(id, first, !lpcm);
+    if (k < 0 && !lpcm) {
+        In.Skip(rest);
+        return;
+    }
+    In.Skip(rest < 3 ? rest : 3);
+    if (!lpcm) {
+        if (rest > 3)
+            In.Copy(rest - 3, Tracks[k]);
+        return;
+    }
+    if (rest < 6) {
+        In.Skip(rest - 3);
+        return;
+    }
+    uint8_t header[3];
+    for (uint8_t& b : header)
+        b = static_cast<uint8_t>(In.ReadByte());
+    if (k < 0) {
+        TLpcmFormat format;
+        if (In.End || !format.Parse(header) || (k = FindTrack(id, first, true)) < 0) {
+            In.Skip(rest - 6);
+            return;
+        }
+        Tracks[k].SetLpcm(format);
+    }
+    In.Copy(rest - 6, Tracks[k]);
+}
+
 int32_t TPass::PacketLoop()
 {
     for (;;) {
@@ -535,6 +684,10 @@ int32_t TPass::PacketLoop()
             return Video.FailureCode();
         if (Audio.Failed())
             return Audio.FailureCode();
+        for (int k = 0; k < TrackCount; ++k) {
+            if (Tracks[k].Failed())
+                return Tracks[k].FailureCode();
+        }
         if (In.IoError)
             return DEMUX_INPUT_ERROR;
         if (In.End)
@@ -583,6 +736,11 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
         return DEMUX_NO_MEMORY;
     Video.SetStaging(VideoStaging, StagingSize);
     Audio.SetStaging(AudioStaging, StagingSize);
+    if (Choice) {
+        TrackStaging = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(TrackStagingSize) * MaxAudioOutputs));
+        if (!TrackStaging)
+            return DEMUX_NO_MEMORY;
+    }
 
     return Complete(PacketLoop());
 }
@@ -596,11 +754,17 @@ int32_t TPass::Complete(int32_t result)
     const bool complete = In.ReadPos == In.Size;
     const int32_t videoResult = Video.Finish();
     const int32_t audioResult = Audio.Finish();
+    int32_t tracksResult = 0;
+    for (int k = 0; k < TrackCount; ++k) {
+        const int32_t r = Tracks[k].Finish();
+        if (!tracksResult)
+            tracksResult = r;
+    }
     // A cancel ends the input early; it is not damage, and nothing is kept.
     if (In.Cancelled)
         result = DEMUX_CANCELLED;
     if (result == 0)
-        result = videoResult ? videoResult : audioResult;
+        result = videoResult ? videoResult : audioResult ? audioResult : tracksResult;
     if (result == 0 && !complete)
         result = DEMUX_INCOMPLETE;
     // A stream cut short (or without video packets) would give an empty video file.
@@ -613,6 +777,25 @@ int32_t TPass::Complete(int32_t result)
         if (result != 0)
             Video.Withdraw();
     }
+    for (int k = 0; k < TrackCount && result == 0; ++k) {
+        if (Tracks[k].DataBytes() == 0) {
+            Tracks[k].Discard(); // an LPCM stream whose samples never made up a block
+            Outputs->Tracks[k].Output[0] = '\0';
+            continue;
+        }
+        result = Tracks[k].Commit(NoReplace);
+        Outputs->Tracks[k].Bytes = Tracks[k].DataBytes();
+        Bits |= TrackBits[k];
+        if (result != 0) {
+            Video.Withdraw();
+            for (int j = 0; j < k; ++j)
+                Tracks[j].Withdraw();
+        }
+    }
+    if (result != 0 && Outputs) {
+        for (int k = 0; k < TrackCount; ++k)
+            Outputs->Tracks[k].Output[0] = '\0';
+    }
     if (result == 0)
         result = Bits;
     // Release() removes whatever was not committed.
@@ -622,9 +805,15 @@ int32_t TPass::Complete(int32_t result)
 } // namespace
 
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
-                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table)
+                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table,
+                const TAudioChoice* choice, TAudioOutputs* outputs)
 {
-    TPass pass(mode, flags, table);
+    TAudioOutputs scratch;
+    if (choice && !outputs)
+        outputs = &scratch;
+    if (outputs)
+        *outputs = TAudioOutputs();
+    TPass pass(mode, flags, table, mode == TPassMode::Full ? choice : nullptr, outputs);
     const int32_t result = pass.Run(inputName, outputName, progress, cancel, context);
     return result;
 }
