@@ -133,19 +133,23 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)
     return 0;
 }
 
-DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
-                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
-                                     void* context)
+namespace {
+
+int32_t StreamsPass(const char* inputName, const demux::TSource* source, const char* outputBase,
+                    const DeMuxPsOptions* options, DeMuxPsInfo* info, DeMuxProgressProc progress,
+                    DeMuxCancelProc cancel, void* context) noexcept
 {
     if (info)
         std::memset(info, 0, sizeof *info);
-    if (!options || options->AudioCount == 0)
-        return Pass(inputName, outputBase, options ? options->Flags : 0, progress, cancel, context);
     std::memset(&LastPass, 0, sizeof LastPass);
-    if (!inputName || !*inputName)
+    if (!source && (!inputName || !*inputName))
         return DEMUX_INPUT_ERROR;
     if (!outputBase)
         return DEMUX_OUTPUT_ERROR;
+    const uint32_t flags = options ? options->Flags : 0;
+    if (!options || options->AudioCount == 0)
+        return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context, LastPass,
+                              nullptr, nullptr, source);
     if (options->AudioCount != DEMUX_ALL_AUDIO && (options->AudioCount < 0 || options->AudioCount > 16))
         return DEMUX_NO_SUCH_AUDIO;
     demux::TAudioChoice choice;
@@ -157,8 +161,8 @@ DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBa
         choice.Languages[t][3] = '\0';
     }
     demux::TAudioOutputs outputs;
-    const int32_t r = demux::RunPass(inputName, outputBase, demux::TPassMode::Full, options->Flags, progress, cancel,
-                                     context, LastPass, &choice, &outputs);
+    const int32_t r = demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context,
+                                     LastPass, &choice, &outputs, source);
     if (info) {
         info->TrackCount = outputs.Count;
         for (int k = 0; k < outputs.Count; ++k) {
@@ -171,6 +175,31 @@ DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBa
         }
     }
     return r;
+}
+
+} // namespace
+
+DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
+                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                     void* context)
+{
+    return StreamsPass(inputName, nullptr, outputBase, options, info, progress, cancel, context);
+}
+
+DEMUX_API int32_t DeMultiplexStreamsFrom(DeMuxReadProc read, void* readContext, int64_t size, const char* outputBase,
+                                         const DeMuxPsOptions* options, DeMuxPsInfo* info,
+                                         DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context)
+{
+    if (!read) {
+        if (info)
+            std::memset(info, 0, sizeof *info);
+        return DEMUX_INPUT_ERROR;
+    }
+    demux::TSource source;
+    source.Read = read;
+    source.Context = readContext;
+    source.Size = size;
+    return StreamsPass("", &source, outputBase, options, info, progress, cancel, context);
 }
 
 DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info)

@@ -198,6 +198,21 @@ DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBa
                                      void* context);
 
 /*
+ * A program stream read through the caller's procedure in place of a file: a DVD title's cells
+ * in their order, say, which may lie in several VOB files. read(readContext, buffer, position,
+ * count) fills buffer with count bytes of the stream from position (0 <= position, position +
+ * count <= size) and returns count, fewer only where the stream ends, or -1 when it cannot be
+ * read (the pass then fails with DEMUX_INPUT_ERROR). Reads go forward in blocks of 1 MiB, with
+ * look-aheads of a few bytes beyond the current block; the procedure is called on the caller's
+ * thread. Everything else is as for DeMultiplexStreams (options may be NULL).
+ */
+typedef int64_t (*DeMuxReadProc)(void* readContext, uint8_t* buffer, int64_t position, int64_t count);
+
+DEMUX_API int32_t DeMultiplexStreamsFrom(DeMuxReadProc read, void* readContext, int64_t size, const char* outputBase,
+                                         const DeMuxPsOptions* options, DeMuxPsInfo* info,
+                                         DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context);
+
+/*
  * Transport streams (DVB and TV card recordings: .ts, .m2ts, .trp) of 188-byte packets, 192-byte
  * packets (a 4-byte prefix before each, as in .m2ts) or 204-byte packets (16 bytes of parity
  * behind each).

@@ -58,6 +58,9 @@ int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
 class TReader {
 public:
     int Fd = -1;
+    // Or the caller's reading procedure in place of a file.
+    DeMuxReadProc ReadProc = nullptr;
+    void* ReadContext = nullptr;
     uint8_t* Buf = nullptr;
     int32_t Fill = BlockSize; // bytes in Buf; starts "full" so that the first NextBlock reads
     int32_t Idx = BlockSize;  // current byte
@@ -86,7 +89,7 @@ public:
             SetEnd();
             return;
         }
-        const int64_t n = ReadFull(Fd, Buf, BlockSize);
+        const int64_t n = ReadProc ? ReadProcFull(Buf, BlockSize, ReadPos) : ReadFull(Fd, Buf, BlockSize);
         if (n <= 0) {
             if (n < 0)
                 IoError = true;
@@ -99,6 +102,17 @@ public:
         ++Blocks;
         if (Progress)
             Progress(Context, DEMUX_PROGRESS_BLOCK, Blocks);
+    }
+
+    // n bytes at pos through the caller's procedure: fewer only at the end, -1 on an error.
+    int64_t ReadProcFull(uint8_t* buf, int64_t n, int64_t pos)
+    {
+        if (pos >= Size)
+            return 0;
+        if (n > Size - pos)
+            n = Size - pos;
+        const int64_t got = ReadProc(ReadContext, buf, pos, n);
+        return got < 0 || got > n ? -1 : got;
     }
 
     void SetEnd()
@@ -178,7 +192,8 @@ public:
         if (have < bytes) {
             if (Fill < BlockSize)
                 return 0;
-            const int64_t got = ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
+            const int64_t got = ReadProc ? ReadProcFull(tmp + have, bytes - have, ReadPos)
+                                         : ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
             if (got < 0) {
                 IoError = true;
                 SetEnd();
@@ -252,8 +267,10 @@ public:
 
 class TPass {
 public:
-    TPass(TPassMode mode, uint32_t flags, TStreamTable& table, const TAudioChoice* choice, TAudioOutputs* outputs)
-        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table), Choice(choice), Outputs(outputs)
+    TPass(TPassMode mode, uint32_t flags, TStreamTable& table, const TAudioChoice* choice, TAudioOutputs* outputs,
+          const TSource* source)
+        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table), Choice(choice), Outputs(outputs),
+          Source(source)
     {
     }
     ~TPass() { Release(); }
@@ -296,6 +313,7 @@ private:
     // With a choice of audio streams: one channel per stream taken, in the order first met.
     const TAudioChoice* Choice;
     TAudioOutputs* Outputs;
+    const TSource* Source;
     TOutputChannel Tracks[MaxAudioOutputs];
     int32_t TrackBits[MaxAudioOutputs] = {};
     int TrackCount = 0;
@@ -705,16 +723,29 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     In.Cancel = cancel;
     In.Context = context;
 
-    In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
-    if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
-        return DEMUX_INPUT_ERROR;
-    In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
-    if (!In.Buf)
-        return DEMUX_NO_MEMORY;
-    const off_t size = lseek(In.Fd, 0, SEEK_END);
-    if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
-        return DEMUX_INPUT_ERROR;
-    In.Size = size;
+    if (Source) {
+        // No file of the caller's stream can be named by an output: none has a name of its own
+        // here, and inode 0 matches no file.
+        In.ReadProc = Source->Read;
+        In.ReadContext = Source->Context;
+        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
+        if (!In.Buf)
+            return DEMUX_NO_MEMORY;
+        if (Source->Size < 0)
+            return DEMUX_INPUT_ERROR;
+        In.Size = Source->Size;
+    } else {
+        In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
+        if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
+            return DEMUX_INPUT_ERROR;
+        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
+        if (!In.Buf)
+            return DEMUX_NO_MEMORY;
+        const off_t size = lseek(In.Fd, 0, SEEK_END);
+        if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
+            return DEMUX_INPUT_ERROR;
+        In.Size = size;
+    }
     if (progress)
         progress(context, DEMUX_PROGRESS_START, 0);
     In.NextBlock();
@@ -749,7 +780,8 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
 // has succeeded; otherwise their temporary files go.
 int32_t TPass::Complete(int32_t result)
 {
-    close(In.Fd);
+    if (In.Fd >= 0)
+        close(In.Fd);
     In.Fd = -1;
     const bool complete = In.ReadPos == In.Size;
     const int32_t videoResult = Video.Finish();
@@ -806,14 +838,14 @@ int32_t TPass::Complete(int32_t result)
 
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
                 DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table,
-                const TAudioChoice* choice, TAudioOutputs* outputs)
+                const TAudioChoice* choice, TAudioOutputs* outputs, const TSource* source)
 {
     TAudioOutputs scratch;
     if (choice && !outputs)
         outputs = &scratch;
     if (outputs)
         *outputs = TAudioOutputs();
-    TPass pass(mode, flags, table, mode == TPassMode::Full ? choice : nullptr, outputs);
+    TPass pass(mode, flags, table, mode == TPassMode::Full ? choice : nullptr, outputs, source);
     const int32_t result = pass.Run(inputName, outputName, progress, cancel, context);
     return result;
 }

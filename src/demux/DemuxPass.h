@@ -44,11 +44,19 @@ struct TAudioOutputs {
     } Tracks[MaxAudioOutputs];
 };
 
+// The caller's reading procedure in place of an input file.
+struct TSource {
+    DeMuxReadProc Read = nullptr;
+    void* Context = nullptr;
+    int64_t Size = 0;
+};
+
 // Runs one pass. flags: DEMUX_NO_REPLACE or 0. table receives the stream ids met (cleared
 // first). progress and cancel may be null. Returns the result bits or a negative DEMUX_* code; a
 // failed or cancelled pass leaves no output.
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
                 DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table,
-                const TAudioChoice* choice = nullptr, TAudioOutputs* outputs = nullptr);
+                const TAudioChoice* choice = nullptr, TAudioOutputs* outputs = nullptr,
+                const TSource* source = nullptr);
 
 } // namespace demux
