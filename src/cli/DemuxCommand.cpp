@@ -10,6 +10,7 @@
 
 #include "app/EditorSession.h"
 #include "cli/CliCommand.h"
+#include "cli/DemuxTitle.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
 #include "demux/DeMux.h"
@@ -128,13 +129,17 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list"}, {"-o", "--to", "--program", "--audio"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list"}, {"-o", "--to", "--program", "--audio", "--title"}, a, error))
         return Fail(error);
     const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...";
     if (a.Positional.empty())
         return Fail(usage);
-    if (a.Has("--list"))
+    if (a.Has("--list")) {
+        int status = 0;
+        if (a.Positional.size() == 1 && ListDvdTitles(a.Positional[0], status))
+            return status;
         return ListStreams(a.Positional);
+    }
     TDemuxRequest request;
     if (a.Has("--program")) {
         char* end = nullptr;
@@ -146,6 +151,17 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     }
     if (!ParseAudioChoice(a.Values("--audio"), request.Audio, error))
         return Fail(error);
+    if (a.Has("--title")) {
+        char* end = nullptr;
+        const std::string v = a.Value("--title");
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || n < 1 || n > 99)
+            return Fail("--title takes a title number (1 to 99), not \"" + v + "\"");
+        if (a.Positional.size() != 1)
+            return Fail("--title takes one DVD folder");
+        return DemuxDvdTitle(a.Positional[0], static_cast<int>(n), a.Value("-o"), request.Audio,
+                             a.Has("-y") || a.Has("--overwrite"), a.Has("--json"));
+    }
     request.Files = a.Positional;
     request.Overwrite = a.Has("-y") || a.Has("--overwrite");
     if (a.Has("-o") && a.Has("--to"))
@@ -235,9 +251,10 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterDemux({"demux",
-                                   "demux [-o BASE | --to FOLDER] [-y] [--json] [--program N] [--audio N|all]... "
+                                   "demux [-o BASE | --to FOLDER] [-y] [--json] [--title N] [--program N] [--audio N|all]... "
                                    "INPUT...   split program streams and transport streams into video and audio "
-                                   "elementary files (--list shows a transport stream's programs and tracks)",
+                                   "elementary files; --title N takes a whole title of a DVD folder (--list shows a DVD's titles or a "
+                                   "transport stream's programs and tracks)",
                                    RunDemuxCommand});
 
 } // namespace
