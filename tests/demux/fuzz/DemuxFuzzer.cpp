@@ -109,6 +109,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (made)
         unlink(video.c_str());
 
+    // Every audio stream, each to a file of its own, read once from the file and once through a
+    // reading procedure over the bytes: the same result and the same outputs.
+    {
+        DeMuxPsOptions options = {};
+        options.AudioCount = DEMUX_ALL_AUDIO;
+        std::strcpy(options.Languages[0], "en");
+        struct TMemory {
+            const uint8_t* Data;
+            size_t Size;
+        } memory{data, size};
+        auto read = [](void* c, uint8_t* buffer, int64_t position, int64_t count) -> int64_t {
+            const auto* m = static_cast<TMemory*>(c);
+            Check(position >= 0 && count >= 0 && static_cast<size_t>(position + count) <= m->Size,
+                  "reads stay inside the stream");
+            std::memcpy(buffer, m->Data + position, static_cast<size_t>(count));
+            return count;
+        };
+        int64_t sizes[2][1 + 16] = {};
+        int32_t results[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            DeMuxPsInfo info;
+            const int32_t sr = way == 0 ? DeMultiplexStreams(input.c_str(), base.c_str(), &options, &info, nullptr,
+                                                             nullptr, nullptr)
+                                        : DeMultiplexStreamsFrom(read, &memory, static_cast<int64_t>(size), base.c_str(),
+                                                                 &options, &info, nullptr, nullptr, nullptr);
+            results[way] = sr;
+            Check(sr <= 0 || (sr & ~63) == 0, "only the result bits");
+            Check(info.TrackCount >= 0 && info.TrackCount <= 16, "tracks within the table");
+            for (int i = 0; i < 2; ++i) {
+                const std::string video = base + (i ? ".m2v" : ".m1v");
+                int64_t n = 0;
+                const bool made = Exists(video, &n);
+                Check(made == (sr > 0 && (sr & (1 << i))), "the video output as the result bits say");
+                if (made) {
+                    sizes[way][0] = n;
+                    unlink(video.c_str());
+                }
+            }
+            for (int k = 0; k < info.TrackCount; ++k) {
+                if (!info.Tracks[k].Output[0])
+                    continue;
+                Check(sr > 0, "tracks only of a successful pass");
+                int64_t n = -1;
+                const std::string name = base + info.Tracks[k].Output;
+                Check(Exists(name, &n), "each track the info names exists");
+                sizes[way][1 + k] = n;
+                unlink(name.c_str());
+            }
+        }
+        Check(results[0] == results[1], "a file and a reading procedure give the same result");
+        Check(std::memcmp(sizes[0], sizes[1], sizeof sizes[0]) == 0, "and the same outputs");
+    }
+
     // The same input as a transport stream: its tables, then a pass taking every audio track.
     DeMuxTsInfo probe;
     const int32_t pr = DeMuxProbeTransport(input.c_str(), &probe);
