@@ -147,13 +147,22 @@ int32_t StreamsPass(const char* inputName, const demux::TSource* source, const c
     if (!outputBase)
         return DEMUX_OUTPUT_ERROR;
     const uint32_t flags = options ? options->Flags : 0;
-    if (!options || options->AudioCount == 0)
+    if (!options || (options->AudioCount == 0 && !options->Subpictures))
         return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context, LastPass,
                               nullptr, nullptr, source);
-    if (options->AudioCount != DEMUX_ALL_AUDIO && (options->AudioCount < 0 || options->AudioCount > 16))
+    if (options->AudioCount < -2 || options->AudioCount > 16)
         return DEMUX_NO_SUCH_AUDIO;
     demux::TAudioChoice choice;
+    // 0 with sub-pictures: the default audio track under its plain name; -2: none.
     choice.Count = options->AudioCount;
+    choice.Subpictures = options->Subpictures != 0;
+    choice.HavePalette = options->HavePalette != 0;
+    for (int i = 0; i < 16; ++i)
+        choice.Palette[i] = options->Palette[i];
+    for (int i = 0; i < 32; ++i) {
+        std::memcpy(choice.SubpictureLanguages[i], options->SubpictureLanguages[i], 3);
+        choice.SubpictureLanguages[i][3] = '\0';
+    }
     for (int i = 0; i < 16; ++i)
         choice.Audio[i] = options->Audio[i];
     for (int t = 0; t < demux::MaxAudioTracks; ++t) {
@@ -172,6 +181,13 @@ int32_t StreamsPass(const char* inputName, const demux::TSource* source, const c
             t.Track = outputs.Tracks[k].Track;
             std::memcpy(t.Output, outputs.Tracks[k].Output, sizeof t.Output);
             t.Bytes = outputs.Tracks[k].Bytes;
+        }
+        info->SubpictureCount = outputs.SubpictureCount;
+        for (int k = 0; k < outputs.SubpictureCount; ++k) {
+            DeMuxPsSubpicture& p = info->Subpictures[k];
+            p.SubStreamId = outputs.Subpictures[k].SubStreamId;
+            std::memcpy(p.Output, outputs.Subpictures[k].Output, sizeof p.Output);
+            p.Units = outputs.Subpictures[k].Units;
         }
     }
     return r;

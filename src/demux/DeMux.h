@@ -66,6 +66,7 @@ extern "C" {
 #define DEMUX_AC3_AUDIO 8
 #define DEMUX_LPCM_AUDIO 16
 #define DEMUX_DTS_AUDIO 32   /* only with a choice of audio streams (DeMultiplexStreams) */
+#define DEMUX_SUBPICTURES 64 /* VobSub pairs written (DeMultiplexStreams with Subpictures) */
 
 /* Result codes of a failed pass (always negative). */
 #define DEMUX_NO_PACK_START (-1)        /* the input ended before a pack start code 00 00 01 BA */
@@ -173,11 +174,22 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
  */
 typedef struct DeMuxPsOptions {
     uint32_t Flags;     /* 0 or DEMUX_NO_REPLACE */
-    int32_t AudioCount; /* 0: DeMultiplexEx's own choice and names; DEMUX_ALL_AUDIO (-1): every
-                           audio stream; 1 .. 16: the first AudioCount entries of Audio */
+    int32_t AudioCount; /* 0: DeMultiplexEx's own choice and names (also with Subpictures);
+                           DEMUX_ALL_AUDIO (-1): every audio stream; 1 .. 16: the first AudioCount
+                           entries of Audio; -2: no audio stream (video and sub-pictures only) */
     int32_t Audio[16];  /* track numbers 1 .. 32, or stream ids: 0x80 .. 0xAF (sub-streams of
                            private stream 1) and 0xC0 .. 0xDF (MPEG audio) */
     char Languages[32][4]; /* by track number - 1: "en", "de" ...; "" where none */
+    /* Nonzero: each sub-picture stream (sub-streams 0x20 .. 0x3F of private stream 1 in MPEG-2
+       program streams) is written as a VobSub pair, base + "_s" + (n + 1) [+ "_" + language] +
+       ".idx" / ".sub": the .sub file holds its packets with their payload as it stands, each in
+       a pack of its own; the .idx file the picture size (of the video's first sequence header),
+       the palette, the language and a line per packet that carries a time stamp: its time from
+       the first video time stamp and its place in the .sub file. */
+    int32_t Subpictures;
+    char SubpictureLanguages[32][4]; /* by sub-stream - 0x20 */
+    int32_t HavePalette;             /* nonzero: Palette holds the DVD's colours, else greys */
+    uint32_t Palette[16];            /* 0x00YYCrCb, as a DVD's program chain gives them */
 } DeMuxPsOptions;
 
 typedef struct DeMuxPsTrack {
@@ -188,9 +200,17 @@ typedef struct DeMuxPsTrack {
     int64_t Bytes;
 } DeMuxPsTrack;
 
+typedef struct DeMuxPsSubpicture {
+    int32_t SubStreamId; /* 0x20 .. 0x3F */
+    char Output[32];     /* appended to the output base before ".idx" / ".sub"; "" when not written */
+    int32_t Units;       /* lines of the index */
+} DeMuxPsSubpicture;
+
 typedef struct DeMuxPsInfo {
     int32_t TrackCount;
     DeMuxPsTrack Tracks[16]; /* in the order the streams were first met */
+    int32_t SubpictureCount;
+    DeMuxPsSubpicture Subpictures[32];
 } DeMuxPsInfo;
 
 DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
 constexpr int32_t TrackStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
+constexpr int32_t SubStagingSize = DEMUX_STAGING_SIZE < 0x10000 ? DEMUX_STAGING_SIZE : 0x10000;
 
 // Start codes of the system layer: 00 00 01 followed by one of these.
 enum : uint32_t {
@@ -272,6 +274,7 @@ public:
         : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table), Choice(choice), Outputs(outputs),
           Source(source)
     {
+        std::memset(SubIndex, -1, sizeof SubIndex);
     }
     ~TPass() { Release(); }
 
@@ -287,6 +290,8 @@ private:
     void Mpeg2Pes(uint32_t id, uint32_t length);
     void PrivateStream1(uint8_t subStream, int64_t rest);
     void ChosenAudio(uint32_t id, int first, int64_t rest);
+    void Subpicture(int subStream, int64_t rest, int64_t pts);
+    int FindSubpicture(int subStream);
     int FindTrack(uint32_t id, int subStream, bool create);
     bool Chosen(uint32_t id, int subStream, int track) const;
     int32_t PacketLoop();
@@ -319,6 +324,13 @@ private:
     int TrackCount = 0;
     uint8_t* TrackStaging = nullptr;
     uint8_t Known[256][2] = {}; // per stream id (MPEG audio) or sub-stream id: 1 taken, 2 not
+
+    // Sub-picture streams: a .sub and an .idx channel each, made at their first packet.
+    TOutputChannel* SubChannels = nullptr; // [2 * 32]: .sub, .idx
+    uint8_t* SubStaging = nullptr;
+    int8_t SubIndex[32];
+    int SubCount = 0;
+    int64_t FirstVideoPts = -1;
 };
 
 // The track number and kind of an audio stream: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n
@@ -353,6 +365,10 @@ void TPass::Release()
     Audio.Discard();
     for (auto& t : Tracks)
         t.Discard();
+    delete[] SubChannels;
+    SubChannels = nullptr;
+    std::free(SubStaging);
+    SubStaging = nullptr;
     std::free(In.Buf);
     std::free(VideoStaging);
     std::free(AudioStaging);
@@ -399,7 +415,7 @@ void TPass::Pes(uint32_t id)
 {
     const uint32_t length = In.ReadBits(16);
     Table.Streams[id] = 1;
-    const bool chosenMpeg = Choice && id >= 0xC1 && id <= 0xDF;
+    const bool chosenMpeg = Choice && Choice->Count != 0 && id >= 0xC1 && id <= 0xDF;
     if (id != 0xE0 && id != 0xC0 && id != 0xBD && !chosenMpeg) {
         // Padding, navigation packets, further video and audio streams: passed over by their
         // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
@@ -445,7 +461,7 @@ void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
         return;
     if (id == 0xE0) {
         In.Copy(payload, Video);
-    } else if (Choice && id >= 0xC0 && id <= 0xDF) {
+    } else if (Choice && Choice->Count != 0 && id >= 0xC0 && id <= 0xDF) {
         const int k = FindTrack(id, -1, true);
         if (k >= 0)
             In.Copy(payload, Tracks[k]);
@@ -477,7 +493,15 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
         }
     };
     const uint32_t ptsDts = flags2 >> 6;
-    field(ptsDts >= 2, 5);
+    int64_t pts = -1;
+    if (ptsDts >= 2) {
+        uint8_t b[5];
+        for (uint8_t& x : b)
+            x = static_cast<uint8_t>(In.ReadByte());
+        count += 5;
+        pts = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) |
+              (int64_t(b[3]) << 7) | (b[4] >> 1);
+    }
     field(ptsDts == 3, 5);
     field(flags2 & 0x20, 6); // ESCR
     field(flags2 & 0x10, 3); // ES rate
@@ -512,7 +536,14 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
     if (id == 0xBD)
         Table.SubStreams[first] = 1;
 
-    if (Choice && id != 0xE0) {
+    if (id == 0xE0 && pts >= 0 && FirstVideoPts < 0)
+        FirstVideoPts = pts;
+    if (Choice && id == 0xBD && first >= 0x20 && first <= 0x3F && Choice->Subpictures) {
+        Subpicture(first, rest, pts);
+        return;
+    }
+    // With no audio choice (sub-pictures alone) the audio goes as without a choice.
+    if (Choice && id != 0xE0 && Choice->Count != 0) {
         ChosenAudio(id, first, rest);
         return;
     }
@@ -680,6 +711,135 @@ void TPass::ChosenAudio(uint32_t id, int first, int64_t rest)
     In.Copy(rest - 6, Tracks[k]);
 }
 
+// The RGB text of a palette entry 0x00YYCrCb.
+void PaletteRgb(uint32_t ycrcb, char* out)
+{
+    const double y = (ycrcb >> 16) & 0xFF, cr = ((ycrcb >> 8) & 0xFF) - 128.0, cb = (ycrcb & 0xFF) - 128.0;
+    auto clamp = [](double v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5); };
+    std::snprintf(out, 8, "%02x%02x%02x", clamp(y + 1.402 * cr), clamp(y - 0.344136 * cb - 0.714136 * cr),
+                  clamp(y + 1.772 * cb));
+}
+
+int TPass::FindSubpicture(int subStream)
+{
+    const int n = subStream - 0x20;
+    if (SubIndex[n] >= 0)
+        return SubIndex[n];
+    if (SubIndex[n] == -2)
+        return -1;
+    if (!SubChannels) {
+        SubChannels = new (std::nothrow) TOutputChannel[2 * 32];
+        SubStaging = static_cast<uint8_t*>(std::malloc(size_t(SubStagingSize) * 2 * 32));
+        if (!SubChannels || !SubStaging) {
+            Failure = DEMUX_NO_MEMORY;
+            return -1;
+        }
+    }
+    const int k = SubCount;
+    TAudioOutputs::TSubpicture& info = Outputs->Subpictures[k];
+    info.SubStreamId = subStream;
+    const char* language = Choice->SubpictureLanguages[n];
+    if (language[0])
+        std::snprintf(info.Output, sizeof info.Output, "_s%d_%.3s", n + 1, language);
+    else
+        std::snprintf(info.Output, sizeof info.Output, "_s%d", n + 1);
+    char ext[40];
+    for (int side = 0; side < 2; ++side) {
+        TOutputChannel& ch = SubChannels[2 * k + side];
+        ch.SetStaging(SubStaging + size_t(SubStagingSize) * size_t(2 * k + side), SubStagingSize);
+        std::snprintf(ext, sizeof ext, "%s%s", info.Output, side ? ".idx" : ".sub");
+        Failure = ch.Open(OutputName, ext, InputStat, NoReplace);
+        if (Failure)
+            return -1;
+    }
+    // The index begins with the picture size (of the video's sequence header, when it came
+    // first), the palette and the stream's language.
+    int width = 720, height = 576;
+    const uint8_t* h = Video.Head();
+    if (Video.HeadSize() >= 7 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0xB3) {
+        width = (h[4] << 4) | (h[5] >> 4);
+        height = ((h[5] & 0x0F) << 8) | h[6];
+    }
+    char text[1024];
+    int used = std::snprintf(text, sizeof text,
+                             "# VobSub index file, v7 (do not modify this line!)\n"
+                             "size: %dx%d\norg: 0, 0\nscale: 100%%, 100%%\nalpha: 100%%\nsmooth: OFF\n"
+                             "fadein/out: 0, 0\nalign: OFF at LEFT TOP\ntime offset: 0\nforced subs: OFF\npalette: ",
+                             width, height);
+    // Without a DVD's palette: black, white and greys, as players assume.
+    static const uint32_t greys[16] = {0x108080, 0xEB8080, 0x808080, 0x2C8080, 0xEB8080, 0x108080, 0x808080, 0x2C8080,
+                                       0xEB8080, 0x108080, 0x808080, 0x2C8080, 0xEB8080, 0x108080, 0x808080, 0x2C8080};
+    for (int i = 0; i < 16; ++i) {
+        char rgb[8];
+        PaletteRgb(Choice->HavePalette ? Choice->Palette[i] : greys[i], rgb);
+        used += std::snprintf(text + used, sizeof text - size_t(used), "%s%s", rgb, i < 15 ? ", " : "\n");
+    }
+    used += std::snprintf(text + used, sizeof text - size_t(used),
+                          "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n\n"
+                          "langidx: 0\n\nid: %.2s, index: 0\n",
+                          language[0] ? language : "--");
+    SubChannels[2 * k + 1].Write(reinterpret_cast<const uint8_t*>(text), size_t(used));
+    SubIndex[n] = static_cast<int8_t>(k);
+    Outputs->SubpictureCount = ++SubCount;
+    return k;
+}
+
+// A sub-picture packet: written to the .sub file in a pack of its own with its payload as it
+// stands, and, when it begins a unit (it carries a time stamp), listed in the index with its
+// time from the start of the video and its place in the .sub file.
+void TPass::Subpicture(int subStream, int64_t rest, int64_t pts)
+{
+    const int k = FindSubpicture(subStream);
+    if (k < 0) {
+        In.Skip(rest);
+        return;
+    }
+    TOutputChannel& sub = SubChannels[2 * k];
+    TOutputChannel& idx = SubChannels[2 * k + 1];
+    const int64_t filepos = sub.DataBytes();
+    if (pts >= 0) {
+        int64_t ms = (pts - (FirstVideoPts >= 0 ? FirstVideoPts : pts)) / 90;
+        if (ms < 0)
+            ms = 0;
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "timestamp: %02lld:%02lld:%02lld:%03lld, filepos: %09llx\n",
+                                    static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                                    static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000),
+                                    static_cast<long long>(filepos));
+        idx.Write(reinterpret_cast<const uint8_t*>(line), size_t(n));
+        ++Outputs->Subpictures[k].Units;
+    }
+    // A pack header (system clock at the time stamp), then the packet of private stream 1.
+    const int64_t scr = pts >= 0 ? pts : 0;
+    const uint8_t pack[14] = {0x00, 0x00, 0x01, 0xBA,
+                              static_cast<uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
+                              static_cast<uint8_t>(scr >> 20),
+                              static_cast<uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
+                              static_cast<uint8_t>(scr >> 5),
+                              static_cast<uint8_t>(((scr << 3) & 0xF8) | 0x04),
+                              0x01, 0x01, 0x89, 0xC3, 0xF8};
+    const int headerLength = pts >= 0 ? 5 : 0;
+    const int64_t length = 3 + headerLength + 1 + (rest > 0 ? rest : 0);
+    if (length > 0xFFFF) {
+        In.Skip(rest);
+        return;
+    }
+    uint8_t pes[15] = {0x00, 0x00, 0x01, 0xBD, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                       0x81, static_cast<uint8_t>(pts >= 0 ? 0x80 : 0x00), static_cast<uint8_t>(headerLength)};
+    int n = 9;
+    if (pts >= 0) {
+        pes[n++] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
+        pes[n++] = static_cast<uint8_t>(pts >> 22);
+        pes[n++] = static_cast<uint8_t>((pts >> 14) | 0x01);
+        pes[n++] = static_cast<uint8_t>(pts >> 7);
+        pes[n++] = static_cast<uint8_t>((pts << 1) | 0x01);
+    }
+    pes[n++] = static_cast<uint8_t>(subStream);
+    sub.Write(pack, sizeof pack);
+    sub.Write(pes, size_t(n));
+    In.Copy(rest, sub);
+}
+
 int32_t TPass::PacketLoop()
 {
     for (;;) {
@@ -705,6 +865,10 @@ int32_t TPass::PacketLoop()
         for (int k = 0; k < TrackCount; ++k) {
             if (Tracks[k].Failed())
                 return Tracks[k].FailureCode();
+        }
+        for (int k = 0; k < 2 * SubCount; ++k) {
+            if (SubChannels[k].Failed())
+                return SubChannels[k].FailureCode();
         }
         if (In.IoError)
             return DEMUX_INPUT_ERROR;
@@ -792,6 +956,11 @@ int32_t TPass::Complete(int32_t result)
         if (!tracksResult)
             tracksResult = r;
     }
+    for (int k = 0; k < 2 * SubCount; ++k) {
+        const int32_t r = SubChannels[k].Finish();
+        if (!tracksResult)
+            tracksResult = r;
+    }
     // A cancel ends the input early; it is not damage, and nothing is kept.
     if (In.Cancelled)
         result = DEMUX_CANCELLED;
@@ -824,9 +993,23 @@ int32_t TPass::Complete(int32_t result)
                 Tracks[j].Withdraw();
         }
     }
+    for (int k = 0; k < 2 * SubCount && result == 0; ++k) {
+        result = SubChannels[k].Commit(NoReplace);
+        Bits |= DEMUX_SUBPICTURES;
+        if (result != 0) {
+            Video.Withdraw();
+            Audio.Withdraw();
+            for (int j = 0; j < TrackCount; ++j)
+                Tracks[j].Withdraw();
+            for (int j = 0; j < k; ++j)
+                SubChannels[j].Withdraw();
+        }
+    }
     if (result != 0 && Outputs) {
         for (int k = 0; k < TrackCount; ++k)
             Outputs->Tracks[k].Output[0] = '\0';
+        for (int k = 0; k < SubCount; ++k)
+            Outputs->Subpictures[k].Output[0] = '\0';
     }
     if (result == 0)
         result = Bits;

@@ -30,6 +30,11 @@ struct TAudioChoice {
     int32_t Count = 0;                 // DEMUX_ALL_AUDIO, or 1 .. MaxAudioOutputs entries of Audio
     int32_t Audio[MaxAudioOutputs] = {}; // track numbers 1 .. 32, or stream ids (0x80 .., 0xA0 .., 0xC0 ..)
     char Languages[MaxAudioTracks][4] = {}; // by track number - 1, "" where none
+    // Sub-picture streams (0x20 .. 0x3F of private stream 1), each as a VobSub pair.
+    bool Subpictures = false;
+    char SubpictureLanguages[32][4] = {};
+    bool HavePalette = false;
+    uint32_t Palette[16] = {}; // 0x00YYCrCb, as a DVD's program chain gives it
 };
 
 // The audio files a pass with a choice wrote.
@@ -42,6 +47,12 @@ struct TAudioOutputs {
         char Output[32] = {};
         int64_t Bytes = 0;
     } Tracks[MaxAudioOutputs];
+    int SubpictureCount = 0;
+    struct TSubpicture {
+        int32_t SubStreamId = 0;
+        char Output[32] = {}; // without the extension: base + Output + ".idx" / ".sub"
+        int32_t Units = 0;    // entries of the index
+    } Subpictures[32];
 };
 
 // The caller's reading procedure in place of an input file.

@@ -120,6 +120,13 @@ void TOutputChannel::SetLpcm(const TLpcmFormat& format)
 
 void TOutputChannel::Write(const uint8_t* data, size_t n)
 {
+    if (HeadFill < 8) {
+        size_t take = static_cast<size_t>(8 - HeadFill);
+        if (take > n)
+            take = n;
+        std::memcpy(HeadBytes + HeadFill, data, take);
+        HeadFill += static_cast<int>(take);
+    }
     if (!Lpcm) {
         StageRaw(data, n);
         return;
