@@ -129,7 +129,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list"}, {"-o", "--to", "--program", "--audio", "--title"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list", "--subpictures"}, {"-o", "--to", "--program", "--audio", "--title"}, a, error))
         return Fail(error);
     const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...";
     if (a.Positional.empty())
@@ -160,8 +160,9 @@ int RunDemuxCommand(const std::vector<std::string>& args)
         if (a.Positional.size() != 1)
             return Fail("--title takes one DVD folder");
         return DemuxDvdTitle(a.Positional[0], static_cast<int>(n), a.Value("-o"), request.Audio,
-                             a.Has("-y") || a.Has("--overwrite"), a.Has("--json"));
+                             a.Has("--subpictures"), a.Has("-y") || a.Has("--overwrite"), a.Has("--json"));
     }
+    request.Subpictures = a.Has("--subpictures");
     request.Files = a.Positional;
     request.Overwrite = a.Has("-y") || a.Has("--overwrite");
     if (a.Has("-o") && a.Has("--to"))
@@ -213,13 +214,16 @@ int RunDemuxCommand(const std::vector<std::string>& args)
                 .Value("audio", f.AudioName)
                 .Value("privateStream1Found", f.PrivateStream1Found)
                 .Value("ac3StreamFound", f.Ac3StreamFound);
-            if (f.Transport || !f.AudioNames.empty()) {
+            if (f.Transport || !f.AudioNames.empty() || !f.SubpictureNames.empty()) {
                 j.BeginArray("audioFiles");
                 for (const auto& name : f.AudioNames)
                     j.Value(nullptr, name);
                 j.EndArray().BeginArray("notes");
                 for (const auto& note : f.Notes)
                     j.Value(nullptr, note);
+                j.EndArray().BeginArray("subpictureFiles");
+                for (const auto& name : f.SubpictureNames)
+                    j.Value(nullptr, name);
                 j.EndArray();
             }
             j.EndObject();
@@ -251,7 +255,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterDemux({"demux",
-                                   "demux [-o BASE | --to FOLDER] [-y] [--json] [--title N] [--program N] [--audio N|all]... "
+                                   "demux [-o BASE | --to FOLDER] [-y] [--json] [--title N] [--program N] [--audio N|all]... [--subpictures] "
                                    "INPUT...   split program streams and transport streams into video and audio "
                                    "elementary files; --title N takes a whole title of a DVD folder (--list shows a DVD's titles or a "
                                    "transport stream's programs and tracks)",

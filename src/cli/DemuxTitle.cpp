@@ -85,7 +85,7 @@ bool ListDvdTitles(const std::string& path, int& status)
 }
 
 int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg, const std::vector<int32_t>& audio,
-                  bool overwrite, bool json)
+                  bool subpictures, bool overwrite, bool json)
 {
     dvd::TDvdVolume volume;
     if (volume.Open(path) != dvd::DvdOpened)
@@ -116,6 +116,15 @@ int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg
     for (size_t i = 0; i < chosen->AudioLanguages.size() && i < 32; ++i)
         std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", chosen->AudioLanguages[i].c_str());
 
+    if (subpictures) {
+        options.Subpictures = 1;
+        options.HavePalette = 1;
+        for (int i = 0; i < 16; ++i)
+            options.Palette[i] = chosen->Palette[size_t(i)];
+        for (size_t i = 0; i < chosen->SubpictureLanguages.size() && i < 32; ++i)
+            std::snprintf(options.SubpictureLanguages[i], sizeof options.SubpictureLanguages[i], "%s",
+                          chosen->SubpictureLanguages[i].c_str());
+    }
     dvd::TDvdTitleReader reader(volume, *chosen);
     DeMuxPsInfo info;
     const int32_t r = DeMultiplexStreamsFrom(&ReadTitle, &reader, reader.Size(), base.c_str(), &options, &info,
@@ -170,6 +179,11 @@ int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg
         for (int64_t f : chosen->ChapterFrames)
             std::cout << ' ' << f;
         std::cout << '\n';
+        for (int k = 0; k < info.SubpictureCount; ++k) {
+            if (info.Subpictures[k].Output[0])
+                std::cout << "  sub-pictures " << (info.Subpictures[k].SubStreamId - 0x1F) << ": " << base
+                          << info.Subpictures[k].Output << ".idx (" << info.Subpictures[k].Units << " units)\n";
+        }
     }
     return 0;
 }

@@ -776,8 +776,8 @@ int TPass::FindSubpicture(int subStream)
     }
     used += std::snprintf(text + used, sizeof text - size_t(used),
                           "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n\n"
-                          "langidx: 0\n\nid: %.2s, index: 0\n",
-                          language[0] ? language : "--");
+                          "langidx: %d\n\nid: %.2s, index: %d\n",
+                          n, language[0] ? language : "--", n); // the index is the sub-stream's number
     SubChannels[2 * k + 1].Write(reinterpret_cast<const uint8_t*>(text), size_t(used));
     SubIndex[n] = static_cast<int8_t>(k);
     Outputs->SubpictureCount = ++SubCount;

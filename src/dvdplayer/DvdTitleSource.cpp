@@ -61,6 +61,8 @@ std::vector<TDvdTitleOutline> DvdTitleOutlines(TDvdVolume& volume)
         bool rateSet = false;
         for (int pgcNumber : pgcs) {
             const TDvdPgc& pgc = set->TitlePgcs[size_t(pgcNumber - 1)].Pgc;
+            if (pgcNumber == pgcs.front())
+                o.Palette = pgc.Palette;
             std::vector<int64_t> cellStart(pgc.Cells.size() + 1, frames);
             for (size_t c = 0; c < pgc.Cells.size(); ++c) {
                 const TDvdCell& cell = pgc.Cells[c];

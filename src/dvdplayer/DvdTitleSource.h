@@ -3,6 +3,7 @@
 // the volume adapter, with its length, chapters and audio languages as the IFO files give them.
 // For demultiplexing a whole title (which may lie over several VOB files) as one program stream.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct TDvdTitleOutline {
     std::vector<std::string> AudioLanguages; // by audio stream number - 1: "en", "" when none
     std::vector<std::string> SubpictureLanguages;
     std::vector<std::pair<uint32_t, uint32_t>> Cells; // first and last sector in the title VOBs
+    std::array<uint32_t, 16> Palette{};     // of the title's first program chain, 0x00YYCrCb
     int64_t Bytes() const;
 };
 

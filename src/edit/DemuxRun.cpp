@@ -418,9 +418,12 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         if (programStream) {
             basesUsed.push_back(PathKey(f.OutputBase));
             TProgressBridge bridge{observer, nullptr};
-            f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
-                                                  request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
-                                                  &TProgressBridge::Cancel, &bridge);
+            if (!request.Audio.empty() || request.Subpictures)
+                DemuxChosenStreams(f, request, &TProgressBridge::Call, &TProgressBridge::Cancel, &bridge);
+            else
+                f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
+                                                      request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
+                                                      &TProgressBridge::Cancel, &bridge);
             f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
             f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
             if (bridge.Error)
@@ -430,7 +433,7 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
 
         BuildReport(f, single, elapsed);
-        if (f.Transport)
+        if (f.Transport || !f.AudioNames.empty() || !f.SubpictureNames.empty())
             FinishTransportReport(f);
         if (log)
             log->WriteLog(f.ReportText);

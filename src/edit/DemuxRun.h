@@ -56,6 +56,7 @@ struct TDemuxFile {
     std::vector<std::string> AudioNames;
     std::string Refused;
     std::vector<std::string> Notes;
+    std::vector<std::string> SubpictureNames; // the .idx files written
 };
 
 // Progress of a run, called on the caller's thread from inside RunDemux.
@@ -113,6 +114,9 @@ struct TDemuxRequest {
     // number or PID (empty: the default track; DEMUX_ALL_AUDIO alone: all of them).
     int32_t Program = 0;
     std::vector<int32_t> Audio = {};
+    // Program streams and transport streams alike take the audio choice; program streams also
+    // give each sub-picture stream as a VobSub pair (.idx and .sub).
+    bool Subpictures = false;
 };
 
 struct TDemuxRunResult {

@@ -113,6 +113,51 @@ void DemuxTransportFile(TDemuxFile& f, const TDemuxRequest& request, void (*prog
     }
 }
 
+void DemuxChosenStreams(TDemuxFile& f, const TDemuxRequest& request, void (*progress)(void*, int32_t, int32_t),
+                        int32_t (*cancel)(void*), void* context)
+{
+    auto options = std::make_unique<DeMuxPsOptions>();
+    std::memset(options.get(), 0, sizeof *options);
+    options->Flags = request.Overwrite ? 0 : DEMUX_NO_REPLACE;
+    options->Subpictures = request.Subpictures ? 1 : 0;
+    if (request.Audio.size() == 1 && request.Audio[0] == DEMUX_ALL_AUDIO) {
+        options->AudioCount = DEMUX_ALL_AUDIO;
+    } else if (request.Audio.size() > 16) {
+        options->AudioCount = 17; // more than the library takes: refused as no such stream
+    } else {
+        options->AudioCount = static_cast<int32_t>(request.Audio.size());
+        for (size_t i = 0; i < request.Audio.size(); ++i)
+            options->Audio[i] = request.Audio[i];
+    }
+    auto info = std::make_unique<DeMuxPsInfo>();
+    f.LibraryResult = DeMultiplexStreams(f.InputName.c_str(), f.OutputBase.c_str(), options.get(), info.get(), progress,
+                                         cancel, context);
+    f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
+    f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
+    if (f.LibraryResult <= 0)
+        return;
+    const int32_t r = f.LibraryResult;
+    if (options->AudioCount == 0) {
+        // The default track keeps its plain name.
+        if (r & DEMUX_AC3_AUDIO)
+            f.AudioNames.push_back(f.OutputBase + ".ac3");
+        else if (r & DEMUX_MPEG_AUDIO)
+            f.AudioNames.push_back(f.OutputBase + ".mpa");
+        else if (r & DEMUX_LPCM_AUDIO)
+            f.AudioNames.push_back(f.OutputBase + ".wav");
+    }
+    for (int k = 0; k < info->TrackCount; ++k) {
+        if (info->Tracks[k].Output[0])
+            f.AudioNames.push_back(f.OutputBase + info->Tracks[k].Output);
+    }
+    for (int k = 0; k < info->SubpictureCount; ++k) {
+        if (info->Subpictures[k].Output[0])
+            f.SubpictureNames.push_back(f.OutputBase + info->Subpictures[k].Output + ".idx");
+    }
+    if (f.AudioNames.empty())
+        f.Notes.push_back(MessageText("TS8", "No audio stream asked for is in the file"));
+}
+
 void FinishTransportReport(TDemuxFile& f)
 {
     const int32_t r = f.LibraryResult;

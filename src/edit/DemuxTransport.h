@@ -35,6 +35,11 @@ std::vector<TTransportStream> TransportStreams(const std::string& fileName);
 void DemuxTransportFile(TDemuxFile& f, const TDemuxRequest& request, void (*progress)(void*, int32_t, int32_t),
                         int32_t (*cancel)(void*), void* context);
 
+// A program stream with the request's audio choice and sub-pictures: one file per audio stream
+// taken and a VobSub pair per sub-picture stream. Sets the library result and the output names.
+void DemuxChosenStreams(TDemuxFile& f, const TDemuxRequest& request, void (*progress)(void*, int32_t, int32_t),
+                        int32_t (*cancel)(void*), void* context);
+
 // Sets the report text of a transport stream file after the common report was built: the
 // outputs' own names, the texts of the refusals the program stream pass does not have, and the
 // notes.
