@@ -385,6 +385,10 @@ private:
                              bool keepProjectSaved, std::string demuxBase = {});
     // The program stream's outputs are named in the save dialog first; cancelled there, nothing opens.
     TCommandResult OpenProgramStream(const std::string& programStream, bool keepProjectSaved);
+    // A transport stream whose program has several audio streams: the user chooses one. False
+    // when the user cancelled; audio is then left empty.
+    bool ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio);
+    std::vector<int32_t> NextDemuxAudio; // for the next StartOpen that demultiplexes
     void ApplyOpen(TOpenJob& job);
     // On the worker, after the audio was analysed: the player's slow half of opening it.
     void PrepareAudioPlayer(const TOpenJob& job);

@@ -41,6 +41,7 @@ struct TEditorSession::TOpenJob {
     std::string Video, Audio;
     bool DemuxFirst = false;
     std::string DemuxBase;     // the outputs' name without extension
+    std::vector<int32_t> DemuxAudio; // a transport stream's audio stream chosen (empty: the default)
     bool Rebuild = false;
     bool IndexVideo = false;   // not yet in memory
     bool IndexAudio = false;
