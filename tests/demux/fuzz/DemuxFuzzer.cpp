@@ -114,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         DeMuxPsOptions options = {};
         options.AudioCount = DEMUX_ALL_AUDIO;
+        options.Subpictures = 1;
         std::strcpy(options.Languages[0], "en");
+        std::strcpy(options.SubpictureLanguages[1], "de");
         struct TMemory {
             const uint8_t* Data;
             size_t Size;
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         : DeMultiplexStreamsFrom(read, &memory, static_cast<int64_t>(size), base.c_str(),
                                                                  &options, &info, nullptr, nullptr, nullptr);
             results[way] = sr;
-            Check(sr <= 0 || (sr & ~63) == 0, "only the result bits");
+            Check(sr <= 0 || (sr & ~127) == 0, "only the result bits");
             Check(info.TrackCount >= 0 && info.TrackCount <= 16, "tracks within the table");
             for (int i = 0; i < 2; ++i) {
                 const std::string video = base + (i ? ".m2v" : ".m1v");
@@ -156,6 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(Exists(name, &n), "each track the info names exists");
                 sizes[way][1 + k] = n;
                 unlink(name.c_str());
+            }
+            for (int k = 0; k < info.SubpictureCount; ++k) {
+                if (!info.Subpictures[k].Output[0])
+                    continue;
+                Check(sr > 0 && (sr & DEMUX_SUBPICTURES), "sub-pictures only of a successful pass");
+                for (const char* ext : {".idx", ".sub"}) {
+                    const std::string name = base + info.Subpictures[k].Output + ext;
+                    Check(Exists(name), "each sub-picture pair the info names exists");
+                    unlink(name.c_str());
+                }
             }
         }
         Check(results[0] == results[1], "a file and a reading procedure give the same result");
