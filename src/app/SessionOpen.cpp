@@ -75,6 +75,8 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
     if (fs::is_directory(fileName, ec))
         return TCommandResult::Failed(MsgFormat("MP23", fileName));
     NewProject();
+    if (UpperText(fs::path(fileName).filename().string()) == "VIDEO_TS.IFO")
+        return OpenDvdTitle(fileName);
     if (BeginsWith(fileName, SequenceHeaderCode)) {
         // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
         const std::string video = ReuseTranscodedVideo(fileName);
@@ -274,6 +276,10 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
     job->DemuxBase = std::move(demuxBase);
     job->DemuxAudio = std::move(NextDemuxAudio);
     NextDemuxAudio.clear();
+    job->DvdTitle = NextDvdTitle;
+    job->DvdChapters = std::move(NextDvdChapters);
+    NextDvdTitle = 0;
+    NextDvdChapters.clear();
     job->Rebuild = RebuildNext;
     RebuildNext = false;
     job->Flags = Flags;
@@ -292,7 +298,8 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
                 request.OutputBase = job->DemuxBase;
                 request.Audio = job->DemuxAudio;
                 TOperationPorts::TDemuxProgress progress(ports);
-                job->Demux = RunDemux(request, &ports, &progress);
+                job->Demux = job->DvdTitle > 0 ? RunDvdTitleDemux(job->Video, job->DvdTitle, request, &ports, &progress)
+                                               : RunDemux(request, &ports, &progress);
                 const TEditorFileNames names =
                     EditorNamesAfterDemux(false, false, {job->Video, {}}, job->Demux);
                 job->Video = job->Demux.VideoName;
@@ -312,6 +319,8 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (DetourMpeg1(job, keepProjectSaved))
                 return;
             ApplyOpen(*job);
+            if (IsVideoOpen && !job->DvdChapters.empty())
+                ImportTitleChapters(job->DvdChapters);
             IsProjectSaved = saved;
             const bool any = IsVideoOpen || IsAudioOpen;
             TCommandResult r;
