@@ -70,8 +70,9 @@ namespace {
 
 // The filter with ";*.ext" appended to its last entry unless it names the extension already
 // (in any case, as the file names do).
-// DVB and TV card recordings open as program streams do.
-const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp";
+// DVB and TV card recordings open as program streams do, and whole DVD titles by their volume.
+const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                                          "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
 
 std::string WithExtension(std::string filter, const std::string& ext)
 {

@@ -308,7 +308,8 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
         ASSERT_TRUE(opened.wait(60000));
         if (!dropped) {   // DVD titles are listed beside .mpg files
             EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
-                                               "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp");
+                                               "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                                               "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo");
         }
         EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
         EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
