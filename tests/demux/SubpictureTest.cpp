@@ -99,4 +99,13 @@ TEST(Subpictures, VobSubPairsThatFfmpegReadsBack)
         EXPECT_NE(text.find("size: 720x576\n"), std::string::npos) << text;
         EXPECT_NE(text.find("palette: "), std::string::npos) << text;
     }
+
+    // mkvmerge takes both pairs beside the video, with every subtitle at its time.
+    const std::string mkv = dir.Path("all.mkv");
+    const std::string log = fwtest::Run("mkvmerge -q -o " + Quote(mkv) + " " + Quote(dir.Path("m.m2v")) + " " +
+                                            Quote(dir.Path("m_s1.idx")) + " " + Quote(dir.Path("m_s2.idx")) + " 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(fwtest::Run("ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 " + Quote(mkv)),
+              "0.500000\n1.000000\n1.600000\n2.500000\n3.000000\n");
 }
