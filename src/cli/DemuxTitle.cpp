@@ -1,6 +1,12 @@
 #include "cli/DemuxTitle.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -42,9 +48,76 @@ bool LooksLikeDvd(const std::string& path)
     return fs::exists(VideoTsFolder(path) / "VIDEO_TS.IFO", ec);
 }
 
+// The source of a title's bytes: its cells through the volume, or its VOB files one after the
+// other where there are no IFO files.
+struct TTitleSource {
+    dvd::TDvdTitleReader* Cells = nullptr;
+    std::vector<std::pair<std::string, int64_t>> Files; // name, size
+    int Fd = -1;
+    size_t Open = SIZE_MAX;
+    ~TTitleSource()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    int64_t Size() const
+    {
+        if (Cells)
+            return Cells->Size();
+        int64_t n = 0;
+        for (const auto& f : Files)
+            n += f.second;
+        return n;
+    }
+    int64_t ReadFiles(uint8_t* buffer, int64_t position, int64_t count)
+    {
+        int64_t done = 0;
+        int64_t start = 0;
+        for (size_t i = 0; i < Files.size() && done < count; start += Files[i].second, ++i) {
+            const int64_t end = start + Files[i].second;
+            if (position + done >= end)
+                continue;
+            if (Open != i) {
+                if (Fd >= 0)
+                    close(Fd);
+                Fd = open(Files[i].first.c_str(), O_RDONLY | O_CLOEXEC);
+                Open = i;
+                if (Fd < 0)
+                    return -1;
+            }
+            while (done < count && position + done < end) {
+                const ssize_t r = pread(Fd, buffer + done, static_cast<size_t>(std::min(count - done, end - position - done)),
+                                        static_cast<off_t>(position + done - start));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    return -1; // the file is shorter than it was
+                done += r;
+            }
+        }
+        return done;
+    }
+};
+
 int64_t ReadTitle(void* context, uint8_t* buffer, int64_t position, int64_t count)
 {
-    return static_cast<dvd::TDvdTitleReader*>(context)->Read(buffer, position, count);
+    auto* source = static_cast<TTitleSource*>(context);
+    return source->Cells ? source->Cells->Read(buffer, position, count) : source->ReadFiles(buffer, position, count);
+}
+
+// VTS_nn_1.VOB (any case): nn, else 0.
+int FirstVobOfTitleSet(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() != 12)
+        return 0;
+    std::string u;
+    for (char c : name)
+        u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u.compare(0, 4, "VTS_") != 0 || u.compare(6, 6, "_1.VOB") != 0 || !std::isdigit(static_cast<unsigned char>(u[4])) ||
+        !std::isdigit(static_cast<unsigned char>(u[5])))
+        return 0;
+    return (u[4] - '0') * 10 + (u[5] - '0');
 }
 
 std::string Kinds(int32_t streamId, int32_t subStream)
@@ -87,20 +160,50 @@ bool ListDvdTitles(const std::string& path, int& status)
 int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg, const std::vector<int32_t>& audio,
                   bool subpictures, bool overwrite, bool json)
 {
+    // A title set's first VOB: its N-th title through the IFO files beside it, or without them
+    // the title set's VOB files in the order of their numbers.
+    const int titleSet = FirstVobOfTitleSet(path);
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    const bool withIfo = !titleSet || fs::exists(folder / "VIDEO_TS.IFO", ec);
     dvd::TDvdVolume volume;
-    if (volume.Open(path) != dvd::DvdOpened)
-        return Fail(path + ": " + volume.Error());
-    const auto titles = dvd::DvdTitleOutlines(volume);
+    std::vector<dvd::TDvdTitleOutline> titles;
     const dvd::TDvdTitleOutline* chosen = nullptr;
-    for (const auto& t : titles)
-        chosen = t.Title == title ? &t : chosen;
-    if (!chosen)
-        return Fail(path + " has no title " + std::to_string(title) + " (it has " + std::to_string(titles.size()) + ")");
+    TTitleSource source;
+    dvd::TDvdTitleOutline plain;
+    if (withIfo) {
+        if (volume.Open(titleSet ? folder.string() : path) != dvd::DvdOpened)
+            return Fail(path + ": " + volume.Error());
+        titles = dvd::DvdTitleOutlines(volume);
+        for (const auto& t : titles) {
+            if (titleSet ? t.TitleSet == titleSet && t.VtsTitle == title : t.Title == title)
+                chosen = &t;
+        }
+        if (!chosen)
+            return Fail(path + " has no title " + std::to_string(title) + " (it has " + std::to_string(titles.size()) +
+                        ")");
+    } else {
+        if (title != 1)
+            return Fail(path + ": without IFO files its VOB files are title 1");
+        std::string name = fs::path(path).filename().string();
+        for (int part = 1; part <= 9; ++part) {
+            name[7] = static_cast<char>('0' + part);
+            const fs::path vob = folder / name;
+            if (!fs::is_regular_file(vob, ec))
+                break;
+            source.Files.emplace_back(vob.string(), static_cast<int64_t>(fs::file_size(vob, ec)));
+        }
+        plain.Title = 1;
+        chosen = &plain;
+    }
 
     std::string base = baseArg;
     if (base.empty()) {
         char name[32];
-        std::snprintf(name, sizeof name, "title%02d", title);
+        if (titleSet)
+            std::snprintf(name, sizeof name, "VTS_%02d_t%d", titleSet, title);
+        else
+            std::snprintf(name, sizeof name, "title%02d", title);
         base = (VideoTsFolder(path).parent_path() / name).string();
     }
     DeMuxPsOptions options = {};
@@ -125,9 +228,13 @@ int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg
             std::snprintf(options.SubpictureLanguages[i], sizeof options.SubpictureLanguages[i], "%s",
                           chosen->SubpictureLanguages[i].c_str());
     }
-    dvd::TDvdTitleReader reader(volume, *chosen);
+    std::unique_ptr<dvd::TDvdTitleReader> reader;
+    if (withIfo) {
+        reader = std::make_unique<dvd::TDvdTitleReader>(volume, *chosen);
+        source.Cells = reader.get();
+    }
     DeMuxPsInfo info;
-    const int32_t r = DeMultiplexStreamsFrom(&ReadTitle, &reader, reader.Size(), base.c_str(), &options, &info,
+    const int32_t r = DeMultiplexStreamsFrom(&ReadTitle, &source, source.Size(), base.c_str(), &options, &info,
                                              nullptr, nullptr, nullptr);
     std::vector<std::string> audioFiles;
     if (r > 0) {

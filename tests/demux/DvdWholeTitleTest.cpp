@@ -80,26 +80,36 @@ TEST(DvdWholeTitle, TitleOverTwoVobFilesAsOneWithTheTracksChosen)
     const std::map<std::string, Bytes> tracks = {{"_a1_en.ac3", FfmpegCopy(dir, dir.Path("whole.vob"), 0x80, "ac3")},
                                                  {"_a2_de.ac3", FfmpegCopy(dir, dir.Path("whole.vob"), 0x81, "ac3")},
                                                  {"_a3_fr.ac3", FfmpegCopy(dir, dir.Path("whole.vob"), 0x82, "ac3")}};
+    // The same VOB files without the IFO files: read in the order of their numbers.
+    fs::create_directory(dir.Path("bare"));
+    for (const char* vobFile : {"VTS_01_1.VOB", "VTS_01_2.VOB"})
+        fs::copy_file(dir.Path(std::string("disc/VIDEO_TS/") + vobFile), dir.Path(std::string("bare/") + vobFile));
+    const std::map<std::string, Bytes> bare = {{"_a1.ac3", tracks.at("_a1_en.ac3")}, {"_a2.ac3", tracks.at("_a2_de.ac3")},
+                                               {"_a3.ac3", tracks.at("_a3_fr.ac3")}};
     struct TCase {
         std::string Args;
+        std::string Input;
         std::vector<std::string> Outputs;
+        const char* Chapters;
     };
     const std::vector<TCase> cases = {
-        {"--audio 1 --audio 3", {"_a1_en.ac3", "_a3_fr.ac3"}},
-        {"--audio all", {"_a1_en.ac3", "_a2_de.ac3", "_a3_fr.ac3"}},
-        {"--audio 0x81", {"_a2_de.ac3"}},
+        {"--audio 1 --audio 3", "disc", {"_a1_en.ac3", "_a3_fr.ac3"}, "chapters (frames): 0 50 100"},
+        {"--audio all", "disc", {"_a1_en.ac3", "_a2_de.ac3", "_a3_fr.ac3"}, "chapters (frames): 0 50 100"},
+        {"--audio 0x81", "disc", {"_a2_de.ac3"}, "chapters (frames): 0 50 100"},
+        {"--audio 2", "disc/VIDEO_TS/VTS_01_1.VOB", {"_a2_de.ac3"}, "chapters (frames): 0 50 100"},
+        {"--audio all", "bare/VTS_01_1.VOB", {"_a1.ac3", "_a2.ac3", "_a3.ac3"}, "chapters (frames):\n"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Args);
+        SCOPED_TRACE(c.Args + " " + c.Input);
         const std::string out = dir.Path("out");
         fs::remove_all(out);
         fs::create_directory(out);
         int status = -1;
         const std::string text = fwtest::Run(Quote(CliPath()) + " demux --title 1 " + c.Args + " -o " +
-                                                 Quote(out + "/t") + " " + Quote(dir.Path("disc")) + " 2>&1",
+                                                 Quote(out + "/t") + " " + Quote(dir.Path(c.Input)) + " 2>&1",
                                              &status);
         ASSERT_EQ(status, 0) << text;
-        EXPECT_NE(text.find("chapters (frames): 0 50 100"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.Chapters), std::string::npos) << text;
         std::vector<std::string> made, expected = {"t.m2v"};
         for (const auto& e : fs::directory_iterator(out))
             made.push_back(e.path().filename().string());
@@ -110,7 +120,7 @@ TEST(DvdWholeTitle, TitleOverTwoVobFilesAsOneWithTheTracksChosen)
         EXPECT_EQ(made, expected);
         EXPECT_TRUE(ReadFile(out + "/t.m2v") == video);
         for (const auto& o : c.Outputs)
-            EXPECT_TRUE(ReadFile(out + "/t" + o) == tracks.at(o)) << o;
+            EXPECT_TRUE(ReadFile(out + "/t" + o) == (tracks.count(o) ? tracks.at(o) : bare.at(o))) << o;
     }
 
     int status = -1;
