@@ -148,6 +148,11 @@ void TMainWindow::FilesOpened()
     PageControl->setCurrentWidget(ProjectTab);
 }
 
+void TMainWindow::NewProjectStarted()
+{
+    LogTab->WriteLogHeader();
+}
+
 void TMainWindow::FilesClosed()
 {
     DisplayArea->ClearPicture();
@@ -157,7 +162,6 @@ void TMainWindow::FilesClosed()
     TrackBar->blockSignals(false);
     TrackBar->setEnabled(false);
     ShowParameters();
-    LogTab->WriteLogHeader();
     SetCaptionText(FixedCaption());
 }
 
