@@ -151,6 +151,14 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             video = name;
             continue;
         }
+        // A DVB recording goes the way of a program stream: demultiplexed first.
+        const std::string ext = UpperText(fs::path(name).extension().string());
+        if (video.empty() && (ext == ".TS" || ext == ".M2TS" || ext == ".MTS" || ext == ".TRP") &&
+            UnreadableStream(name).empty()) {
+            video = name;
+            programStream = true;
+            continue;
+        }
         if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") || Contains(u, ".WAV") ||
                               (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
             audio = name;
