@@ -181,6 +181,10 @@ public:
     bool VideoIndexReused() const { return IndexReused; }
     // The same for the MPEG audio or AC-3 file (a WAV file has no index).
     bool AudioIndexReused() const { return AudioReused; }
+    // errno of the reason the last opening could not keep the index it built (a read-only
+    // folder, a full disk); 0 when it was written or reused.
+    int VideoIndexWriteError() const { return IndexError; }
+    int AudioIndexWriteError() const { return AudioIndexError; }
 
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
@@ -576,6 +580,8 @@ private:
     std::string SavedVideo, SavedAudio;
     bool IndexReused = false;
     bool AudioReused = false;
+    int IndexError = 0;
+    int AudioIndexError = 0;
 };
 
 } // namespace fw

@@ -440,6 +440,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
             Flags = job.Flags;
             TVideoAnalysis& v = job.VideoResult;
             IndexReused = v.IndexReused;
+            IndexError = v.IndexWriteError;
             Sequence = v.SequenceHeader;
             Picture = v.FrameHeader;
             Gop = v.GopHeader;
@@ -450,7 +451,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 if (job.VideoRc == VideoNotFound)
                     report(MsgFormat("MP23", Video));
                 else
-                    report(Msg("ERR3") + Msg("ERR4"));
+                    report(Msg("ERR3") + "\r" + Msg("ERR4"));
                 Headers.clear();
                 FrameEntries.clear();
                 Frames = 0;
@@ -485,6 +486,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
         Player->Close();
         TAudioAnalysis& a = job.AudioResult;
         AudioReused = a.IndexReused;
+        AudioIndexError = a.IndexWriteError;
         AudioFrames = std::move(a.AudioFrameList);
         AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
         Wav = a.Wav;

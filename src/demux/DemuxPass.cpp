@@ -275,6 +275,7 @@ public:
           Source(source)
     {
         std::memset(SubIndex, -1, sizeof SubIndex);
+        LastOutputErrno = 0;
     }
     ~TPass() { Release(); }
 

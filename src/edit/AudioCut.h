@@ -69,6 +69,8 @@ public:
     void DiscardOutput();
     // CutSegments wrote an output that CloseOutput can put in place.
     bool HasOutput() const { return Output.IsOpen(); }
+    // errno of the first failed write of the output (ENOSPC for a full disk), else 0.
+    int WriteError() const { return Output.IoErrorCode(); }
 
     // Start offset in the output of every frame written, then the end entry.
     const std::vector<int64_t>& OutputEntries() const { return Entries; }

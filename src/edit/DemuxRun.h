@@ -57,6 +57,7 @@ struct TDemuxFile {
     std::string Refused;
     std::vector<std::string> Notes;
     std::vector<std::string> SubpictureNames; // the .idx files written
+    int OutputErrno = 0;                 // why an output could not be written (ENOSPC...), else 0
 };
 
 // Progress of a run, called on the caller's thread from inside RunDemux.

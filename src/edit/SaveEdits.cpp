@@ -266,6 +266,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         fs::remove(VideoOutput, ec);
         outcome.VideoWritten = false;
     }
+    outcome.WriteError = video.WriteError() ? video.WriteError() : audio ? audio->WriteError() : 0;
     if (!outcome.VideoWritten)
         Log.ReportError(MessageFormat("MP30", VideoOutput, "File \"%s\" was not written."));
     if (audioWanted && !outcome.AudioWritten)

@@ -63,6 +63,8 @@ public:
     // The last run ended with an abort or a negative result. The caller hands this to the audio
     // engine of the same segments (TAudioCut::VideoCutFailed), so a failed video gets no audio.
     bool Failed() const { return RunFailed; }
+    // errno of the first failed write of the output (ENOSPC for a full disk), else 0.
+    int WriteError() const { return Output.IoErrorCode(); }
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }

@@ -1,6 +1,8 @@
 #include "gui/DvdStreamDecoder.h"
 
+#include "core/LibraryLog.h"
 #include "dvdplayer/DvdVolume.h"
+#include "mpeg2lib/AvLogRoute.h"
 
 #include <algorithm>
 
@@ -128,7 +130,11 @@ struct TDvdStreamDecoder::TState {
     }
 };
 
-TDvdStreamDecoder::TDvdStreamDecoder() : St(std::make_unique<TState>()) {}
+TDvdStreamDecoder::TDvdStreamDecoder() : St(std::make_unique<TState>())
+{
+    // libav's warnings on a damaged title go to the library log, never to a terminal.
+    avlog::Route(&LibraryLogLine);
+}
 
 TDvdStreamDecoder::~TDvdStreamDecoder() = default;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <filesystem>
 
 #include "stream/FileError.h"
@@ -36,6 +37,7 @@ bool TMpeg2Header::Open(const std::string& videoFileName, bool reuseIndex)
     Close();
     Cancelled = false;
     IndexVersion = 0;
+    IndexWriteError = 0;
     VideoFileName = videoFileName;
     IndexFileName = VideoIndexFileName(videoFileName);
     if (!VideoFile.Open(videoFileName, TFileMode::Read))
@@ -46,8 +48,14 @@ bool TMpeg2Header::Open(const std::string& videoFileName, bool reuseIndex)
             return true;
     }
     // Missing, stale or foreign: start a new one. When it cannot be created the stream is
-    // still analysed, just without an index to keep.
-    IndexFile.Open(IndexFileName, TFileMode::Create);
+    // still analysed, just without an index to keep. A video that is its own index name (or a
+    // link to it) is never replaced by its index.
+    if (std::filesystem::equivalent(IndexFileName, videoFileName, ec) || IndexFileName == videoFileName) {
+        IndexWriteError = EEXIST;
+        return true;
+    }
+    if (!IndexFile.Open(IndexFileName, TFileMode::Create))
+        IndexWriteError = errno ? errno : EIO;
     return true;
 }
 
@@ -459,10 +467,16 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
     VideoFile.Seek(0);
     // Only a complete index replaces the old file; a failed write, read or a cancel leaves the
     // old one as it was.
-    if (!Cancelled && !readFailed && wroteEnd && FlushIndex())
-        IndexFile.Commit();
-    else
+    if (!Cancelled && !readFailed && wroteEnd) {
+        const bool flushed = FlushIndex();
+        if (!flushed || !IndexFile.Commit()) {
+            if (IndexWriteError == 0)
+                IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : (errno ? errno : EIO);
+            IndexFile.Discard();
+        }
+    } else {
         IndexFile.Discard();
+    }
     PendingIndex.clear();
     if ((Cancelled || readFailed) && headers)
         headers->clear();

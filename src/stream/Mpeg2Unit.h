@@ -142,6 +142,9 @@ public:
     bool IndexReused() const { return IndexFile.Mode() == TFileMode::Read; }
     // Reading the video failed part way (not the end of the file).
     bool VideoReadFailed() const { return VideoFile.IoFailed(); }
+    // errno of the reason a new index could not be kept (not created, not written, or it would
+    // have replaced the video itself); 0 when it was written or an old one was reused.
+    int IndexWriteError = 0;
 
     TParserObserver Observer;
     bool Cancelled = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <filesystem>
 
 #include "stream/TimeCode.h"
@@ -112,10 +113,17 @@ int TMpegAudio::OpenIndexFile()
     std::error_code ec;
     if (ReuseIndex && std::filesystem::is_regular_file(indexName, ec) && IndexFile.Open(indexName, TFileMode::Read))
         return 0;
+    IndexWriteError = 0;
+    // Never in place of the audio itself (a link of the index name to it).
+    if (std::filesystem::equivalent(indexName, Name, ec)) {
+        IndexWriteError = EEXIST;
+        return -1;
+    }
     if (IndexFile.Open(indexName, TFileMode::Create)) {
         // The index is written in blocks.
         return 1;
     }
+    IndexWriteError = errno ? errno : EIO;
     return -1;
 }
 
@@ -124,9 +132,12 @@ void TMpegAudio::CloseIndexFile()
     if (!IndexFile.IsOpen())
         return;
     // A new index is kept only when something was written and every write went through.
-    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0)
-        IndexFile.Commit();
-    else if (IndexFile.Mode() == TFileMode::Create)
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.IoFailed() && IndexWriteError == 0)
+        IndexWriteError = IndexFile.IoErrorCode();
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0) {
+        if (!IndexFile.Commit() && IndexWriteError == 0)
+            IndexWriteError = errno ? errno : EIO;
+    } else if (IndexFile.Mode() == TFileMode::Create)
         IndexFile.Discard();
     else
         IndexFile.Close();
@@ -544,6 +555,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
             v >>= 8;
         }
         if (block.size() >= 64 * 1024 - 8 && !flush()) {
+            IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
             IndexFile.Discard();
             return -3;
         }
@@ -553,6 +565,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
         }
     }
     if (!block.empty() && !flush()) {
+        IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
         IndexFile.Discard();
         return -3;
     }
@@ -711,6 +724,8 @@ int TMpegAudio::BuildAudioIndex(TAudioFrameList* framesIn, THeaderVariants* vari
         // Stale, foreign or unreadable: build it again from the stream.
         IndexFile.Close();
         index = IndexFile.Open(IndexFileName(), TFileMode::Create) ? 1 : -1;
+        if (index < 0)
+            IndexWriteError = errno ? errno : EIO;
     }
     frames.clear();
     variants.clear();

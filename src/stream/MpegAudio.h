@@ -126,6 +126,9 @@ public:
     TParserObserver Observer;
     // False: an existing index is not read but replaced by one built from the stream.
     bool ReuseIndex = true;
+    // errno of the reason a new index could not be kept (not created or not written); 0 when it
+    // was written or an old one was reused.
+    int IndexWriteError = 0;
 
 private:
     int ReadFrame(int type, TAudioHeader& header, bool keepPosition, int64_t& skipped);
