@@ -64,7 +64,7 @@ struct TTsCounters {
     int64_t Resyncs = 0;        // the sync byte was lost and found again
     int64_t SkippedBytes = 0;   // bytes outside any packet (before the first, between damaged ones)
     int64_t DamagedPes = 0;     // PES packets with a broken header, passed over
-    int64_t Discontinuities = 0; // discontinuity_indicator set, or time stamps that jump
+    int64_t Discontinuities = 0; // discontinuity_indicator set in an adaptation field
 };
 
 // Receives the packets the splitter finds (188 bytes each, sync byte first).

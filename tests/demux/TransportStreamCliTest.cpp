@@ -99,3 +99,30 @@ TEST(TransportStreamCli, RefusalsAndListing)
     EXPECT_NE(list.Out.find("PID 0x0101  MPEG audio  audio 1  fr"), std::string::npos) << list.Out;
     EXPECT_NE(list.Out.find("PID 0x0102  AC-3  audio 2  nl"), std::string::npos) << list.Out;
 }
+
+// What a pass leaves out is told: a track of a kind not taken, and damage met on the way.
+TEST(TransportStreamCli, NotesOnStreamsPassedOverAndOnDamage)
+{
+    const std::string aac = MakeFixture(
+        "ts-cli-aac.ts", "-f lavfi -i testsrc2=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -f lavfi -i "
+                         "sine=frequency=660:sample_rate=48000 -t 1 -map 0:v -map 1:a -map 2:a -c:v mpeg2video "
+                         "-c:a:0 aac -c:a:1 mp2 -metadata:s:a:0 language=spa -f mpegts");
+    TTempDir dir;
+    auto r = Cli(dir, "-o " + Quote(dir.Path("rec")) + " " + Quote(aac));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("AAC (audio 1) [es], PID 0x0101 passed over"), std::string::npos) << r.Out;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"rec.m2v", "rec.mpa"}));
+
+    // Every fortieth packet lost on the way.
+    Bytes ts = ReadFile(Recording());
+    Bytes damaged;
+    for (size_t at = 0, n = 0; at + 188 <= ts.size(); at += 188, ++n) {
+        if (n < 20 || n % 40 != 0)
+            damaged.insert(damaged.end(), ts.begin() + static_cast<long>(at), ts.begin() + static_cast<long>(at + 188));
+    }
+    TTempDir other;
+    WriteFile(other.Path("in.ts"), damaged);
+    r = Cli(other, "-o " + Quote(other.Path("rec")) + " " + Quote(other.Path("in.ts")));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("The recording is damaged"), std::string::npos) << r.Out;
+}
