@@ -385,6 +385,10 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             ApplyOpen(*job);
             if (IsVideoOpen && !job->DvdChapters.empty())
                 ImportTitleChapters(job->DvdChapters);
+            // A recording refused (H.264 video, no such program ...) says why.
+            if (job->DemuxFirst && !job->Demux.Files.empty() && job->Demux.Files[0].Transport &&
+                job->Demux.Files[0].Result <= 0 && OpenFailure.empty())
+                OpenFailure = job->Demux.Files[0].ReportText;
             IsProjectSaved = saved;
             const bool any = IsVideoOpen || IsAudioOpen;
             TCommandResult r;
