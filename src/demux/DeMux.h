@@ -318,6 +318,9 @@ typedef struct DeMuxTsInfo {
     int64_t SkippedBytes;    /* bytes outside whole packets */
     int64_t DamagedPes;      /* PES packets with a broken header, passed over */
     int64_t Discontinuities; /* discontinuity indicators met */
+    int64_t Joins;           /* places where the video's time stamps jump (by more than a second, or
+                                back): recordings joined. The outputs run on across them as they
+                                come; the audio is not realigned to the video there. */
 } DeMuxTsInfo;
 
 typedef struct DeMuxTsOptions {

@@ -217,6 +217,21 @@ public:
         if (Mapping && program.Number == ProgramNumber)
             MapStreams(program);
     }
+    void PesStart(int slot, int64_t pts) override
+    {
+        if (slot != VideoSlot || pts < 0)
+            return;
+        // Pictures come in coding order, a few frames apart; a jump of over a second is a join.
+        constexpr int64_t Wrap = int64_t(1) << 33; // time stamps count on from 0 after this
+        int64_t step = pts - LastVideoPts;
+        if (step < -Wrap / 2)
+            step += Wrap;
+        else if (step > Wrap / 2)
+            step -= Wrap;
+        if (LastVideoPts >= 0 && (step > 90000 || step < -90000))
+            ++Joins;
+        LastVideoPts = pts;
+    }
     void Scrambled(int slot) override
     {
         if (!Failure && slot >= 0 && slot < Outputs)
@@ -248,6 +263,8 @@ private:
     uint16_t ProgramNumber = 0;
     bool NoReplace = false;
     int32_t Failure = 0;
+    int64_t LastVideoPts = -1;
+    int64_t Joins = 0;
     uint8_t* VideoStaging = nullptr;
     uint8_t* AudioStaging = nullptr;
 };
@@ -462,6 +479,7 @@ int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
     info.SkippedBytes = Counters.SkippedBytes;
     info.DamagedPes = Counters.DamagedPes;
     info.Discontinuities = Counters.Discontinuities;
+    info.Joins = Joins;
 
     if (result == 0)
         result = Failure;

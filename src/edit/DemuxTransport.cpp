@@ -103,6 +103,10 @@ void DemuxTransportFile(TDemuxFile& f, const TDemuxRequest& request, void (*prog
             f.Notes.push_back(MessageFormat("TS5", what + ", PID " + Hex(s.Pid), "%s passed over"));
         }
     }
+    if (info->Joins > 0 && f.LibraryResult > 0)
+        f.Notes.push_back(MessageFormat("TS17", std::to_string(info->Joins),
+                                        "The recording is joined from several (%s joins): the audio runs on as it "
+                                        "comes and may be out of step with the video after a join"));
     if (info->ContinuityGaps + info->ErrorPackets + info->Resyncs + info->DamagedPes > 0) {
         const std::string counts = std::to_string(info->ContinuityGaps) + " / " + std::to_string(info->ErrorPackets) +
                                    " / " + std::to_string(info->Resyncs) + " / " + std::to_string(info->DamagedPes);

@@ -373,6 +373,8 @@ TEST(TransportStream, JoinedRecordings)
 
     const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
     ASSERT_EQ(p.Result, DEMUX_MPEG2_VIDEO | DEMUX_AC3_AUDIO);
+    EXPECT_EQ(p.Info.Joins, 1);
+    EXPECT_EQ(Transport(first, dir.Path("clean")).Info.Joins, 0);
     Bytes video = FfmpegCopy(dir, first, 256, "mpeg2video");
     const Bytes video2 = FfmpegCopy(dir, second, 256, "mpeg2video");
     video.insert(video.end(), video2.begin(), video2.end());
