@@ -75,6 +75,9 @@ struct TSessionServices {
     // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
     // declined and the video is not opened.
     TTranscoderDialog* Transcoder = nullptr;
+    // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
+    // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
+    bool OpenMpeg1AsIs = false;
 };
 
 // A snapshot of everything the undo stack restores.

@@ -111,7 +111,7 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
         return OpenDvdTitle(fileName);
     if (BeginsWith(fileName, SequenceHeaderCode)) {
         // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
-        const std::string video = ReuseTranscodedVideo(fileName);
+        const std::string video = Services.OpenMpeg1AsIs ? fileName : ReuseTranscodedVideo(fileName);
         return StartOpen(video, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
     }
     return OpenProgramStream(fileName, false);

@@ -22,7 +22,7 @@ int RunIndex(const std::vector<std::string>& args)
     if (a.Positional.size() != 1)
         return Fail("usage: framewright-cli index [--rebuild] [--json] VIDEO|AUDIO");
     const std::string& name = a.Positional[0];
-    TEditorSession session(CommandServices());
+    TEditorSession session(ReadingServices());
     if (a.Has("--rebuild"))
         session.RebuildIndexOnNextOpen();
     if (!LooksLikeVideo(name)) {
@@ -75,13 +75,13 @@ int RunFrames(const std::vector<std::string>& args)
     if (!LooksLikeVideo(name)) {
         if (IsWavName(name))
             return Fail(name + " is a WAV file: WAV files have no frame index");
-        TEditorSession session(CommandServices());
+        TEditorSession session(ReadingServices());
         if (int rc = OpenAudioInSession(session, name))
             return rc;
         PrintAudioFrames(name, session, a.Has("--json"));
         return 0;
     }
-    TEditorSession session(CommandServices());
+    TEditorSession session(ReadingServices());
     if (int rc = OpenInSession(session, name))
         return rc;
     const TFrameList& frames = session.FrameList();

@@ -140,6 +140,13 @@ TSessionServices CommandServices()
     return services;
 }
 
+TSessionServices ReadingServices()
+{
+    TSessionServices services = CommandServices();
+    services.OpenMpeg1AsIs = true;
+    return services;
+}
+
 int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio)
 {
     if (int rc = CheckVideoInput(video))

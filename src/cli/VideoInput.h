@@ -41,7 +41,9 @@ inline const std::vector<std::string>& OverwriteFlags()
 
 // What a command's session is made with: an MPEG-1 video is not converted on opening (the
 // transcode command converts), and OpenInSession then says why it did not open.
+// A command that only reads the video (frames, index, info) opens an MPEG-1 video as it is.
 TSessionServices CommandServices();
+TSessionServices ReadingServices();
 
 // Checks the video and opens it with audio in the session (audio "": the audio file of the same
 // name, whose failure then does not count). 0 when the video (and a named audio) opened; else
