@@ -21,6 +21,8 @@ packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-liba
 packages+=(mjpegtools dvdauthor genisoimage)
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg imagemagick libdvdnav-dev hyperfine python3)
+# mkvmerge reads the VobSub pairs back in the tests.
+packages+=(mkvtoolnix)
 # The playback benchmark's peer (bench/playback.sh skips it when absent).
 packages+=(mpv)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.
