@@ -8,6 +8,10 @@
 #   ini      INI (settings) and language files
 #   cut      the cutting engines on a damaged index beside a fixed stream
 #   decoder  the decoder module's reading of picture units
+#   project  project files          sidefile  subtitle side files of projects
+#   settings settings files and their start-up check
+#   chapters chapter lists          srt       SRT subtitle files
+#   job      encoder job files      bmp, jpeg BMP and JPEG pictures
 # A corpus per target is kept in build-fuzz/corpus/; crashing inputs land in
 # build-fuzz/artifacts/<target>/. Prints runs, executions and findings per target and exits
 # non-zero when any target found a fault.
@@ -18,6 +22,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(demux video audio wav ini cut decoder)
+[ "$#" -eq 0 ] && targets+=(project sidefile settings chapters srt job bmp jpeg)
 out="$root/build-fuzz"
 mkdir -p "$out"
 
@@ -61,6 +66,12 @@ if [ ! -e "$out/seeds/.made" ]; then
   done
   touch "$out/seeds/.made"
 fi
+for t in project sidefile settings chapters srt job bmp jpeg; do   # seeds they write themselves
+  if [ ! -d "$out/seeds/$t" ]; then
+    mkdir -p "$out/seeds/$t"
+    FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || { rm -rf "$out/seeds/$t"; exit 2; }
+  fi
+done
 
 failed=0
 summary=""
