@@ -50,9 +50,7 @@ size_t Utf8Length(const std::string& text)
 
 std::string DecodeSubtitleBytes(const std::string& bytes)
 {
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        return bytes.substr(3);
-    return TextAsUtf8(bytes);
+    return ReadTextBytes(bytes).Text;
 }
 
 bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& entries, std::string& error)
@@ -118,9 +116,12 @@ bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& ent
     return true;
 }
 
-bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error)
+bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error, std::string* note)
 {
-    return ParseSrt(SplitLines(DecodeSubtitleBytes(ReadWholeFile(fileName))), entries, error);
+    const TTextReading reading = ReadTextBytes(ReadWholeFile(fileName));
+    if (note)
+        *note = TextReadingNote(reading, fileName);
+    return ParseSrt(SplitLines(reading.Text), entries, error);
 }
 
 std::string SrtText(const std::vector<TSubTitleRow>& rows, int language, double fps)
