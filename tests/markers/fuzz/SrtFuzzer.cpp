@@ -2,15 +2,17 @@
 // (as the chapter target does); the rest is an SRT file. Its text must read as valid UTF-8
 // whatever the bytes; entries read must write back as SRT text that reads as the same entries; and
 // a file the subtitle table takes must save as a file that a fresh table reads back to the same
-// rows.
+// rows (those with a text: an entry without one is kept in the table but has nothing to write).
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "FuzzRig.h"
 #include "FuzzSupport.h"
+#include "core/IniFile.h"
 #include "core/TextEncoding.h"
 #include "markers/SrtFile.h"
 #include "markers/TextFile.h"
@@ -27,6 +29,16 @@ bool SameEntries(const std::vector<fw::TSrtEntry>& a, const std::vector<fw::TSrt
         if (a[k].Start != b[k].Start || a[k].End != b[k].End || a[k].Text != b[k].Text)
             return false;
     return true;
+}
+
+// The rows with a text in language 1: the others are left out of its file by design.
+std::vector<fw::TSubTitleRow> WithText(const std::vector<fw::TSubTitleRow>& rows)
+{
+    std::vector<fw::TSubTitleRow> kept;
+    for (const auto& r : rows)
+        if (!fw::TrimText(r.TextLanguage1).empty())
+            kept.push_back(r);
+    return kept;
 }
 
 bool SameRows(const std::vector<fw::TSubTitleRow>& a, const std::vector<fw::TSubTitleRow>& b)
@@ -103,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fwfuzz::TMarkerFuzzRig back(shape);
     const fw::TSubtitleImport b = back.Subs.ImportSubtitleFile(saved);
     Check(b.Ok, "a saved subtitle file reads back");
-    Check(SameRows(rig.Subs.Rows(), back.Subs.Rows()), "a saved subtitle file reads back as the same rows");
+    const std::vector<fw::TSubTitleRow> written = WithText(rig.Subs.Rows());
+    if (!SameRows(written, back.Subs.Rows())) {
+        for (const auto* rows : {&written, &back.Subs.Rows()}) {
+            std::fprintf(stderr, "rows:\n");
+            for (const auto& row : *rows)
+                std::fprintf(stderr, "  %d %d \"%s\"\n", row.FrameStart, row.FrameEnd, row.TextLanguage1.c_str());
+        }
+        Check(false, "a saved subtitle file reads back as the same rows");
+    }
     return 0;
 }
