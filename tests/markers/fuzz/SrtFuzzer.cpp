@@ -114,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fwfuzz::TMarkerFuzzRig back(shape);
     const fw::TSubtitleImport b = back.Subs.ImportSubtitleFile(saved);
+    if (!b.Ok)
+        std::fprintf(stderr, "%s\n---\n%s\n", b.Error.c_str(), fwfuzz::ReadBytes(saved).c_str());
     Check(b.Ok, "a saved subtitle file reads back");
     const std::vector<fw::TSubTitleRow> written = WithText(rig.Subs.Rows());
     if (!SameRows(written, back.Subs.Rows())) {
