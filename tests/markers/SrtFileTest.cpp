@@ -129,6 +129,35 @@ TEST(SrtFile, EveryFrameIsWrittenAsATimeThatReadsBackAsThatFrame)
     EXPECT_EQ(back.Subs.Rows()[0].FrameEnd, 1918);
 }
 
+TEST(SrtFile, StrayBytesAreSaidInTheLogForBothFilesOfAPair)
+{
+    TTempDir dir;
+    // Language 1 in UTF-8 with a Windows-1252 dash; language 2 clean; then the other way round.
+    const std::string one = dir.Path("film_SubLang_1.srt");
+    const std::string two = dir.Path("film_SubLang_2.srt");
+    const std::string times = "1\r\n00:00:04,000 --> 00:00:05,960\r\n";
+    for (const bool strayInFirst : {true, false}) {
+        SCOPED_TRACE(strayInFirst ? "stray byte in language 1" : "stray byte in language 2");
+        const std::string stray = "Voil\xC3\xA0 \x96 c'est l'\xC3\xA9t\xC3\xA9\r\n\r\n";
+        const std::string clean = "So ist's \xE2\x80\x93 Sommer\r\n\r\n";
+        WriteText(one, times + (strayInFirst ? stray : clean));
+        WriteText(two, times + (strayInFirst ? clean : stray));
+        TMarkerRig rig;
+        rig.Open();
+        rig.Log.Lines.clear();
+        const TSubtitleImport r = rig.Subs.ImportSubtitleFile(one);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        const std::string note = (strayInFirst ? one : two) +
+                                 ": 1 byte(s) that are not UTF-8 were read as Windows-1252 characters (the first on line 3).";
+        EXPECT_EQ(r.Notes, std::vector<std::string>{note});
+        ASSERT_FALSE(rig.Log.Lines.empty());
+        EXPECT_EQ(rig.Log.Lines.front(), note);
+        ASSERT_EQ(rig.Subs.RowCount(), 1);
+        EXPECT_EQ(strayInFirst ? rig.Subs.Rows()[0].TextLanguage1 : rig.Subs.Rows()[0].TextLanguage2,
+                  "Voilà – c'est l'été");
+    }
+}
+
 TEST(SrtFile, LanguagePairsAndEncodings)
 {
     TTempDir dir;
