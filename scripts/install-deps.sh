@@ -22,6 +22,9 @@ packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyp
 packages+=(mpv)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
+# The Debian package's checks (scripts/test-package.sh): lintian, the metainfo and desktop entry
+# validators, and debootstrap for the clean Debian 12 the package is installed into.
+packages+=(lintian appstream desktop-file-utils debootstrap)
 # Running the window without a screen (screenshots); the font the offscreen tests and spumux draw with.
 packages+=(xvfb xauth fonts-dejavu-core)
 

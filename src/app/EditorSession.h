@@ -185,16 +185,21 @@ public:
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
     // when audio is "", the audio file of the same name), or a program stream, demultiplexed
-    // first. Asks before unsaved work is dropped. Indexing runs as a long operation; the files
-    // are open when it finishes (FilesOpened, OperationFinished with the result to show).
+    // first. Playback stops first; asks before unsaved work is dropped; a file that cannot be
+    // read or is shorter than a start code is refused with the reason, the open files kept.
+    // Indexing runs as a long operation; the files are open when it finishes (FilesOpened,
+    // OperationFinished with the result to show).
     TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
-    // Files dropped on the window, in the order given: the first video (or program stream) and
-    // the first audio are taken; a drop without a video does nothing.
+    // Files dropped on the window (or handed over on a later start), in the order given: the
+    // first video (or program stream) and the first audio are taken; a drop without a video does
+    // nothing, and one whose only video cannot be read is refused with the reason. Playback stops
+    // first, and the Open command's question about unsaved work is asked (No keeps everything).
     TCommandResult OpenDroppedFiles(const std::vector<std::string>& fileNames);
     // Adds an audio file to the open video. The chapter, subtitle and cut tables are emptied and
     // the project becomes unsaved.
     TCommandResult OpenAudio(const std::string& audioName);
-    // New project: closes the display and the audio, forgets the files and empties the tables.
+    // New project: closes the display and the audio, forgets the files and empties the tables;
+    // the log starts again (NewProjectStarted).
     TCommandResult CloseFiles();
     // The closing question about unsaved work; true when the window may close.
     bool ConfirmClose();
@@ -402,7 +407,13 @@ private:
     TCommandResult MoveCut(void (TCutList::*move)());
     // TableChanged for the cut list and the markers when the cut rows changed in number.
     bool NotifyCutsChanged(size_t rowsBefore);
+    // The Open command's question before unsaved work is dropped; true to go on.
+    bool ConfirmDroppingWork();
+    // A new project: the log starts again (NewProjectStarted), then ResetEditor.
     void NewProject();
+    // Closes the files and empties the tables (FilesClosed) without starting a new project, as
+    // the reopening after a save does when it opens the sources again.
+    void ResetEditor();
     void FillFrameIndexTable();
     void ShowProjectParameters();
     void UpdateTimelineLength();

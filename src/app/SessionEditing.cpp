@@ -240,7 +240,12 @@ TCommandResult TEditorSession::SaveEdits()
 
 void TEditorSession::ReopenAfterSave(TOpenJob& job)
 {
-    NewProject();
+    // Only the opening of the edited files is a new project (and a new log); the sources come
+    // back without one, and the save's log lines stay.
+    if (SaveResult.NewProject)
+        NewProject();
+    else
+        ResetEditor();
     ApplyOpen(job);
     if (!IsVideoOpen && !IsAudioOpen)
         ShowMessage(TMessageKind::Error, Msg("PRG8", MsgPlace::Save));

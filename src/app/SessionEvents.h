@@ -145,7 +145,12 @@ public:
     virtual ~TSessionObserver() = default;
     // A video and/or audio was opened (names and open flags are readable now).
     virtual void FilesOpened() {}
-    // The files were closed and the tables emptied (new project).
+    // A new project begins (New Project, an opening by the Open command or a drop, a project
+    // opened, a save that opens its edited files): the log starts again with its header.
+    // FilesClosed follows.
+    virtual void NewProjectStarted() {}
+    // The files were closed and the tables emptied: by a new project, or before the reopening
+    // after a save. The log is left as it is.
     virtual void FilesClosed() {}
     // The display shows frame (CurrentFrame); timelinePosition is where the timeline stands.
     virtual void FrameShown(int64_t frame, int64_t timelinePosition) {}

@@ -1,6 +1,8 @@
 // Opening and closing files in the editor session: the Open command, dropped files, added audio,
 // new project; the indexing on the worker thread and the opening in the display afterwards.
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/EditorSession.h"
@@ -39,6 +41,24 @@ bool BeginsWith(const std::string& name, uint8_t code)
     }
 }
 
+// Why a file offered as a video or program stream cannot be taken, or "" when its first start
+// code can be read. A file that cannot be read, or that is shorter than a start code, is refused
+// here rather than taken for a program stream.
+std::string UnreadableStream(const std::string& name)
+{
+    uint8_t head[4] = {};
+    const int got = ReadFileHead(name, head, sizeof head);
+    if (got < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return MsgFormat("ERR7", name);
+        return MsgFormat("MP23", name) + " (" + std::strerror(error) + ")";
+    }
+    if (got < static_cast<int>(sizeof head))
+        return MsgFormat("OPN1", name);
+    return {};
+}
+
 // The audio file of the same name as the video, or "".
 std::string FindCompanionAudio(const std::string& videoName)
 {
@@ -57,14 +77,21 @@ std::string FindCompanionAudio(const std::string& videoName)
 
 } // namespace
 
+bool TEditorSession::ConfirmDroppingWork()
+{
+    if (!IsProjectSaved || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 || Cuts->Modified == 1)
+        return PromptPort->Confirm(Msg("ProjErr5"));
+    return true;
+}
+
 TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName)
 {
     if (Running)
         return Refuse();
-    if (!IsProjectSaved || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 || Cuts->Modified == 1) {
-        if (!PromptPort->Confirm(Msg("ProjErr5")))
-            return TCommandResult::Failed();
-    }
+    if (Mode != TPlayMode::None)
+        Stop();
+    if (!ConfirmDroppingWork())
+        return TCommandResult::Failed();
     if (fileName == LoadedVideo && !LoadedVideo.empty())
         return TCommandResult::Failed(Msg("ProjErr6"));
     std::error_code ec;
@@ -72,6 +99,11 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
         return TCommandResult::Failed(MsgFormat("ERR7", fileName));
     if (fs::is_directory(fileName, ec))
         return TCommandResult::Failed(MsgFormat("MP23", fileName));
+    // Refused before anything is closed: the open project stays as it is.
+    if (const std::string why = UnreadableStream(fileName); !why.empty()) {
+        LogPort->ReportError(why);
+        return TCommandResult::Failed(why);
+    }
     NewProject();
     if (BeginsWith(fileName, SequenceHeaderCode)) {
         // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
@@ -86,6 +118,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     if (Running)
         return Refuse();
     std::string video, audio;
+    std::string refusal;   // why the first unreadable video offered was passed over
     bool programStream = false;
     for (const std::string& name : fileNames) {
         if ((!video.empty() && !audio.empty()) || programStream)
@@ -93,6 +126,13 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
         if (fs::path(name).parent_path().empty())
             continue;
         const std::string u = UpperText(name);
+        if (video.empty() && (Contains(u, ".MPG") || Contains(u, ".M2V") || Contains(u, ".MPV"))) {
+            if (const std::string why = UnreadableStream(name); !why.empty()) {
+                if (refusal.empty())
+                    refusal = why;
+                continue;
+            }
+        }
         if (video.empty() && Contains(u, ".MPG")) {
             if (BeginsWith(name, SequenceHeaderCode)) {
                 video = name;
@@ -111,8 +151,18 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
                               (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
             audio = name;
     }
-    if (video.empty())
+    if (video.empty()) {
+        if (refusal.empty())
+            return TCommandResult::Failed();
+        LogPort->ReportError(refusal);
+        return TCommandResult::Failed(refusal);
+    }
+    // The new files must not play on: playback ends before anything is closed.
+    if (Mode != TPlayMode::None)
+        Stop();
+    if (!ConfirmDroppingWork())
         return TCommandResult::Failed();
+    // A drop leaves the project's saved state as it was.
     const bool saved = IsProjectSaved;
     NewProject();
     IsProjectSaved = saved;
@@ -175,6 +225,12 @@ TCommandResult TEditorSession::CloseFiles()
 }
 
 void TEditorSession::NewProject()
+{
+    Emit([](TSessionObserver& o) { o.NewProjectStarted(); });
+    ResetEditor();
+}
+
+void TEditorSession::ResetEditor()
 {
     if (Window->Decoder().Available())
         Window->CloseVideoFile();

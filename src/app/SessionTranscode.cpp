@@ -71,6 +71,12 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
         return true;
     }
     run->Form = FillTranscoderForm(job->Video, sequence);
+    // A file already under the usual name is not known to come from this video (a known
+    // conversion would have been opened in its place): it is kept, and another name is proposed.
+    if (const std::string free = FreeConversionName(job->Video); free != run->Form.SaveName) {
+        LogPort->WriteLog(MsgFormat("TRC8", run->Form.SaveName));
+        run->Form.SaveName = free;
+    }
     TTranscodeChoice choice;
     if (!Services.Transcoder || !Services.Transcoder->Execute(run->Form, choice)) {
         FailMpeg1(TLongOperationKind::Indexing, TCommandResult::Failed(Msg("PRG8", MsgPlace::Open)));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "core/IniFile.h"
@@ -274,10 +275,18 @@ std::string ProgramDataFolder(const std::string& executableFolder)
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
         base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
+    else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/')
+        base = std::string(user->pw_dir) + "/.config";
+    else {
+        // No home at all: a folder of this run's own, never one that other users share.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/framewright-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            return pattern;
+        return {};
+    }
     const std::string folder = base + "/framewright";
     fs::create_directories(folder, ec);
     return folder;

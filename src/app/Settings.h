@@ -71,8 +71,9 @@ private:
 
 // Where the settings file and the language files live: the executable's folder when it holds the
 // language files and can be written to (a build tree or a portable install), else
-// $XDG_CONFIG_HOME/framewright (by default ~/.config/framewright), created on demand. An installed
-// program never writes beside itself, even when run by root.
+// $XDG_CONFIG_HOME/framewright (by default ~/.config/framewright, the home folder taken from the
+// user database when $HOME is unset), created on demand. An installed program never writes beside
+// itself, even when run by root, and never into a folder other users share.
 std::string ProgramDataFolder(const std::string& executableFolder);
 
 // The folder of the language files shipped with the program: the executable's folder when it

@@ -113,7 +113,12 @@ int RunTranscode(const std::vector<std::string>& args)
         // Not converted: an MPEG-2 video opened as it is, no encoder, or nothing could be read.
         // An index made only for this look goes again.
         const bool mpeg2 = session.FrameCount() > 0 && session.VideoFlags().IsMpeg2;
+        // A conversion made earlier from this very file was opened in its place.
+        const std::string earlier = session.VideoName() != name ? session.VideoName() : std::string();
         session.CloseFiles();
+        if (!earlier.empty())
+            return Fail(name + " was converted to MPEG-2 before, to " + earlier + "; remove " +
+                        ConversionRecordName(name) + " to convert it again");
         if (!hadIndex)
             std::filesystem::remove(VideoIndexFileName(name), ec);
         if (mpeg2)

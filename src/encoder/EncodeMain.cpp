@@ -43,10 +43,33 @@ int Refuse(const std::string& message)
     return 1;
 }
 
+constexpr char Usage[] = "usage: framewright-encode JOBFILE JOBFILE [/encode] [/close]";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s\n"
+                    "Encodes the MPEG video an encoder job file describes (Framewright writes such jobs\n"
+                    "for jacket pictures and for converting MPEG-1 video to MPEG-2).\n"
+                    "\n"
+                    "The job file is named twice. Without /encode a window shows the job's main\n"
+                    "settings first; with /encode the job is encoded at once. /close is accepted\n"
+                    "and changes nothing: the program ends after the job. Progress goes to standard\n"
+                    "output. The exit status is 0 when the output was written, 1 for a refused job\n"
+                    "file or a failed or cancelled encoding.\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help     show this help and exit\n"
+                    "  -V, --version  show the version and exit\n",
+                    Usage);
+        return 0;
+    }
+    if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
+        std::printf("framewright-encode %s\n", FW_VERSION);
+        return 0;
+    }
     std::vector<std::string> jobs;
     bool encodeAtOnce = false;
     for (int i = 1; i < argc; ++i) {
@@ -61,7 +84,7 @@ int main(int argc, char** argv)
             jobs.push_back(a);
     }
     if (jobs.empty())
-        return Refuse("usage: framewright-encode JOBFILE JOBFILE [/encode] [/close]");
+        return Refuse(Usage);
 
     fw::TJobDocument job;
     std::string error;

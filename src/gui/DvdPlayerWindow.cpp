@@ -29,6 +29,7 @@
 #include "gui/DvdAudioOutput.h"
 #include "gui/DvdStreamDecoder.h"
 #include "gui/GuiText.h"
+#include "gui/QtPrompt.h"
 
 #include "app/LanguageFiles.h"
 #include "core/Messages.h"
@@ -440,7 +441,8 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(Nav->Resume()); });
 
     connect(btOpenDVD, &QToolButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, OpenDialogTitle, QStringLiteral("VIDEO_TS.IFO"),
+        const QString start = QDir(TQtPrompt::StartFolder({})).filePath(QStringLiteral("VIDEO_TS.IFO"));
+        const QString path = QFileDialog::getOpenFileName(this, OpenDialogTitle, start,
                                                           QStringLiteral("VIDEO_TS.IFO (VIDEO_TS.IFO)"));
         if (!path.isEmpty()) {
             CompilationOpened = false;

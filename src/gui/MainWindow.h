@@ -157,6 +157,7 @@ private:
     // The session's events.
     void Post(std::function<void()> task) override;
     void FilesOpened() override;
+    void NewProjectStarted() override;
     void FilesClosed() override;
     void FrameShown(int64_t frame, int64_t timelinePosition) override;
     void OperationStarted(const TOperationProgress& progress) override;

@@ -144,6 +144,11 @@ void TMainWindow::FilesOpened()
     PageControl->setCurrentWidget(ProjectTab);
 }
 
+void TMainWindow::NewProjectStarted()
+{
+    LogTab->WriteLogHeader();
+}
+
 void TMainWindow::FilesClosed()
 {
     DisplayArea->ClearPicture();
@@ -153,7 +158,6 @@ void TMainWindow::FilesClosed()
     TrackBar->blockSignals(false);
     TrackBar->setEnabled(false);
     ShowParameters();
-    LogTab->WriteLogHeader();
     SetCaptionText(FixedCaption());
 }
 

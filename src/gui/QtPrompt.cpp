@@ -1,7 +1,10 @@
 #include "gui/QtPrompt.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "gui/GuiText.h"
 
@@ -28,6 +31,16 @@ QString TQtPrompt::QtFilter(const std::string& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString TQtPrompt::StartFolder(const std::string& folder)
+{
+    if (!folder.empty() && QFileInfo(Q(folder)).isDir())
+        return Q(folder);
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
+}
+
 void TQtPrompt::Information(const std::string& text)
 {
     QMessageBox::information(Parent, Title(), Q(text));
@@ -52,9 +65,9 @@ int TQtPrompt::ConfirmCancel(const std::string& text)
 
 std::vector<std::string> TQtPrompt::OpenFiles(const TFileChoice& choice)
 {
-    QString start = Q(choice.InitialDir);
+    QString start = StartFolder(choice.InitialDir);
     if (!choice.FileName.empty())
-        start = Q(choice.FileName);
+        start = QDir(start).filePath(Q(choice.FileName));
     std::vector<std::string> out;
     if (choice.MultiSelect) {
         for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, QtFilter(choice.Filter)))
@@ -69,7 +82,7 @@ std::vector<std::string> TQtPrompt::OpenFiles(const TFileChoice& choice)
 
 std::string TQtPrompt::SaveFile(const TFileChoice& choice)
 {
-    QFileDialog dialog(Parent, Q(choice.Title), Q(choice.InitialDir), QtFilter(choice.Filter));
+    QFileDialog dialog(Parent, Q(choice.Title), StartFolder(choice.InitialDir), QtFilter(choice.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!choice.DefaultExt.empty())
         dialog.setDefaultSuffix(Q(choice.DefaultExt).remove(0, choice.DefaultExt[0] == '.' ? 1 : 0));
@@ -82,7 +95,7 @@ std::string TQtPrompt::SaveFile(const TFileChoice& choice)
 
 std::string TQtPrompt::ChooseFolder(const std::string& title, const std::string& initialDir)
 {
-    return S(QFileDialog::getExistingDirectory(Parent, Q(title), Q(initialDir)));
+    return S(QFileDialog::getExistingDirectory(Parent, Q(title), StartFolder(initialDir)));
 }
 
 } // namespace fw

@@ -21,6 +21,10 @@ public:
 
     // "Text|*.a;*.b|Other|*.c" as a Qt filter list ("Text (*.a *.b);;Other (*.c)").
     static QString QtFilter(const std::string& filter);
+    // The folder a file dialog starts in: folder when it is one, else the user's videos folder
+    // (the one xdg-user-dir VIDEOS names, from ~/.config/user-dirs.dirs) when it exists, else the
+    // home folder.
+    static QString StartFolder(const std::string& folder);
 
 private:
     QPointer<QWidget> Parent;

@@ -16,6 +16,7 @@
 #include "gui/ScreenSaverInhibitor.h"
 #include "gui/ScreenshotTour.h"
 #include "gui/SingleInstance.h"
+#include "gui/StartFiles.h"
 #include "preview/Mpeg2decoder.h"
 
 namespace {
@@ -59,10 +60,42 @@ bool HasDisplay()
     return (x && *x) || (wayland && *wayland);
 }
 
+void PrintUsage()
+{
+    std::printf("Usage: framewright [FILE]...\n"
+                "Cut MPEG-2 video, place chapters and subtitles for DVD authoring.\n"
+                "\n"
+                "Each FILE is opened as if dropped on the window: an MPEG-2 elementary video\n"
+                "(.m2v, .mpv) with its audio (.mpa, .ac3, .wav, .m2a, .mp2), or a program\n"
+                "stream (.mpg), which is demultiplexed first. When Framewright already runs on\n"
+                "this desktop, it comes to the front and opens the files, and this start ends.\n"
+                "\n"
+                "Options:\n"
+                "  -h, --help     show this help and exit\n"
+                "  -V, --version  show the version and exit\n"
+                "\n"
+                "Settings and language files live in $XDG_CONFIG_HOME/framewright (by default\n"
+                "~/.config/framewright) unless the program's own folder holds writable language\n"
+                "files.\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h") {
+            PrintUsage();
+            return 0;
+        }
+        if (a == "--version" || a == "-V") {
+            std::printf("framewright %s\n", FW_VERSION);
+            return 0;
+        }
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "framewright: no display found (DISPLAY is not set); to run without a screen use "
                              "xvfb-run -a %s\n",
@@ -72,14 +105,19 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName("Framewright");
     QApplication::setApplicationDisplayName("Framewright");
-    QGuiApplication::setDesktopFileName("framewright");
+#ifndef FW_APP_ID
+#define FW_APP_ID "org.framewright.Framewright"
+#endif
+    QGuiApplication::setDesktopFileName(FW_APP_ID);
     QApplication::setWindowIcon(fw::ProgramIcon());
     QFont font = QApplication::font();
     font.setPixelSize(12);
     QApplication::setFont(font);
 
+    // File arguments are opened as a drop; a running program on this desktop takes them over.
+    const QStringList files = fw::StartFiles(QApplication::arguments(), QDir::currentPath());
     fw::TSingleInstance instance;
-    if (instance.HandOverToRunning())
+    if (instance.HandOverToRunning(files))
         return 0;
 
     const std::string exeFolder = fw::S(QCoreApplication::applicationDirPath());
@@ -104,18 +142,16 @@ int main(int argc, char** argv)
     setup.Decoder = &decoder;
     fw::TMainWindow window(setup);
     app.Window = &window;
-    QObject::connect(&instance, &fw::TSingleInstance::Activate, &window, [&window] {
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    fw::ConnectHandOver(instance, window);
     window.show();
     // The first activation's work runs once the window is up, also where no window manager
     // activates it (a bare X server).
     if (!fw::StartScreenshotTour(window)) {
-        QTimer::singleShot(0, &window, [&window] {
+        QTimer::singleShot(0, &window, [&window, files] {
             if (!window.FirstActivation())
                 QApplication::exit(1);
+            else
+                fw::OpenStartFiles(window, files);
         });
     }
     const int result = app.exec();

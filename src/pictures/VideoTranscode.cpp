@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/IniFile.h"
 #include "pictures/EncoderJob.h"
 #include "pictures/EncoderProcess.h"
 
@@ -40,7 +41,124 @@ void RemovePartialOutputs(const std::string& output)
     }
 }
 
+// A file as the conversion record knows it: size in bytes and modification time in the file
+// clock's own ticks. Empty when the file is not there.
+struct TFileIdentity {
+    bool Present = false;
+    uintmax_t Size = 0;
+    long long Time = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+TFileIdentity IdentityOf(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    TFileIdentity id;
+    if (!fs::is_regular_file(path, ec))
+        return id;
+    id.Size = fs::file_size(path, ec);
+    if (ec)
+        return id;
+    const auto time = fs::last_write_time(path, ec);
+    if (ec)
+        return id;
+    id.Time = static_cast<long long>(time.time_since_epoch().count());
+    id.Present = true;
+    return id;
+}
+
+const char* const RecordSection = "Conversion";
+
+// A number written by the record; false for anything else.
+bool ReadNumber(const TIniFile& ini, const char* key, long long& value)
+{
+    const std::string text = ini.ReadString(RecordSection, key, "");
+    if (text.empty())
+        return false;
+    try {
+        size_t used = 0;
+        value = std::stoll(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ReadIdentity(const TIniFile& ini, const char* size, const char* time, TFileIdentity& id)
+{
+    long long s = 0, t = 0;
+    if (!ReadNumber(ini, size, s) || !ReadNumber(ini, time, t) || s < 0)
+        return false;
+    id.Present = true;
+    id.Size = static_cast<uintmax_t>(s);
+    id.Time = t;
+    return true;
+}
+
 } // namespace
+
+std::string ConversionRecordName(const std::string& mpeg1Path)
+{
+    return mpeg1Path + ".conversion";
+}
+
+bool WriteConversionRecord(const std::string& mpeg1Path, const std::string& output)
+{
+    namespace fs = std::filesystem;
+    const TFileIdentity source = IdentityOf(mpeg1Path), converted = IdentityOf(output);
+    if (!source.Present || !converted.Present)
+        return false;
+    std::error_code ec;
+    const fs::path out = fs::absolute(output, ec);
+    const fs::path folder = fs::absolute(mpeg1Path, ec).parent_path();
+    // Beside the source the name alone, so that the folder may move with both files in it.
+    const std::string named = out.parent_path() == folder ? out.filename().string() : out.string();
+    const std::string text = std::string("[") + RecordSection + "]\r\n" + "Output=" + named + "\r\n" +
+                             "SourceSize=" + std::to_string(source.Size) + "\r\n" +
+                             "SourceTime=" + std::to_string(source.Time) + "\r\n" +
+                             "OutputSize=" + std::to_string(converted.Size) + "\r\n" +
+                             "OutputTime=" + std::to_string(converted.Time) + "\r\n";
+    return WriteFileAtomically(ConversionRecordName(mpeg1Path), text);
+}
+
+std::string RecordedConversion(const std::string& mpeg1Path)
+{
+    namespace fs = std::filesystem;
+    const TIniFile ini(ConversionRecordName(mpeg1Path));
+    if (!ini.Loaded())
+        return {};
+    const std::string named = ini.ReadString(RecordSection, "Output", "");
+    TFileIdentity source, converted;
+    if (named.empty() || !ReadIdentity(ini, "SourceSize", "SourceTime", source) ||
+        !ReadIdentity(ini, "OutputSize", "OutputTime", converted))
+        return {};
+    fs::path output(named);
+    if (output.is_relative())
+        output = fs::path(mpeg1Path).parent_path() / output;
+    std::error_code ec;
+    // A record that names its own source is no conversion.
+    if (fs::equivalent(output, mpeg1Path, ec))
+        return {};
+    if (IdentityOf(mpeg1Path) != source || IdentityOf(output.string()) != converted)
+        return {};
+    return output.string();
+}
+
+std::string FreeConversionName(const std::string& mpeg1Path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string first = WithExtension(mpeg1Path, ".m2v");
+    if (!fs::exists(fs::symlink_status(first, ec)))
+        return first;
+    const fs::path source(mpeg1Path);
+    for (int n = 2;; ++n) {
+        const fs::path candidate = source.parent_path() / (source.stem().string() + "_" + std::to_string(n) + ".m2v");
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate.string();
+    }
+}
 
 std::string TranscoderFrameRateText(int code)
 {
@@ -117,15 +235,8 @@ TTranscodeJob MakeTranscodeJob(const TTranscoderForm& form, const TTranscodeChoi
 
 std::string ReuseTranscodedVideo(const std::string& videoName)
 {
-    std::string lower = videoName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower.find(".m1v") == std::string::npos)
-        return videoName;
-    const std::string converted = WithExtension(videoName, ".m2v");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(converted, ec) && std::filesystem::exists(VideoIndexFileName(videoName), ec))
-        return converted;
-    return videoName;
+    const std::string converted = RecordedConversion(videoName);
+    return converted.empty() ? videoName : converted;
 }
 
 bool TranscodeToMpeg2(const std::string& mpeg1Path, const TSequenceHeader& sequence,
@@ -182,6 +293,7 @@ bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, 
         return false;
     }
     output = job.Output;
+    WriteConversionRecord(mpeg1Path, output);
     return true;
 }
 

@@ -74,15 +74,31 @@ struct TTranscodeEnvironment {
     std::function<void(const std::string&)> OnEncoderLine;   // the encoder's progress lines
 };
 
-// A video converted earlier is opened instead of converting again: for a name containing ".m1v"
-// (in any case) whose ".m2v" namesake and the index file they share both exist, the ".m2v" name;
-// otherwise the name as given.
+// A video converted earlier is opened instead of converting again, but only a conversion known to
+// come from it: the one its conversion record names, while the source and the conversion are both
+// unchanged since the conversion completed (same size and modification time). Otherwise the name
+// as given: a ".m2v" namesake without a matching record may be any file of the user's.
 std::string ReuseTranscodedVideo(const std::string& videoName);
+
+// The conversion record of a source: its name with ".conversion" appended, beside it. It holds
+// the size and modification time of the source and of its conversion when the conversion
+// completed, and the conversion's name (without folder when it lies beside the source).
+std::string ConversionRecordName(const std::string& mpeg1Path);
+// Writes the record for a conversion that has just completed; false when it cannot be written
+// (the conversion is then simply not reused later).
+bool WriteConversionRecord(const std::string& mpeg1Path, const std::string& output);
+// The conversion the record names while it and the source still match the record, else "".
+std::string RecordedConversion(const std::string& mpeg1Path);
+
+// The name a new conversion of the source is proposed under, one that replaces no file: the
+// source with extension ".m2v", or, when that file exists, "NAME_2.m2v", "NAME_3.m2v" and so on.
+std::string FreeConversionName(const std::string& mpeg1Path);
 
 // Runs a job the dialog settled: writes it in a private folder, runs the encoder (its progress
 // lines go to environment.OnEncoderLine) and removes the job. True when the encoder left a
-// non-empty output, whose full path is then in output. On failure (or a cancelled runner) neither
-// the output nor the encoder's hidden partial file is left behind; error says why.
+// non-empty output, whose full path is then in output, and its conversion record is written. On
+// failure (or a cancelled runner) neither the output nor the encoder's hidden partial file is left
+// behind; error says why.
 bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, const TTranscodeJob& job,
                      const TTranscodeEnvironment& environment, TProgramRunner& runner, std::string& output,
                      std::string* error = nullptr);

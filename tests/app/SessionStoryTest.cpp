@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "app/EditorSession.h"
@@ -651,4 +654,54 @@ TEST(SessionStory, DroppedProgramStreamOpensAsItsElementaryFiles)
     EXPECT_FALSE(s.VideoOpen());
     EXPECT_FALSE(std::filesystem::exists(dir.Path("title.m2v")));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("title.ac3")));
+}
+
+TEST(SessionStory, AFileThatCannotBeReadIsRefusedAndTheOpenVideoStays)
+{
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    // Files offered as video or program stream that hold no start code to test.
+    struct TCase {
+        const char* Name;
+        std::string File;
+        std::string Message;
+    };
+    const std::string fifo = dir.Path("pipe.mpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(dir.Path("empty.mpg"), {});
+    WriteFile(dir.Path("cut short.mpg"), {0, 0, 1});
+    WriteFile(dir.Path("cut short.m2v"), {0, 0, 1});
+    const TCase cases[] = {
+        {"empty", dir.Path("empty.mpg"), MsgFormat("OPN1", dir.Path("empty.mpg"))},
+        {"shorter than a start code", dir.Path("cut short.mpg"), MsgFormat("OPN1", dir.Path("cut short.mpg"))},
+        {"an elementary name, shorter than a start code", dir.Path("cut short.m2v"),
+         MsgFormat("OPN1", dir.Path("cut short.m2v"))},
+        {"not a file that can be read", fifo, MsgFormat("MP23", fifo) + " (" + std::strerror(EINVAL) + ")"},
+    };
+    for (const TCase& c : cases) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (dropped ? ", dropped" : ", by the Open command"));
+            TStory story;
+            TEditorSession& s = *story.Session;
+            s.OpenFiles(video);
+            story.Settle();
+            ASSERT_TRUE(s.VideoOpen());
+            story.Prompt.Asked.clear();
+            story.View.Log.clear();
+            const TCommandResult r = dropped ? s.OpenDroppedFiles({c.File}) : s.OpenFiles(c.File);
+            story.Settle();
+            EXPECT_FALSE(r.Ok);
+            EXPECT_EQ(r.Message, c.Message);
+            // No save dialog for elementary files, nothing demultiplexed, the reason in the log.
+            EXPECT_EQ(story.Prompt.Asked, std::vector<std::string>{});
+            EXPECT_EQ(story.View.Log, std::vector<std::string>{c.Message});
+            EXPECT_TRUE(s.VideoOpen());
+            EXPECT_EQ(s.VideoName(), video);
+        }
+    }
+    // Beside a readable video the unreadable one is passed over.
+    TStory story;
+    ASSERT_TRUE(story.Session->OpenDroppedFiles({dir.Path("empty.mpg"), video}).Ok);
+    story.Settle();
+    EXPECT_EQ(story.Session->VideoName(), video);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -150,4 +153,21 @@ TEST(Settings, DataFolderIsTheProgramFolderWhenWritableElseTheConfigFolder)
     SeedLanguageFiles(dir.Path("share"), folder);
     EXPECT_TRUE(std::filesystem::exists(folder + "/English.lng"));
     EXPECT_EQ(TIniFile(folder + "/German.lng").ReadString("Messages", "AEX", ""), "Mein Fehler");
+}
+
+TEST(Settings, DataFolderWithoutHomeIsTheUsersOwnNeverASharedOne)
+{
+    // Started with an emptied environment (env -i, some service managers): the home folder comes
+    // from the user database, not a fixed folder in /tmp that another user could have made first.
+    TTempDir dir;
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    const std::string folder = ProgramDataFolder(dir.Path("installed/bin"));
+    if (!savedHome.empty())
+        setenv("HOME", savedHome.c_str(), 1);
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(folder, std::string(user->pw_dir) + "/.config/framewright");
 }

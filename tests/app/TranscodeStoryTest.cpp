@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -47,12 +49,14 @@ public:
         }
     }
     void OperationFinished(const TOperationOutcome& o) override { Outcomes.push_back(o); }
+    void LogLineWritten(const std::string& text) override { Log.push_back(text); }
     TEditorSession*& Session;
     bool CancelOnProgress = false;
     bool SawFrames = false;
     std::string Caption;
     std::vector<TLongOperationKind> Kinds;
     std::vector<TOperationOutcome> Outcomes;
+    std::vector<std::string> Log;
 };
 
 struct TTranscodeStory {
@@ -148,6 +152,51 @@ TEST(TranscodeStory, Mpeg1OpensAsItsMpeg2ConversionAndIsReusedLater)
     EXPECT_TRUE(story.Session->VideoOpen());
     EXPECT_TRUE(story.Session->VideoIndexReused());
     EXPECT_EQ(story.Session->FrameCount(), 30);
+}
+
+TEST(TranscodeStory, AnUnrelatedNamesakeIsNeitherOpenedNorReplaced)
+{
+    TTranscodeStory story;
+    // The user's own holiday.m2v, opened earlier, so that its index holiday.frx is there too.
+    const std::string theirs = story.Dir.Path("holiday.m2v");
+    fs::copy_file(MakeFixture("transcode_namesake.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 12 "
+                                                        "-c:v mpeg2video -b:v 4M -g 12 -f mpeg2video"),
+                  theirs);
+    ASSERT_TRUE(story.Session->OpenFiles(theirs));
+    story.Settle();
+    ASSERT_EQ(story.Session->FrameCount(), 12);
+    ASSERT_TRUE(story.Session->CloseFiles());
+    const Bytes before = ReadFile(theirs);
+
+    ASSERT_TRUE(story.Session->OpenFiles(story.Mpeg1));
+    story.Settle();
+    // Converted under a name of its own, and the log says why.
+    ASSERT_EQ(story.Dialog.Forms.size(), 1u);
+    const std::string ours = story.Dir.Path("holiday_2.m2v");
+    EXPECT_EQ(story.Dialog.Forms[0].SaveName, ours);
+    EXPECT_NE(std::find(story.View.Log.begin(), story.View.Log.end(), MsgFormat("TRC8", theirs)), story.View.Log.end());
+    EXPECT_EQ(story.Session->VideoName(), ours);
+    EXPECT_EQ(story.Session->FrameCount(), 30);
+    EXPECT_EQ(ReadFile(theirs), before);
+
+    // The next opening of the MPEG-1 video finds the conversion that came from it.
+    ASSERT_TRUE(story.Session->CloseFiles());
+    ASSERT_TRUE(story.Session->OpenFiles(story.Mpeg1));
+    story.Settle();
+    EXPECT_EQ(story.Dialog.Forms.size(), 1u);
+    EXPECT_EQ(story.Session->VideoName(), ours);
+    EXPECT_EQ(story.Session->FrameCount(), 30);
+    // The MPEG-1 video changed since: it is converted again, and neither file is replaced.
+    const Bytes converted = ReadFile(ours);
+    ASSERT_TRUE(story.Session->CloseFiles());
+    fs::last_write_time(story.Mpeg1, fs::last_write_time(story.Mpeg1) + std::chrono::seconds(10));
+    ASSERT_TRUE(story.Session->OpenFiles(story.Mpeg1));
+    story.Settle();
+    ASSERT_EQ(story.Dialog.Forms.size(), 2u);
+    EXPECT_EQ(story.Dialog.Forms[1].SaveName, story.Dir.Path("holiday_3.m2v"));
+    EXPECT_EQ(story.Session->VideoName(), story.Dir.Path("holiday_3.m2v"));
+    EXPECT_EQ(ReadFile(ours), converted);
+    EXPECT_EQ(ReadFile(theirs), before);
 }
 
 TEST(TranscodeStory, UnconvertedMpeg1LeavesNothingOpenAndNoFileBehind)

@@ -51,6 +51,12 @@ TEST(TranscodeCommand, KeepsTheFrameCountAndPassesTheSanityCheck)
         const std::string text = fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + args + " 2>&1", &status);
         EXPECT_EQ(status, 1) << args << ": " << text;
     }
+    // A second run finds the conversion it made, says so, and leaves it as it is.
+    const fwtest::Bytes converted = fwtest::ReadFile(m2v);
+    const std::string again = fwtest::Run(Quote(fwtest::CliPath()) + " transcode " + Quote(source) + " 2>&1", &status);
+    EXPECT_EQ(status, 1) << again;
+    EXPECT_NE(again.find(source + " was converted to MPEG-2 before, to " + m2v), std::string::npos) << again;
+    EXPECT_EQ(fwtest::ReadFile(m2v), converted);
 }
 
 TEST(TranscodeCommand, AStreamCutAtAnOpenGopKeepsEveryFrame)

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -26,6 +27,7 @@
 #include "gui/EditsBinding.h"
 #include "gui/EditsPage.h"
 #include "gui/GuiText.h"
+#include "gui/LogPage.h"
 #include "gui/MainWindow.h"
 #include "gui/OptionsPage.h"
 #include "gui/ProgressPanel.h"
@@ -375,5 +377,45 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
         if (c.findings) {
             EXPECT_TRUE(roots.contains(Q(Msg("WarnUser11"))));   // 352 wide and not 4:3
         }
+    }
+}
+
+TEST(EditsWindow, TheSaveStaysInTheLogUnlessTheEditedFilesOpenAsANewProject)
+{
+    for (const bool openEdited : {false, true}) {
+        SCOPED_TRACE(openEdited ? "edited files opened" : "sources opened again");
+        TEditingWindow f;
+        const auto [video, audio] = Clip(f.Dir);
+        ASSERT_TRUE(f.Open(video));
+        TEditsPage& page = f.Page();
+        f.Window->PreferencesTab->EditOptionsTab->OpenPostEdit->setChecked(openEdited);
+        f.Session().SetTimelinePosition(12);
+        f.Click(page.btEditStart);
+        f.Session().SetTimelinePosition(24);
+        f.Click(page.btEditEnd);
+        f.Click(page.btSaveEdit);
+        const std::string out = f.Dir.Path("kept.m2v");
+        f.Prompt.SaveName = out;
+        f.Click(page.btSaveEdits);
+        ASSERT_TRUE(f.WaitForRun());
+        ASSERT_TRUE(f.Session().VideoOpen());
+        ASSERT_EQ(f.Session().VideoName(), openEdited ? out : video);
+
+        const std::vector<std::string>& lines = f.Window->LogTab->Lines();
+        auto count = [&](const std::string& text) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        };
+        // The log begins with its one header either way.
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "Framewright");
+        EXPECT_EQ(count("Framewright Mode"), 1);
+        // The save's own lines, and the opening of the sources before them, stay unless a new
+        // project began with the edited files.
+        const int kept = openEdited ? 0 : 1;
+        EXPECT_EQ(count(Msg("GEN35") + " " + out + " + "), kept);
+        EXPECT_EQ(count(Msg("DE3") + " "), 2 * kept);   // the sequence as marked, the segment saved
+        EXPECT_EQ(count(" Kb(V) + "), kept);
+        EXPECT_GE(count(MsgFormat("GEN5", openEdited ? out : video)), 1);
     }
 }

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -96,6 +97,32 @@ void OpenClipByButton(TTestWindow& f, const std::string& name)
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
     f.Window->ProjectTab->btOpenAudioVideo->click();
     ASSERT_TRUE(opened.wait(60000));
+}
+
+// Drops files on the window as a file manager's drag arrives: enter, move, drop.
+void DropOnWindow(TMainWindow& w, const std::vector<std::string>& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& file : files)
+        urls << QUrl::fromLocalFile(Q(file));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QDropEvent drop(QPointF(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+}
+
+// The log page's lines that contain text.
+int LogLinesWith(TMainWindow& w, const std::string& text)
+{
+    int n = 0;
+    for (const std::string& line : w.LogTab->Lines())
+        n += line.find(text) != std::string::npos;
+    return n;
 }
 
 } // namespace
@@ -571,4 +598,133 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     w.MainButtonPanel->btStop->click();
     EXPECT_TRUE(chapters.btSaveChapterList->isEnabled());
     EXPECT_TRUE(subtitles.btDeleteCurrentSubtitle->isEnabled());
+}
+
+TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
+{
+    // Unsaved work made by the pages' own buttons.
+    struct TCase {
+        const char* Name;
+        std::function<void(TMainWindow&)> Make;
+        std::function<int(TMainWindow&)> Rows;
+    };
+    const TCase cases[] = {
+        {"a chapter",
+         [](TMainWindow& w) {
+             ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
+             ASSERT_TRUE(w.ChapterTab->btChapterAdd->isEnabled());
+             w.ChapterTab->btChapterAdd->click();
+         },
+         [](TMainWindow& w) { return w.ChapterTab->ChapterGrid->rowCount() - 1; }},
+        {"a subtitle",
+         [](TMainWindow& w) {
+             TSubtitlePage& page = *w.SubtitleTab;
+             ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
+             page.btSubtitleStart->click();
+             ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
+             page.btSubtitleEnd->click();
+             QTest::keyClicks(page.SubtitleText1, "Keep me");
+             ASSERT_TRUE(page.btSaveSubtitle->isEnabled());
+             page.btSaveSubtitle->click();
+         },
+         [](TMainWindow& w) { return w.SubtitleTab->SubtitleGrid->rowCount(); }},
+        {"a cut sequence",
+         [](TMainWindow& w) {
+             TEditsPage& page = *w.EditsTab;
+             ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
+             ASSERT_TRUE(page.btEditStart->isEnabled());
+             page.btEditStart->click();
+             ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
+             page.btEditEnd->click();
+             ASSERT_TRUE(page.btSaveEdit->isEnabled());
+             page.btSaveEdit->click();
+         },
+         [](TMainWindow& w) { return w.EditsTab->EditsGrid->rowCount(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestWindow f;
+        ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "first.m2v"));
+        TMainWindow& w = *f.Window;
+        ASSERT_NO_FATAL_FAILURE(c.Make(w));
+        ASSERT_EQ(c.Rows(w), 1);
+        const std::string other = f.Dir.Path("other.m2v");
+        fs::copy_file(Clip(), other);
+
+        // Answered No: nothing changes.
+        f.Prompt.Shown.clear();
+        f.Prompt.Answer = false;
+        QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+        ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {other}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Prompt.Shown.empty() || opened.count() > 0; }, 60000));
+        EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: " + Msg("ProjErr5")});
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_EQ(w.Session->VideoName(), f.Dir.Path("first.m2v"));
+        EXPECT_TRUE(w.Session->VideoOpen());
+        EXPECT_EQ(c.Rows(w), 1);
+
+        // Answered Yes: the dropped file replaces it.
+        f.Prompt.Shown.clear();
+        f.Prompt.Answer = true;
+        ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {other}));
+        ASSERT_TRUE(opened.wait(60000));
+        EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: " + Msg("ProjErr5")});
+        EXPECT_EQ(w.Session->VideoName(), other);
+        EXPECT_EQ(c.Rows(w), 0);
+    }
+}
+
+TEST(MainWindow, ADropDuringPlaybackStopsItAndTheNewVideoStandsStill)
+{
+    TTestWindow f;
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "playing.m2v"));
+    TMainWindow& w = *f.Window;
+    const std::string next = f.Dir.Path("next.m2v");
+    fs::copy_file(Clip(), next);
+    ASSERT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
+    w.MainButtonPanel->btPlay->click();
+    ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {next}));
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_TRUE(opened.takeFirst().at(0).toBool());
+    EXPECT_EQ(w.Session->VideoName(), next);
+    EXPECT_EQ(w.Session->PlayMode(), TPlayMode::None);
+    EXPECT_EQ(w.Session->TimelinePosition(), 0);
+    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
+    EXPECT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
+    EXPECT_TRUE(f.Prompt.Shown.empty());
+}
+
+TEST(MainWindow, AFailedOpeningKeepsItsReasonInTheLog)
+{
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "by the Open button");
+        TTestWindow f;
+        ASSERT_TRUE(f.Activate());
+        TMainWindow& w = *f.Window;
+        const std::string bad = f.Dir.Path("damaged.m2v");
+        {
+            // A sequence header start code and then rubbish.
+            std::ofstream out(bad, std::ios::binary);
+            out << std::string("\x00\x00\x01\xB3", 4);
+            for (int i = 0; i < 20000; ++i)
+                out.put(static_cast<char>((i * 131) % 251));
+        }
+        QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+        if (dropped) {
+            ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {bad}));
+        } else {
+            f.Prompt.Files = {{bad}};
+            w.ProjectTab->btOpenAudioVideo->click();
+        }
+        ASSERT_TRUE(opened.wait(60000));
+        EXPECT_FALSE(w.Session->VideoOpen());
+        // One header, from the new project the opening began, and the failure after it.
+        const std::vector<std::string>& lines = w.LogTab->Lines();
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[0], "Framewright");
+        EXPECT_EQ(LogLinesWith(w, "Framewright Mode"), 1);
+        EXPECT_EQ(LogLinesWith(w, Msg("ERR3")), 1);
+    }
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "TestSupport.h"
@@ -237,17 +239,81 @@ TEST(Transcoder, FormForRateAndAspectCodes)
         EXPECT_EQ(ValidTranscodeBitRate(given), valid) << given;
 }
 
-TEST(Transcoder, AConvertedVideoIsReusedWhileItsIndexExists)
+TEST(Transcoder, AConversionIsReusedOnlyWhileItsRecordMatchesBothFiles)
+{
+    // Each case starts from Clip.M1V with a finished conversion Clip.m2v beside it and the index
+    // they share, then changes one thing.
+    struct TCase {
+        const char* Name;
+        std::function<void(fwtest::TTempDir&, const std::string& m1v, const std::string& m2v)> Change;
+        bool Reused;
+    };
+    auto touch = [](const std::string& path) {
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    };
+    const TCase cases[] = {
+        {"recorded and unchanged", [](auto&, auto&, auto&) {}, true},
+        {"no record: a namesake the user made", [](auto&, auto& m1v, auto&) { fs::remove(ConversionRecordName(m1v)); },
+         false},
+        {"the source grew since", [](auto&, auto& m1v, auto&) { fwtest::WriteFile(m1v, {0, 0, 1, 0xB3, 7}); }, false},
+        {"the source was touched", [&](auto&, auto& m1v, auto&) { touch(m1v); }, false},
+        {"the conversion was replaced", [](auto&, auto&, auto& m2v) { fwtest::WriteFile(m2v, {0, 0, 1, 0xB3, 1, 2}); },
+         false},
+        {"the conversion was touched", [&](auto&, auto&, auto& m2v) { touch(m2v); }, false},
+        {"the conversion is gone", [](auto&, auto&, auto& m2v) { fs::remove(m2v); }, false},
+        {"a damaged record",
+         [](auto&, auto& m1v, auto&) { fwtest::WriteFile(ConversionRecordName(m1v), {'[', 0xFF, '\n', 'x', '='}); },
+         false},
+        {"a record that names the source itself",
+         [](auto&, auto& m1v, auto&) { ASSERT_TRUE(WriteConversionRecord(m1v, m1v)); },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fwtest::TTempDir dir;
+        const std::string m1v = dir.Path("Clip.M1V"), m2v = dir.Path("Clip.m2v");
+        fwtest::WriteFile(m1v, {0, 0, 1, 0xB3});
+        fwtest::WriteFile(m2v, {0, 0, 1, 0xB3, 1});
+        fwtest::WriteFile(VideoIndexFileName(m1v), {1});
+        ASSERT_TRUE(WriteConversionRecord(m1v, m2v));
+        c.Change(dir, m1v, m2v);
+        EXPECT_EQ(ReuseTranscodedVideo(m1v), c.Reused ? m2v : m1v);
+    }
+
+    // A conversion written elsewhere is found through its record; the folder of source and
+    // conversion may move as a whole.
+    fwtest::TTempDir dir;
+    fs::create_directory(dir.Path("in"));
+    fs::create_directory(dir.Path("out"));
+    const std::string m1v = dir.Path("in/a.mpv"), elsewhere = dir.Path("out/a.m2v");
+    fwtest::WriteFile(m1v, {0, 0, 1, 0xB3});
+    fwtest::WriteFile(elsewhere, {0, 0, 1, 0xB3, 1});
+    ASSERT_TRUE(WriteConversionRecord(m1v, elsewhere));
+    EXPECT_EQ(ReuseTranscodedVideo(m1v), elsewhere);
+    fwtest::WriteFile(dir.Path("in/a.m2v"), {0, 0, 1, 0xB3, 2});
+    ASSERT_TRUE(WriteConversionRecord(m1v, dir.Path("in/a.m2v")));
+    fs::rename(dir.Path("in"), dir.Path("moved"));
+    EXPECT_EQ(ReuseTranscodedVideo(dir.Path("moved/a.mpv")), dir.Path("moved/a.m2v"));
+}
+
+TEST(Transcoder, ANewConversionIsProposedUnderAFreeName)
 {
     fwtest::TTempDir dir;
-    const std::string m1v = dir.Path("Clip.M1V");
+    const std::string m1v = dir.Path("Clip.m1v");
     fwtest::WriteFile(m1v, {0, 0, 1, 0xB3});
-    EXPECT_EQ(ReuseTranscodedVideo(m1v), m1v);
-    fwtest::WriteFile(dir.Path("Clip.m2v"), {0, 0, 1, 0xB3});
-    EXPECT_EQ(ReuseTranscodedVideo(m1v), m1v);   // no index yet
-    fwtest::WriteFile(VideoIndexFileName(m1v), {1});
-    EXPECT_EQ(ReuseTranscodedVideo(m1v), dir.Path("Clip.m2v"));
-    EXPECT_EQ(ReuseTranscodedVideo(dir.Path("Clip.mpv")), dir.Path("Clip.mpv"));
+    for (const char* taken : {"Clip.m2v", "Clip_2.m2v", "Clip_3.m2v"}) {
+        SCOPED_TRACE(taken);
+        const std::string proposed = FreeConversionName(m1v);
+        EXPECT_EQ(proposed, dir.Path(taken));
+        fwtest::WriteFile(dir.Path(taken), {1});
+    }
+    EXPECT_EQ(FreeConversionName(m1v), dir.Path("Clip_4.m2v"));
+    // A dangling link is a name in use as well; an MPEG-1 video named .m2v never proposes itself.
+    fs::create_symlink(dir.Path("nowhere"), dir.Path("Clip_4.m2v"));
+    EXPECT_EQ(FreeConversionName(m1v), dir.Path("Clip_5.m2v"));
+    const std::string misnamed = dir.Path("old.m2v");
+    fwtest::WriteFile(misnamed, {0, 0, 1, 0xB3});
+    EXPECT_EQ(FreeConversionName(misnamed), dir.Path("old_2.m2v"));
 }
 
 class TAnswer : public TTranscoderDialog {
@@ -281,6 +347,8 @@ TEST(Transcoder, JobsAndResults)
     dialog.Choice.BitRateKbit = 4500;
     ASSERT_TRUE(TranscodeToMpeg2(source, seq, env, dialog, encoder, output));
     EXPECT_EQ(output, dir.Path("clip.m2v"));
+    // Completed, the conversion is recorded as coming from its source.
+    EXPECT_EQ(ReuseTranscodedVideo(source), output);
     ASSERT_EQ(encoder.Calls.size(), 1u);
     const TJobItem& job = encoder.Calls[0].Job.Entries;
     EXPECT_EQ(Int(job, "Job.MPEG.Video.Width"), 720);
