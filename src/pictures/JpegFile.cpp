@@ -37,6 +37,10 @@ void OnJpegError(j_common_ptr info)
     std::longjmp(e->Jump, 1);
 }
 
+// The library's warnings about damaged data ("Corrupt JPEG data...") would go to standard error,
+// the terminal of a command; the picture is read as far as it goes, as every viewer does.
+void KeepJpegWarning(j_common_ptr) {}
+
 } // namespace
 
 void SaveJpeg(const TBitmap24& bitmap, const std::string& fileName, int quality)
@@ -102,6 +106,7 @@ TBitmap24 LoadJpeg(const std::string& fileName)
     TJpegError err{};
     info.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = OnJpegError;
+    err.Manager.output_message = KeepJpegWarning;
     TBitmap24 out;
     if (setjmp(err.Jump)) {
         jpeg_destroy_decompress(&info);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -129,6 +133,27 @@ TEST(JpegFile, DamagedFilesAreRefusedWithTheirName)
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << c.What << ": " << e.what();
         }
     }
+    // A picture cut short reads as far as it goes, and the library says nothing on standard error
+    // (the terminal of a command).
+    const std::string cut = dir.Path("cut.jpg");
+    fwtest::WriteFile(cut, Bytes(f.begin(), f.end() - 20));
+    const std::string errFile = dir.Path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int to = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(to, 2);
+    ::close(to);
+    int width = 0;
+    try {
+        width = LoadJpeg(cut).Width;
+    } catch (const TFileError&) {
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(width, 16);
+    const Bytes said = fwtest::ReadFile(errFile);
+    EXPECT_EQ(std::string(said.begin(), said.end()), "");
     // A large picture that is sound still reads.
     fwtest::WriteFile(dir.Path("wide.jpg"), sized(8, 9000));
     EXPECT_EQ(LoadJpeg(dir.Path("wide.jpg")).Width, 9000);
