@@ -105,8 +105,13 @@ std::string Windows1252ToUtf8(const std::string& text)
 TTextReading ReadTextBytes(const std::string& bytes)
 {
     TTextReading r;
-    const bool marked = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    const std::string_view body = marked ? std::string_view(bytes).substr(3) : std::string_view(bytes);
+    // The mark goes however often an editor wrote it: a second one left in front would read as
+    // part of the first line (a section header no longer seen as one).
+    size_t start = 0;
+    while (bytes.compare(start, 3, "\xEF\xBB\xBF") == 0)
+        start += 3;
+    const bool marked = start > 0;
+    const std::string_view body = std::string_view(bytes).substr(start);
     const auto* s = reinterpret_cast<const unsigned char*>(body.data());
     const size_t n = body.size();
     // Count both kinds, with the line of the first of each.

@@ -19,7 +19,7 @@ std::string Windows1252ToUtf8(const std::string& text);
 
 // How the bytes of a text file were read.
 struct TTextReading {
-    std::string Text;                 // the text as UTF-8, without a UTF-8 byte-order mark
+    std::string Text;                 // the text as UTF-8, without the UTF-8 byte-order mark(s) it began with
     bool Windows1252 = false;         // the file as a whole was read as Windows-1252
     // Read as UTF-8: the bytes that are not UTF-8 (each read as its Windows-1252 character).
     // Read as Windows-1252: the sequences that would have been valid UTF-8 (each read as two to
