@@ -8,6 +8,9 @@
 #   ini      INI (settings) and language files
 #   cut      the cutting engines on a damaged index beside a fixed stream
 #   decoder  the decoder module's reading of picture units
+#   dvd      a DVD volume's IFO files (patched) read and navigated
+#   spu      the DVD player's sub-picture decoder
+#   dvdstream the DVD player's stream decoder on VOB packs
 #   project  project files          sidefile  subtitle side files of projects
 #   settings settings files and their start-up check
 #   chapters chapter lists          srt       SRT subtitle files
@@ -21,7 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(demux video audio wav ini cut decoder)
+[ ${#targets[@]} -eq 0 ] && targets=(demux video audio wav ini cut decoder dvd spu dvdstream)
 [ "$#" -eq 0 ] && targets+=(project sidefile settings chapters srt job bmp jpeg)
 out="$root/build-fuzz"
 mkdir -p "$out"
@@ -32,6 +35,32 @@ if [ ! -f "$out/build.ninja" ]; then
     -DFW_FUZZ=ON -DFW_BUILD_TESTS=OFF -DFW_BUILD_BENCH=OFF >/dev/null || exit 2
 fi
 cmake --build "$out" --target fuzzers -j 2 || exit 2
+
+# A small DVD volume: a VMG menu with two buttons, a title set with a root menu and two titles.
+dvd_volume() {
+  local d=$1/dvd-src ff="ffmpeg -nostdin -y -v error" dvd="-target pal-dvd -s 352x288"
+  mkdir -p "$d" &&
+  $ff -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 1 $dvd -g 6 "$d/title.mpg" &&
+  $ff -f lavfi -i color=c=blue:size=352x288:rate=25 -f lavfi -i anullsrc=r=48000:cl=stereo -t 0.4 $dvd "$d/plain.mpg" &&
+  convert -size 352x288 xc:transparent -fill red -draw 'rectangle 20,20 150,60' -draw 'rectangle 20,100 150,140' \
+    -type Palette "$d/hl.png" &&
+  cat > "$d/spu.xml" <<EOF &&
+<subpictures><stream><spu start="00:00:00.00" force="yes" highlight="$d/hl.png" select="$d/hl.png">
+<button name="b1" x0="20" y0="20" x1="150" y1="60" down="b2"/><button name="b2" x0="20" y0="100" x1="150" y1="140" up="b1"/>
+</spu></stream></subpictures>
+EOF
+  spumux -v 0 "$d/spu.xml" < "$d/plain.mpg" > "$d/menu.mpg" 2>/dev/null &&
+  cat > "$d/dvd.xml" <<EOF &&
+<dvdauthor dest="$1/dvd" jumppad="0"><vmgm><fpc>g0=3; jump menu 1;</fpc><menus><video format="pal"/><pgc entry="title">
+<pre>g3=g3+1;</pre><vob file="$d/menu.mpg" pause="inf"/><button name="b1">g1=1; jump title 1;</button>
+<button name="b2">jump title 2;</button></pgc></menus></vmgm><titleset><menus><video format="pal"/><pgc entry="root">
+<vob file="$d/menu.mpg" pause="inf"/><button name="b1">resume;</button><button name="b2">jump vmgm menu 1;</button></pgc>
+</menus><titles><video format="pal"/><audio lang="en"/><pgc><pre>if (g1 == 1) g2=7;</pre>
+<vob file="$d/title.mpg" chapters="0,0.5"/><post>call vmgm menu 1;</post></pgc><pgc pause="2">
+<vob file="$d/title.mpg" pause="1"/></pgc></titles></titleset></dvdauthor>
+EOF
+  rm -rf "$1/dvd" && VIDEO_FORMAT=PAL dvdauthor -x "$d/dvd.xml" >/dev/null 2>&1
+}
 
 # The small fixed streams some targets read beside their input, and seeds of each kind.
 streams="$out/streams"
@@ -46,6 +75,7 @@ if [ ! -e "$streams/.made" ]; then
   $ff $clip -c:v mpeg2video -c:a ac3 -f vob "$streams/ac3.vob" &&
   $ff $clip -c:v mpeg1video -c:a mp2 -f mpeg "$streams/mpeg1.mpg" &&
   $ff $clip -c:v mpeg2video -c:a pcm_dvd -f vob "$streams/lpcm.vob" &&
+  dvd_volume "$streams" &&
   touch "$streams/.made" || exit 2
 fi
 export FW_FUZZ_STREAMS="$streams"
@@ -60,7 +90,11 @@ if [ ! -e "$out/seeds/.made" ]; then
   seed wav "$streams/small.wav"
   seed ini "$root/data/English.lng"
   seed decoder "$streams/small.m2v"
-  for t in video audio cut; do
+  mkdir -p "$out/seeds/dvdstream"   # the audio and sub-picture stream numbers, then whole packs
+  for f in "$streams"/dvd/VIDEO_TS/*.VOB "$streams/ac3.vob" "$streams/lpcm.vob"; do
+    { printf '\000\000'; head -c 14336 "$f"; } > "$out/seeds/dvdstream/$(basename "$f")"
+  done
+  for t in video audio cut dvd spu; do
     mkdir -p "$out/seeds/$t"
     FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || exit 2
   done
@@ -78,8 +112,12 @@ summary=""
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
   log="$out/$t.log"
+  asan=halt_on_error=1:detect_leaks=1
+  # The dvd target's reader runs in a child process and asks for what a damaged size says
+  # (gigabytes): such a request fails at once there, as it may on a user's machine.
+  [ "$t" = dvd ] && asan+=:max_allocation_size_mb=256:allocator_may_return_null=1
   echo "== $t: ${seconds}s"
-  (cd "$out/artifacts/$t" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  (cd "$out/artifacts/$t" && ASAN_OPTIONS=$asan UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$out/bin/$t-fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" "$out/corpus/$t" "$out/seeds/$t") >"$log" 2>&1
   rc=$?

@@ -5,7 +5,7 @@
 # as it was) and checks there that the installed programs start from the PATH and from the desktop
 # entry, open a video named on the command line, take a later start's file over, and go again
 # with the package. Usage: scripts/test-package.sh [build folder]. Needs root (or sudo) for the
-# chroot; FW_DEBIAN_MIRROR names another Debian mirror.
+# chroot; it takes the Debian 12 mirror of this machine's apt sources, or FW_DEBIAN_MIRROR.
 set -euo pipefail
 build=${1:-build}
 say() { echo "test-package: $*"; }
@@ -45,7 +45,10 @@ desktop-file-validate "$work"/root/usr/share/applications/*.desktop || fail "des
 say "lintian, appstreamcli and desktop-file-validate pass"
 
 # A clean Debian 12 with only what debootstrap's minimal variant installs.
-mirror=${FW_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# The mirror is the one this machine's apt already uses for Debian 12 (its sources list).
+mirror=${FW_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(IDENTIFIER)' 2>/dev/null \
+  | awk '$2 == "bookworm" && $3 == "Packages" { print $1; exit }')}
+[ -n "$mirror" ] || fail "no Debian 12 mirror in apt's sources (set FW_DEBIAN_MIRROR)"
 root=$(mktemp -d /var/tmp/framewright-package-XXXXXX)
 chmod 755 "$root"
 $SUDO debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \

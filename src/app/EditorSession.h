@@ -75,6 +75,9 @@ struct TSessionServices {
     // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
     // declined and the video is not opened.
     TTranscoderDialog* Transcoder = nullptr;
+    // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
+    // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
+    bool OpenMpeg1AsIs = false;
 };
 
 // A snapshot of everything the undo stack restores.
@@ -181,6 +184,10 @@ public:
     bool VideoIndexReused() const { return IndexReused; }
     // The same for the MPEG audio or AC-3 file (a WAV file has no index).
     bool AudioIndexReused() const { return AudioReused; }
+    // errno of the reason the last opening could not keep the index it built (a read-only
+    // folder, a full disk); 0 when it was written or reused.
+    int VideoIndexWriteError() const { return IndexError; }
+    int AudioIndexWriteError() const { return AudioIndexError; }
 
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
@@ -562,6 +569,8 @@ private:
     std::string SavedVideo, SavedAudio;
     bool IndexReused = false;
     bool AudioReused = false;
+    int IndexError = 0;
+    int AudioIndexError = 0;
 };
 
 } // namespace fw

@@ -107,7 +107,7 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
     NewProject();
     if (BeginsWith(fileName, SequenceHeaderCode)) {
         // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
-        const std::string video = ReuseTranscodedVideo(fileName);
+        const std::string video = Services.OpenMpeg1AsIs ? fileName : ReuseTranscodedVideo(fileName);
         return StartOpen(video, audioName.empty() ? FindCompanionAudio(fileName) : audioName, false, false, false);
     }
     return OpenProgramStream(fileName, false);
@@ -375,6 +375,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
             Flags = job.Flags;
             TVideoAnalysis& v = job.VideoResult;
             IndexReused = v.IndexReused;
+            IndexError = v.IndexWriteError;
             Sequence = v.SequenceHeader;
             Picture = v.FrameHeader;
             Gop = v.GopHeader;
@@ -385,7 +386,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 if (job.VideoRc == VideoNotFound)
                     report(MsgFormat("MP23", Video));
                 else
-                    report(Msg("ERR3") + Msg("ERR4"));
+                    report(Msg("ERR3") + "\r" + Msg("ERR4"));
                 Headers.clear();
                 FrameEntries.clear();
                 Frames = 0;
@@ -420,6 +421,7 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
         Player->Close();
         TAudioAnalysis& a = job.AudioResult;
         AudioReused = a.IndexReused;
+        AudioIndexError = a.IndexWriteError;
         AudioFrames = std::move(a.AudioFrameList);
         AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
         Wav = a.Wav;

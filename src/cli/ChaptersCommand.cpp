@@ -90,7 +90,11 @@ int RunChapters(const std::vector<std::string>& args)
     if (sizeOption < 0)
         return Fail("Unknown size " + a.Value("--size") + " (full, half, quarter or eighth)");
     const bool overwrite = a.Has("-y") || a.Has("--overwrite");
-    if (!list.empty() && CheckNewOutputs({list}, overwrite))
+    // The list never replaces the video, its index or the list it imports.
+    TRunFiles files{{name, VideoIndexFileName(name), a.Value("--import")}, {}};
+    if (!list.empty())
+        files.Outputs.push_back(list);
+    if (CheckOutputs(files, overwrite))
         return 1;
 
     TEditorSession session(CommandServices());
@@ -136,7 +140,8 @@ int RunChapters(const std::vector<std::string>& args)
                 std::snprintf(number, sizeof number, "_%2.2d.jpg", k);
                 names.push_back(base + number);
             }
-            if (CheckNewOutputs(names, overwrite))
+            files.Outputs.insert(files.Outputs.end(), names.begin(), names.end());
+            if (CheckOutputs(files, overwrite))
                 return 1;
         }
         const TCommandResult r = session.SaveChapterList(list);

@@ -10,6 +10,8 @@
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
 #include "edit/CutList.h"
+#include "core/ReadableText.h"
+#include "core/TemporaryFile.h"
 #include "edit/SaveEdits.h"
 #include "markers/FrameControl.h"
 #include "stream/AudioAnalysis.h"
@@ -41,11 +43,7 @@ public:
     }
     void MessageShown(const TSessionMessage& m) override
     {
-        std::string text = m.Text;
-        for (char& c : text) {
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        }
+        const std::string text = ReadableLine(m.Text);
         Messages.push_back(text);
         if (!Quiet)
             std::cerr << "framewright-cli: " << text << std::endl;
@@ -119,6 +117,8 @@ int RunCutCommand(const std::vector<std::string>& args)
     }
     if (int rc = CheckOutputs(files, a.Has("-y") || a.Has("--overwrite")))
         return rc;
+    // The log's parameter lines take their labels from the language file, as in the editor.
+    UseShippedEnglishTexts();
     // The video (and audio), as the editor opens them; then each range goes through the start
     // mark, the end mark and the save of the sequence, and the edited files are saved.
     TCliPrompt prompt;
@@ -195,9 +195,10 @@ int RunCutCommand(const std::vector<std::string>& args)
     if (!ok) {
         if (refused)
             return Fail(std::to_string(refused) + " of the ranges were refused; the output covers the others");
+        const std::string why = outcome.WriteError ? ": " + WriteFailureReason(outcome.WriteError) : "";
         if (!outcome.VideoWritten)
-            return Fail("the video output " + output + " was not written");
-        return Fail("the audio output " + session.LastAudioOutput() + " was not written");
+            return Fail("the video output " + output + " was not written" + why);
+        return Fail("the audio output " + session.LastAudioOutput() + " was not written" + why);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
 #include "edit/DemuxRun.h"
 
@@ -44,6 +45,9 @@ std::string FailureDetail(const TDemuxFile& f)
 {
     switch (f.LibraryResult) {
     case DEMUX_OUTPUT_ERROR:
+        if (f.OutputErrno)
+            return "the output files " + f.OutputBase + ".* cannot be created or written: " +
+                   WriteFailureReason(f.OutputErrno);
         return "the output files " + f.OutputBase + ".* cannot be created or written";
     case DEMUX_OUTPUT_IS_INPUT:
         return "an output file would overwrite the input " + f.InputName;
@@ -54,7 +58,9 @@ std::string FailureDetail(const TDemuxFile& f)
     case DEMUX_OUTPUT_EXISTS:
         return "use -y to replace it";
     default:
-        return "";
+        // The video of an MPEG-2 file taken out alone.
+        return f.OutputErrno ? "the video " + f.OutputBase + ".m2v cannot be written: " + WriteFailureReason(f.OutputErrno)
+                             : "";
     }
 }
 

@@ -74,7 +74,7 @@ int RunInfo(const std::vector<std::string>& args)
         return Fail("usage: framewright-cli info [--json] [--language FILE] VIDEO [AUDIO]");
     if (int rc = ChooseLanguage(a))
         return rc;
-    TEditorSession session(CommandServices());
+    TEditorSession session(ReadingServices());
     if (int rc = OpenForCli(a, session))
         return rc;
     const TProjectParameterRows labels = ProjectParameterLabels();

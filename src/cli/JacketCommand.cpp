@@ -30,12 +30,12 @@ int RunJacket(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json", "--pal", "--ntsc", "--both", "--encoded"}, {"-o", "--encoder", "--filter"}, a,
-                   error))
+    if (!ParseArgs(args, {"--json", "--pal", "--ntsc", "--both", "--encoded", "-y", "--overwrite"},
+                   {"-o", "--encoder", "--filter"}, a, error))
         return Fail(error);
     if (a.Positional.size() != 1 || !a.Has("-o"))
         return Fail("usage: framewright-cli jacket PICTURE|VIDEO:FRAME -o FOLDER [--pal|--ntsc|--both] [--encoded] "
-                    "[--encoder PROGRAM] [--filter NAME] [--json]");
+                    "[--encoder PROGRAM] [--filter NAME] [--json] [-y]");
     if (a.Has("--pal") && a.Has("--ntsc"))
         return Fail("--pal and --ntsc exclude each other (--both makes both sets)");
     TJacketSettings settings;
@@ -51,7 +51,9 @@ int RunJacket(const std::vector<std::string>& args)
     TTvSystem system = TvUnknown;
     std::string video;
     int64_t frame = 0;
+    TRunFiles files;
     if (SplitVideoFrame(source, video, frame)) {
+        files.Inputs = {video, VideoIndexFileName(video)};
         TEditorSession session(CommandServices());
         if (int rc = OpenDisplayedInSession(session, video))
             return rc;
@@ -61,6 +63,7 @@ int RunJacket(const std::vector<std::string>& args)
         picture = CaptureVideoArea(session.Display(), cm4x3From16x9BMP);
         system = TvSystemOf(session.SequenceHeader());
     } else {
+        files.Inputs = {source};
         try {
             picture = LoadJacketPicture(source);
         } catch (const std::exception& e) {
@@ -75,6 +78,14 @@ int RunJacket(const std::vector<std::string>& args)
     if (settings.SaveOption == JacketAsMpegPs && !encoded)
         std::cerr << "framewright-cli: no encoder program " << settings.EncoderPath
                   << "; the jacket files are written as bitmaps" << std::endl;
+
+    // The jacket files never replace the picture they are made from, nor existing files unless
+    // asked to.
+    const std::string folder = JacketFolder(a.Value("-o"));
+    for (const TJacketFile& f : JacketFileList(system, a.Has("--both")))
+        files.Outputs.push_back(JacketFileBase(folder, f) + (encoded ? ".MP2" : ".BMP"));
+    if (int rc = CheckOutputs(files, a.Has("-y") || a.Has("--overwrite")))
+        return rc;
 
     const bool json = a.Has("--json");
     TProcessRunner runner;
@@ -107,7 +118,7 @@ int RunJacket(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterJacket({"jacket",
-                                    "jacket PICTURE|VIDEO:FRAME -o FOLDER [--pal|--ntsc|--both] [--encoded]  make "
+                                    "jacket PICTURE|VIDEO:FRAME -o FOLDER [--pal|--ntsc|--both] [--encoded] [-y]  make "
                                     "the jacket picture files",
                                     RunJacket});
 

@@ -47,10 +47,12 @@ int RunSubtitles(const std::vector<std::string>& args)
         for (int language : {1, 2})
             if (!SrtText(session.SubTitleTable().Rows(), language, frameRate).empty())
                 outputs.emplace_back(language, base + (language == 1 ? "_SubLang_1.srt" : "_SubLang_2.srt"));
-        std::vector<std::string> names;
+        // The SRT files written never replace those read (a refused entry would be lost), the
+        // video or its index.
+        TRunFiles files{{name, VideoIndexFileName(name), first, second, r.Companion}, {}};
         for (const auto& o : outputs)
-            names.push_back(o.second);
-        if (CheckNewOutputs(names, overwrite))
+            files.Outputs.push_back(o.second);
+        if (CheckOutputs(files, overwrite))
             return 1;
         for (const auto& [language, file] : outputs) {
             const TCommandResult saved = session.SaveSubtitleFile(language, file);

@@ -19,7 +19,7 @@ namespace {
 // sources the dialog shows red are refused here.
 class TOptionsDialog : public TTranscoderDialog {
 public:
-    explicit TOptionsDialog(const TTranscodeChoice& choice) : Choice(choice) {}
+    TOptionsDialog(const TTranscodeChoice& choice, bool overwrite) : Choice(choice), Overwrite(overwrite) {}
     bool Execute(const TTranscoderForm& form, TTranscodeChoice& choice) override
     {
         Asked = true;
@@ -33,8 +33,14 @@ public:
                       " cannot be converted automatically";
             return false;
         }
+        // The MPEG-2 file (named or the default NAME.m2v) never replaces the source, its index or
+        // an existing file unless asked to.
+        const TTranscodeJob job = MakeTranscodeJob(form, Choice);
+        Refusal = OutputsProblem({{form.Mpeg1FileName, VideoIndexFileName(form.Mpeg1FileName)}, {job.Output}}, Overwrite);
+        if (!Refusal.empty())
+            return false;
         choice = Choice;
-        Job = MakeTranscodeJob(form, Choice);
+        Job = job;
         return true;
     }
     bool Asked = false;
@@ -43,6 +49,7 @@ public:
 
 private:
     TTranscodeChoice Choice;
+    bool Overwrite = false;
 };
 
 // What the conversion is doing, one line each time it says something new.
@@ -62,11 +69,11 @@ int RunTranscode(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json"}, {"-o", "--size", "--bitrate", "--encoder"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite"}, {"-o", "--size", "--bitrate", "--encoder"}, a, error))
         return Fail(error);
     if (a.Positional.size() != 1)
         return Fail("usage: framewright-cli transcode MPEG1.m1v [-o OUT.m2v] [--size 720|704|352] [--bitrate KBITS] "
-                    "[--encoder PROGRAM] [--json]");
+                    "[--encoder PROGRAM] [--json] [-y]");
     const std::string& name = a.Positional[0];
     if (int rc = CheckVideoInput(name))
         return rc;
@@ -99,7 +106,7 @@ int RunTranscode(const std::vector<std::string>& args)
 
     // The video is opened as the editor opens it: an MPEG-1 video goes through the dialog and the
     // encoder, and its MPEG-2 result is opened in its place.
-    TOptionsDialog dialog(choice);
+    TOptionsDialog dialog(choice, a.Has("-y") || a.Has("--overwrite"));
     TSessionServices services;
     services.Transcoder = &dialog;
     TEditorSession session(services);
@@ -153,7 +160,7 @@ int RunTranscode(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterTranscode({"transcode",
-                                       "transcode MPEG1.m1v [-o OUT.m2v] [--size 720|704|352] [--bitrate KBITS]  "
+                                       "transcode MPEG1.m1v [-o OUT.m2v] [--size 720|704|352] [--bitrate KBITS] [-y]  "
                                        "convert MPEG-1 video to MPEG-2",
                                        RunTranscode});
 

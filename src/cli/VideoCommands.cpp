@@ -8,6 +8,7 @@
 #include "cli/AudioCli.h"
 #include "cli/VideoInput.h"
 #include "app/EditorSession.h"
+#include "core/TemporaryFile.h"
 
 namespace fw::cli {
 namespace {
@@ -21,17 +22,24 @@ int RunIndex(const std::vector<std::string>& args)
     if (a.Positional.size() != 1)
         return Fail("usage: framewright-cli index [--rebuild] [--json] VIDEO|AUDIO");
     const std::string& name = a.Positional[0];
-    TEditorSession session(CommandServices());
+    TEditorSession session(ReadingServices());
     if (a.Has("--rebuild"))
         session.RebuildIndexOnNextOpen();
     if (!LooksLikeVideo(name)) {
         if (int rc = OpenAudioInSession(session, name))
             return rc;
+        // The command promises an index: one that could not be kept is a failure.
+        if (session.AudioIndexWriteError())
+            return Fail("The index " + AudioIndexFileName(name) + " could not be written: " +
+                        WriteFailureReason(session.AudioIndexWriteError()));
         PrintAudioIndex(name, session, a.Has("--json"));
         return 0;
     }
     if (int rc = OpenInSession(session, name))
         return rc;
+    if (session.VideoIndexWriteError())
+        return Fail("The index " + VideoIndexFileName(name) + " could not be written: " +
+                    WriteFailureReason(session.VideoIndexWriteError()));
     const std::string gop = GopStructure(session.FrameList());
     if (a.Has("--json")) {
         TJsonWriter j;
@@ -67,13 +75,13 @@ int RunFrames(const std::vector<std::string>& args)
     if (!LooksLikeVideo(name)) {
         if (IsWavName(name))
             return Fail(name + " is a WAV file: WAV files have no frame index");
-        TEditorSession session(CommandServices());
+        TEditorSession session(ReadingServices());
         if (int rc = OpenAudioInSession(session, name))
             return rc;
         PrintAudioFrames(name, session, a.Has("--json"));
         return 0;
     }
-    TEditorSession session(CommandServices());
+    TEditorSession session(ReadingServices());
     if (int rc = OpenInSession(session, name))
         return rc;
     const TFrameList& frames = session.FrameList();

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "cli/CliCommand.h"
+#include "core/Messages.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -31,6 +33,17 @@ int CheckInputFile(const std::string& name)
     if (st.st_size == 0)
         return Fail("File " + name + " is empty");
     return 0;
+}
+
+void UseShippedEnglishTexts()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return;
+    const fs::path file = fs::path(ShippedLanguageFolder(self.parent_path().string())) / "English.lng";
+    if (fs::is_regular_file(file, ec))
+        SetCurrentLanguageFile(file.string());
 }
 
 int CheckVideoInput(const std::string& name)
@@ -67,26 +80,32 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-int CheckOutputs(const TRunFiles& files, bool overwrite)
+std::string OutputsProblem(const TRunFiles& files, bool overwrite)
 {
     for (size_t i = 0; i < files.Outputs.size(); ++i) {
         const std::string& out = files.Outputs[i];
         for (const std::string& in : files.Inputs) {
             if (!in.empty() && SameFile(out, in))
-                return Fail("The output " + out + " would replace the input " + in + ": choose another name");
+                return "The output " + out + " would replace the input " + in + ": choose another name";
         }
         for (size_t j = 0; j < i; ++j) {
             if (SameFile(out, files.Outputs[j]))
-                return Fail("File " + out + " would be written twice: choose another name");
+                return "File " + out + " would be written twice: choose another name";
         }
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(out, ec);
         if (fs::is_directory(fs::status(out, ec)))
-            return Fail(out + " is a folder, not a file");
+            return out + " is a folder, not a file";
         if (!overwrite && fs::exists(status))
-            return Fail("File " + out + " already exists (use -y or --overwrite to replace it)");
+            return "File " + out + " already exists (use -y or --overwrite to replace it)";
     }
-    return 0;
+    return {};
+}
+
+int CheckOutputs(const TRunFiles& files, bool overwrite)
+{
+    const std::string problem = OutputsProblem(files, overwrite);
+    return problem.empty() ? 0 : Fail(problem);
 }
 
 } // namespace fw::cli
@@ -121,6 +140,13 @@ TSessionServices CommandServices()
     return services;
 }
 
+TSessionServices ReadingServices()
+{
+    TSessionServices services = CommandServices();
+    services.OpenMpeg1AsIs = true;
+    return services;
+}
+
 int OpenInSession(TEditorSession& session, const std::string& video, const std::string& audio)
 {
     if (int rc = CheckVideoInput(video))
@@ -129,6 +155,13 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
         if (int rc = CheckInputFile(audio))
             return rc;
     }
+    // The indexes kept beside the files are only a cache and may be replaced, but never a file
+    // the run reads (a video named ".frx" is its own index name).
+    TRunFiles indexes{{video, audio}, {VideoIndexFileName(video)}};
+    if (!audio.empty())
+        indexes.Outputs.push_back(AudioIndexFileName(audio));
+    if (int rc = CheckOutputs(indexes, true))
+        return rc;
     NoConversion().Asked = false;
     const TCommandResult r = session.OpenFiles(video, audio);
     if (NoConversion().Asked)
@@ -137,27 +170,20 @@ int OpenInSession(TEditorSession& session, const std::string& video, const std::
     const bool videoIn = session.FrameCount() > 0;
     if (r.Ok || (videoIn && audio.empty()))
         return 0;
-    std::string text = r.Message;
-    for (char& c : text) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return Fail(text + " (" + (videoIn ? audio : video) + ")");
+    // Fail puts the message's lines on one.
+    return Fail(r.Message + " (" + (videoIn ? audio : video) + ")");
 }
 
 int OpenAudioInSession(TEditorSession& session, const std::string& audio)
 {
     if (int rc = CheckInputFile(audio))
         return rc;
+    if (int rc = CheckOutputs({{audio}, {AudioIndexFileName(audio)}}, true))
+        return rc;
     const TCommandResult r = session.OpenAudio(audio);
     if (r.Ok && session.AudioOpen())
         return 0;
-    std::string text = r.Message.empty() ? "Unable to open file " + audio : r.Message + " (" + audio + ")";
-    for (char& ch : text) {
-        if (ch == '\r' || ch == '\n')
-            ch = ' ';
-    }
-    return Fail(text);
+    return Fail(r.Message.empty() ? "Unable to open file " + audio : r.Message + " (" + audio + ")");
 }
 
 int OpenDisplayedInSession(TEditorSession& session, const std::string& video)

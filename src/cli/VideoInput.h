@@ -24,10 +24,13 @@ struct TRunFiles {
     std::vector<std::string> Outputs;
 };
 
-// 0 when every output may be written: none is one of the inputs (under any spelling or link),
-// no two outputs are the same file, none is a folder, and none exists unless overwrite is set.
-// Else prints one line on stderr and returns 1.
+// 0 when every output may be written: none is one of the inputs (the same file under any
+// spelling, symbolic or hard link), no two outputs are the same file, none is a folder, and none
+// exists unless overwrite is set. Else prints one line on stderr and returns 1. Every command
+// that writes a file checks it here.
 int CheckOutputs(const TRunFiles& files, bool overwrite);
+// The same check; the line it would print comes back instead ("" when the outputs may be written).
+std::string OutputsProblem(const TRunFiles& files, bool overwrite);
 
 // The flags that allow replacing existing outputs.
 inline const std::vector<std::string>& OverwriteFlags()
@@ -38,7 +41,9 @@ inline const std::vector<std::string>& OverwriteFlags()
 
 // What a command's session is made with: an MPEG-1 video is not converted on opening (the
 // transcode command converts), and OpenInSession then says why it did not open.
+// A command that only reads the video (frames, index, info) opens an MPEG-1 video as it is.
 TSessionServices CommandServices();
+TSessionServices ReadingServices();
 
 // Checks the video and opens it with audio in the session (audio "": the audio file of the same
 // name, whose failure then does not count). 0 when the video (and a named audio) opened; else
@@ -56,6 +61,11 @@ int OpenDisplayedInSession(TEditorSession& session, const std::string& video);
 // Moves the session's timeline to frame and checks that the display shows it. 0, else one line on
 // stderr (beyond the last frame, or not decoded) and 1.
 int ShowFrameInSession(TEditorSession& session, int64_t frame);
+
+// The shipped English language file (beside the program, or in the installed data folder) as the
+// current language, so that texts the language file alone carries (the labels of the log's
+// parameter lines after "Size") are there as in the editor. Nothing changes without it.
+void UseShippedEnglishTexts();
 
 // A frame number: digits only, 0 or more.
 bool ParseFrame(const std::string& text, int64_t& frame);

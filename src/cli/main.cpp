@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/CliCommand.h"
+#include "core/ReadableText.h"
 #include "core/TemporaryFile.h"
 #include "stream/FileError.h"
 
@@ -21,7 +22,8 @@ std::vector<TCliCommand>& Commands()
 
 int Fail(const std::string& message)
 {
-    std::cerr << "framewright-cli: " << message << std::endl;
+    // One readable line, whatever the message holds (line breaks, bytes of a damaged file).
+    std::cerr << "framewright-cli: " << ReadableLine(message) << std::endl;
     return 1;
 }
 

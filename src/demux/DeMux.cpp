@@ -1,6 +1,7 @@
 // The exported functions of the DeMux library.
 
 #include "demux/DeMux.h"
+#include "demux/OutputChannel.h"
 
 #include <cerrno>
 #include <cstring>
@@ -97,6 +98,7 @@ DEMUX_API int32_t DeMultiplexVOB(const char* inputName, const char* outputBase, 
 
 DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outputName, uint32_t flags)
 {
+    demux::LastOutputErrno = 0;
     if (!inputName || !outputName || !*outputName || !HasPackAndSequenceHeader(inputName))
         return 0;
     demux::TStreamTable scratch;

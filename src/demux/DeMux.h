@@ -36,9 +36,11 @@
  * A pass succeeds only when the video output is not empty: a stream without video packets, or
  * cut short before its first one, fails with DEMUX_NO_VIDEO_DATA.
  *
- * Outputs are written under a temporary name beside the final one ("<name>.part-XXXXXX") and
- * renamed when the pass has succeeded, so a file of the final name is replaced only then and a
- * failed pass leaves nothing behind (a killed process may leave its temporary files). An output
+ * Outputs are written under a temporary name beside the final one ("<name>.part-PID-XXXXXX",
+ * PID the writing process, locked while written) and renamed when the pass has succeeded, so a
+ * file of the final name is replaced only then and a failed pass leaves nothing behind. A killed
+ * process may leave its temporary files; a later pass to the same name removes those whose
+ * process is gone and whose lock no one holds. An output
  * that already exists is replaced unless DEMUX_NO_REPLACE is given. Output names have no length
  * limit of their own; a name the system refuses gives DEMUX_OUTPUT_ERROR.
  *
@@ -159,6 +161,18 @@ DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outpu
  * For every other stream id subStreamId is ignored.
  */
 DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
+
+/*
+ * Removes the temporary files of the passes now running, for a program's signal handler: it is
+ * async-signal-safe (only unlink is called). The pass itself is not stopped.
+ */
+DEMUX_API void DeMuxRemoveTemporaries(void);
+
+/*
+ * The errno value of the last DEMUX_OUTPUT_ERROR (ENOSPC for a full disk, EACCES, ...); 0 when
+ * the last pass had none.
+ */
+DEMUX_API int32_t DeMuxLastOutputErrno(void);
 
 #ifdef __cplusplus
 }

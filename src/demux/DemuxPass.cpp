@@ -253,6 +253,7 @@ public:
     TPass(TPassMode mode, uint32_t flags, TStreamTable& table)
         : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table)
     {
+        LastOutputErrno = 0;
     }
     ~TPass() { Release(); }
 

@@ -1,16 +1,96 @@
 #include "demux/OutputChannel.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "demux/DeMux.h"
 
 namespace demux {
+
+std::atomic<int> LastOutputErrno{0};
+
 namespace {
+
+// The temporary files of the channels now open, for DeMuxRemoveTemporaries (which may run in a
+// signal handler: it reads only these pointers and calls unlink).
+std::atomic<const char*> LiveTemporaries[16];
+
+void NoteLive(const char* path)
+{
+    for (auto& slot : LiveTemporaries) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path))
+            return;
+    }
+}
+
+void ForgetLive(const char* path)
+{
+    for (auto& slot : LiveTemporaries) {
+        const char* expected = path;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            return;
+    }
+}
+
+void NoteOutputErrno()
+{
+    LastOutputErrno = errno ? errno : EIO;
+}
+
+// Removes the temporary files "<path>.part-PID-XXXXXX" that a killed pass left: only those whose
+// process is gone and whose lock no one holds.
+void RemoveStaleTemporaries(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    char folder[PathCapacity + 8];
+    const char* name = path;
+    if (slash) {
+        const size_t n = static_cast<size_t>(slash - path) + 1;
+        std::memcpy(folder, path, n);
+        folder[n] = '\0';
+        name = slash + 1;
+    } else {
+        std::strcpy(folder, "./");
+    }
+    const size_t nameLength = std::strlen(name);
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return;
+    const int error = errno;
+    while (const dirent* e = readdir(dir)) {
+        const char* entry = e->d_name;
+        if (std::strncmp(entry, name, nameLength) != 0 || std::strncmp(entry + nameLength, ".part-", 6) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(entry + nameLength + 6, &end, 10);
+        if (pid <= 0 || *end != '-' || std::strlen(end) != 7 || pid == getpid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        char stale[2 * PathCapacity + 16];
+        if (std::snprintf(stale, sizeof stale, "%s%s", folder, entry) >= static_cast<int>(sizeof stale))
+            continue;
+        const int fd = open(stale, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(stale);
+        close(fd);
+    }
+    closedir(dir);
+    errno = error;
+}
 
 bool WriteFull(int fd, const uint8_t* buf, size_t n)
 {
@@ -87,22 +167,29 @@ int32_t TOutputChannel::Open(const char* base, const char* extension, const stru
         return DEMUX_OUTPUT_EXISTS; // a dangling symbolic link is a name in use as well
     }
 
-    // A fresh name of our own beside the final one, so that the rename stays in one file system.
+    RemoveStaleTemporaries(Path);
+    // A fresh name of our own beside the final one, so that the rename stays in one file system;
+    // it names this process, and the file stays locked while it is written, so that a later pass
+    // can tell a killed writer's file from a live one.
     static unsigned counter = 0;
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(now.tv_nsec);
     for (int attempt = 0; attempt < 100; ++attempt) {
         seed = seed * 1103515245u + 12345u + ++counter;
-        std::snprintf(TempPath, sizeof TempPath, "%s.part-%06x", Path, seed & 0xFFFFFFu);
+        std::snprintf(TempPath, sizeof TempPath, "%s.part-%d-%06x", Path, static_cast<int>(getpid()),
+                      seed & 0xFFFFFFu);
         Fd = open(TempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Fd >= 0) {
+            flock(Fd, LOCK_EX | LOCK_NB);
             Temporary = true;
+            NoteLive(TempPath);
             return 0;
         }
         if (errno != EEXIST)
             break;
     }
+    NoteOutputErrno();
     TempPath[0] = '\0';
     return DEMUX_OUTPUT_ERROR;
 }
@@ -161,10 +248,12 @@ void TOutputChannel::Flush()
     if (Lpcm && !Failure && DataBytes() > int64_t(UINT32_MAX) - HeaderBytes)
         Failure = DEMUX_AUDIO_TOO_LARGE;
     if (Fill > 0 && Fd >= 0 && !Failure) {
-        if (WriteFull(Fd, Staging, static_cast<size_t>(Fill)))
+        if (WriteFull(Fd, Staging, static_cast<size_t>(Fill))) {
             Written += Fill;
-        else
+        } else {
+            NoteOutputErrno();
             Failure = DEMUX_OUTPUT_ERROR;
+        }
     }
     Fill = 0;
 }
@@ -184,15 +273,21 @@ int32_t TOutputChannel::Finish()
         Flush();
         uint8_t header[MaxWavHeaderBytes];
         const int n = Format.WavHeader(header, static_cast<uint32_t>(data));
-        if (!Failure && !PwriteFull(Fd, header, static_cast<size_t>(n), 0))
+        if (!Failure && !PwriteFull(Fd, header, static_cast<size_t>(n), 0)) {
+            NoteOutputErrno();
             Failure = DEMUX_OUTPUT_ERROR;
+        }
     } else {
         Flush();
     }
-    if (!Failure && fdatasync(Fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (!Failure && fdatasync(Fd) != 0 && errno != EINVAL && errno != EROFS) {
+        NoteOutputErrno();
         Failure = DEMUX_OUTPUT_ERROR;
-    if (close(Fd) != 0 && !Failure)
+    }
+    if (close(Fd) != 0 && !Failure) {
+        NoteOutputErrno();
         Failure = DEMUX_OUTPUT_ERROR;
+    }
     Fd = -1;
     return Failure;
 }
@@ -202,8 +297,13 @@ int32_t TOutputChannel::Commit(bool noReplace)
     if (!Temporary || Failure)
         return Failure ? Failure : DEMUX_OUTPUT_ERROR;
     const int r = noReplace ? NoReplaceRename(TempPath, Path) : rename(TempPath, Path);
-    if (r != 0)
-        return errno == EEXIST ? DEMUX_OUTPUT_EXISTS : DEMUX_OUTPUT_ERROR;
+    if (r != 0) {
+        if (errno == EEXIST)
+            return DEMUX_OUTPUT_EXISTS;
+        NoteOutputErrno();
+        return DEMUX_OUTPUT_ERROR;
+    }
+    ForgetLive(TempPath);
     Temporary = false;
     Committed = true;
     return 0;
@@ -214,8 +314,10 @@ void TOutputChannel::Discard()
     if (Fd >= 0)
         close(Fd);
     Fd = -1;
-    if (Temporary)
+    if (Temporary) {
         unlink(TempPath);
+        ForgetLive(TempPath);
+    }
     Temporary = false;
 }
 
@@ -227,3 +329,16 @@ void TOutputChannel::Withdraw()
 }
 
 } // namespace demux
+
+void DeMuxRemoveTemporaries(void)
+{
+    for (auto& slot : demux::LiveTemporaries) {
+        if (const char* path = slot.load())
+            unlink(path);
+    }
+}
+
+int32_t DeMuxLastOutputErrno(void)
+{
+    return demux::LastOutputErrno.load();
+}

@@ -1,12 +1,14 @@
 #pragma once
 // One output file of a demultiplexing pass. Internal to the DeMux library.
 //
-// The bytes go to a temporary file beside the final name ("<final>.part-XXXXXX", created
-// exclusively) through a staging buffer, and the file takes its final name only when the pass
-// has succeeded. A failed or interrupted pass therefore never leaves a partial file under the
-// final name and never harms a file that had that name before; a process that is killed may
-// leave its temporary file behind.
+// The bytes go to a temporary file beside the final name ("<final>.part-PID-XXXXXX", created
+// exclusively and locked while written) through a staging buffer, and the file takes its final
+// name only when the pass has succeeded. A failed or interrupted pass therefore never leaves a
+// partial file under the final name and never harms a file that had that name before; a process
+// that is killed may leave its temporary file behind, which the next pass to the same name
+// removes.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <sys/stat.h>
@@ -14,6 +16,9 @@
 #include "demux/LpcmFormat.h"
 
 namespace demux {
+
+// errno of the last output failure (DEMUX_OUTPUT_ERROR), 0 before any.
+extern std::atomic<int> LastOutputErrno;
 
 enum : size_t { PathCapacity = 4096 }; // PATH_MAX of Linux; longer names cannot be opened
 

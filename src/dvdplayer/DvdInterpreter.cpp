@@ -98,8 +98,8 @@ struct TContext {
 void SetOp(TContext& c, std::minstd_rand& random, int op, int reg, int reg2, uint16_t data)
 {
     TDvdRegisters& r = c.Regs;
-    const int32_t cur = r.ReadGprm(reg, c.Now);
-    auto put = [&](int32_t v) { r.WriteGprm(reg, uint16_t(std::clamp<int32_t>(v, 0, 0xFFFF)), c.Now); };
+    const int64_t cur = r.ReadGprm(reg, c.Now);
+    auto put = [&](int64_t v) { r.WriteGprm(reg, uint16_t(std::clamp<int64_t>(v, 0, 0xFFFF)), c.Now); };
     switch (op) {
     case SetMov: put(data); break;
     case SetSwap:
@@ -108,12 +108,12 @@ void SetOp(TContext& c, std::minstd_rand& random, int op, int reg, int reg2, uin
         break;
     case SetAdd: put(cur + data); break;
     case SetSub: put(cur - data); break;
-    case SetMul: put(cur * int32_t(data)); break;
+    case SetMul: put(cur * data); break;   // up to 65535 * 65535: 64 bits
     case SetDiv: put(data == 0 ? 0xFFFF : cur / data); break;
     case SetMod: put(data == 0 ? 0xFFFF : cur % data); break;
     case SetRnd:
         // A number from 1 to data.
-        put(data == 0 ? 1 : 1 + int32_t(random() % data));
+        put(data == 0 ? 1 : 1 + int64_t(random() % data));
         break;
     case SetAnd: put(cur & data); break;
     case SetOr: put(cur | data); break;

@@ -1,9 +1,17 @@
 #include "dvdplayer/DvdVolume.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
 
 extern "C" {
 #include <dvdread/dvd_reader.h>
@@ -172,6 +180,356 @@ TDvdStreamAttr CopySubp(const subp_attr_t& s)
     return TDvdStreamAttr{s.type == 1 ? s.lang_code : uint16_t(0), s.code_extension};
 }
 
+// The tables travel from the child process that reads them to the program as plain bytes. One
+// description of each type serves both directions, so that writer and reader cannot disagree.
+class TWireWriter {
+public:
+    template <class T> void Num(const T& v)
+    {
+        static_assert(std::is_integral_v<T>);
+        Bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    template <class T, class F> void Seq(const std::vector<T>& v, F each)
+    {
+        Num(uint32_t(v.size()));
+        for (const T& e : v)
+            each(*this, const_cast<T&>(e));
+    }
+    std::string Bytes;
+};
+
+class TWireReader {
+public:
+    TWireReader(const std::string& bytes) : Bytes(bytes) {}
+    template <class T> void Num(T& v)
+    {
+        static_assert(std::is_integral_v<T>);
+        if (Bytes.size() - At < sizeof v) {
+            Ok = false;
+            v = T{};
+            return;
+        }
+        std::memcpy(&v, Bytes.data() + At, sizeof v);
+        At += sizeof v;
+    }
+    template <class T, class F> void Seq(std::vector<T>& v, F each)
+    {
+        uint32_t n = 0;
+        Num(n);
+        v.clear();
+        // Every element takes at least one byte: a count beyond what is left is damage.
+        if (n > Bytes.size() - At) {
+            Ok = false;
+            return;
+        }
+        v.resize(n);
+        for (T& e : v) {
+            if (!Ok)
+                return;
+            each(*this, e);
+        }
+    }
+    bool Done() const { return Ok && At == Bytes.size(); }
+
+private:
+    const std::string& Bytes;
+    size_t At = 0;
+    bool Ok = true;
+};
+
+template <class A> void Wire(A& a, TDvdTime& t)
+{
+    a.Num(t.Hour), a.Num(t.Minute), a.Num(t.Second), a.Num(t.FrameByte);
+}
+
+template <class A> void Wire(A& a, TDvdCommand& c)
+{
+    for (uint8_t& b : c.Bytes)
+        a.Num(b);
+}
+
+template <class A> void Wire(A& a, TDvdPgc& g)
+{
+    a.Num(g.ProgramCount), a.Num(g.CellCount);
+    Wire(a, g.PlaybackTime);
+    a.Num(g.ProhibitedOps);
+    for (auto& v : g.AudioControl)
+        a.Num(v);
+    for (auto& v : g.SubpControl)
+        a.Num(v);
+    a.Num(g.NextPgc), a.Num(g.PrevPgc), a.Num(g.GoUpPgc), a.Num(g.PlaybackMode), a.Num(g.StillTime);
+    for (auto& v : g.Palette)
+        a.Num(v);
+    for (auto* cmds : {&g.PreCommands, &g.PostCommands, &g.CellCommands})
+        a.Seq(*cmds, [](A& a, TDvdCommand& c) { Wire(a, c); });
+    a.Seq(g.ProgramMap, [](A& a, uint8_t& v) { a.Num(v); });
+    a.Seq(g.Cells, [](A& a, TDvdCell& c) {
+        a.Num(c.BlockMode), a.Num(c.BlockType), a.Num(c.StillTime), a.Num(c.CommandNumber);
+        Wire(a, c.PlaybackTime);
+        a.Num(c.FirstSector), a.Num(c.LastSector);
+    });
+}
+
+template <class A> void Wire(A& a, std::vector<TDvdPgcEntry>& table)
+{
+    a.Seq(table, [](A& a, TDvdPgcEntry& e) {
+        a.Num(e.EntryId);
+        Wire(a, e.Pgc);
+    });
+}
+
+template <class A> void Wire(A& a, std::vector<TDvdMenuLanguage>& menus)
+{
+    a.Seq(menus, [](A& a, TDvdMenuLanguage& m) {
+        a.Num(m.Language);
+        Wire(a, m.Pgcs);
+    });
+}
+
+template <class A> void Wire(A& a, TDvdStreams& s)
+{
+    for (auto* list : {&s.Audio, &s.Subpictures})
+        a.Seq(*list, [](A& a, TDvdStreamAttr& v) { a.Num(v.Language), a.Num(v.CodeExtension); });
+}
+
+template <class A> void Wire(A& a, TDvdManager& m)
+{
+    uint8_t firstPlay = m.HasFirstPlay;
+    a.Num(firstPlay);
+    m.HasFirstPlay = firstPlay != 0;
+    Wire(a, m.FirstPlay);
+    a.Seq(m.Titles, [](A& a, TDvdTitle& t) { a.Num(t.TitleSet), a.Num(t.VtsTitle), a.Num(t.Parts), a.Num(t.Angles); });
+    Wire(a, m.Menus);
+    Wire(a, m.MenuStreams);
+    a.Num(m.TitleSets);
+}
+
+template <class A> void Wire(A& a, TDvdTitleSet& t)
+{
+    Wire(a, t.Menus);
+    Wire(a, t.TitlePgcs);
+    a.Seq(t.TitleParts, [](A& a, std::vector<TDvdPart>& parts) {
+        a.Seq(parts, [](A& a, TDvdPart& p) { a.Num(p.Pgc), a.Num(p.Program); });
+    });
+    Wire(a, t.MenuStreams);
+    Wire(a, t.TitleStreams);
+}
+
+// The manager's tables out of an open VIDEO_TS.IFO; false when the reader left out a table the
+// navigator needs.
+bool CopyManager(const ifo_handle_t* ifo, TDvdManager& vmg)
+{
+    if (ifo->vmgi_mat == nullptr || ifo->tt_srpt == nullptr)
+        return false;
+    vmg.TitleSets = ifo->vmgi_mat->vmg_nr_of_title_sets;
+    if (ifo->first_play_pgc != nullptr) {
+        vmg.HasFirstPlay = true;
+        vmg.FirstPlay = CopyPgc(ifo->first_play_pgc);
+    }
+    if (ifo->tt_srpt->title != nullptr) {
+        for (int i = 0; i < ifo->tt_srpt->nr_of_srpts; ++i) {
+            const title_info_t& t = ifo->tt_srpt->title[i];
+            vmg.Titles.push_back(TDvdTitle{t.title_set_nr, t.vts_ttn, t.nr_of_ptts, std::max<int>(1, t.nr_of_angles)});
+        }
+    }
+    vmg.Menus = CopyMenus(ifo->pgci_ut);
+    if (ifo->vmgi_mat->nr_of_vmgm_audio_streams > 0)
+        vmg.MenuStreams.Audio.push_back(CopyAudio(ifo->vmgi_mat->vmgm_audio_attr));
+    if (ifo->vmgi_mat->nr_of_vmgm_subp_streams > 0)
+        vmg.MenuStreams.Subpictures.push_back(CopySubp(ifo->vmgi_mat->vmgm_subp_attr));
+    return true;
+}
+
+bool CopyTitleSet(const ifo_handle_t* ifo, TDvdTitleSet& vts)
+{
+    if (ifo->vtsi_mat == nullptr || ifo->vts_pgcit == nullptr || ifo->vts_ptt_srpt == nullptr ||
+        ifo->vts_ptt_srpt->title == nullptr)
+        return false;
+    vts.Menus = CopyMenus(ifo->pgci_ut);
+    vts.TitlePgcs = CopyPgcTable(ifo->vts_pgcit);
+    for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t) {
+        std::vector<TDvdPart> parts;
+        const ttu_t& ttu = ifo->vts_ptt_srpt->title[t];
+        if (ttu.ptt != nullptr) {
+            for (int p = 0; p < ttu.nr_of_ptts; ++p)
+                parts.push_back(TDvdPart{ttu.ptt[p].pgcn, ttu.ptt[p].pgn});
+        }
+        vts.TitleParts.push_back(std::move(parts));
+    }
+    const vtsi_mat_t* m = ifo->vtsi_mat;
+    if (m->nr_of_vtsm_audio_streams > 0)
+        vts.MenuStreams.Audio.push_back(CopyAudio(m->vtsm_audio_attr));
+    if (m->nr_of_vtsm_subp_streams > 0)
+        vts.MenuStreams.Subpictures.push_back(CopySubp(m->vtsm_subp_attr));
+    for (int i = 0; i < std::min<int>(8, m->nr_of_vts_audio_streams); ++i)
+        vts.TitleStreams.Audio.push_back(CopyAudio(m->vts_audio_attr[i]));
+    for (int i = 0; i < std::min<int>(32, m->nr_of_vts_subp_streams); ++i)
+        vts.TitleStreams.Subpictures.push_back(CopySubp(m->vts_subp_attr[i]));
+    return true;
+}
+
+enum TContainedRead { ContainedRead, ContainedRefused, ContainedFailed };
+
+// The reader library's IFO parser trusts the counts and offsets of the tables it reads: on a
+// damaged file it can free twice, read past its buffers or fault. It runs in a child process
+// that hands back the copied tables as bytes; whatever happens to the child, the program goes
+// on and refuses the file. Returns what the child did.
+template <class T>
+TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T& tables,
+                                bool (*copy)(const ifo_handle_t*, T&))
+{
+    // Close-on-exec: a program another thread starts meanwhile must not hold the pipe open.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return ContainedFailed;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return ContainedFailed;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        // The program's own handlers (removing its temporary files on an interruption) are
+        // not the child's.
+        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
+        // What the C library says when it catches the reader freeing twice is no message of
+        // ours: the refusal below is.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO);
+        // The handle is never closed: the child ends next, and the reader's freeing of
+        // damaged tables is one of the places it faults.
+        ifo_handle_t* ifo = openIfo();
+        T copied;
+        if (ifo == nullptr || !copy(ifo, copied))
+            _exit(2);
+        TWireWriter w;
+        Wire(w, copied);
+        for (size_t at = 0; at < w.Bytes.size();) {
+            const ssize_t n = write(fds[1], w.Bytes.data() + at, w.Bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                _exit(3);
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string bytes;
+    char buf[65536];
+    // A child that neither finishes nor dies (a loop over a damaged count) is ended after a
+    // minute; reading a good IFO takes milliseconds.
+    bool hung = false;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int r = poll(&p, 1, 60000);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0) {
+            hung = true;
+            break;
+        }
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (hung)
+        kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (hung || !WIFEXITED(status))
+        return ContainedFailed;
+    if (WEXITSTATUS(status) == 2)
+        return ContainedRefused;
+    if (WEXITSTATUS(status) != 0)
+        return ContainedFailed;
+    TWireReader r(bytes);
+    T copied;
+    Wire(r, copied);
+    if (!r.Done())
+        return ContainedFailed;
+    tables = std::move(copied);
+    return ContainedRead;
+}
+
+// The reader turns to an IFO file's backup only when it refuses the IFO; when it faulted on the
+// IFO instead, the backup is read on its own: its bytes (taken through the reader's file access,
+// which parses nothing, so images and folders alike) are copied into a private folder that holds
+// nothing else, and the child reads that.
+template <class T>
+TContainedRead ReadBackupContained(dvd_reader_t* dvd, int titleSet, T& tables, bool (*copy)(const ifo_handle_t*, T&))
+{
+    dvd_file_t* file = DVDOpenFile(dvd, titleSet, DVD_READ_INFO_BACKUP_FILE);
+    if (file == nullptr)
+        return ContainedFailed;
+    // An IFO file is a few hundred kilobytes at most; a size beyond 16 MB is no backup.
+    const ssize_t blocks = DVDFileSize(file);
+    std::string bytes;
+    if (blocks > 0 && blocks <= 8192) {
+        bytes.resize(size_t(blocks) * DvdBlockSize);
+        if (DVDReadBytes(file, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            bytes.clear();
+    }
+    DVDCloseFile(file);
+    if (bytes.empty())
+        return ContainedFailed;
+    char name[32];
+    if (titleSet == 0)
+        std::snprintf(name, sizeof name, "VIDEO_TS.BUP");
+    else
+        std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", titleSet);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/framewright-dvd-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr)
+        return ContainedFailed;
+    std::error_code ec;
+    TContainedRead result = ContainedFailed;
+    const fs::path copyPath = fs::path(folder) / "VIDEO_TS" / name;
+    if (fs::create_directory(copyPath.parent_path(), ec)) {
+        const int fd = open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool written = fd >= 0;
+        for (size_t at = 0; written && at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            at += written ? size_t(n) : 0;
+        }
+        if (fd >= 0)
+            close(fd);
+        if (written) {
+            result = ReadIfoContained(
+                [&]() -> ifo_handle_t* {
+                    static const dvd_logger_cb quiet = {[](void*, dvd_logger_level_t, const char*, va_list) {}};
+                    dvd_reader_t* copyReader = DVDOpen2(nullptr, &quiet, folder.c_str());
+                    return copyReader != nullptr ? ifoOpen(copyReader, titleSet) : nullptr;
+                },
+                tables, copy);
+        }
+    }
+    fs::remove_all(folder, ec);
+    return result;
+}
+
+// Reads the tables of a title set (0: the manager) in a child process, and its backup when the
+// reader faulted on the IFO file.
+template <class T>
+TContainedRead ReadTablesContained(dvd_reader_t* dvd, int titleSet, T& tables, bool (*copy)(const ifo_handle_t*, T&))
+{
+    const TContainedRead r = ReadIfoContained([&] { return ifoOpen(dvd, titleSet); }, tables, copy);
+    if (r != ContainedFailed)
+        return r;
+    return ReadBackupContained(dvd, titleSet, tables, copy) == ContainedRead ? ContainedRead : ContainedFailed;
+}
+
 // The folder the reader opens for path, or "" when path names nothing it can open.
 std::string ReaderPath(const std::string& path)
 {
@@ -243,30 +601,18 @@ TDvdOpenResult TDvdVolume::Open(const std::string& path)
         LastError = "No DVD volume at " + path + " (the reader cannot open it)";
         return DvdVolumeNotFound;
     }
-    ifo_handle_t* ifo = ifoOpen(Reader->Dvd, 0);
-    if (ifo == nullptr || ifo->vmgi_mat == nullptr || ifo->tt_srpt == nullptr) {
-        if (ifo != nullptr)
-            ifoClose(ifo);
-        Close();
+    switch (ReadTablesContained(Reader->Dvd, 0, Vmg, &CopyManager)) {
+    case ContainedRead:
+        return DvdOpened;
+    case ContainedRefused:
         LastError = "VIDEO_TS.IFO of " + path + " is damaged (neither it nor VIDEO_TS.BUP can be read)";
-        return DvdManagerDamaged;
+        break;
+    case ContainedFailed:
+        LastError = "VIDEO_TS.IFO of " + path + " is damaged (its tables cannot be read)";
+        break;
     }
-    Vmg.TitleSets = ifo->vmgi_mat->vmg_nr_of_title_sets;
-    if (ifo->first_play_pgc != nullptr) {
-        Vmg.HasFirstPlay = true;
-        Vmg.FirstPlay = CopyPgc(ifo->first_play_pgc);
-    }
-    for (int i = 0; i < ifo->tt_srpt->nr_of_srpts; ++i) {
-        const title_info_t& t = ifo->tt_srpt->title[i];
-        Vmg.Titles.push_back(TDvdTitle{t.title_set_nr, t.vts_ttn, t.nr_of_ptts, std::max<int>(1, t.nr_of_angles)});
-    }
-    Vmg.Menus = CopyMenus(ifo->pgci_ut);
-    if (ifo->vmgi_mat->nr_of_vmgm_audio_streams > 0)
-        Vmg.MenuStreams.Audio.push_back(CopyAudio(ifo->vmgi_mat->vmgm_audio_attr));
-    if (ifo->vmgi_mat->nr_of_vmgm_subp_streams > 0)
-        Vmg.MenuStreams.Subpictures.push_back(CopySubp(ifo->vmgi_mat->vmgm_subp_attr));
-    ifoClose(ifo);
-    return DvdOpened;
+    Close();
+    return DvdManagerDamaged;
 }
 
 const TDvdTitleSet* TDvdVolume::TitleSet(int n)
@@ -287,37 +633,22 @@ const TDvdTitleSet* TDvdVolume::TitleSet(int n)
         TitleSetErrors[n] = LastError;
         return nullptr;
     }
-    ifo_handle_t* ifo = ifoOpen(Reader->Dvd, n);
-    if (ifo == nullptr || ifo->vtsi_mat == nullptr || ifo->vts_pgcit == nullptr || ifo->vts_ptt_srpt == nullptr) {
-        if (ifo != nullptr)
-            ifoClose(ifo);
-        LastError = std::string(name) + " is damaged (neither it nor its backup can be read)";
-        TitleSetErrors[n] = LastError;
-        return nullptr;
-    }
     auto vts = std::make_unique<TDvdTitleSet>();
-    vts->Menus = CopyMenus(ifo->pgci_ut);
-    vts->TitlePgcs = CopyPgcTable(ifo->vts_pgcit);
-    for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t) {
-        std::vector<TDvdPart> parts;
-        const ttu_t& ttu = ifo->vts_ptt_srpt->title[t];
-        for (int p = 0; p < ttu.nr_of_ptts; ++p)
-            parts.push_back(TDvdPart{ttu.ptt[p].pgcn, ttu.ptt[p].pgn});
-        vts->TitleParts.push_back(std::move(parts));
+    switch (ReadTablesContained(Reader->Dvd, n, *vts, &CopyTitleSet)) {
+    case ContainedRead: {
+        const TDvdTitleSet* result = vts.get();
+        TitleSets[n] = std::move(vts);
+        return result;
     }
-    const vtsi_mat_t* m = ifo->vtsi_mat;
-    if (m->nr_of_vtsm_audio_streams > 0)
-        vts->MenuStreams.Audio.push_back(CopyAudio(m->vtsm_audio_attr));
-    if (m->nr_of_vtsm_subp_streams > 0)
-        vts->MenuStreams.Subpictures.push_back(CopySubp(m->vtsm_subp_attr));
-    for (int i = 0; i < std::min<int>(8, m->nr_of_vts_audio_streams); ++i)
-        vts->TitleStreams.Audio.push_back(CopyAudio(m->vts_audio_attr[i]));
-    for (int i = 0; i < std::min<int>(32, m->nr_of_vts_subp_streams); ++i)
-        vts->TitleStreams.Subpictures.push_back(CopySubp(m->vts_subp_attr[i]));
-    ifoClose(ifo);
-    const TDvdTitleSet* result = vts.get();
-    TitleSets[n] = std::move(vts);
-    return result;
+    case ContainedRefused:
+        LastError = std::string(name) + " is damaged (neither it nor its backup can be read)";
+        break;
+    case ContainedFailed:
+        LastError = std::string(name) + " is damaged (its tables cannot be read)";
+        break;
+    }
+    TitleSetErrors[n] = LastError;
+    return nullptr;
 }
 
 int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, uint8_t* buffer)

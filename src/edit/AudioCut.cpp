@@ -104,6 +104,7 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
     Abort = false;
     Result = 0;
     DriftMs = 0;
+    MissingFrames = 0;
     if (VideoCutFailed)
         return 0;
     // Nothing is created unless at least one point has audio that opens.
@@ -169,6 +170,15 @@ int TAudioCut::CutSegments(const TCuttingPoints& points)
         DriftMs = span.Drift;
         CopyFrames(span.First, span.Last);
     }
+    // Audio that ends well before the video kept would leave the output short of what the log
+    // promised; a short end without sound is told by the caller. Nothing at all is a failure.
+    const bool nothingWritten = Output.IsOpen() && Output.Position() == 0 && MissingFrames > 0;
+    if (!Abort && MissingFrames > 1 && (ShortfallMs() > AudioShortfallToleranceMs || nothingWritten)) {
+        Prompt.Information(MessageFormat("MP24", SourceName, "File \"%s\" is obviously too short.") +
+                           "\r" + MessageFormat("MP28", OutputName, "Target file \"%s\" will be deleted."));
+        Abort = true;
+        Result = AudioCutShort;
+    }
     Entries.push_back(Output.Position());
     if (Abort) {
         if (Result == 0)
@@ -188,9 +198,13 @@ void TAudioCut::CopyFrames(int64_t first, int64_t last)
     }
     // The last entry is the end entry, not a frame.
     const int64_t endEntry = static_cast<int64_t>(frames.size()) - 1;
+    const int64_t wanted = std::max<int64_t>(0, last - first + 1);
     last = std::min(last, endEntry - 1);
-    if (first >= endEntry || last < first)
+    if (first >= endEntry || last < first) {
+        MissingFrames += wanted;
         return;
+    }
+    MissingFrames += wanted - (last - first + 1);
     auto offset = [&](int64_t k) { return frames[static_cast<size_t>(k)].Offset; };
     if (!Source.Seek(offset(first))) {
         Prompt.Information(MessageFormat("MP24", SourceName, "File \"%s\" is obviously too short."));
@@ -305,7 +319,8 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
     return out;
 }
 
-bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points)
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points,
+                double* shortfallMs)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -328,6 +343,7 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
     std::vector<TSpan> spans;
     uint64_t dataSize = 0;
     double videoMs = 0;
+    int64_t missing = 0, frameBytes = 0;
     for (const TCuttingPoint& p : points) {
         if (p.Empty || p.CutStart < 0 || p.CutEnd < p.CutStart || p.FrameRate <= 0)
             continue;
@@ -335,9 +351,19 @@ bool CutWavFile(const std::string& source, const std::string& output, const TCut
         const int64_t from = std::clamp<int64_t>(aligned(p.CutStart * 1000.0 / p.FrameRate - p.AudioDelay), 0, available);
         const int64_t wanted = aligned(videoMs) - static_cast<int64_t>(dataSize);
         const int64_t count = std::clamp<int64_t>(wanted, 0, available - from);
+        missing += std::max<int64_t>(0, wanted - count);
+        frameBytes = std::max(frameBytes, aligned(1000.0 / p.FrameRate));
         spans.push_back({from, count});
         dataSize += static_cast<uint64_t>(count);
     }
+    // Samples that end well before the video kept would leave the output short of what the log
+    // promised; a short end without sound is told by the caller, nothing at all is a failure.
+    const double missingMs = static_cast<double>(missing) / bytesPerMs;
+    if (shortfallMs)
+        *shortfallMs = missing > frameBytes ? missingMs : 0.0;
+    if (missing > frameBytes && (missingMs > AudioShortfallToleranceMs || dataSize == 0))
+        throw TFileError(source, MessageFormat("MP24", source, "File \"%s\" is obviously too short.") + " " +
+                                     MessageFormat("MP28", output, "Target file \"%s\" will be deleted."));
     const std::vector<uint8_t> header = wav.HeaderFor(dataSize);
     if (header.empty())
         throw TFileError(output, "The cut audio would be larger than a WAV file can hold (4 GiB): " + output);

@@ -23,6 +23,7 @@ enum : int {
     AudioCutNoOutput = -2,       // the output cannot be created
     AudioCutNoFrames = -3,       // an empty audio frame list
     AudioCutNoFrameRate = -4,    // a segment without a video frame rate
+    AudioCutShort = -5,          // the audio ends before the video kept (a message was shown)
 };
 
 // The audio frames one segment takes, and the drift after it (milliseconds of audio written
@@ -69,10 +70,16 @@ public:
     void DiscardOutput();
     // CutSegments wrote an output that CloseOutput can put in place.
     bool HasOutput() const { return Output.IsOpen(); }
+    // errno of the first failed write of the output (ENOSPC for a full disk), else 0.
+    int WriteError() const { return Output.IoErrorCode(); }
 
     // Start offset in the output of every frame written, then the end entry.
     const std::vector<int64_t>& OutputEntries() const { return Entries; }
     double Drift() const { return DriftMs; }
+    // Milliseconds of the segments' running time that the audio does not reach (it ends before
+    // the video kept). Up to AudioShortfallToleranceMs the cut goes on and the caller says so in
+    // the log; beyond it, or with nothing written, CutSegments fails with AudioCutShort.
+    double ShortfallMs() const { return MissingFrames * Header.FrameTime; }
 
 private:
     bool OpenSource(const TCuttingPoint& point);
@@ -97,9 +104,16 @@ private:
     std::vector<uint8_t> Buffer;
     std::string CaptionText;
     double DriftMs = 0;
+    // Frames the segments asked for beyond the end of the audio.
+    int64_t MissingFrames = 0;
     bool Abort = false;
     int Result = 0;
 };
+
+// How far audio may end before the video kept and the cut still be written: recordings and
+// demultiplexed discs often end their audio a few frames before their pictures, which is no fault
+// of the cut; more than this is a source that does not hold the audio the cut would promise.
+inline constexpr double AudioShortfallToleranceMs = 1000.0;
 
 // The frame pairs (a, b) of cut sequences in FrameStart order, as the segments of a save: SCENES
 // mode each (FrameStart, FrameEnd); TRIM mode (0, first FrameStart) unless that is 0, each
@@ -117,6 +131,7 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
 // program reads, or when the output's data would be more than a WAV header can describe; nothing
 // is then written and a file under the output's name stays as it was. Refuses (throws) to write
 // over its own source.
-bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points);
+bool CutWavFile(const std::string& source, const std::string& output, const TCuttingPoints& points,
+                double* shortfallMs = nullptr);
 
 } // namespace fw

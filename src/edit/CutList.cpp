@@ -128,6 +128,14 @@ void TCutList::SaveSequence()
     // An end before the start would make a sequence of negative length that no cut can honour.
     if (end < start)
         return;
+    // A sequence that encloses or overlaps another would make the save keep frames marked for
+    // removal (TRIM) or write frames twice (SCENES): refused like a mark inside a sequence.
+    for (const TCutRow& r : Table) {
+        if (start <= r.FrameEnd && end >= r.FrameStart) {
+            Prompt.Information(MessageText("EdErr3", "A cut sequence cannot enclose or overlap an existing cut sequence!"));
+            return;
+        }
+    }
     Markers.ClearRange(start, end);
     Markers.AddMarker(MarkerCut, start, end);
     PostNewRow(start, end, Markers.PendingStartText, Markers.PendingEndText);

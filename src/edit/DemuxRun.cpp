@@ -10,6 +10,7 @@
 
 #include "core/Messages.h"
 #include "core/Outside.h"
+#include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
@@ -315,6 +316,8 @@ TEditorFileNames EditorNamesAfterDemux(bool fromDeMuxButton, bool videoWasOpen, 
 TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver* observer)
 {
     TDemuxRunResult run;
+    // A program ended by a signal removes the library's temporaries along with its own.
+    CallOnSignal(&DeMuxRemoveTemporaries);
     std::vector<std::string> work = request.Files;
     std::stable_sort(work.begin(), work.end(), WorkListLess);
     const int n = static_cast<int>(work.size());
@@ -341,6 +344,7 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         } else {
             f.LibraryResult =
                 DeMultiplexVideoFlags(f.InputName.c_str(), video.c_str(), request.Overwrite ? 0 : DEMUX_NO_REPLACE);
+            f.OutputErrno = f.LibraryResult ? 0 : DeMuxLastOutputErrno();
         }
         f.Result = f.LibraryResult ? DEMUX_MPEG2_VIDEO : DemuxNoVideo;
         if (f.LibraryResult) {
@@ -399,6 +403,7 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
                                                   request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
                                                   &TProgressBridge::Cancel, &bridge);
+            f.OutputErrno = f.LibraryResult == DEMUX_OUTPUT_ERROR ? DeMuxLastOutputErrno() : 0;
             f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
             f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
             if (bridge.Error)

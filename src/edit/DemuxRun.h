@@ -50,6 +50,7 @@ struct TDemuxFile {
     std::string AudioName;
     bool Ac3StreamFound = false;         // StreamFound(0xBD, 0x80): some AC-3 sub-stream was met
     bool PrivateStream1Found = false;    // StreamFound(0xBD, -1)
+    int OutputErrno = 0;                 // why an output could not be written (ENOSPC...), else 0
 };
 
 // Progress of a run, called on the caller's thread from inside RunDemux.

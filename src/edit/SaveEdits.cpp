@@ -223,6 +223,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
     const bool audioWanted = source.HasAudio() && !AudioOutput.empty();
     bool audioCut = !audioWanted;
     bool wavWritten = false;
+    double shortfallMs = 0;
     std::unique_ptr<TAudioCut> audio;
     if (audioWanted) {
         if (Progress)
@@ -232,7 +233,7 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             // WAV follows the segments as the video engine settled them.
             if (videoCut) {
                 try {
-                    wavWritten = CutWavFile(source.AudioName, AudioOutput, Segments);
+                    wavWritten = CutWavFile(source.AudioName, AudioOutput, Segments, &shortfallMs);
                 } catch (const TFileError& e) {
                     Log.ReportError(e.what());
                 }
@@ -245,6 +246,8 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
             audio->SetOutput(AudioOutput);
             outcome.AudioResult = audio->CutSegments(Segments);
             audioCut = videoCut && outcome.AudioResult == 0 && audio->HasOutput();
+            if (audio->ShortfallMs() > source.AudioHeader.FrameTime)
+                shortfallMs = audio->ShortfallMs();
         }
     }
 
@@ -266,6 +269,10 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
         fs::remove(VideoOutput, ec);
         outcome.VideoWritten = false;
     }
+    if (outcome.AudioWritten && shortfallMs > 0)
+        Log.WriteLog(MessageFormat("MP47", std::to_string(static_cast<long long>(shortfallMs + 0.5)),
+                                   "The audio ends %s ms before the video: the end of the edited video has no sound."));
+    outcome.WriteError = video.WriteError() ? video.WriteError() : audio ? audio->WriteError() : 0;
     if (!outcome.VideoWritten)
         Log.ReportError(MessageFormat("MP30", VideoOutput, "File \"%s\" was not written."));
     if (audioWanted && !outcome.AudioWritten)

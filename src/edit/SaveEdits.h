@@ -42,6 +42,7 @@ struct TSaveOutcome {
     bool VideoWritten = false;
     bool AudioWritten = false;         // false also when there was no audio to cut
     bool ExtraAudioWritten = false;
+    int WriteError = 0;                // errno of a failed write of an output (ENOSPC...), else 0
     // What the session opens next: with OpenPostEdit (and a written video) the edited files in a
     // new project, else the files they were cut from.
     bool NewProject = false;

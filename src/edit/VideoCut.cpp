@@ -138,6 +138,10 @@ bool TVideoCut::OpenSource(const TCuttingPoint& point)
         return false;
     Source.FreeBuffer();
     SourceName = point.SourceVideo;
+    FirstSequenceBytes.assign(12, 0);
+    if (SourceSequence.FrameRateCode == 0 || !Source.Seek(SourceSequence.Offset) ||
+        Source.ReadBlock(FirstSequenceBytes.data(), 12) != 12 || !IsStartCodeAt(FirstSequenceBytes.data(), SequenceHeaderCode))
+        FirstSequenceBytes.clear();
     Items.clear();
     for (size_t i = 0; i < Headers->size(); ++i) {
         if ((*Headers)[i].Code != ExtensionStartCode)
@@ -167,6 +171,19 @@ int64_t TVideoCut::ItemOffset(int64_t item) const
 bool TVideoCut::IsPictureItem(int64_t item) const
 {
     return item >= 0 && item < static_cast<int64_t>(Items.size()) && ItemCode(item) == PictureStartCode;
+}
+
+bool TVideoCut::SoundSequenceHeader(int64_t item)
+{
+    if (item < 0 || item + 1 >= static_cast<int64_t>(Items.size()) || ItemCode(item) != SequenceHeaderCode)
+        return false;
+    if (FirstSequenceBytes.empty())
+        return true;
+    uint8_t b[12];
+    if (ItemOffset(item + 1) - ItemOffset(item) < 12 || !Source.Seek(ItemOffset(item)) || Source.ReadBlock(b, 12) != 12)
+        return false;
+    // Picture size, aspect and frame rate as in the first one.
+    return std::equal(b, b + 8, FirstSequenceBytes.begin());
 }
 
 int64_t TVideoCut::TrailingPictures(int64_t item) const
@@ -259,16 +276,18 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
             continue;
         }
         // The sequence header to copy before it.
+        // A damaged one is left out (a decoder goes on with the one before), and the output
+        // starts with the nearest sound one.
         int64_t S = -1;
-        if (G > 0 && ItemCode(G - 1) == SequenceHeaderCode) {
+        if (G > 0 && ItemCode(G - 1) == SequenceHeaderCode && SoundSequenceHeader(G - 1)) {
             S = G - 1;
         } else if (FirstSequencePending) {
             for (int64_t k = G - 1; k >= 0 && S < 0; --k) {
-                if (ItemCode(k) == SequenceHeaderCode)
+                if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
                     S = k;
             }
             for (int64_t k = G + 2; k < static_cast<int64_t>(Items.size()) && S < 0; ++k) {
-                if (ItemCode(k) == SequenceHeaderCode)
+                if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
                     S = k;
             }
             if (S < 0) {
@@ -291,6 +310,7 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         point.CutStart = static_cast<int32_t>(r);
         point.CutEnd = static_cast<int32_t>(q);
 
+        const int64_t picturesBefore = Pictures;
         FirstPicturePending = true;
         ReferenceBase = 0;
         SegmentFields = 0;
@@ -309,6 +329,19 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         const int64_t mainEnd = Q + j2 - 1;
         if (!Abort && mainStart <= mainEnd)
             CopyItems(mainStart, mainEnd, false);
+        // The pictures copied are the frames r to q in display order; in a damaged stream
+        // (pictures missing or numbered twice) they are not, and the output would not hold the
+        // frames the log names.
+        if (!Abort && Pictures - picturesBefore != q - r + 1) {
+            std::string text = FormatNumbers(
+                MessageText("MP46", "The pictures of frames %d to %d in \"%s\" are damaged: they cannot be cut."), {r, q});
+            if (const auto at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, SourceName);
+            ShowMessage(text);
+            Abort = true;
+            Result = VideoCutPicturesMissing;
+            break;
+        }
         // Two fields of a frame period each, at the stream's own rate.
         point.PlayMs = static_cast<double>(SegmentFields) * 500.0 / FrameRateOfCode(SourceSequence.FrameRateCode);
     }

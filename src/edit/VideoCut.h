@@ -28,6 +28,7 @@ enum : int {
     VideoCutEndNotPicture = -4,    // the end frame's index entry is not a picture
     VideoCutNothingWritten = -5,   // no segment held a picture to cut at
     VideoCutAborted = -6,          // a copy error or a cancel request (a message was shown)
+    VideoCutPicturesMissing = -7,  // a segment's pictures in the stream are not its frames (a message was shown)
 };
 
 class TVideoCut {
@@ -63,6 +64,8 @@ public:
     // The last run ended with an abort or a negative result. The caller hands this to the audio
     // engine of the same segments (TAudioCut::VideoCutFailed), so a failed video gets no audio.
     bool Failed() const { return RunFailed; }
+    // errno of the first failed write of the output (ENOSPC for a full disk), else 0.
+    int WriteError() const { return Output.IoErrorCode(); }
 
     // Pictures copied in the last run.
     int64_t PicturesWritten() const { return Pictures; }
@@ -79,6 +82,9 @@ private:
     int64_t ItemOffset(int64_t item) const;
     uint8_t ItemCode(int64_t item) const { return ItemHeader(item).Code; }
     bool IsPictureItem(int64_t item) const;
+    // The sequence header item repeats the stream's first one in what a decoder needs to begin
+    // (picture size, aspect, frame rate), so it can start an output or stand in it.
+    bool SoundSequenceHeader(int64_t item);
     // Number of picture items directly after item whose temporal reference is not above its own.
     int64_t TrailingPictures(int64_t item) const;
     // Copies items a..b, with closed_gop set on GOP headers when closeGop.
@@ -103,6 +109,8 @@ private:
     const TFrameList* Frames = nullptr;
     std::vector<int32_t> Items;   // header list index of every item, in stream order
     TSequenceHeader SourceSequence;
+    // The first bytes of the stream's first sequence header (empty when it was not found).
+    std::vector<uint8_t> FirstSequenceBytes;
     TFrameHeader SourcePicture;
     std::vector<uint8_t> Buffer;
     std::string CaptionText;

@@ -1,11 +1,14 @@
 #include "encoder/AvEncoder.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "core/TemporaryFile.h"
+#include "mpeg2lib/AvLogRoute.h"
 #include "pictures/BitmapFile.h"
 #include "pictures/PartialFile.h"
 
@@ -31,6 +34,16 @@ std::string AvErrorText(int code)
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof(buf));
     return buf;
+}
+
+// Why the output could not be written, in the words the other writers use ("the disk is full").
+std::string OutputErrorText(int code)
+{
+    for (const int e : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EFBIG}) {
+        if (code == AVERROR(e))
+            return WriteFailureReason(e);
+    }
+    return AvErrorText(code);
 }
 
 struct TFrameFree {
@@ -133,13 +146,13 @@ public:
         Stream->avg_frame_rate = c->framerate;
         rc = avio_open(&Out->pb, TempName.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) {
-            error = "cannot create " + TempName + " (" + AvErrorText(rc) + ")";
+            error = "cannot create " + TempName + ": " + OutputErrorText(rc);
             return EncodeOutputFailed;
         }
         Opened = true;
         rc = avformat_write_header(Out, nullptr);
         if (rc < 0) {
-            error = "cannot write the output (" + AvErrorText(rc) + ")";
+            error = "cannot write the output: " + OutputErrorText(rc);
             return EncodeOutputFailed;
         }
         Packet.reset(av_packet_alloc());
@@ -171,7 +184,7 @@ public:
             av_packet_rescale_ts(Packet.get(), Codec->time_base, Stream->time_base);
             rc = av_interleaved_write_frame(Out, Packet.get());
             if (rc < 0) {
-                error = "cannot write the output (" + AvErrorText(rc) + ")";
+                error = "cannot write the output: " + OutputErrorText(rc);
                 return false;
             }
         }
@@ -186,7 +199,7 @@ public:
             rc = avio_closep(&Out->pb);
         Opened = false;
         if (rc < 0) {
-            error = "cannot write the output (" + AvErrorText(rc) + ")";
+            error = "cannot write the output: " + OutputErrorText(rc);
             return false;
         }
         return true;
@@ -462,7 +475,9 @@ bool IsBitmapSource(const std::string& fileName)
 
 TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgress& progress)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    // libav's own warnings (a damaged source picture) are not ours to print: each failure says
+    // why in one line of its own.
+    avlog::Route(nullptr);
     std::string error;
     if (!CheckEncoderSettings(settings, error))
         return {EncodeCodecFailed, 0, error};
@@ -471,6 +486,7 @@ TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgre
         return {EncodeSourceFailed, 0, "the source " + settings.SourceFileName + " does not exist"};
     if (std::filesystem::equivalent(settings.SourceFileName, settings.OutputFileName, ec))
         return {EncodeOutputFailed, 0, "the output " + settings.OutputFileName + " would replace its own source"};
+    RemoveStaleTemporaries(settings.OutputFileName);
     const std::string temp = PartialNameFor(settings.OutputFileName);
     TEncodeOutcome outcome;
     {
@@ -493,7 +509,7 @@ TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgre
     if (outcome.Result == EncodeDone) {
         std::filesystem::rename(temp, settings.OutputFileName, ec);
         if (ec)
-            outcome = {EncodeOutputFailed, outcome.Frames, "cannot write " + settings.OutputFileName + " (" + ec.message() + ")"};
+            outcome = {EncodeOutputFailed, outcome.Frames, "cannot write " + settings.OutputFileName + ": " + WriteFailureReason(ec.value())};
     }
     if (outcome.Result != EncodeDone)
         std::filesystem::remove(temp, ec);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ReadableText.h"
 #include "encoder/AvEncoder.h"
 #include "encoder/EncoderSettings.h"
 #include "encoder/EncoderWindow.h"
@@ -39,7 +40,7 @@ bool SameSwitch(const std::string& arg, const char* name)
 
 int Refuse(const std::string& message)
 {
-    std::cerr << "framewright-encode: " << message << std::endl;
+    std::cerr << "framewright-encode: " << fw::ReadableLine(message) << std::endl;
     return 1;
 }
 

@@ -1,6 +1,8 @@
 #include "gui/DvdStreamDecoder.h"
 
+#include "core/LibraryLog.h"
 #include "dvdplayer/DvdVolume.h"
+#include "mpeg2lib/AvLogRoute.h"
 
 #include <algorithm>
 
@@ -31,6 +33,8 @@ enum : int {
     LpcmHeader = 7,               // and then emphasis and frame number, format, dynamic range
     PtsFlag = 0x80,
     MaxQueuedPictures = 64,       // a player that stops taking pictures does not grow without end
+    MaxPictureWidth = 720,        // DVD-Video's largest picture; a larger one is a damaged
+    MaxPictureHeight = 576,       // sequence header (up to 16383 x 16383, a gigabyte a picture)
 };
 
 constexpr int64_t PtsWrap = int64_t(1) << 33;
@@ -128,7 +132,11 @@ struct TDvdStreamDecoder::TState {
     }
 };
 
-TDvdStreamDecoder::TDvdStreamDecoder() : St(std::make_unique<TState>()) {}
+TDvdStreamDecoder::TDvdStreamDecoder() : St(std::make_unique<TState>())
+{
+    // libav's warnings on a damaged title go to the library log, never to a terminal.
+    avlog::Route(&LibraryLogLine);
+}
 
 TDvdStreamDecoder::~TDvdStreamDecoder() = default;
 
@@ -250,6 +258,10 @@ void TDvdStreamDecoder::ReceivePictures()
     AVCodecContext* ctx = St->Video.Ctx;
     while (avcodec_receive_frame(ctx, St->Frame) == 0) {
         AVFrame* f = St->Frame;
+        if (f->width <= 0 || f->height <= 0 || f->width > MaxPictureWidth || f->height > MaxPictureHeight) {
+            ++ErrorCount;
+            continue;
+        }
         St->Sws = sws_getCachedContext(St->Sws, f->width, f->height, AVPixelFormat(f->format), f->width,
                                        f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!St->Sws) {

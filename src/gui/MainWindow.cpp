@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,7 @@
 #include "gui/JacketPage.h"
 #include "gui/VideoTranscoderDialog.h"
 #include "gui/LogPage.h"
+#include "core/LibraryLog.h"
 #include "gui/MarkerPages.h"
 #include "gui/KeyHandler.h"
 #include "gui/OptionsPage.h"
@@ -189,6 +191,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
 
 TMainWindow::~TMainWindow()
 {
+    SetLibraryLogSink({});
     Session->Unsubscribe(this);
     delete Tools;
     delete ScrubPreview;
@@ -251,6 +254,15 @@ void TMainWindow::BuildLayout()
     EditsTab = new TEditsPage;
     JacketTab = new TJacketPage;
     LogTab = new TLogPage;
+    // The decoders' own warnings (damaged pictures) come from their threads to the log page.
+    SetLibraryLogSink([page = QPointer<TLogPage>(LogTab)](const std::string& line) {
+        QMetaObject::invokeMethod(
+            page, [page, line] {
+                if (page)
+                    page->WriteLog(line);
+            },
+            Qt::QueuedConnection);
+    });
     PreferencesTab = new TOptionsPage;
     PageControl->addTab(ProjectTab, "Project");
     PageControl->addTab(ChapterTab, "Chapters");

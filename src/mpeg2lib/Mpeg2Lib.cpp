@@ -38,7 +38,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "mpeg2lib/AvLogRoute.h"
+
 #define FW_EXPORT extern "C" __attribute__((visibility("default")))
+
+// From loading on, libavcodec's own warnings never reach a terminal: they go to the program's log
+// procedure once it has set one, and are dropped until then.
+namespace {
+const bool AvLogRouted = (fw::avlog::Route(nullptr), true);
+} // namespace
+
+// Optional entry point: where the decoder's warnings go, one line each (null: dropped).
+FW_EXPORT void SetMPEG2LogProc(void (*proc)(const char* line))
+{
+    fw::avlog::Route(proc);
+}
 
 namespace {
 

@@ -67,6 +67,11 @@ typedef const uint8_t* (*TGetMPEG2FrameH)(TMPEG2Decoder* decoder);
 typedef void (*TMPEG2SeekH)(TMPEG2Decoder* decoder, int64_t position);
 typedef void (*TSkipMPEG2FramesH)(TMPEG2Decoder* decoder, int32_t count);
 
+// Optional: the procedure that gets the decoder's warnings (damaged pictures...), one line at a
+// time, from any decoding thread; null drops them. They are never written to standard error.
+typedef void (*TMPEG2LogProc)(const char* line);
+typedef void (*TSetMPEG2LogProc)(TMPEG2LogProc proc);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/TemporaryFile.h"
 #include "pictures/PartialFile.h"
 #include "stream/FileError.h"
 
@@ -65,20 +66,26 @@ void SaveBitmap(const TBitmap24& bitmap, const std::string& fileName)
 
     const std::filesystem::path target(fileName);
     const std::string partial = PartialNameFor(fileName);
+    RemoveStaleTemporaries(fileName);
     FILE* f = std::fopen(partial.c_str(), "wb");
     if (!f)
-        throw TFileError(fileName, "Unable to create file " + fileName);
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        throw TFileError(fileName, "Unable to create file " + fileName + ": " + WriteFailureReason(errno));
+    RemoveOnSignal(partial);
+    bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    written = std::fflush(f) == 0 && written;
+    const int error = errno;
     const bool closed = std::fclose(f) == 0;
     std::error_code ec;
     if (!written || !closed) {
         std::filesystem::remove(partial, ec);
-        throw TFileError(fileName, "Unable to write file " + fileName);
+        ForgetOnSignal(partial);
+        throw TFileError(fileName, "Unable to write file " + fileName + ": " + WriteFailureReason(written ? errno : error));
     }
     std::filesystem::rename(partial, target, ec);
+    ForgetOnSignal(partial);
     if (ec) {
         std::filesystem::remove(partial, ec);
-        throw TFileError(fileName, "Unable to write file " + fileName);
+        throw TFileError(fileName, "Unable to write file " + fileName + ": " + WriteFailureReason(ec.value()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "pictures/EncoderJob.h"
 
+#include "core/TemporaryFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -621,6 +623,8 @@ std::string MakeJobFolder()
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
         return {};
+    // A signal that ends the program takes the folder with it (once it is empty).
+    RemoveOnSignal(buf.data());
     return std::string(buf.data());
 }
 
@@ -634,6 +638,8 @@ void RemoveJob(const std::string& jobPath)
     std::error_code ec;
     std::filesystem::remove(jobPath, ec);
     std::filesystem::remove(std::filesystem::path(jobPath).parent_path(), ec);   // only when empty
+    if (!std::filesystem::exists(std::filesystem::path(jobPath).parent_path(), ec))
+        ForgetOnSignal(std::filesystem::path(jobPath).parent_path().string());
 }
 
 } // namespace fw

@@ -1,5 +1,7 @@
 #include "pictures/EncoderProcess.h"
 
+#include "core/TemporaryFile.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,12 +37,14 @@ int TProcessRunner::Run(const std::string& program, const std::vector<std::strin
         if (devNull >= 0)
             ::dup2(devNull, 0);
         ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
             ::_exit(127);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
+    StopChildOnSignal(pid);
     std::string pending;
     char buf[4096];
     enum : int { PollMs = 100, GraceMs = 5000 };
@@ -85,12 +89,25 @@ int TProcessRunner::Run(const std::string& program, const std::vector<std::strin
     ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            ForgetChildOnSignal(pid);
             return -1;
+        }
     }
+    ForgetChildOnSignal(pid);
     if (stopSent)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsEncoderFailureLine(const std::string& line)
+{
+    return line.rfind("framewright-encode: ", 0) == 0;
+}
+
+std::string EncoderFailureReason(const std::string& line)
+{
+    return IsEncoderFailureLine(line) ? line.substr(20) : line;
 }
 
 bool ParseEncoderProgress(const std::string& line, int64_t& done, int64_t& total)

@@ -22,7 +22,9 @@ public:
                     const std::function<void(const std::string&)>& onLine) = 0;
 };
 
-// fork and exec; the child's standard input is /dev/null, its standard error stays ours.
+// fork and exec; the child's standard input is /dev/null, its standard output and standard error
+// both come to onLine (never to our terminal). While it runs, a signal that ends this process
+// stops it first.
 class TProcessRunner : public TProgramRunner {
 public:
     TProcessRunner() = default;
@@ -39,6 +41,10 @@ private:
 // The encoder's progress line "Frame N" or "Frame N of T (P%)": done = N, total = T (0 when the
 // line names none). False for any other line.
 bool ParseEncoderProgress(const std::string& line, int64_t& done, int64_t& total);
+
+// A line in which the encoder says why it failed ("framewright-encode: ..."), and the reason in it.
+bool IsEncoderFailureLine(const std::string& line);
+std::string EncoderFailureReason(const std::string& line);
 
 // The encoder's argument vector for a job: the job path twice (the first stands where a program
 // name would), then "/encode" and "/close" when the job is to run without the encoder's window.

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "core/TemporaryFile.h"
 #include "pictures/BitmapFile.h"
 #include "pictures/EncoderJob.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/ImageResize.h"
 #include "pictures/JpegFile.h"
+#include "pictures/PartialFile.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
@@ -89,25 +91,51 @@ std::string MakeJacketFile(const TBitmap24& picture, const std::string& givenBas
         return bitmapName;
     }
     const bool pal = frameRate == PalFrameRate;
-    SaveBitmap(ResizeImage(picture, 720, pal ? 576 : 480, filter), bitmapName);
+    // The full-size bitmap the encoder reads is the job's own, in the job's private folder: it
+    // never replaces a bitmap of the jacket folder and goes with the job, on a signal as well.
     const std::string folder = MakeJobFolder();
-    if (folder.empty())
-        throw TFileError(bitmapName, "Unable to create a folder for the encoder job");
-    const std::string job = JobPathIn(folder);
     const std::string output = base + ".MP2";
-    if (WriteEncoderJob(job, bitmapName, output, JacketBitRateKbit, pal ? JacketPalSourceAspect : JacketNtscSourceAspect,
-                        JacketTargetAspect, width, height, true, pal) <= 0) {
+    if (folder.empty())
+        throw TFileError(output, "Unable to create a folder for the encoder job");
+    const std::string job = JobPathIn(folder);
+    const std::string source = (std::filesystem::path(folder) / std::filesystem::path(bitmapName).filename()).string();
+    RemoveOnSignal(source);
+    RemoveOnSignal(job);
+    std::error_code ec;
+    const auto removeJob = [&] {
+        std::filesystem::remove(source, ec);
         RemoveJob(job);
+        ForgetOnSignal(source);
+        ForgetOnSignal(job);
+    };
+    try {
+        SaveBitmap(ResizeImage(picture, 720, pal ? 576 : 480, filter), source);
+    } catch (...) {
+        removeJob();
+        throw;
+    }
+    if (WriteEncoderJob(job, source, output, JacketBitRateKbit, pal ? JacketPalSourceAspect : JacketNtscSourceAspect,
+                        JacketTargetAspect, width, height, true, pal) <= 0) {
+        removeJob();
         throw TFileError(job, "Unable to write the encoder job for " + output);
     }
-    std::error_code ec;
-    std::filesystem::remove(output, ec);
-    const int status = runner.Run(settings.EncoderPath, EncoderArguments(job, true), folder, encoderLine);
-    RemoveJob(job);
-    std::filesystem::remove(bitmapName, ec);
+    // An existing file of the output's name is replaced only by a finished encoding.
+    const TFileMark before = FileMarkOf(output);
+    std::string reason;
+    const int status = runner.Run(settings.EncoderPath, EncoderArguments(job, true), folder, [&](const std::string& line) {
+        if (IsEncoderFailureLine(line))
+            reason = EncoderFailureReason(line);
+        else if (encoderLine)
+            encoderLine(line);
+    });
+    removeJob();
     // The encoder leaves no output when it fails; say so instead of reporting a saved picture.
-    if (status != 0 || !std::filesystem::is_regular_file(output, ec) || std::filesystem::file_size(output, ec) == 0)
-        throw TFileError(output, "The encoder did not make " + output);
+    if (status != 0 || !NewFileSince(output, before)) {
+        if (NewFileSince(output, before))
+            std::filesystem::remove(output, ec);
+        RemoveStaleTemporaries(output);
+        throw TFileError(output, "The encoder did not make " + output + (reason.empty() ? "" : ": " + reason));
+    }
     return output;
 }
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "core/IniFile.h"
+#include "core/TemporaryFile.h"
 #include "pictures/EncoderJob.h"
+#include "pictures/PartialFile.h"
 #include "pictures/EncoderProcess.h"
 
 namespace fw {
@@ -27,18 +29,14 @@ void SetError(std::string* error, const std::string& text)
 }
 
 // A stopped or killed encoder may leave its output, or its hidden ".NAME.partial-PID" beside it.
-void RemovePartialOutputs(const std::string& output)
+// After a failed run: the output the encoder made goes (an old file of that name stays), and so
+// does the partial file of the encoder, which has ended.
+void RemovePartialOutputs(const std::string& output, const TFileMark& before)
 {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    fs::remove(output, ec);
-    const fs::path target(output);
-    const std::string prefix = "." + target.filename().string() + ".partial-";
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0)
-            fs::remove(it->path(), ec);
-    }
+    if (NewFileSince(output, before))
+        std::filesystem::remove(output, ec);
+    RemoveStaleTemporaries(output);
 }
 
 // A file as the conversion record knows it: size in bytes and modification time in the file
@@ -272,7 +270,9 @@ bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, 
         SetError(error, "the MPEG-2 file cannot replace its own source " + mpeg1Path);
         return false;
     }
-    std::filesystem::remove(job.Output, ec);
+    // An existing file of the output's name is replaced only by a finished conversion.
+    const TFileMark before = FileMarkOf(job.Output);
+    RemoveStaleTemporaries(job.Output);
     const std::string folder = MakeJobFolder();
     const std::string jobPath = JobPathIn(folder);
     if (folder.empty() || WriteEncoderJob(jobPath, source, job.Output, job.BitRateKbit, form.SourceAspect,
@@ -282,14 +282,23 @@ bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, 
         SetError(error, "the encoder job could not be written");
         return false;
     }
+    RemoveOnSignal(jobPath);
+    // The encoder's own one-line reason, when it gives one, says why it failed.
+    std::string reason;
     const int status = runner.Run(environment.EncoderPath, EncoderArguments(jobPath, job.EncodeAtOnce), folder,
-                                  environment.OnEncoderLine);
+                                  [&](const std::string& line) {
+                                      if (IsEncoderFailureLine(line))
+                                          reason = EncoderFailureReason(line);
+                                      else if (environment.OnEncoderLine)
+                                          environment.OnEncoderLine(line);
+                                  });
     RemoveJob(jobPath);
+    ForgetOnSignal(jobPath);
     // A run that was stopped or ended by a signal counts as failed whatever it left.
-    if (status < 0 || !std::filesystem::is_regular_file(job.Output, ec) ||
-        std::filesystem::file_size(job.Output, ec) == 0) {
-        RemovePartialOutputs(job.Output);
-        SetError(error, "the encoder made no MPEG-2 file (exit status " + std::to_string(status) + ")");
+    if (status != 0 || !NewFileSince(job.Output, before)) {
+        RemovePartialOutputs(job.Output, before);
+        SetError(error, reason.empty() ? "the encoder made no MPEG-2 file (exit status " + std::to_string(status) + ")"
+                                       : "the encoder made no MPEG-2 file: " + reason);
         return false;
     }
     output = job.Output;

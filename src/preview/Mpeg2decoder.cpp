@@ -1,5 +1,7 @@
 #include "preview/Mpeg2decoder.h"
 
+#include "core/LibraryLog.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -76,6 +78,10 @@ bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
     }
     if (!Complete)
         Error = "an entry point of the decoder module is missing";
+    // The decoder's warnings go to the program's library log, never to a terminal.
+    TSetMPEG2LogProc setLog = nullptr;
+    if (Complete && Lookup(Handle, "SetMPEG2LogProc", setLog))
+        setLog(&LibraryLogLine);
     return Complete;
 }
 

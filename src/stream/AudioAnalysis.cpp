@@ -57,6 +57,7 @@ int AnalyseAudio(const std::string& audioName, bool rebuild, TAudioAnalysis& out
     if (out.AudioFrameList.empty())
         return AudioNoFrameList;
     out.IndexReused = built == 0;
+    out.IndexWriteError = audio.IndexWriteError;
     out.AudioDuration = AudioDurationOf(out.AudioFrameList, out.Header.FrameTime);
     return AudioAnalysed;
 }

@@ -18,6 +18,7 @@ struct TAudioAnalysis {
     TAudioFrameList AudioFrameList; // empty for WAV
     TWAVFile Wav;                   // WAV files only
     bool IndexReused = false;       // a valid audio ".frx" was read instead of scanning
+    int IndexWriteError = 0;        // errno when a new audio ".frx" could not be kept, else 0
     int32_t AudioDuration = 0;      // milliseconds
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <filesystem>
 
 #include "stream/FileError.h"
@@ -36,6 +37,7 @@ bool TMpeg2Header::Open(const std::string& videoFileName, bool reuseIndex)
     Close();
     Cancelled = false;
     IndexVersion = 0;
+    IndexWriteError = 0;
     VideoFileName = videoFileName;
     IndexFileName = VideoIndexFileName(videoFileName);
     if (!VideoFile.Open(videoFileName, TFileMode::Read))
@@ -46,8 +48,14 @@ bool TMpeg2Header::Open(const std::string& videoFileName, bool reuseIndex)
             return true;
     }
     // Missing, stale or foreign: start a new one. When it cannot be created the stream is
-    // still analysed, just without an index to keep.
-    IndexFile.Open(IndexFileName, TFileMode::Create);
+    // still analysed, just without an index to keep. A video that is its own index name (or a
+    // link to it) is never replaced by its index.
+    if (std::filesystem::equivalent(IndexFileName, videoFileName, ec) || IndexFileName == videoFileName) {
+        IndexWriteError = EEXIST;
+        return true;
+    }
+    if (!IndexFile.Open(IndexFileName, TFileMode::Create))
+        IndexWriteError = errno ? errno : EIO;
     return true;
 }
 
@@ -413,6 +421,143 @@ bool TMpeg2Header::ValidateIndexFile()
     return valid;
 }
 
+bool TMpeg2Header::NextRecordFrom(int64_t offset, THeaderShort& entry)
+{
+    // The same steps as indexing from the stream: the first kept start code at or after offset,
+    // or the end record when the stream ends before one (or inside the header of one).
+    entry = THeaderShort{};
+    if (offset >= VideoFile.FileSize()) {
+        entry.Code = SequenceEndCode;
+        entry.Offset = VideoFile.FileSize();
+        return true;
+    }
+    if (!VideoFile.Seek(offset))
+        return false;
+    while (true) {
+        if (!VideoFile.ScanStartCode()) {
+            entry.Code = NoStartCode;
+            break;
+        }
+        ReadStartCodeEntry(entry);
+        if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
+            break;
+    }
+    if (VideoFile.IoFailed())
+        return false;
+    if (VideoFile.Eof() && entry.Code != SequenceEndCode) {
+        entry = THeaderShort{};
+        entry.Code = SequenceEndCode;
+        entry.Offset = VideoFile.FileSize();
+    }
+    return true;
+}
+
+bool TMpeg2Header::RecordFollows(const THeaderList& headers, size_t i)
+{
+    // Record i must be what the scan finds at its offset, and record i + 1 the next thing it
+    // finds: so no record is missing between them and none is made up.
+    THeaderShort found;
+    if (!NextRecordFrom(headers[i].Offset, found) || !(found == headers[i]))
+        return false;
+    if (i + 1 >= headers.size() || headers[i].Code == SequenceEndCode)
+        return true;
+    if (!NextRecordFrom(VideoFile.Position(), found))
+        return false;
+    return found == headers[i + 1];
+}
+
+bool TMpeg2Header::RecordsMatchStream(const THeaderList& headers)
+{
+    // Records are checked against the stream, each one with the record after it: every record of
+    // a short index; of a long one the first and the last, a spread of 64 points and the places
+    // whose records do not look like a stream (a GOP whose temporal references are not 0 to its
+    // length - 1, or whose length differs from both neighbours' where they agree; an MPEG-2
+    // picture without its coding extension). The points of the spread are moved to a record close
+    // to the next one, so each costs a seek and one read; the places are looked at up to a few.
+    constexpr size_t ShortIndex = 256;
+    constexpr size_t SpreadPoints = 64;
+    constexpr size_t MostSuspects = 4;
+    constexpr int64_t Near = 4096;
+    const size_t n = headers.size();
+    THeaderShort first;
+    if (!NextRecordFrom(0, first) || !(first == headers[0]))
+        return false;
+    if (n <= ShortIndex) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!RecordFollows(headers, i))
+                return false;
+        }
+        return true;
+    }
+    if (!RecordFollows(headers, 0) || !RecordFollows(headers, n - 2))
+        return false;
+    const size_t step = n / SpreadPoints;
+    for (size_t at = step; at + 1 < n; at += step) {
+        size_t i = at;
+        while (i + 2 < n && i < at + SpreadPoints && headers[i + 1].Offset - headers[i].Offset > Near)
+            ++i;
+        if (!RecordFollows(headers, i))
+            return false;
+    }
+    bool mpeg2 = false;
+    for (const THeaderShort& h : headers)
+        mpeg2 = mpeg2 || h.Code == ExtensionStartCode;
+    size_t suspects = 0;
+    auto checkRecords = [&](size_t from, size_t to) {
+        ++suspects;
+        for (size_t k = from; k < to; ++k) {
+            if (!RecordFollows(headers, k))
+                return false;
+        }
+        return true;
+    };
+    // GOPs: the first record (its GOP header), the record after its last one, its picture count
+    // and whether its temporal references run from 0 to that count - 1.
+    struct TGop {
+        size_t From, To, Pictures;
+        bool Regular;
+    };
+    std::vector<TGop> gops;
+    std::vector<bool> seen;
+    for (size_t i = 0; i < n; ++i) {
+        if (headers[i].Code != GroupStartCode)
+            continue;
+        size_t to = i + 1;
+        while (to < n && headers[to].Code != GroupStartCode)
+            ++to;
+        TGop g{i, to, 0, true};
+        seen.assign(1024, false);
+        for (size_t k = i; k < to; ++k) {
+            if (headers[k].Code != PictureStartCode)
+                continue;
+            ++g.Pictures;
+            const auto tr = static_cast<size_t>(headers[k].TemporalReference);
+            if (tr >= seen.size() || seen[tr])
+                g.Regular = false;
+            else
+                seen[tr] = true;
+        }
+        for (size_t t = 0; g.Regular && t < g.Pictures; ++t)
+            g.Regular = seen[t];
+        gops.push_back(g);
+        i = to - 1;
+    }
+    for (size_t k = 0; k < gops.size() && suspects < MostSuspects; ++k) {
+        // A GOP shorter or longer than both its neighbours, where they agree, is one with
+        // records left out (or added).
+        const bool odd = k > 0 && k + 1 < gops.size() && gops[k - 1].Pictures == gops[k + 1].Pictures &&
+                         gops[k].Pictures != gops[k - 1].Pictures;
+        if ((!gops[k].Regular || odd) && !checkRecords(gops[k].From, gops[k].To))
+            return false;
+    }
+    for (size_t i = 0; i + 1 < n && suspects < MostSuspects; ++i) {
+        if (mpeg2 && headers[i].Code == PictureStartCode && headers[i + 1].Code != ExtensionStartCode &&
+            !checkRecords(i, i + 1))
+            return false;
+    }
+    return true;
+}
+
 bool TMpeg2Header::Notify(int64_t position)
 {
     if (Observer.OnProgress && Observer.OnProgress(position))
@@ -459,10 +604,16 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
     VideoFile.Seek(0);
     // Only a complete index replaces the old file; a failed write, read or a cancel leaves the
     // old one as it was.
-    if (!Cancelled && !readFailed && wroteEnd && FlushIndex())
-        IndexFile.Commit();
-    else
+    if (!Cancelled && !readFailed && wroteEnd) {
+        const bool flushed = FlushIndex();
+        if (!flushed || !IndexFile.Commit()) {
+            if (IndexWriteError == 0)
+                IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : (errno ? errno : EIO);
+            IndexFile.Discard();
+        }
+    } else {
         IndexFile.Discard();
+    }
     PendingIndex.clear();
     if ((Cancelled || readFailed) && headers)
         headers->clear();
@@ -500,21 +651,8 @@ bool TMpeg2Header::ReadIndex(THeaderList& headers)
         return false;
     if (headers.back().Offset != videoSize && !CheckStartCodeAt(headers.back().Offset, SequenceEndCode))
         return false;
-    // The first records and the end were checked against the stream when the index was opened;
-    // a spread of records between them is checked as well, so an index of another stream of the
-    // same size is not taken.
-    const size_t step = std::max<size_t>(1, headers.size() / 32);
-    for (size_t i = 0; i + 1 < headers.size(); i += step) {
-        const THeaderShort& h = headers[i];
-        if (!CheckStartCodeAt(h.Offset, h.Code))
-            return false;
-        // A picture record also carries the temporal reference and type of its header.
-        uint64_t fields = 0;
-        if (h.Code == PictureStartCode &&
-            (!VideoFile.ReadBigEndian(2, fields) || static_cast<int16_t>(fields >> 6) != h.TemporalReference ||
-             ((fields >> 3) & 7) != h.PictureType))
-            return false;
-    }
+    if (!RecordsMatchStream(headers))
+        return false;
     VideoFile.Seek(0);
     return true;
 }

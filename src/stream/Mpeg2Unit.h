@@ -142,6 +142,9 @@ public:
     bool IndexReused() const { return IndexFile.Mode() == TFileMode::Read; }
     // Reading the video failed part way (not the end of the file).
     bool VideoReadFailed() const { return VideoFile.IoFailed(); }
+    // errno of the reason a new index could not be kept (not created, not written, or it would
+    // have replaced the video itself); 0 when it was written or an old one was reused.
+    int IndexWriteError = 0;
 
     TParserObserver Observer;
     bool Cancelled = false;
@@ -161,9 +164,15 @@ private:
     bool ReadIndexEntry(THeaderShort& entry);
     bool CheckStartCodeAt(int64_t offset, uint8_t code);
     void IndexFromStream(THeaderList* headers);
-    // False when a record is out of order, outside the video, of an unknown kind, or does not
-    // name the start code found at its offset, or the end record is missing.
+    // False when a record is out of order, outside the video, of an unknown kind, the end record
+    // is missing, or the records checked against the stream do not match it.
     bool ReadIndex(THeaderList& headers);
+    // The record indexing would write for the stream from offset on; false when the read fails.
+    bool NextRecordFrom(int64_t offset, THeaderShort& entry);
+    // Record i is found at its offset and record i + 1 right after it.
+    bool RecordFollows(const THeaderList& headers, size_t i);
+    // The records describe the stream: see the definition for which records are checked.
+    bool RecordsMatchStream(const THeaderList& headers);
     bool Notify(int64_t position);
 
     TVideoStreamFlags OwnFlags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <filesystem>
 
 #include "stream/TimeCode.h"
@@ -112,10 +113,17 @@ int TMpegAudio::OpenIndexFile()
     std::error_code ec;
     if (ReuseIndex && std::filesystem::is_regular_file(indexName, ec) && IndexFile.Open(indexName, TFileMode::Read))
         return 0;
+    IndexWriteError = 0;
+    // Never in place of the audio itself (a link of the index name to it).
+    if (std::filesystem::equivalent(indexName, Name, ec)) {
+        IndexWriteError = EEXIST;
+        return -1;
+    }
     if (IndexFile.Open(indexName, TFileMode::Create)) {
         // The index is written in blocks.
         return 1;
     }
+    IndexWriteError = errno ? errno : EIO;
     return -1;
 }
 
@@ -124,9 +132,12 @@ void TMpegAudio::CloseIndexFile()
     if (!IndexFile.IsOpen())
         return;
     // A new index is kept only when something was written and every write went through.
-    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0)
-        IndexFile.Commit();
-    else if (IndexFile.Mode() == TFileMode::Create)
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.IoFailed() && IndexWriteError == 0)
+        IndexWriteError = IndexFile.IoErrorCode();
+    if (IndexFile.Mode() == TFileMode::Create && IndexFile.FileSize() > 0) {
+        if (!IndexFile.Commit() && IndexWriteError == 0)
+            IndexWriteError = errno ? errno : EIO;
+    } else if (IndexFile.Mode() == TFileMode::Create)
         IndexFile.Discard();
     else
         IndexFile.Close();
@@ -544,6 +555,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
             v >>= 8;
         }
         if (block.size() >= 64 * 1024 - 8 && !flush()) {
+            IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
             IndexFile.Discard();
             return -3;
         }
@@ -553,6 +565,7 @@ int TMpegAudio::WriteAudioIndex(const TAudioFrameList& frames, const THeaderVari
         }
     }
     if (!block.empty() && !flush()) {
+        IndexWriteError = IndexFile.IoErrorCode() ? IndexFile.IoErrorCode() : EIO;
         IndexFile.Discard();
         return -3;
     }
@@ -628,6 +641,76 @@ int TMpegAudio::ValidateAudioIndex()
     return result;
 }
 
+bool TMpegAudio::FrameFollows(const TAudioFrameList& frames, size_t i)
+{
+    // A frame start sits on a sync word. When it holds a whole frame followed by another one, the
+    // scan goes on from that next frame: the next record must be there.
+    const int64_t at = frames[i].Offset;
+    if (!SyncAt(at))
+        return false;
+    if (Type == AudioUnknown || i + 1 >= frames.size())
+        return true;
+    TAudioHeader h, next;
+    if (!ValidFrameAt(Type, at, h))
+        return true;
+    const int64_t end = at + h.FrameSize;
+    return frames[i + 1].Offset == end || !ValidFrameAt(Type, end, next);
+}
+
+bool TMpegAudio::FramesMatchStream(const TAudioFrameList& frames)
+{
+    // Every frame of a short index; else the last one, a spread of 64 frames and the frames whose
+    // distance to the next one stands out from both neighbours' (a frame left out makes one such
+    // gap), up to 64 of them.
+    constexpr size_t ShortIndex = 2048;
+    constexpr size_t SpreadPoints = 64;
+    constexpr size_t MostSuspects = 64;
+    const size_t n = frames.size();
+    if (n < 2)
+        return true;
+    if (Type == AudioUnknown) {
+        const int64_t keep = AudioFile.Position();
+        AudioFile.Seek(0);
+        Type = DetectStreamType();
+        AudioFile.Seek(keep);
+    }
+    // The scan starts at the first frame the detection settled on, and ends where no whole frame
+    // follows: audio that has grown by a frame since it was indexed is indexed again.
+    if (Type != AudioUnknown && frames[0].Offset != FirstFrame)
+        return false;
+    TAudioHeader tail;
+    const int64_t end = frames.back().Offset;
+    if (Type != AudioUnknown && end < AudioFile.FileSize() && ValidFrameAt(Type, end, tail) &&
+        end + tail.FrameSize <= AudioFile.FileSize())
+        return false;
+    if (n <= ShortIndex) {
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (!FrameFollows(frames, i))
+                return false;
+        }
+        return true;
+    }
+    if (!FrameFollows(frames, n - 2))
+        return false;
+    const size_t step = n / SpreadPoints;
+    for (size_t i = 0; i + 1 < n; i += step) {
+        if (!FrameFollows(frames, i))
+            return false;
+    }
+    size_t suspects = 0;
+    for (size_t i = 1; i + 2 < n && suspects < MostSuspects; ++i) {
+        const int64_t before = frames[i].Offset - frames[i - 1].Offset;
+        const int64_t gap = frames[i + 1].Offset - frames[i].Offset;
+        const int64_t after = frames[i + 2].Offset - frames[i + 1].Offset;
+        if (gap > before + 4 && gap > after + 4) {
+            ++suspects;
+            if (!FrameFollows(frames, i))
+                return false;
+        }
+    }
+    return true;
+}
+
 int TMpegAudio::ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variants)
 {
     if (IndexFile.Mode() != TFileMode::Read)
@@ -660,15 +743,12 @@ int TMpegAudio::ReadAudioIndex(TAudioFrameList& frames, THeaderVariants& variant
             return -5;
         }
     }
-    // Besides the records checked on opening, a spread of frame starts must sit on sync words.
+    // Besides the records checked on opening, the frames must be the ones the scan finds.
     if (AudioFile.Mode() == TFileMode::Read) {
-        const size_t step = std::max<size_t>(1, frames.size() / 32);
-        for (size_t i = 0; i + 1 < frames.size(); i += step) {
-            if (!SyncAt(frames[i].Offset)) {
-                frames.clear();
-                AudioFile.Seek(0);
-                return -3;
-            }
+        if (!FramesMatchStream(frames)) {
+            frames.clear();
+            AudioFile.Seek(0);
+            return -3;
         }
         // The end entry closes the last frame, or the file.
         TAudioHeader last;
@@ -711,6 +791,8 @@ int TMpegAudio::BuildAudioIndex(TAudioFrameList* framesIn, THeaderVariants* vari
         // Stale, foreign or unreadable: build it again from the stream.
         IndexFile.Close();
         index = IndexFile.Open(IndexFileName(), TFileMode::Create) ? 1 : -1;
+        if (index < 0)
+            IndexWriteError = errno ? errno : EIO;
     }
     frames.clear();
     variants.clear();

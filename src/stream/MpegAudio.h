@@ -126,6 +126,9 @@ public:
     TParserObserver Observer;
     // False: an existing index is not read but replaced by one built from the stream.
     bool ReuseIndex = true;
+    // errno of the reason a new index could not be kept (not created or not written); 0 when it
+    // was written or an old one was reused.
+    int IndexWriteError = 0;
 
 private:
     int ReadFrame(int type, TAudioHeader& header, bool keepPosition, int64_t& skipped);
@@ -134,6 +137,11 @@ private:
     bool SyncAt(int64_t offset);
     // A frame of the given kind with a valid header begins exactly at pos. The position moves.
     bool ValidFrameAt(int type, int64_t pos, TAudioHeader& header);
+    // Frame start i sits on a sync word, and the next record is where the scan goes on from it.
+    bool FrameFollows(const TAudioFrameList& frames, size_t i);
+    // The frame starts of an index are the ones the scan finds (see the definition for which are
+    // checked).
+    bool FramesMatchStream(const TAudioFrameList& frames);
     // Frames with damaged headers at `at`: the number k (1..most) of frames of frameSize bytes
     // after which a valid frame begins, the position left there; 0 when there is none (the
     // position then moved).

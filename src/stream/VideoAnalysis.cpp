@@ -64,6 +64,7 @@ int AnalyseVideo(const std::string& videoName, bool rebuild, TVideoStreamFlags& 
     if (!parser.BuildIndexLists(out.HeaderList, out.FrameList))
         return parser.VideoReadFailed() ? VideoReadError : VideoNoFrameList;
     parser.Close();
+    out.IndexWriteError = parser.IndexWriteError;
     out.FilmPulldown = IsFilmPulldown(videoName, out.SequenceHeader, out.HeaderList);
     return VideoAnalysed;
 }

@@ -15,6 +15,7 @@ struct TVideoAnalysis {
     THeaderList HeaderList;
     TFrameList FrameList;
     bool IndexReused = false;   // a valid ".frx" was read instead of scanning the stream
+    int IndexWriteError = 0;    // errno when a new ".frx" could not be kept, else 0
     // Film shown by 3:2 pulldown: the pictures sampled across the stream show five fields for
     // every two pictures (repeat_first_field on every other one), so they play at 4/5 of the
     // frame rate their sequence header names.

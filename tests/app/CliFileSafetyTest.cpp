@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "TestSupport.h"
 
@@ -128,4 +129,101 @@ TEST(CliFileSafety, InputsThatAreNotFilesGetOneClearLine)
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.Args << ": " << err;
     }
     EXPECT_FALSE(fs::exists(dir.Path("o.m2v")));
+}
+
+namespace {
+
+// Every file below root (links as their targets' bytes), by its path relative to root.
+std::map<std::string, Bytes> Snapshot(const fs::path& root)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_directory())
+            files[fs::relative(e.path(), root).string()] = e.is_regular_file() ? ReadFile(e.path().string()) : Bytes{};
+    }
+    return files;
+}
+
+std::string Mpeg1Video()
+{
+    return MakeFixture("cli_safety.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 1 -c:v mpeg1video -b:v 1150k "
+                                         "-g 12 -bf 2 -aspect 4:3 -f mpeg1video");
+}
+
+} // namespace
+
+// The commands that had their own rule (or none) keep to the one of cut, demux and grab: an
+// output never replaces a file the run reads, however it is named, nor an existing file unless
+// -y is given.
+TEST(CliFileSafety, NoCommandReplacesItsInputsOrAnExistingFile)
+{
+    TTempDir dir;
+    const std::string video = dir.Path("clip.m2v");
+    fs::copy_file(Video(), video);
+    fs::copy_file(Video(), dir.Path("movie.frx"));
+    fs::copy_file(Mpeg1Video(), dir.Path("old.m1v"));
+    fs::copy_file(Mpeg1Video(), dir.Path("named.m1v"));
+    WriteFile(dir.Path("old.m2v"), Bytes{'o', 'l', 'd'});
+    WriteFile(dir.Path("taken.m2v"), Bytes{'o', 'l', 'd'});
+    WriteFile(dir.Path("list.txt"), Bytes{'1', '2', '\r', '\n', '2', '4', '\r', '\n'});
+    fs::create_hard_link(dir.Path("list.txt"), dir.Path("list-link.txt"));
+    const std::string srt = "1\r\n00:00:00,400 --> 00:00:00,800\r\nHello\r\n\r\n"
+                            "2\r\n00:00:01,000 --> 00:00:01,400\r\nAgain\r\n\r\n";
+    WriteFile(dir.Path("sub_SubLang_1.srt"), Bytes(srt.begin(), srt.end()));
+    fs::create_symlink(dir.Path("sub_SubLang_1.srt"), dir.Path("link_SubLang_1.srt"));
+    fs::create_symlink(dir.Path("named.m1v"), dir.Path("source-link.m2v"));
+    std::string err;
+    // Jacket files from an earlier run, one of them the picture of the next.
+    ASSERT_EQ(Cli("jacket " + Quote(video) + ":12 --pal -o " + Quote(dir.Root().string()), err), 0) << err;
+    const std::string jacket = dir.Path("JACKET_P/J00___6L.BMP");
+    ASSERT_TRUE(fs::exists(jacket));
+    fs::copy_file(jacket, dir.Path("picture.bmp"));
+
+    fs::create_directory(dir.Path("sub"));
+    const std::string chapters = "chapters " + Quote(video) + " --auto 2 ";
+    const struct {
+        std::string Args;
+        const char* Says;
+    } refused[] = {
+        // A video named like an index would be its own index.
+        {"index " + Quote(dir.Path("movie.frx")), "would replace the input"},
+        {"index " + Quote(dir.Path("sub/../movie.frx")), "would replace the input"},
+        {chapters + "-o " + Quote(video), "would replace the input"},
+        {chapters + "-y -o " + Quote(video), "would replace the input"},
+        {chapters + "-y --import " + Quote(dir.Path("list.txt")) + " -o " + Quote(dir.Path("list.txt")),
+         "would replace the input"},
+        {chapters + "-y --import " + Quote(dir.Path("list.txt")) + " -o " + Quote(dir.Path("list-link.txt")),
+         "would replace the input"},
+        {chapters + "-o " + Quote(dir.Path("list.txt")), "already exists"},
+        {"subtitles " + Quote(video) + " -y --import " + Quote(dir.Path("sub_SubLang_1.srt")) + " -o " +
+             Quote(dir.Path("sub")),
+         "would replace the input"},
+        {"subtitles " + Quote(video) + " -y --import " + Quote(dir.Path("sub_SubLang_1.srt")) + " -o " +
+             Quote(dir.Path("link")),
+         "would replace the input"},
+        {"jacket " + Quote(dir.Path("picture.bmp")) + " --pal -o " + Quote(dir.Root().string()), "already exists"},
+        {"jacket " + Quote(jacket) + " --pal -y -o " + Quote(dir.Root().string()), "would replace the input"},
+        {"transcode " + Quote(dir.Path("named.m1v")) + " -o " + Quote(dir.Path("taken.m2v")), "already exists"},
+        {"transcode " + Quote(dir.Path("named.m1v")) + " -o " + Quote(dir.Path("source-link.m2v")) + " -y",
+         "would replace the input"},
+    };
+    const auto before = Snapshot(dir.Root());
+    for (const auto& c : refused) {
+        EXPECT_EQ(Cli(c.Args, err), 1) << c.Args;
+        EXPECT_NE(err.find(c.Says), std::string::npos) << c.Args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.Args << ": " << err;
+        EXPECT_EQ(Snapshot(dir.Root()), before) << c.Args;
+    }
+
+    // Told to, the existing outputs are replaced.
+    EXPECT_EQ(Cli("jacket " + Quote(dir.Path("picture.bmp")) + " --pal -y -o " + Quote(dir.Root().string()), err), 0)
+        << err;
+    EXPECT_EQ(Cli("transcode " + Quote(dir.Path("named.m1v")) + " -y -o " + Quote(dir.Path("taken.m2v")), err), 0) << err;
+    EXPECT_GT(fs::file_size(dir.Path("taken.m2v")), 1000u);
+    // The default name of a conversion is one that is free: the file of the first one stays.
+    EXPECT_EQ(Cli("transcode " + Quote(dir.Path("old.m1v")), err), 0) << err;
+    EXPECT_EQ(ReadFile(dir.Path("old.m2v")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_GT(fs::file_size(dir.Path("old_2.m2v")), 1000u);
+    EXPECT_EQ(Cli(chapters + "-y -o " + Quote(dir.Path("list.txt")), err), 0) << err;
+    EXPECT_EQ(ReadFile(dir.Path("list.txt")), (Bytes{'2', '0', '\r', '\n'}));
 }

@@ -106,9 +106,9 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("noise.mpa")), "Corrupt audio header"},
         {"info " + Quote(dir.Path("good.m2v")) + " " + Quote(dir.Path("gone.wav")), "does not exist"},
         {"info", "usage"},
-        // MPEG-1 is opened only through its conversion, which only the transcode command makes.
-        {"info " + Quote(mpeg1), "is MPEG-1 video"},
+        // Editing MPEG-1 needs its conversion, which only the transcode command makes.
         {"chapters " + Quote(mpeg1) + " --auto 2", "is MPEG-1 video"},
+        {"cut --scenes -o " + Quote(dir.Path("cut.m2v")) + " " + Quote(mpeg1) + " 2-8", "is MPEG-1 video"},
     };
     for (const auto& c : cases) {
         Cli(c.args, &status, &err);
@@ -116,6 +116,57 @@ TEST(CliSanity, ExitStatusFollowsTheFindings)
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path("vcd.frx"))) << "no index is left of the MPEG-1 video";
+}
+
+TEST(CliInfo, ReadingCommandsAnalyseMpeg1AsItIs)
+{
+    // A VCD-like MPEG-1 stream with B pictures, beside an unrelated MPEG-2 stream of the same name:
+    // the commands that only read describe the MPEG-1 file itself, frame by frame.
+    TTempDir dir;
+    const std::string mpeg1 = Copy(MakeFixture("cli-mpeg1-ibbp.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 30 "
+                                                                    "-c:v mpeg1video -b:v 1150k -g 12 -bf 2 -aspect 4:3 "
+                                                                    "-f mpeg1video"),
+                                   dir, "vcd.m1v");
+    Copy(MakeFixture("cli-good.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 24 -g 12 -bf 2 " + Dvd), dir,
+         "vcd.m2v");
+    std::string types;
+    for (char c : fwtest::Run("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 " + Quote(mpeg1))) {
+        if (c == 'I' || c == 'P' || c == 'B')
+            types += c;
+    }
+    ASSERT_EQ(types.size(), 30u);
+
+    int status = -1;
+    std::string err;
+    const std::string frames = Cli("frames " + Quote(mpeg1), &status, &err);
+    ASSERT_EQ(status, 0) << err;
+    std::string listed;
+    std::istringstream lines(frames);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        long long n = -1, offset = -1;
+        char type = '?';
+        fields >> n >> type >> offset;
+        EXPECT_EQ(n, static_cast<long long>(listed.size())) << line;
+        listed += type;
+    }
+    EXPECT_EQ(listed, types);
+
+    struct Case {
+        std::string args;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"index --json " + Quote(mpeg1), {"\"frames\":30", "\"mpeg2\":false", "\"gopStructure\":\"IBBPBBPBBPBB\""}},
+        {"index --rebuild " + Quote(mpeg1), {"Frames: 30", "Index: built"}},
+        {"info " + Quote(mpeg1), {"Size = 352x288", "Frames = 30 (0 ... 29)", "FirstIFrame = 0"}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Cli(c.args, &status, &err);
+        EXPECT_EQ(status, 0) << c.args << ": " << err;
+        for (const std::string& text : c.says)
+            EXPECT_NE(out.find(text), std::string::npos) << c.args << ": " << out;
+    }
 }
 
 TEST(CliOptions, HelpForEveryCommandVersionAndMissingValues)

@@ -105,7 +105,7 @@ TEST(DemuxCli, BadArgumentsAndFailures)
         {Quote(dir.Path("enc.vob")), "framewright-cli: Video Stream is encrypted\n"},
         {Quote(dir.Path("a.vob")) + " -o " + Quote(dir.Path("no/such/dir/x")),
          "framewright-cli: DeMuxing failed (the output files " + dir.Path("no/such/dir/x") +
-             ".* cannot be created or written)\n"},
+             ".* cannot be created or written: No such file or directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args);
@@ -132,7 +132,7 @@ TEST(DemuxCli, AFullDiskFailsTheFileAndLeavesNoOutputs)
                                 &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "framewright-cli: DeMuxing failed (the output files " + dir.Path("cut") +
-                       ".* cannot be created or written)\n");
+                       ".* cannot be created or written: the file is larger than the system allows)\n");
     EXPECT_FALSE(fs::exists(dir.Path("cut.m2v")));
     EXPECT_FALSE(fs::exists(dir.Path("cut.ac3")));
 }

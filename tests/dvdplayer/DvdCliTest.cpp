@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DvdVolumes.h"
@@ -46,6 +47,56 @@ TEST(DvdCli, BadInputEndsWithAMessage)
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("framewright-cli: VTS_01_1.VOB cannot be opened"), std::string::npos) << out;
     EXPECT_NE(out.find("end: stopped"), std::string::npos) << out;
+}
+
+TEST(DvdCli, DamagedIfosEndWithOneLineAndStatusOne)
+{
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    CopyVolume(good, volume);
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        int status = -1;
+        const std::string err = fwtest::Run(CliPath() + " dvd " + Quote(volume) + " --press activate,next,menu,activate 2>&1 >/dev/null", &status);
+        ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << err;
+        if (status == 1) {
+            EXPECT_EQ(err.rfind("framewright-cli: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        RestoreIfos(volume, good);
+    }
+}
+
+TEST(DvdCli, AnImageWithACutIfoPlaysFromItsBackupOrEndsWithAMessage)
+{
+    // VIDEO_TS.IFO cut inside its title table made the reader fault; in an ISO image as in a
+    // folder, the backup is then read on its own, and with both cut the run ends with a message.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    for (const uintmax_t size : {2560u, 3072u, 3584u}) {
+        for (const bool backupToo : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (backupToo ? " with its backup" : " alone"));
+            const std::string volume = dir.Path("vol-" + std::to_string(size) + (backupToo ? "-both" : ""));
+            CopyVolume(good, volume);
+            std::filesystem::resize_file(volume + "/VIDEO_TS/VIDEO_TS.IFO", size);
+            if (backupToo)
+                std::filesystem::resize_file(volume + "/VIDEO_TS/VIDEO_TS.BUP", size);
+            const std::string iso = volume + ".iso";
+            int status = -1;
+            const std::string made = fwtest::Run("genisoimage -quiet -dvd-video -o " + Quote(iso) + " " + Quote(volume) + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << made;
+            const std::string out = fwtest::Run(CliPath() + " dvd " + Quote(iso) + " --press activate 2>&1", &status);
+            if (backupToo) {
+                EXPECT_EQ(status, 1) << out;
+                EXPECT_NE(out.find("framewright-cli: VIDEO_TS.IFO of " + iso + " is damaged"), std::string::npos) << out;
+            } else {
+                EXPECT_EQ(status, 0) << out;
+                EXPECT_NE(out.find("  title 1 chapters 3"), std::string::npos) << out;
+            }
+        }
+    }
 }
 
 } // namespace

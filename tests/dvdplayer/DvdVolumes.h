@@ -3,6 +3,7 @@
 // of ffmpeg video, cached in the fixture folder.
 
 #include <string>
+#include <vector>
 
 namespace fwtest {
 
@@ -29,5 +30,24 @@ std::string MenuVolume();
 
 // Copies a volume folder to dest (a fresh folder) so a test can damage the copy.
 void CopyVolume(const std::string& volume, const std::string& dest);
+
+// One damaged IFO file of a volume: the file (VIDEO_TS or VTS_01_0) and the bytes that replace
+// both it and its backup.
+struct TDamagedIfo {
+    std::string Name;      // what was damaged, for the test's messages
+    std::string File;
+    std::string Bytes;
+};
+
+// Damaged versions of the two IFO files of volume (a volume of one title set), the ways discs
+// and copies go wrong: counts of the tables made huge, table and PGC offsets pointing past the
+// end of the file, last-byte fields beyond the file, the file cut short, and bits flipped at
+// random (a fixed seed, so that every run tries the same).
+std::vector<TDamagedIfo> DamagedIfos(const std::string& volume);
+
+// Writes damage into copy (a copy of the volume the damage was made from), into the IFO file and,
+// unless ifoOnly, its backup; RestoreIfos puts the good files back.
+void WriteDamage(const std::string& copy, const TDamagedIfo& damage, bool ifoOnly = false);
+void RestoreIfos(const std::string& copy, const std::string& volume);
 
 } // namespace fwtest

@@ -65,6 +65,41 @@ TEST(DvdInterpreter, SetCompareAndGotoInstructions)
     EXPECT_EQ(r.Gprm[11], 0);
 }
 
+TEST(DvdInterpreter, ArithmeticStopsAtTheRegistersBounds)
+{
+    // A register holds 0 to 65535; a result outside stops at the bound it passed, also where
+    // the product of two registers does not fit in 32 bits.
+    struct TCase {
+        const char* Name;
+        uint16_t Start;
+        uint8_t Op;       // the set operation with an immediate operand
+        uint16_t Operand;
+        uint16_t Expected;
+    } cases[] = {
+        {"mul beyond 16 bits", 300, 0x75, 300, 0xFFFF},
+        {"mul beyond 32 bits", 0xFFFF, 0x75, 58082, 0xFFFF},
+        {"mul of the largest", 0xFFFF, 0x75, 0xFFFF, 0xFFFF},
+        {"mul by 0", 0xFFFF, 0x75, 0, 0},
+        {"add beyond 16 bits", 0xFFFF, 0x73, 0xFFFF, 0xFFFF},
+        {"sub below 0", 2, 0x74, 0xFFFF, 0},
+        {"div by 0", 7, 0x76, 0, 0xFFFF},
+        {"mod by 0", 7, 0x77, 0, 0xFFFF},
+        {"div", 0xFFFF, 0x76, 2, 0x7FFF},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDvdRegisters r;
+        TDvdInterpreter vm;
+        TDvdLink link;
+        const std::vector<TDvdCommand> program = {
+            Cmd({0x71, 0x00, 0x00, 0x03, uint8_t(c.Start >> 8), uint8_t(c.Start), 0x00, 0x00}),
+            Cmd({c.Op, 0x00, 0x00, 0x03, uint8_t(c.Operand >> 8), uint8_t(c.Operand), 0x00, 0x00}),
+        };
+        ASSERT_EQ(vm.Run(program, r, 0, link), CommandsDone);
+        EXPECT_EQ(r.Gprm[3], c.Expected);
+    }
+}
+
 TEST(DvdInterpreter, SystemSetsCounterModeAndLinks)
 {
     TDvdRegisters r;
@@ -731,6 +766,61 @@ TEST(DvdNavigator, DamagedVolumesStopWithAMessage)
     }
     TRunResult nothing = Play(dir.Path("no-such-volume"), "");
     EXPECT_NE(nothing.Error.find("No DVD volume"), std::string::npos);
+}
+
+TEST(DvdNavigator, EveryDamagedIfoIsPlayedOrRefusedWithAMessage)
+{
+    // The reader library faults or frees twice on some of these (a file cut inside its tables,
+    // huge counts); the player's process must go on with a message whatever the tables hold.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = CopyOf(good, dir);
+    int refused = 0;
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        TRunResult r = Play(volume, "activate,next,menu,activate,up,activate,next", "", 20000);
+        if (!r.Error.empty()) {
+            ++refused;
+            const bool named = r.Error.find(d.File) != std::string::npos || r.Error.find(".VOB") != std::string::npos ||
+                               r.Error.find("title") != std::string::npos || r.Error.find("PGC") != std::string::npos ||
+                               r.Error.find("loop") != std::string::npos || r.Error.find("command") != std::string::npos;
+            EXPECT_TRUE(named) << Dump(r);
+        }
+        RestoreIfos(volume, good);
+    }
+    EXPECT_GT(refused, 0);
+    // The good volume still plays in the same process afterwards.
+    TRunResult r = Play(volume, "activate");
+    EXPECT_TRUE(r.Error.empty()) << Dump(r);
+    EXPECT_TRUE(r.Has("title 1 chapters 3 length 0:00:03;00")) << Dump(r);
+}
+
+TEST(DvdNavigator, AnIfoRefusedOrFaultedOnPlaysFromItsBackup)
+{
+    // Where a damaged IFO and backup are refused, the IFO alone damaged plays as the good volume
+    // does: the backup is read also when the reader faulted on the IFO instead of refusing it.
+    const std::string good = MenuVolume();
+    TTempDir dir;
+    const std::string volume = CopyOf(good, dir);
+    const TRunResult expected = Play(good, "activate");
+    ASSERT_TRUE(expected.Error.empty()) << Dump(expected);
+    int damagedFiles = 0;
+    for (const TDamagedIfo& d : DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        WriteDamage(volume, d);
+        const TRunResult both = Play(volume, "activate");
+        RestoreIfos(volume, good);
+        if (both.Error.find(d.File + ".IFO") == std::string::npos || both.Error.find("is damaged") == std::string::npos)
+            continue;
+        ++damagedFiles;
+        WriteDamage(volume, d, true);
+        const TRunResult r = Play(volume, "activate");
+        EXPECT_TRUE(r.Error.empty()) << Dump(r);
+        EXPECT_EQ(r.Lines, expected.Lines) << Dump(r);
+        RestoreIfos(volume, good);
+    }
+    EXPECT_GT(damagedFiles, 0);
 }
 
 TEST(DvdNavigator, CommandLoopsAndLinksOutsideTheTablesStopWithAMessage)

@@ -8,6 +8,7 @@
 #include "edit/AudioCut.h"
 #include "edit/VideoCut.h"
 #include "stream/AudioAnalysis.h"
+#include "stream/FileError.h"
 
 using namespace fw;
 using namespace fwtest;
@@ -234,7 +235,6 @@ TEST(AudioCut, WavFollowsTheSettledSegments)
         // A segment timed by its fields: 24 film pictures that play one second.
         {"segment timed by its fields", {WavPoint(24, 47, 23.976, 1000.0)}, 192000, {{0, 192192, 192000}}},
         {"a segment the video engine found empty", {WavPoint(0, 24), empty}, 192000, {{0, 0, 192000}}},
-        {"past the end of the data", {WavPoint(400, 599)}, 3840000 - 3072000, {{0, 3072000, 768000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +254,10 @@ TEST(AudioCut, WavFollowsTheSettledSegments)
         }
         EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
     }
+    // Frames 400-599 run past the end of the 20 s of samples: refused, nothing written.
+    std::filesystem::remove(dir.Path("out.wav"));
+    EXPECT_THROW(CutWavFile(src, dir.Path("out.wav"), {WavPoint(400, 599)}), TFileError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
 
     EXPECT_EQ(CutPairs({{100, 199}, {500, 599}}, true, 1000),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {199, 500}, {599, 999}}));
@@ -320,12 +324,31 @@ TEST(AudioCut, WavSpanCutShortByTheEndOfTheDataKeepsWholeSampleFrames)
     const std::string src = dir.Path("short.wav");
     WriteFile(src, wav);
 
-    // Frames 10-40 start at byte 1,600 and would run to 6,560: the source ends first.
-    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 40)}));
+    // Frames 11-25 start at byte 1,760 and would run to 4,160: the source ends a frame's rounding
+    // before, inside a sample frame, and the output keeps the whole sample frames up to there.
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(11, 25)}));
     TWAVFile o;
     ASSERT_TRUE(o.Load(dir.Path("out.wav")));
-    EXPECT_EQ(o.DataSize, 2400);
+    EXPECT_EQ(o.DataSize, 2240);
     const Bytes out = ReadFile(dir.Path("out.wav"));
-    ASSERT_EQ(out.size(), 44u + 2400u);
-    EXPECT_TRUE(std::equal(out.begin() + 44, out.end(), wav.begin() + 44 + 1600));
+    ASSERT_EQ(out.size(), 44u + 2240u);
+    EXPECT_TRUE(std::equal(out.begin() + 44, out.end(), wav.begin() + 44 + 1760));
+
+    // Frames 10-40 would run to 6,560: the samples end 640 ms before the video kept, which a
+    // recording's end may do. What there is gets written, and the shortfall is told.
+    std::filesystem::remove(dir.Path("out.wav"));
+    double shortfall = -1;
+    ASSERT_TRUE(CutWavFile(src, dir.Path("out.wav"), {WavPoint(10, 40)}, &shortfall));
+    EXPECT_NEAR(shortfall, 640, 1);
+    ASSERT_TRUE(o.Load(dir.Path("out.wav")));
+    EXPECT_EQ(o.DataSize, 2400);
+
+    // Frames 10-80 would run to 12,960: more than a second without sound is a source that does
+    // not hold the cut's audio, so nothing is written rather than a short file. So is a segment
+    // that lies wholly after the samples' end.
+    for (const auto& [a, b] : {std::pair{10, 80}, std::pair{30, 40}}) {
+        std::filesystem::remove(dir.Path("out.wav"));
+        EXPECT_THROW(CutWavFile(src, dir.Path("out.wav"), {WavPoint(a, b)}), TFileError) << a << "-" << b;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out.wav")));
+    }
 }

@@ -107,15 +107,55 @@ TEST(CutList, TrimModeRefusesMarksInsideASequence)
     EXPECT_EQ(s.Markers.PendingStart, 150);
 }
 
-TEST(CutList, TrimMarksAroundASequenceAreAccepted)
+TEST(CutList, ASequenceThatEnclosesOrOverlapsAnotherIsRefused)
 {
-    Editor e(true);
-    e.Mark(100, 199);
-    e.Mark(50, 300);
-    EXPECT_TRUE(e.Prompt.Messages.empty());
-    EXPECT_EQ(e.Cuts.Rows().size(), 2u);
-    for (int f = 50; f <= 300; ++f)
-        ASSERT_EQ(*e.Markers.RowAt(f), (TFrameControlRow{3, f, 50, 300})) << f;
+    // An existing sequence 100-199; each new one is tried in both modes. A refusal shows the
+    // message, posts nothing, leaves the marker rows of the old sequence and keeps the marks.
+    struct Case {
+        int32_t Start, End;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {50, 300, true},   // encloses it
+        {100, 199, true},  // the same frames again
+        {50, 100, true},   // ends on its first frame
+        {199, 250, true},  // starts on its last frame
+        {120, 180, true},  // inside it (SCENES mode lets such marks be set)
+        {20, 99, false},   // touches it from before
+        {200, 260, false}, // touches it from after
+    };
+    for (const bool trim : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (trim ? "trim " : "scenes ") << c.Start << "-" << c.End);
+            Editor e(trim);
+            e.Mark(100, 199);
+            // Marks set from outside the old sequence where TRIM mode would refuse them on it.
+            e.Frame = c.Start;
+            e.Cuts.MarkStart();
+            e.Frame = c.End;
+            e.Cuts.MarkEnd();
+            if (trim && c.Refused && (e.Markers.PendingStart != c.Start || e.Markers.PendingEnd != c.End))
+                continue; // a mark inside the sequence is already refused (tested above)
+            e.Prompt.Messages.clear();
+            e.Cuts.SaveSequence();
+            if (c.Refused) {
+                ASSERT_EQ(e.Prompt.Messages.size(), 1u);
+                EXPECT_EQ(e.Prompt.Messages[0], "A cut sequence cannot enclose or overlap an existing cut sequence!");
+                EXPECT_EQ(e.Cuts.Rows().size(), 1u);
+                EXPECT_EQ(e.Markers.PendingStart, c.Start);
+                EXPECT_EQ(e.Markers.PendingEnd, c.End);
+                for (int f = 100; f <= 199; ++f)
+                    ASSERT_EQ(*e.Markers.RowAt(f), (TFrameControlRow{3, f, 100, 199})) << f;
+                for (const int32_t f : {c.Start, c.End}) {
+                    if (f < 100 || f > 199)
+                        EXPECT_FALSE(e.Markers.RowAt(f)) << f;
+                }
+            } else {
+                EXPECT_TRUE(e.Prompt.Messages.empty());
+                EXPECT_EQ(e.Cuts.Rows().size(), 2u);
+            }
+        }
+    }
 }
 
 TEST(CutList, DeletingRenumbersAndReenablesTheMode)

@@ -378,10 +378,28 @@ TEST(CutCommand, RefusalsAndBadInputFail)
     TTempDir dir;
     int status = 0;
     const std::string cli = Quote(CliPath()) + " cut ";
-    // An overlapping start in trim mode is refused as the editor would; the status says so.
-    std::string err = fwtest::Run(cli + "--trim -o " + Quote(dir.Path("a.m2v")) + " " + Quote(video) + " 20-60 40-80 2>&1", &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("In trim mode you cannot set a StartFrame into an existing cut sequence!"), std::string::npos) << err;
+    // Ranges that meet an earlier one are refused as the editor would; the status says so.
+    struct Refusal {
+        const char* args;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"--trim 20-60 40-80", "In trim mode you cannot set a StartFrame into an existing cut sequence!"},
+        {"--trim 20-60 10-80", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 10-80", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 30-40", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+        {"--scenes 20-60 50-90", "A cut sequence cannot enclose or overlap an existing cut sequence!"},
+    };
+    std::string err;
+    for (const Refusal& r : refusals) {
+        const std::string args = r.args;
+        const auto space = args.find(' ');
+        err = fwtest::Run(cli + args.substr(0, space) + " -o " + Quote(dir.Path("a.m2v")) + " -y " + Quote(video) +
+                              args.substr(space) + " 2>&1",
+                          &status);
+        EXPECT_EQ(status, 1) << args;
+        EXPECT_NE(err.find(r.message), std::string::npos) << args << ": " << err;
+    }
     for (const std::string& args : {std::string("--trim --scenes -o x.m2v v 1-2"), std::string("--trim -o ") +
                                         Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 20-500",
                                     std::string("--trim -o ") + Quote(dir.Path("b.m2v")) + " " + Quote(video) + " 50-20",
@@ -505,5 +523,123 @@ TEST(CutCommand, DamagedIndexNeverCrashesNorLeavesAPartialOutput)
             EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
         else
             EXPECT_FALSE(fs::exists(out)) << log;
+    }
+}
+
+TEST(CutCommand, AudioEndingWellBeforeTheKeptVideoFailsAndLeavesNoOutput)
+{
+    // Audio files that end after 2 s (AC-3, WAV) or 5 s (MPEG audio) beside the 8 s video: a
+    // segment past their end would get no audio, or too little, while the log promises its share.
+    // Up to a second short at the end is written, and the log says so.
+    const std::string video = DvdVideo();
+    const std::string ac3 = Private(MakeFixture("cut_tone_2s.ac3", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 "
+                                                                   "-ac 2 -c:a ac3 -b:a 192k -f ac3"));
+    const std::string wav = Private(MakeFixture("cut_tone_2s.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 "
+                                                                   "-ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1"));
+    const std::string mp2 = Private(MakeFixture("cut_tone_5s.mp2", "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 5 "
+                                                                   "-c:a mp2 -b:a 224k -f mp2"));
+    struct Case {
+        const char* name;
+        std::string audio;
+        std::string args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"AC-3, a scene after its end", ac3, "--scenes 100-150", false},
+        {"WAV, a scene after its end", wav, "--scenes 100-150", false},
+        {"MPEG audio, the second scene past its end", mp2, "--scenes 20-60 100-150", false},
+        {"AC-3, trim keeping the rest of the video", ac3, "--trim 10-30", false},
+        {"AC-3, a scene half a second past its end", ac3, "--scenes 25-62", true},
+        {"WAV, a scene half a second past its end", wav, "--scenes 25-62", true},
+        {"AC-3, a scene inside it", ac3, "--scenes 10-40", true},
+        {"WAV, a scene inside it", wav, "--scenes 10-40", true},
+        {"MPEG audio, scenes inside it", mp2, "--scenes 20-60 70-110", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string out = dir.Path("cut.m2v");
+        const std::string audioOut = dir.Path("cut" + fs::path(c.audio).extension().string());
+        const auto space = c.args.find(' ');
+        int status = -1;
+        const std::string json = fwtest::Run(Quote(CliPath()) + " cut " + c.args.substr(0, space) + " --json -o " + Quote(out) +
+                                                 " " + Quote(video) + " " + Quote(c.audio) + c.args.substr(space) + " 2>&1",
+                                             &status);
+        if (!c.ok) {
+            EXPECT_EQ(status, 1) << json;
+            EXPECT_NE(json.find("\"ok\":false"), std::string::npos) << json;
+            EXPECT_NE(json.find("is obviously too short"), std::string::npos) << json;
+            EXPECT_FALSE(fs::exists(out)) << json;
+            EXPECT_FALSE(fs::exists(audioOut)) << json;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << json;
+        // A short end without sound is written and told; anything else keeps step to the end.
+        const bool pastTheEnd = std::string(c.name).find("past its end") != std::string::npos;
+        EXPECT_EQ(json.find("before the video: the end of the edited video has no sound") != std::string::npos, pastTheEnd) << json;
+        EXPECT_NEAR(PlaySeconds(audioOut) + (pastTheEnd ? 0.52 : 0), PlaySeconds(out), 0.05) << json;
+    }
+}
+
+TEST(CutCommand, DamagedStreamIsCutAsTheLogSaysOrNotAtAll)
+{
+    // Damage inside the scene 50-100 of the PAL stream (the index is built from the damaged stream,
+    // so it matches it). Either the output holds the frames the log and --json name, and every
+    // picture decodes, or the cut fails with a message and leaves no output.
+    auto starts = [](const Bytes& d, uint8_t code) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i + 4 <= d.size(); ++i) {
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == code)
+                at.push_back(i);
+        }
+        return at;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* message;   // null: the cut succeeds
+    };
+    const Case cases[] = {
+        // Picture size and aspect ratio of the sequence header before the scene's GOP overwritten:
+        // the output starts with a sound one.
+        {"a damaged repeated sequence header",
+         [&](Bytes& d) {
+             const size_t at = starts(d, 0xB3)[4];
+             d[at + 4] = 0x7F;
+             d[at + 7] = 0x00;
+         },
+         nullptr},
+        // A B picture numbered far outside its GOP: the pictures between the scene's ends are not
+        // its frames.
+        {"a picture with a damaged temporal reference",
+         [&](Bytes& d) {
+             const size_t at = starts(d, 0x00)[53] + 4;
+             d[at] = 1000 >> 2;
+             d[at + 1] = static_cast<uint8_t>((d[at + 1] & 0x3F) | ((1000 & 3) << 6));
+         },
+         "are damaged: they cannot be cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        Bytes stream = ReadFile(DvdVideo());
+        c.damage(stream);
+        const std::string video = dir.Path("damaged.m2v");
+        WriteFile(video, stream);
+        const std::string out = dir.Path("cut.m2v");
+        int status = -1;
+        const std::string json =
+            fwtest::Run(Quote(CliPath()) + " cut --scenes --json -o " + Quote(out) + " " + Quote(video) + " 50-100 2>&1", &status);
+        if (c.message) {
+            EXPECT_EQ(status, 1) << json;
+            EXPECT_NE(json.find(c.message), std::string::npos) << json;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << json;
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                              "stream=nb_read_frames -of csv=p=0 " + Quote(out) + " 2>/dev/null");
+        EXPECT_EQ(std::stoll(count), JsonNumber(json, "frames")) << json;
     }
 }

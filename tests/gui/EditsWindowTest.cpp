@@ -141,6 +141,22 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr1"));
     EXPECT_EQ(s.FrameControl().PendingStart, -1);
 
+    // Marks on either side of it make a sequence that encloses it: "Save Changes" is refused by a
+    // box, and the marks stay for the user to move.
+    f.Prompt.Shown.clear();
+    s.SetTimelinePosition(0);
+    f.Click(page.btEditStart);
+    s.SetTimelinePosition(36);
+    f.Click(page.btEditEnd);
+    ASSERT_TRUE(page.btSaveEdit->isEnabled());
+    f.Click(page.btSaveEdit);
+    ASSERT_EQ(f.Prompt.Shown.size(), 1u);
+    EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr3"));
+    EXPECT_EQ(page.EditsGrid->rowCount(), 1);
+    EXPECT_EQ(s.FrameControl().PendingStart, 0);
+    f.Click(page.btCancelEdit);
+    EXPECT_EQ(s.FrameControl().PendingStart, -1);
+
     // Second sequence from 36 to the last frame by the right button on "Mark End".
     s.SetTimelinePosition(36);
     f.Click(page.btEditStart);

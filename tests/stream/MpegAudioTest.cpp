@@ -405,8 +405,10 @@ TEST(MpegAudio, IndexGrowthAndDamage)
     };
     const Case cases[] = {
         {"unchanged", 0, {}, 0, nullptr},
-        {"grown by one frame", 672, {}, 0, nullptr},
-        {"grown by one frame and 9 bytes", 681, {}, 0, nullptr},
+        // A whole frame more is a frame the index does not list.
+        {"grown by one frame", 672, {}, 1, nullptr},
+        {"grown by one frame and 9 bytes", 681, {}, 1, nullptr},
+        {"grown by part of a frame", 600, {}, 0, nullptr},
         {"grown by one frame and 10 bytes", 682, {}, 1, nullptr},
         {"grown by two frames", 1344, {}, 1, nullptr},
         {"index of 10 bytes", 0, {'f', 'r', 'x', 3, 0, 0, 0, 0, 0, 0}, 1, nullptr},

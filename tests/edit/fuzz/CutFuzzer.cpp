@@ -3,6 +3,8 @@
 // are opened as the editor opens them (the index is read, or refused and built again) and a cut
 // is saved, as the command line's cut does. The first byte chooses which index is the input (even:
 // the video's, odd: the audio's) and the edit mode; the next four bytes give the range to cut.
+// Whatever the index holds, the lists the cut works on are those of a fresh scan of the streams:
+// a damaged index is refused and built again, never taken.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,11 @@
 namespace {
 
 std::string FixedVideo, FixedAudio, Output;
+fw::TFrameList FixedFrames;
+fw::THeaderList FixedHeaders;
+fw::TAudioFrameList FixedAudioFrames;
+
+using fwfuzz::Check;
 
 class TQuietPrompt : public fw::TUserPrompt {
 public:
@@ -37,10 +44,13 @@ void Cut(bool trimMode, int64_t from, int64_t to)
 {
     fw::TVideoStreamFlags flags;
     fw::TVideoAnalysis video;
-    if (fw::AnalyseVideo(FixedVideo, false, flags, video) != fw::VideoAnalysed)
-        return;
+    Check(fw::AnalyseVideo(FixedVideo, false, flags, video) == fw::VideoAnalysed, "the fixed video is analysed");
+    Check(video.FrameList == FixedFrames && video.HeaderList == FixedHeaders,
+          "the video's lists are those of a fresh scan, whatever its index held");
     fw::TAudioAnalysis audio;
     const bool withAudio = fw::AnalyseAudio(FixedAudio, false, audio) == fw::AudioAnalysed;
+    Check(withAudio && audio.AudioFrameList == FixedAudioFrames,
+          "the audio's frame list is that of a fresh scan, whatever its index held");
     const int64_t frameCount = static_cast<int64_t>(video.FrameList.size());
     if (frameCount == 0)
         return;
@@ -111,12 +121,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         }
         std::exit(0);
     }
-    // The valid indexes, put back before each run so that only one of them is the input.
+    // The valid indexes, put back before each run so that only one of them is the input, and the
+    // lists of a fresh scan.
     fw::TVideoStreamFlags flags;
     fw::TVideoAnalysis video;
     fw::TAudioAnalysis audio;
     fw::AnalyseVideo(FixedVideo, true, flags, video);
     fw::AnalyseAudio(FixedAudio, true, audio);
+    FixedFrames = video.FrameList;
+    FixedHeaders = video.HeaderList;
+    FixedAudioFrames = audio.AudioFrameList;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "DvdVolumes.h"
+#include "TestSupport.h"
 #include "core/Messages.h"
 #include "gui/DvdAudioOutput.h"
 #include "gui/DvdPlayerWindow.h"
@@ -284,6 +285,40 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     w.btExit->click();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(w.GraphActive());
+}
+
+TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    const std::string good = fwtest::MenuVolume();
+    fwtest::TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    fwtest::CopyVolume(good, volume);
+    for (const fwtest::TDamagedIfo& d : fwtest::DamagedIfos(good)) {
+        SCOPED_TRACE(d.Name);
+        fwtest::WriteDamage(volume, d);
+        if (w.OpenDVDVolume(Ifo(volume))) {
+            // Into the title set: its IFO is read when the button's title starts.
+            QTest::keyClick(&w, Qt::Key_Return);
+            w.PlayFor(1500);
+            // A title set refused on the way stops the disc, and the log says why.
+            const std::string error = w.Navigator().Error();
+            if (!error.empty()) {
+                EXPECT_TRUE(w.LogText().contains(QString::fromStdString(error)))
+                    << error << "\n" << w.LogText().right(300).toStdString();
+            }
+        } else {
+            EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
+            EXPECT_TRUE(w.LogText().contains("DVD Player: VIDEO_TS.IFO of ")) << w.LogText().right(300).toStdString();
+            EXPECT_FALSE(w.GraphActive());
+        }
+        fwtest::RestoreIfos(volume, good);
+    }
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(volume)));
+    w.PlayFor(500);
+    EXPECT_TRUE(w.GraphActive());
 }
 
 } // namespace

@@ -98,4 +98,28 @@ TEST(DvdStreamDecoder, EveryPictureComesOutAndDamageCostsOnlyPictures)
     EXPECT_GT(e.Pictures().size(), 40u);
 }
 
+TEST(DvdStreamDecoder, PicturesLargerThanDvdVideoAreDamage)
+{
+    // A sequence header can claim up to 16383 x 16383 pixels: a gigabyte a picture, 64 of them
+    // queued. The player takes nothing larger than DVD-Video's 720 x 576.
+    struct TCase {
+        const char* Size;
+        size_t Pictures;
+    } cases[] = {{"720x576", 10}, {"352x288", 10}, {"1440x576", 0}, {"720x1152", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Size);
+        const auto bytes = fwtest::ReadFile(fwtest::MakeFixture(
+            std::string("dvd-picture-") + c.Size + ".vob",
+            std::string("-f lavfi -i testsrc=size=") + c.Size + ":rate=25 -t 0.4 -c:v mpeg2video -g 5 -f vob"));
+        TDvdStreamDecoder d;
+        d.Feed(bytes.data(), int(bytes.size() / 2048), 0);
+        d.Drain();
+        EXPECT_EQ(d.Pictures().size(), c.Pictures);
+        if (c.Pictures == 0)
+            EXPECT_GE(d.Errors(), 10);
+        for (const TDvdPicture& p : d.Pictures())
+            EXPECT_EQ(p.Rgb.size(), size_t(p.Width) * p.Height * 4);
+    }
+}
+
 } // namespace

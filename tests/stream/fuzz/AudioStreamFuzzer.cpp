@@ -5,7 +5,8 @@
 //   2: the index beside a fixed small MPEG audio stream;
 //   3: the index beside a fixed small AC-3 stream.
 // Every analysis must end with a known result; an analysed stream has at least one frame, and
-// its frame offsets lie in the file in increasing order.
+// its frame offsets lie in the file in increasing order; a list read through an index is the one
+// a fresh scan of the stream gives, whether the index was taken or refused and built again.
 
 #include <cstdint>
 #include <cstdio>
@@ -21,13 +22,16 @@ int64_t FixedMpaSize = 0, FixedAc3Size = 0;
 
 using fwfuzz::Check;
 
-void Analyse(const std::string& name, bool rebuild, int64_t size)
+fw::TAudioFrameList FixedMpaFrames, FixedAc3Frames;
+
+// The frame list of the analysis, empty when it failed.
+fw::TAudioFrameList Analyse(const std::string& name, bool rebuild, int64_t size)
 {
     fw::TAudioAnalysis out;
     const int r = fw::AnalyseAudio(name, rebuild, out);
     Check(r <= 0, "a result of 0 or a failure");
     if (r != fw::AudioAnalysed)
-        return;
+        return {};
     Check(out.AudioDuration >= 0, "a duration of 0 or more");
     Check(out.AudioFrameList.size() >= 2, "an analysed stream has a frame and its end entry");
     int64_t last = -1;
@@ -35,6 +39,7 @@ void Analyse(const std::string& name, bool rebuild, int64_t size)
         Check(f.Offset > last && f.Offset <= size, "frame offsets increase inside the file");
         last = f.Offset;
     }
+    return out.AudioFrameList;
 }
 
 } // namespace
@@ -46,9 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FixedAc3 = fwfuzz::FixedStream("small.ac3", "fixed.ac3");
     FixedMpaSize = static_cast<int64_t>(fwfuzz::ReadBytes(FixedMpa).size());
     FixedAc3Size = static_cast<int64_t>(fwfuzz::ReadBytes(FixedAc3).size());
+    FixedMpaFrames = Analyse(FixedMpa, true, FixedMpaSize);
+    FixedAc3Frames = Analyse(FixedAc3, true, FixedAc3Size);
     if (fwfuzz::SeedFolder()) {
-        Analyse(FixedMpa, true, FixedMpaSize);
-        Analyse(FixedAc3, true, FixedAc3Size);
         fwfuzz::WriteSeed("mpa-stream", 0, FixedMpa);
         fwfuzz::WriteSeed("ac3-stream", 1, FixedAc3);
         fwfuzz::WriteSeed("mpa-index", 2, FixedMpa + ".frx");
@@ -69,17 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string name = fwfuzz::PathOf(data[0] == 0 ? "in.mpa" : "in.ac3");
         fwfuzz::WriteBytes(name, data + 1, size - 1);
         std::remove((name + ".frx").c_str());
-        Analyse(name, true, rest);
-        Analyse(name, false, rest);
+        const fw::TAudioFrameList fresh = Analyse(name, true, rest);
+        Check(Analyse(name, false, rest) == fresh, "the stream read through its own index gives the frames of the scan");
         break;
     }
     case 2:
         fwfuzz::WriteBytes(FixedMpa + ".frx", data + 1, size - 1);
-        Analyse(FixedMpa, false, FixedMpaSize);
+        Check(Analyse(FixedMpa, false, FixedMpaSize) == FixedMpaFrames,
+              "a damaged index beside the stream gives the frames of a fresh scan, or is built again");
         break;
     default:
         fwfuzz::WriteBytes(FixedAc3 + ".frx", data + 1, size - 1);
-        Analyse(FixedAc3, false, FixedAc3Size);
+        Check(Analyse(FixedAc3, false, FixedAc3Size) == FixedAc3Frames,
+              "a damaged index beside the stream gives the frames of a fresh scan, or is built again");
         break;
     }
     return 0;
