@@ -2,9 +2,10 @@
 # Cutting speed: three segments kept out of a two-minute 8 Mbit/s PAL stream with its AC-3 audio,
 # against cp of the same number of bytes in the same run. Target: at least half the speed of cp.
 # Both sides put their data on the disk before they end: the cut outputs are flushed before they
-# take their names, so the copy is flushed as well.
+# take their names, so the copy is flushed as well. Whole processes in turn (RUNS, default 7), medians.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/framewright-cli"
 work="$build/bench-cut"
 mkdir -p "$work"
@@ -26,15 +27,18 @@ cut_cmd="$cli cut --scenes -y -o $out $video $audio 250-1000 1300-2000 2200-2900
 $cut_cmd > /dev/null
 bytes=$(( $(stat -c %s "$out") + $(stat -c %s "$work/out.ac3") ))
 head -c "$bytes" "$video" > "$work/same.bin"
-hyperfine --style basic --warmup 2 --runs 10 --export-json "$work/result.json" \
-  -n cut "$cut_cmd" -n cp "cp $work/same.bin $work/copy.bin && sync --data $work/copy.bin" > "$work/hyperfine.txt"
-python3 - "$work/result.json" "$bytes" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-mb = int(sys.argv[2]) / 1e6
-print(f"cut: {r['cut']*1000:.1f} ms for {mb:.1f} MB ({mb/r['cut']:.0f} MB/s)")
-print(f"cp:  {r['cp']*1000:.1f} ms for {mb:.1f} MB ({mb/r['cp']:.0f} MB/s)")
-ratio = r['cp'] / r['cut']
-print(f"cut speed / cp speed = {ratio:.2f} (target >= 0.50) {'OK' if ratio >= 0.5 else 'BELOW TARGET'}")
-sys.exit(0 if ratio >= 0.5 else 1)
+python3 "$here/support/interleave.py" --runs "${RUNS:-7}" --json "$work/result.json" \
+  "cut=$cut_cmd" "cp=cp $work/same.bin $work/copy.bin && sync --data $work/copy.bin" > "$work/times.txt"
+python3 - "$here/support" "$work/result.json" "$bytes" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r = load(sys.argv[2])
+mb = int(sys.argv[3]) / 1e6
+cut, cp = median(r, "cut"), median(r, "cp")
+print(f"cut: {cut*1000:.1f} ms for {mb:.1f} MB ({mb/cut:.0f} MB/s)")
+print(f"cp:  {cp*1000:.1f} ms for {mb:.1f} MB ({mb/cp:.0f} MB/s) (the limit: a flushed copy of the same bytes)")
+speed = ratio(r, "cp", "cut")
+print(f"cut speed / cp speed = {speed:.2f} (target >= 0.50) {'OK' if speed >= 0.5 else 'BELOW TARGET'}")
+sys.exit(0 if speed >= 0.5 else 1)
 PY

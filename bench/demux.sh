@@ -3,10 +3,12 @@
 # and audio elementary files by framewright-cli demux (the DeMux library), against ffmpeg's stream
 # copy of the same two streams into the same two kinds of file. Same run, input in the page cache,
 # outputs written as new files to the build folder (each run starts with them removed: overwriting
-# costs both tools alike, because ext4 flushes a file truncated and written again when it closes).
-# A plain copy of the input shows what the disk allows.
+# costs both tools alike, because ext4 flushes a file truncated and written again when it closes),
+# and flushed to the disk by every side before it ends. Whole processes taken in turn (RUNS, default
+# 7), medians. A flushed copy of the input shows what the disk allows.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/framewright-cli"
 dir="$build/bench-data"
 mkdir -p "$dir"
@@ -26,21 +28,22 @@ out="$dir/demux-out"
 mkdir -p "$out"
 json="$dir/demux.json"
 cat "$vob" >/dev/null
-hyperfine -N --warmup 2 --runs 10 --export-json "$json" \
+# The same durability on every side: the demultiplexer flushes its outputs to the disk before it
+# ends, so the copy and ffmpeg's outputs are flushed too (dd conv=fdatasync, sync --data).
+python3 "$here/support/interleave.py" --runs "${RUNS:-7}" --json "$json" \
   --prepare "rm -f $out/ours.m2v $out/ours.ac3 $out/ff.m2v $out/ff.ac3 $out/copy" \
-  -n copy "dd if=$vob of=$out/copy bs=1M status=none" \
-  -n demux "$cli demux -o $out/ours $vob" \
-  -n ffmpeg "ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3" \
-  >/dev/null 2>&1
+  "copy=dd if=$vob of=$out/copy bs=1M conv=fdatasync status=none" \
+  "demux=$cli demux -o $out/ours $vob" \
+  "ffmpeg=ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3 && sync --data $out/ff.m2v $out/ff.ac3"
 "$cli" demux -o "$out/ours" "$vob" >/dev/null
 ffmpeg -nostdin -y -v fatal -i "$vob" -map 0:v -c copy -f mpeg2video "$out/ff.m2v" -map 0:a -c copy -f ac3 "$out/ff.ac3"
 cmp "$out/ours.m2v" "$out/ff.m2v" && cmp "$out/ours.ac3" "$out/ff.ac3" && echo "outputs: identical to ffmpeg's"
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-print(f"plain copy (dd)       {r['copy']*1000:8.1f} ms")
-print(f"framewright-cli demux {r['demux']*1000:8.1f} ms")
-print(f"ffmpeg stream copy    {r['ffmpeg']*1000:8.1f} ms")
-print(f"demux vs ffmpeg: {r['ffmpeg']/r['demux']:.1f}x faster (target >= 2)")
+python3 - "$here/support" "$json" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r = load(sys.argv[2])
+print(f"demux vs ffmpeg: {ratio(r, 'ffmpeg', 'demux'):.2f}x faster (target >= 2); "
+      f"limit: a flushed copy of the input {median(r, 'copy')*1000:.1f} ms, demux {ratio(r, 'demux', 'copy'):.2f}x its time")
 PY
 rm -rf "$out"

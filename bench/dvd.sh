@@ -3,10 +3,11 @@
 # titles of 30 seconds (three chapters and a cell still in the second), pressed through both
 # titles back to the menu, against libdvdnav driven through the same presses by dvdnav_bench.
 # Both read every block of both titles and drop it; timed stills are not waited for. Same run,
-# volume in the page cache; the wall time as the median of the runs (the machine is shared), the
-# processor time as their mean.
+# volume in the page cache; whole processes in turn (RUNS, default 15), medians of wall and
+# processor time, beside cat of the titles' VOB.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/framewright-cli"
 peer="$build/bin/dvdnav_bench"
 dir="$build/bench-data/dvd"
@@ -69,15 +70,15 @@ presses="activate,down,activate"
 cat "$vol"/VIDEO_TS/*.VOB >/dev/null
 echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses")"
 json="$dir/dvd.json"
-hyperfine -N --warmup 5 --runs 40 --export-json "$json" \
-  -n ours "$cli dvd $vol --press $presses" \
-  -n libdvdnav "$peer $vol $presses" >/dev/null 2>&1
-python3 - "$json" <<'PY'
-import json, sys
-res = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-for name, label in (("ours", "framewright-cli dvd"), ("libdvdnav", "libdvdnav")):
-    x = res[name]
-    print(f"{label:21s} {x['median']*1000:8.1f} ms median  (cpu {(x['user'] + x['system'])*1000:6.1f} ms mean)")
-o, p = res["ours"], res["libdvdnav"]
-print(f"dvd vs libdvdnav: {p['median']/o['median']:.2f}x wall, {(p['user'] + p['system'])/(o['user'] + o['system']):.2f}x cpu (target >= 1)")
+python3 "$here/support/interleave.py" --runs "${RUNS:-15}" --warmup 3 --json "$json" \
+  "ours=$cli dvd $vol --press $presses" \
+  "libdvdnav=$peer $vol $presses" \
+  "cat=cat $vol/VIDEO_TS/VTS_01_1.VOB"
+python3 - "$here/support" "$json" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r = load(sys.argv[2])
+print(f"dvd vs libdvdnav: {ratio(r, 'libdvdnav', 'ours'):.2f}x wall, {ratio(r, 'libdvdnav', 'ours', 'cpu'):.2f}x cpu "
+      f"(target >= 1); limit: cat of the titles' VOB {median(r, 'cat')*1000:.1f} ms")
 PY

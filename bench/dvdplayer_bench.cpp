@@ -43,10 +43,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    QElapsedTimer wait;
-    wait.start();
-    while (w.Pacing().FirstPictureMs < 0 && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    fwbench::RunUntil([&] { return w.Pacing().FirstPictureMs >= 0; }, 10000);
     std::printf("first-picture %lld ms\n", static_cast<long long>(w.Pacing().FirstPictureMs));
     // The volume's first play ends in its menu: the first button starts the title.
     fwbench::RunFor(500);

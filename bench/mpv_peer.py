@@ -37,9 +37,18 @@ class Mpv:
             time.sleep(0.05)
         self.sock = socket.socket(socket.AF_UNIX)
         self.sock.connect(path)
+        # Every answer within a generous bound: a peer that stops answering ends the run with a
+        # message instead of holding up the benchmarks.
+        self.sock.settimeout(30)
         self.buf = b""
         self.next_id = 1
-        self.wait_event("playback-restart")   # loaded and showing its first frame
+        # Loaded and showing its first frame. Polled: the first playback-restart event may come
+        # before the connection does.
+        deadline = time.perf_counter() + 60
+        while self.get("playback-time") is None:
+            if time.perf_counter() > deadline:
+                sys.exit("mpv-peer: mpv did not load the video")
+            time.sleep(0.01)
 
     def send(self, *command):
         rid = self.next_id
@@ -49,7 +58,13 @@ class Mpv:
 
     def read(self):
         while b"\n" not in self.buf:
-            self.buf += self.sock.recv(65536)
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                sys.exit("mpv-peer: no answer from mpv within 30 s")
+            if not chunk:
+                sys.exit("mpv-peer: mpv closed its connection")
+            self.buf += chunk
         line, self.buf = self.buf.split(b"\n", 1)
         return json.loads(line)
 

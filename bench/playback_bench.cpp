@@ -53,8 +53,7 @@ template <class F> double UntilPainted(TPaintCounter& counter, F action)
     QElapsedTimer t;
     t.start();
     action();
-    while (counter.Paints == before && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    fwbench::RunUntil([&] { return counter.Paints != before; }, 2000);
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Opening a project of a two-hour 720x576 video with 50 chapter points (index valid, every
 # chapter picture captured again), beside ffmpeg decoding as many I-frames in a row (no seeking,
-# no index). Target: under 1 s.
+# no index), both whole processes. Target: under 1 s.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 dir="$build/bench-project"
 mkdir -p "$dir"
 video="$dir/two-hours.m2v"
@@ -25,16 +26,19 @@ project="$dir/two-hours.pjz"
 } > "$project"
 
 read -r ours cpu chapters < <("$build/bin/project_open_bench" "$project" 3)
-# The peer: ffmpeg decoding as many I-frames, one after the other, without seeking or indexing.
-peer=$(python3 - "$video" <<'PY'
-import statistics, subprocess, sys, time
-runs = []
-for _ in range(3):
-    start = time.time()
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-skip_frame", "nokey", "-i", sys.argv[1],
-                    "-frames:v", "52", "-f", "null", "-"], check=True)
-    runs.append(time.time() - start)
-print(f"{statistics.median(runs):.3f}")
+echo "project open in one process: $chapters chapters with pictures in ${ours}s (${cpu}s processor time; target < 1 s)"
+# Whole processes: opening the project once against ffmpeg decoding as many I-frames in a row
+# (no seeking, no index), in turn, medians; the limit beside them is reading the index.
+json="$dir/project.json"
+python3 "$here/support/interleave.py" --runs "${RUNS:-5}" --json "$json" \
+  "ours=$build/bin/project_open_bench $project 1" \
+  "ffmpeg=ffmpeg -nostdin -v error -threads 1 -skip_frame nokey -i $video -frames:v 52 -f null -" \
+  "cat-index=cat ${video%.m2v}.frx"
+python3 - "$here/support" "$json" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r = load(sys.argv[2])
+print(f"project open / ffmpeg decoding the I-frames in a row: {ratio(r, 'ours', 'ffmpeg'):.2f}x its time; "
+      f"limit: cat of the index {median(r, 'cat-index')*1000:.1f} ms")
 PY
-)
-echo "project open: $chapters chapters with pictures in ${ours}s (${cpu}s processor time; target < 1 s); ffmpeg decoding $chapters I-frames in a row ${peer}s: $(python3 -c "print(f'{$ours/$peer:.2f}')")x its time"

@@ -3,9 +3,12 @@
 # 6000 kbit/s by framewright-cli transcode (job file, framewright-encode), against ffmpeg with the same
 # codec settings (scaler, constant bit rate and buffer, GOP of 15 with two B-pictures, closed GOPs,
 # interlaced coding, Main Profile at Main Level, the job's quantiser matrices) in the same run.
+# Both whole processes, pinned to the same cores (CORES, default the first four this shell may
+# use), taken in turn (BENCH_RUNS, default 3), medians; both outputs flushed to the disk.
 # Target: at least 0.9 of ffmpeg's speed.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/framewright-cli"
 work="$build/bench-transcode"
 mkdir -p "$work"
@@ -22,17 +25,30 @@ theirs="ffmpeg -nostdin -y -v error -i $clip -vf scale=720:576:flags=bicubic -c:
 -minrate 6000k -maxrate 6000k -bufsize 1835008 -g 15 -bf 2 -flags +cgop+ildct+ilme -mpv_flags +strict_gop \
 -sc_threshold 1000000000 -profile:v 4 -level:v 8 -video_format pal -intra_matrix $intra -inter_matrix $inter \
 -aspect 4:3 -top 1 -f mpeg2video $work/theirs.m2v"
-hyperfine --style basic --runs "${BENCH_RUNS:-3}" --export-json "$work/result.json" \
-  -n framewright "$ours" -n ffmpeg "$theirs" > "$work/hyperfine.txt"
+cores=${CORES:-$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0))[:4]))")}
+# The same durability: ffmpeg's output is flushed as ours is before it takes its name.
+json="$work/result.json"
+echo "whole processes on cores $cores (both encoders pinned there), in turn:"
+python3 "$here/support/interleave.py" --runs "${BENCH_RUNS:-3}" --warmup 0 --pin "$cores" --json "$json" \
+  --prepare "rm -f $work/ours.m2v $work/theirs.m2v" \
+  "framewright=$ours" "ffmpeg=$theirs && sync --data $work/theirs.m2v"
+# The last run was ffmpeg's: its output stands for both (same rate, same frames).
+bytes=$(stat -c %s "$work/theirs.m2v")
+head -c "$bytes" /dev/urandom > "$work/same.bin"
+python3 "$here/support/interleave.py" --runs "${BENCH_RUNS:-3}" --warmup 1 --pin "$cores" --json "$work/copy.json" \
+  --prepare "rm -f $work/copy.bin" "copy=cp $work/same.bin $work/copy.bin && sync --data $work/copy.bin" >/dev/null
 frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 \
-  "$work/ours.m2v")
-python3 - "$work/result.json" "$frames" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-frames = int(sys.argv[2].strip().rstrip(','))
+  "$work/theirs.m2v")
+python3 - "$here/support" "$json" "$work/copy.json" "$frames" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r, copy = load(sys.argv[2]), load(sys.argv[3])
+frames = int(sys.argv[4].strip().rstrip(','))
 for name in ("framewright", "ffmpeg"):
-    print(f"{name:12s} {r[name]:.2f} s for {frames} frames ({frames / r[name]:.0f} frames/s)")
-ratio = r["ffmpeg"] / r["framewright"]
-print(f"transcode speed / ffmpeg speed = {ratio:.2f} (target >= 0.90) {'OK' if ratio >= 0.9 else 'BELOW TARGET'}")
-sys.exit(0 if ratio >= 0.9 else 1)
+    print(f"{name:12s} {median(r, name):.2f} s for {frames} frames ({frames / median(r, name):.0f} frames/s)")
+speed = ratio(r, "ffmpeg", "framewright")
+print(f"transcode speed / ffmpeg speed = {speed:.2f} (target >= 0.90) {'OK' if speed >= 0.9 else 'BELOW TARGET'}; "
+      f"limit: a flushed copy of the output's bytes {median(copy, 'copy')*1000:.0f} ms")
+sys.exit(0 if speed >= 0.9 else 1)
 PY

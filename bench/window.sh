@@ -18,3 +18,13 @@ data="$dir/data"
 mkdir -p "$data"
 cp "$build"/bin/*.lng "$data/"
 "$build/bin/window_bench" "$data" "$video"
+# The physical limit beside the indexing figure: reading the same file (median of three, warm).
+python3 - "$video" <<'PY'
+import statistics, subprocess, sys, time
+runs = []
+for _ in range(3):
+    start = time.perf_counter()
+    subprocess.run(["cat", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
+    runs.append(time.perf_counter() - start)
+print(f"limit: cat of the video {statistics.median(runs)*1000:.1f} ms (beside the index figure above)")
+PY

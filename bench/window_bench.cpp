@@ -20,10 +20,7 @@ namespace {
 
 void WaitExposed(QWidget& w)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!w.isVisible() && t.elapsed() < 5000)
-        QCoreApplication::processEvents();
+    fwbench::RunUntil([&] { return w.isVisible(); }, 5000);
     QCoreApplication::processEvents();
 }
 

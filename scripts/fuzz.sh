@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target (clang, address and undefined-behaviour sanitizers) in build-fuzz/
 # and runs them one after the other, each for SECONDS seconds (default 60):
-#   demux    the DeMux library (program streams)
+#   demux    the DeMux library (program streams and transport streams)
 #   video    the video elementary stream parser and its index file
 #   audio    the MPEG audio / AC-3 parser and its index file
 #   wav      WAV headers
@@ -77,6 +77,14 @@ if [ ! -e "$streams/.made" ]; then
   $ff $clip -c:v mpeg2video -c:a pcm_dvd -f vob "$streams/lpcm.vob" &&
   dvd_volume "$streams" &&
   touch "$streams/.made" || exit 2
+fi
+if [ ! -e "$streams/.made-ts" ]; then
+  tsclip="-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.3 -map 0:v -map 1:a -map 1:a"
+  $ff $tsclip -c:v mpeg2video -c:a:0 ac3 -c:a:1 mp2 -metadata:s:a:0 language=eng -f mpegts "$streams/two-tracks.ts" &&
+  $ff $tsclip -c:v mpeg2video -c:a mp2 -mpegts_m2ts_mode 1 -f mpegts "$streams/two-tracks.m2ts" &&
+  mkdir -p "$out/seeds/demux" &&
+  for f in two-tracks.ts two-tracks.m2ts; do head -c 16000 "$streams/$f" > "$out/seeds/demux/$f"; done &&
+  touch "$streams/.made-ts" || exit 2
 fi
 export FW_FUZZ_STREAMS="$streams"
 

@@ -18,6 +18,8 @@ packages=(
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 # Test and benchmark tools (never needed by the program at run time).
 packages+=(ffmpeg mjpegtools dvdauthor imagemagick genisoimage libdvdnav-dev hyperfine python3)
+# mkvmerge reads the VobSub pairs back in the tests.
+packages+=(mkvtoolnix)
 # The playback benchmark's peer (bench/playback.sh skips it when absent).
 packages+=(mpv)
 # Fuzzing (scripts/fuzz.sh): clang with the libFuzzer runtime.

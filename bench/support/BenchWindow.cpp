@@ -1,6 +1,8 @@
 #include "BenchWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
 
@@ -80,10 +82,32 @@ double Percentile(std::vector<double> v, double p)
 
 void RunFor(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // A nested loop that sleeps in the system until an event or the timer comes: the process
+    // uses the processor only for what the window does.
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Tested each time the loop has handled what was pending and is about to sleep.
+    const auto check = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                        &loop, [&] {
+                                            if (done())
+                                                loop.quit();
+                                        });
+    timeout.start(timeoutMs);
+    loop.exec();
+    QObject::disconnect(check);
+    return done();
 }
 
 } // namespace fwbench

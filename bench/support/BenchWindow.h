@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,10 @@ private:
 // The value below which the fraction p of v lies (p = 0.99 for the 99th percentile); 0 when empty.
 double Percentile(std::vector<double> v, double p);
 
-// Runs the event loop for ms milliseconds.
+// Runs the event loop for ms milliseconds, sleeping while there is nothing to do.
 void RunFor(int ms);
+// Runs the event loop until done() holds (tested whenever the loop is about to sleep) or timeoutMs
+// have passed; the last answer of done().
+bool RunUntil(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace fwbench

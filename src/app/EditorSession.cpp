@@ -49,6 +49,10 @@ public:
     {
         return Given() ? Given()->ChooseFolder(title, dir) : std::string();
     }
+    int ChooseItem(const std::string& question, const std::vector<std::string>& items) override
+    {
+        return Given() ? Given()->ChooseItem(question, items) : TUserPrompt::ChooseItem(question, items);
+    }
 
 private:
     TUserPrompt* Given() const { return Session.Services.Prompt; }

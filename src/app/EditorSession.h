@@ -397,6 +397,20 @@ private:
                              bool keepProjectSaved, std::string demuxBase = {});
     // The program stream's outputs are named in the save dialog first; cancelled there, nothing opens.
     TCommandResult OpenProgramStream(const std::string& programStream, bool keepProjectSaved);
+    // A transport stream whose program has several audio streams: the user chooses one. False
+    // when the user cancelled; audio is then left empty.
+    bool ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio);
+    std::vector<int32_t> NextDemuxAudio; // for the next StartOpen that demultiplexes
+    // A DVD volume (its VIDEO_TS.IFO): the user chooses a title (and an audio stream when it has
+    // several) and names the outputs; the title is demultiplexed whole and opened, its chapters
+    // as the chapter list.
+    TCommandResult OpenDvdTitle(const std::string& volume);
+    // On the worker: the title's demultiplexing, reported as a run of one file.
+    static TDemuxRunResult RunDvdTitleDemux(const std::string& volume, int title, const TDemuxRequest& request,
+                                            TLog* log, TDemuxObserver* observer);
+    void ImportTitleChapters(const std::vector<int64_t>& frames);
+    int NextDvdTitle = 0;
+    std::vector<int64_t> NextDvdChapters;
     void ApplyOpen(TOpenJob& job);
     // On the worker, after the audio was analysed: the player's slow half of opening it.
     void PrepareAudioPlayer(const TOpenJob& job);

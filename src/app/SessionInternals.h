@@ -41,6 +41,9 @@ struct TEditorSession::TOpenJob {
     std::string Video, Audio;
     bool DemuxFirst = false;
     std::string DemuxBase;     // the outputs' name without extension
+    std::vector<int32_t> DemuxAudio; // a transport stream's audio stream chosen (empty: the default)
+    int DvdTitle = 0;                // > 0: Video is a DVD volume, and this title is demultiplexed
+    std::vector<int64_t> DvdChapters; // the title's chapter frames, for the chapter list
     bool Rebuild = false;
     bool IndexVideo = false;   // not yet in memory
     bool IndexAudio = false;

@@ -11,6 +11,8 @@
 #include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "demux/DeMux.h"
+#include "edit/DemuxTransport.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 #include "stream/VideoAnalysis.h"
@@ -105,6 +107,8 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
         return TCommandResult::Failed(why);
     }
     NewProject();
+    if (UpperText(fs::path(fileName).filename().string()) == "VIDEO_TS.IFO")
+        return OpenDvdTitle(fileName);
     if (BeginsWith(fileName, SequenceHeaderCode)) {
         // An MPEG-1 video converted earlier opens as its MPEG-2 conversion.
         const std::string video = Services.OpenMpeg1AsIs ? fileName : ReuseTranscodedVideo(fileName);
@@ -145,6 +149,14 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             }
         } else if (video.empty() && (Contains(u, ".M2V") || Contains(u, ".MPV"))) {
             video = name;
+            continue;
+        }
+        // A DVB recording goes the way of a program stream: demultiplexed first.
+        const std::string ext = UpperText(fs::path(name).extension().string());
+        if (video.empty() && (ext == ".TS" || ext == ".M2TS" || ext == ".MTS" || ext == ".TRP") &&
+            UnreadableStream(name).empty()) {
+            video = name;
+            programStream = true;
             continue;
         }
         if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") || Contains(u, ".WAV") ||
@@ -194,10 +206,53 @@ std::string TEditorSession::ElementaryOutputBase(const std::string& chosen)
     return (p.parent_path() / p.stem()).string();
 }
 
+bool TEditorSession::ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio)
+{
+    audio.clear();
+    bool transport = false;
+    try {
+        transport = IsTransportStreamFile(fileName);
+    } catch (const TFileError&) {
+        return true; // the run reports it
+    }
+    if (!transport)
+        return true;
+    // The program the run takes: the first with a video stream; its audio streams of the kinds
+    // taken (MPEG audio and AC-3).
+    const std::vector<TTransportStream> streams = TransportStreams(fileName);
+    int32_t program = -1;
+    for (const auto& s : streams) {
+        if (program < 0 && s.Kind >= DEMUX_KIND_MPEG1_VIDEO && s.Kind <= DEMUX_KIND_VC1)
+            program = s.Program;
+    }
+    std::vector<int32_t> tracks;
+    std::vector<std::string> items;
+    for (const auto& s : streams) {
+        if (s.Program != program || s.Track == 0 || (s.Kind != DEMUX_KIND_MPEG_AUDIO && s.Kind != DEMUX_KIND_AC3))
+            continue;
+        char pid[16];
+        std::snprintf(pid, sizeof pid, "0x%04X", s.Pid);
+        std::string item = MessageFormat("TS9", std::to_string(s.Track), "Audio %s") + ": " + s.Codec;
+        if (!s.Language.empty())
+            item += " [" + s.Language + "]";
+        items.push_back(item + " (PID " + pid + ")");
+        tracks.push_back(s.Track);
+    }
+    if (tracks.size() < 2)
+        return true;
+    const int chosen = PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), items);
+    if (chosen < 0 || static_cast<size_t>(chosen) >= tracks.size())
+        return false;
+    audio = {tracks[static_cast<size_t>(chosen)]};
+    return true;
+}
+
 TCommandResult TEditorSession::OpenProgramStream(const std::string& programStream, bool keepProjectSaved)
 {
     const std::string chosen = PromptPort->SaveFile(ElementaryFilesChoice(programStream));
     if (chosen.empty())
+        return TCommandResult::Failed();
+    if (!ChooseTransportAudio(programStream, NextDemuxAudio))
         return TCommandResult::Failed();
     return StartOpen(programStream, {}, true, true, keepProjectSaved, ElementaryOutputBase(chosen));
 }
@@ -283,6 +338,12 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
     job->Audio = std::move(audio);
     job->DemuxFirst = demuxFirst;
     job->DemuxBase = std::move(demuxBase);
+    job->DemuxAudio = std::move(NextDemuxAudio);
+    NextDemuxAudio.clear();
+    job->DvdTitle = NextDvdTitle;
+    job->DvdChapters = std::move(NextDvdChapters);
+    NextDvdTitle = 0;
+    NextDvdChapters.clear();
     job->Rebuild = RebuildNext;
     RebuildNext = false;
     job->Flags = Flags;
@@ -299,8 +360,10 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
                 TDemuxRequest request;
                 request.Files = {job->Video};
                 request.OutputBase = job->DemuxBase;
+                request.Audio = job->DemuxAudio;
                 TOperationPorts::TDemuxProgress progress(ports);
-                job->Demux = RunDemux(request, &ports, &progress);
+                job->Demux = job->DvdTitle > 0 ? RunDvdTitleDemux(job->Video, job->DvdTitle, request, &ports, &progress)
+                                               : RunDemux(request, &ports, &progress);
                 const TEditorFileNames names =
                     EditorNamesAfterDemux(false, false, {job->Video, {}}, job->Demux);
                 job->Video = job->Demux.VideoName;
@@ -320,6 +383,12 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (DetourMpeg1(job, keepProjectSaved))
                 return;
             ApplyOpen(*job);
+            if (IsVideoOpen && !job->DvdChapters.empty())
+                ImportTitleChapters(job->DvdChapters);
+            // A recording refused (H.264 video, no such program ...) says why.
+            if (job->DemuxFirst && !job->Demux.Files.empty() && job->Demux.Files[0].Transport &&
+                job->Demux.Files[0].Result <= 0 && OpenFailure.empty())
+                OpenFailure = job->Demux.Files[0].ReportText;
             IsProjectSaved = saved;
             const bool any = IsVideoOpen || IsAudioOpen;
             TCommandResult r;

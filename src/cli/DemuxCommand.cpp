@@ -1,18 +1,22 @@
 // demux: program streams into video and audio elementary files, through the editor session's
 // Demultiplex command.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
 #include "app/EditorSession.h"
 #include "cli/CliCommand.h"
+#include "cli/DemuxTitle.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
 #include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
 #include "edit/DemuxRun.h"
+#include "edit/DemuxTransport.h"
 
 namespace fw::cli {
 namespace {
@@ -64,16 +68,107 @@ std::string FailureDetail(const TDemuxFile& f)
     }
 }
 
+// --audio values: a track number or stream id (decimal or 0x hex), several separated by commas,
+// or "all".
+bool ParseAudioChoice(const std::vector<std::string>& values, std::vector<int32_t>& out, std::string& error)
+{
+    for (const auto& value : values) {
+        size_t from = 0;
+        while (from <= value.size()) {
+            const size_t comma = value.find(',', from);
+            const std::string item = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            from = comma == std::string::npos ? value.size() + 1 : comma + 1;
+            if (item == "all") {
+                out.push_back(DEMUX_ALL_AUDIO);
+                continue;
+            }
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(item.c_str(), &end, 0);
+            if (item.empty() || *end || errno || n < 1 || n > 8190) {
+                error = "--audio takes a track number, a stream id or \"all\", not \"" + item + "\"";
+                return false;
+            }
+            out.push_back(static_cast<int32_t>(n));
+        }
+    }
+    bool all = false;
+    for (int32_t v : out)
+        all = all || v == DEMUX_ALL_AUDIO;
+    if (all)
+        out = {DEMUX_ALL_AUDIO};
+    return true;
+}
+
+// --list: the programs and streams of transport streams, for choosing --program and --audio.
+int ListStreams(const std::vector<std::string>& inputs)
+{
+    int failed = 0;
+    for (const auto& input : inputs) {
+        const std::vector<TTransportStream> streams = TransportStreams(input);
+        if (streams.empty()) {
+            Fail(input + ": no transport stream programs found");
+            ++failed;
+            continue;
+        }
+        std::cout << input << '\n';
+        int32_t program = -1;
+        for (const auto& s : streams) {
+            if (s.Program != program) {
+                program = s.Program;
+                std::cout << "  program " << program << '\n';
+            }
+            char pid[16];
+            std::snprintf(pid, sizeof pid, "0x%04X", s.Pid);
+            std::cout << "    PID " << pid << "  " << s.Codec;
+            if (s.Track > 0)
+                std::cout << "  audio " << s.Track;
+            if (!s.Language.empty())
+                std::cout << "  " << s.Language;
+            std::cout << '\n';
+        }
+    }
+    return failed ? 1 : 0;
+}
+
 int RunDemuxCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--json", "-y", "--overwrite"}, {"-o", "--to"}, a, error))
+    if (!ParseArgs(args, {"--json", "-y", "--overwrite", "--list", "--subpictures"}, {"-o", "--to", "--program", "--audio", "--title"}, a, error))
         return Fail(error);
     const char* usage = "usage: framewright-cli demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...";
     if (a.Positional.empty())
         return Fail(usage);
+    if (a.Has("--list")) {
+        int status = 0;
+        if (a.Positional.size() == 1 && ListDvdTitles(a.Positional[0], status))
+            return status;
+        return ListStreams(a.Positional);
+    }
     TDemuxRequest request;
+    if (a.Has("--program")) {
+        char* end = nullptr;
+        const std::string v = a.Value("--program");
+        const long n = std::strtol(v.c_str(), &end, 0);
+        if (v.empty() || *end || n < 1 || n > 65535)
+            return Fail("--program takes a program number (1 to 65535), not \"" + v + "\"");
+        request.Program = static_cast<int32_t>(n);
+    }
+    if (!ParseAudioChoice(a.Values("--audio"), request.Audio, error))
+        return Fail(error);
+    if (a.Has("--title")) {
+        char* end = nullptr;
+        const std::string v = a.Value("--title");
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || n < 1 || n > 99)
+            return Fail("--title takes a title number (1 to 99), not \"" + v + "\"");
+        if (a.Positional.size() != 1)
+            return Fail("--title takes one DVD folder");
+        return DemuxDvdTitle(a.Positional[0], static_cast<int>(n), a.Value("-o"), request.Audio,
+                             a.Has("--subpictures"), a.Has("-y") || a.Has("--overwrite"), a.Has("--json"));
+    }
+    request.Subpictures = a.Has("--subpictures");
     request.Files = a.Positional;
     request.Overwrite = a.Has("-y") || a.Has("--overwrite");
     if (a.Has("-o") && a.Has("--to"))
@@ -124,8 +219,20 @@ int RunDemuxCommand(const std::vector<std::string>& args)
                 .Value("video", f.VideoName)
                 .Value("audio", f.AudioName)
                 .Value("privateStream1Found", f.PrivateStream1Found)
-                .Value("ac3StreamFound", f.Ac3StreamFound)
-                .EndObject();
+                .Value("ac3StreamFound", f.Ac3StreamFound);
+            if (f.Transport || !f.AudioNames.empty() || !f.SubpictureNames.empty()) {
+                j.BeginArray("audioFiles");
+                for (const auto& name : f.AudioNames)
+                    j.Value(nullptr, name);
+                j.EndArray().BeginArray("notes");
+                for (const auto& note : f.Notes)
+                    j.Value(nullptr, note);
+                j.EndArray().BeginArray("subpictureFiles");
+                for (const auto& name : f.SubpictureNames)
+                    j.Value(nullptr, name);
+                j.EndArray();
+            }
+            j.EndObject();
         }
         j.EndArray()
             .Value("succeeded", run.Succeeded)
@@ -154,8 +261,10 @@ int RunDemuxCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterDemux({"demux",
-                                   "demux [-o BASE | --to FOLDER] [-y] [--json] INPUT...   split program streams "
-                                   "into video and audio elementary files",
+                                   "demux [-o BASE | --to FOLDER] [-y] [--json] [--title N] [--program N] [--audio N|all]... [--subpictures] "
+                                   "INPUT...   split program streams and transport streams into video and audio "
+                                   "elementary files; --title N takes a whole title of a DVD folder (--list shows a DVD's titles or a "
+                                   "transport stream's programs and tracks)",
                                    RunDemuxCommand});
 
 } // namespace

@@ -30,6 +30,12 @@ public:
     virtual std::vector<std::string> OpenFiles(const TFileChoice& choice) { return {}; }
     virtual std::string SaveFile(const TFileChoice& choice) { return {}; }
     virtual std::string ChooseFolder(const std::string& title, const std::string& initialDir) { return {}; }
+    // One of several items (the audio stream to take, say): the index chosen, -1 when the user
+    // cancelled. Where nobody can be asked, the first item.
+    virtual int ChooseItem(const std::string& question, const std::vector<std::string>& items)
+    {
+        return items.empty() ? -1 : 0;
+    }
 };
 
 // The log page: one time-stamped line per call.

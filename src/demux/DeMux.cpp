@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "demux/DemuxPass.h"
+#include "demux/TsPass.h"
 
 namespace {
 
@@ -131,6 +133,132 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)
             return 1;
     }
     return 0;
+}
+
+namespace {
+
+int32_t StreamsPass(const char* inputName, const demux::TSource* source, const char* outputBase,
+                    const DeMuxPsOptions* options, DeMuxPsInfo* info, DeMuxProgressProc progress,
+                    DeMuxCancelProc cancel, void* context) noexcept
+{
+    if (info)
+        std::memset(info, 0, sizeof *info);
+    std::memset(&LastPass, 0, sizeof LastPass);
+    if (!source && (!inputName || !*inputName))
+        return DEMUX_INPUT_ERROR;
+    if (!outputBase)
+        return DEMUX_OUTPUT_ERROR;
+    const uint32_t flags = options ? options->Flags : 0;
+    if (!options || (options->AudioCount == 0 && !options->Subpictures))
+        return demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context, LastPass,
+                              nullptr, nullptr, source);
+    if (options->AudioCount < -2 || options->AudioCount > 16)
+        return DEMUX_NO_SUCH_AUDIO;
+    demux::TAudioChoice choice;
+    // 0 with sub-pictures: the default audio track under its plain name; -2: none.
+    choice.Count = options->AudioCount;
+    choice.Subpictures = options->Subpictures != 0;
+    choice.HavePalette = options->HavePalette != 0;
+    for (int i = 0; i < 16; ++i)
+        choice.Palette[i] = options->Palette[i];
+    for (int i = 0; i < 32; ++i) {
+        std::memcpy(choice.SubpictureLanguages[i], options->SubpictureLanguages[i], 3);
+        choice.SubpictureLanguages[i][3] = '\0';
+    }
+    for (int i = 0; i < 16; ++i)
+        choice.Audio[i] = options->Audio[i];
+    for (int t = 0; t < demux::MaxAudioTracks; ++t) {
+        std::memcpy(choice.Languages[t], options->Languages[t], 3);
+        choice.Languages[t][3] = '\0';
+    }
+    demux::TAudioOutputs outputs;
+    const int32_t r = demux::RunPass(inputName, outputBase, demux::TPassMode::Full, flags, progress, cancel, context,
+                                     LastPass, &choice, &outputs, source);
+    if (info) {
+        info->TrackCount = outputs.Count;
+        for (int k = 0; k < outputs.Count; ++k) {
+            DeMuxPsTrack& t = info->Tracks[k];
+            t.StreamId = outputs.Tracks[k].StreamId;
+            t.SubStreamId = outputs.Tracks[k].SubStreamId;
+            t.Track = outputs.Tracks[k].Track;
+            std::memcpy(t.Output, outputs.Tracks[k].Output, sizeof t.Output);
+            t.Bytes = outputs.Tracks[k].Bytes;
+        }
+        info->SubpictureCount = outputs.SubpictureCount;
+        for (int k = 0; k < outputs.SubpictureCount; ++k) {
+            DeMuxPsSubpicture& p = info->Subpictures[k];
+            p.SubStreamId = outputs.Subpictures[k].SubStreamId;
+            std::memcpy(p.Output, outputs.Subpictures[k].Output, sizeof p.Output);
+            p.Units = outputs.Subpictures[k].Units;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
+                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                     void* context)
+{
+    return StreamsPass(inputName, nullptr, outputBase, options, info, progress, cancel, context);
+}
+
+DEMUX_API int32_t DeMultiplexStreamsFrom(DeMuxReadProc read, void* readContext, int64_t size, const char* outputBase,
+                                         const DeMuxPsOptions* options, DeMuxPsInfo* info,
+                                         DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context)
+{
+    if (!read) {
+        if (info)
+            std::memset(info, 0, sizeof *info);
+        return DEMUX_INPUT_ERROR;
+    }
+    demux::TSource source;
+    source.Read = read;
+    source.Context = readContext;
+    source.Size = size;
+    return StreamsPass("", &source, outputBase, options, info, progress, cancel, context);
+}
+
+DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info)
+{
+    DeMuxTsInfo scratch;
+    DeMuxTsInfo& out = info ? *info : scratch;
+    if (!inputName || !*inputName) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        return DEMUX_INPUT_ERROR;
+    }
+    return demux::ProbeTransport(inputName, out);
+}
+
+DEMUX_API int32_t DeMultiplexTransport(const char* inputName, const char* outputBase, const DeMuxTsOptions* options,
+                                       DeMuxTsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                       void* context)
+{
+    static const DeMuxTsOptions defaults = {};
+    DeMuxTsInfo* scratch = nullptr;
+    if (!info) {
+        scratch = new (std::nothrow) DeMuxTsInfo;
+        if (!scratch)
+            return DEMUX_NO_MEMORY;
+    }
+    DeMuxTsInfo& out = info ? *info : *scratch;
+    int32_t r;
+    if (!inputName || !*inputName) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        r = DEMUX_INPUT_ERROR;
+    } else if (!outputBase) {
+        std::memset(&out, 0, sizeof out);
+        out.Refused = -1;
+        r = DEMUX_OUTPUT_ERROR;
+    } else {
+        r = demux::RunTransportPass(inputName, outputBase, options ? *options : defaults, out, progress, cancel,
+                                    context);
+    }
+    delete scratch;
+    return r;
 }
 
 } // extern "C"

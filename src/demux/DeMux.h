@@ -67,6 +67,8 @@ extern "C" {
 #define DEMUX_MPEG_AUDIO 4
 #define DEMUX_AC3_AUDIO 8
 #define DEMUX_LPCM_AUDIO 16
+#define DEMUX_DTS_AUDIO 32   /* only with a choice of audio streams (DeMultiplexStreams) */
+#define DEMUX_SUBPICTURES 64 /* VobSub pairs written (DeMultiplexStreams with Subpictures) */
 
 /* Result codes of a failed pass (always negative). */
 #define DEMUX_NO_PACK_START (-1)        /* the input ended before a pack start code 00 00 01 BA */
@@ -161,6 +163,190 @@ DEMUX_API uint8_t DeMultiplexVideoFlags(const char* inputName, const char* outpu
  * For every other stream id subStreamId is ignored.
  */
 DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
+
+/*
+ * A program stream pass with a choice of audio streams. Each stream taken is written to a file
+ * of its own, base + "_a" + track [+ "_" + language] + extension, where the track number is the
+ * stream's number as a DVD counts it: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM
+ * 0xA0 + n (sub-streams of private stream 1) are track n + 1. Extensions: ".mpa", ".ac3",
+ * ".dts" (the DTS frames as they stand) and ".wav" (as for DeMultiplexEx). The languages come
+ * from the caller (a DVD's IFO files), by track number. MPEG audio streams 0xC1 .. 0xDF are read
+ * too; in MPEG-1 program streams only MPEG audio is. The video output and every other rule are
+ * those of DeMultiplexEx; a stream asked for that the input does not hold gives no file.
+ */
+typedef struct DeMuxPsOptions {
+    uint32_t Flags;     /* 0 or DEMUX_NO_REPLACE */
+    int32_t AudioCount; /* 0: DeMultiplexEx's own choice and names (also with Subpictures);
+                           DEMUX_ALL_AUDIO (-1): every audio stream; 1 .. 16: the first AudioCount
+                           entries of Audio; -2: no audio stream (video and sub-pictures only) */
+    int32_t Audio[16];  /* track numbers 1 .. 32, or stream ids: 0x80 .. 0xAF (sub-streams of
+                           private stream 1) and 0xC0 .. 0xDF (MPEG audio) */
+    char Languages[32][4]; /* by track number - 1: "en", "de" ...; "" where none */
+    /* Nonzero: each sub-picture stream (sub-streams 0x20 .. 0x3F of private stream 1 in MPEG-2
+       program streams) is written as a VobSub pair, base + "_s" + (n + 1) [+ "_" + language] +
+       ".idx" / ".sub": the .sub file holds its packets with their payload as it stands, each in
+       a pack of its own; the .idx file the picture size (of the video's first sequence header),
+       the palette, the language and a line per packet that carries a time stamp: its time from
+       the first video time stamp and its place in the .sub file. */
+    int32_t Subpictures;
+    char SubpictureLanguages[32][4]; /* by sub-stream - 0x20 */
+    int32_t HavePalette;             /* nonzero: Palette holds the DVD's colours, else greys */
+    uint32_t Palette[16];            /* 0x00YYCrCb, as a DVD's program chain gives them */
+} DeMuxPsOptions;
+
+typedef struct DeMuxPsTrack {
+    int32_t StreamId;    /* 0xBD or 0xC0 .. 0xDF */
+    int32_t SubStreamId; /* of 0xBD, else -1 */
+    int32_t Track;
+    char Output[32];     /* what was appended to the output base; "" when nothing was written */
+    int64_t Bytes;
+} DeMuxPsTrack;
+
+typedef struct DeMuxPsSubpicture {
+    int32_t SubStreamId; /* 0x20 .. 0x3F */
+    char Output[32];     /* appended to the output base before ".idx" / ".sub"; "" when not written */
+    int32_t Units;       /* lines of the index */
+} DeMuxPsSubpicture;
+
+typedef struct DeMuxPsInfo {
+    int32_t TrackCount;
+    DeMuxPsTrack Tracks[16]; /* in the order the streams were first met */
+    int32_t SubpictureCount;
+    DeMuxPsSubpicture Subpictures[32];
+} DeMuxPsInfo;
+
+DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
+                                     DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                     void* context);
+
+/*
+ * A program stream read through the caller's procedure in place of a file: a DVD title's cells
+ * in their order, say, which may lie in several VOB files. read(readContext, buffer, position,
+ * count) fills buffer with count bytes of the stream from position (0 <= position, position +
+ * count <= size) and returns count, fewer only where the stream ends, or -1 when it cannot be
+ * read (the pass then fails with DEMUX_INPUT_ERROR). Reads go forward in blocks of 1 MiB, with
+ * look-aheads of a few bytes beyond the current block; the procedure is called on the caller's
+ * thread. Everything else is as for DeMultiplexStreams (options may be NULL).
+ */
+typedef int64_t (*DeMuxReadProc)(void* readContext, uint8_t* buffer, int64_t position, int64_t count);
+
+DEMUX_API int32_t DeMultiplexStreamsFrom(DeMuxReadProc read, void* readContext, int64_t size, const char* outputBase,
+                                         const DeMuxPsOptions* options, DeMuxPsInfo* info,
+                                         DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context);
+
+/*
+ * Transport streams (DVB and TV card recordings: .ts, .m2ts, .trp) of 188-byte packets, 192-byte
+ * packets (a 4-byte prefix before each, as in .m2ts) or 204-byte packets (16 bytes of parity
+ * behind each).
+ *
+ * One program is demultiplexed: its first video stream and the audio streams chosen. The outputs
+ * are the PES payloads of their PID concatenated in stream order, as a stream copy writes them:
+ *
+ *   bit  1  MPEG-1 video          base + ".m1v"
+ *   bit  2  MPEG-2 video          base + ".m2v"
+ *   bit  4  MPEG audio            base + ".mpa"        (default choice)
+ *   bit  8  AC-3 audio            base + ".ac3"        (default choice)
+ *           chosen audio tracks   base + "_a" + track [+ "_" + language] + ".mpa" / ".ac3"
+ *
+ * The audio streams of a program are numbered 1, 2 ... in the order of its PMT (all audio
+ * streams, also those of kinds not taken); the language is the PMT's ISO 639 code, in two letters
+ * where there are two ("en"), else in three. MPEG audio and AC-3 are taken; AAC, E-AC-3, DTS and
+ * LPCM are listed but not taken, and DVB subtitles and teletext are passed over. A program whose
+ * video is H.264, HEVC, MPEG-4 or VC-1 is refused with DEMUX_UNSUPPORTED_CODEC and the info names
+ * the codec. Outputs follow the rules of the program stream pass: temporary names, renamed when
+ * the pass has succeeded, nothing left behind otherwise; a chosen track without any data gives
+ * no file.
+ *
+ * Damage: a packet flagged with a transport error is dropped, a continuity gap is counted and the
+ * stream goes on, a lost sync byte is searched for again, a PES packet whose header is broken is
+ * passed over; the counts are in the info. Scrambled packets of a PID taken end the pass with
+ * DEMUX_VIDEO_SCRAMBLED or DEMUX_AUDIO_SCRAMBLED.
+ */
+#define DEMUX_UNSUPPORTED_CODEC (-18)   /* the program's video (or a chosen audio stream) is of a
+                                           kind not taken; DeMuxTsInfo names it */
+#define DEMUX_NO_SUCH_PROGRAM (-19)     /* no program tables, or not the program asked for */
+/* -20 and -21 are used by the callers; never returned. */
+#define DEMUX_NO_SUCH_AUDIO (-22)       /* an audio stream asked for is not in the program */
+#define DEMUX_NOT_TRANSPORT_STREAM (-23) /* no transport stream packets were found */
+
+#define DEMUX_TS_MAX_STREAMS 64
+#define DEMUX_TS_MAX_PROGRAMS 32
+#define DEMUX_TS_MAX_AUDIO 16
+#define DEMUX_ALL_AUDIO (-1)
+
+/* Kind values of DeMuxTsStream. */
+#define DEMUX_KIND_OTHER 0
+#define DEMUX_KIND_MPEG1_VIDEO 1
+#define DEMUX_KIND_MPEG2_VIDEO 2
+#define DEMUX_KIND_MPEG4_VIDEO 3
+#define DEMUX_KIND_H264 4
+#define DEMUX_KIND_HEVC 5
+#define DEMUX_KIND_VC1 6
+#define DEMUX_KIND_MPEG_AUDIO 7
+#define DEMUX_KIND_AC3 8
+#define DEMUX_KIND_EAC3 9
+#define DEMUX_KIND_DTS 10
+#define DEMUX_KIND_AAC 11
+#define DEMUX_KIND_LPCM 12
+#define DEMUX_KIND_DVB_SUBTITLE 13
+#define DEMUX_KIND_TELETEXT 14
+
+typedef struct DeMuxTsStream {
+    int32_t Program;    /* program_number */
+    int32_t Pid;
+    int32_t StreamType; /* stream_type of the PMT */
+    int32_t Kind;       /* DEMUX_KIND_* */
+    int32_t Track;      /* audio: its number in the program (1, 2 ...); else 0 */
+    char Language[4];   /* "en", "deu" ...; "" when the PMT gives none */
+    char Codec[24];     /* "MPEG-2 video", "H.264", "AC-3", "AAC", "DVB subtitles" ... */
+    char Output[32];    /* what was appended to the output base (".m2v", "_a2_de.ac3"); "" if none */
+    int64_t Bytes;      /* bytes written to that output */
+} DeMuxTsStream;
+
+typedef struct DeMuxTsInfo {
+    int32_t PacketSize;  /* 188, 192 or 204; 0 when no packets were found */
+    int32_t Program;     /* the program demultiplexed (or refused); 0 when none */
+    int32_t ProgramCount;
+    int32_t Programs[DEMUX_TS_MAX_PROGRAMS]; /* program numbers in the order of the PAT */
+    int32_t StreamCount;
+    DeMuxTsStream Streams[DEMUX_TS_MAX_STREAMS]; /* of every program, in PAT and PMT order */
+    int32_t Refused;     /* index in Streams of the stream refused with DEMUX_UNSUPPORTED_CODEC, or -1 */
+    int64_t Packets;         /* packets read */
+    int64_t ErrorPackets;    /* transport_error_indicator set: dropped */
+    int64_t ContinuityGaps;  /* packets missing by the continuity counter */
+    int64_t Resyncs;         /* times the sync byte was lost and found again */
+    int64_t SkippedBytes;    /* bytes outside whole packets */
+    int64_t DamagedPes;      /* PES packets with a broken header, passed over */
+    int64_t Discontinuities; /* discontinuity indicators met */
+    int64_t Joins;           /* places where the video's time stamps jump (by more than a second, or
+                                back): recordings joined. The outputs run on across them as they
+                                come; the audio is not realigned to the video there. */
+} DeMuxTsInfo;
+
+typedef struct DeMuxTsOptions {
+    uint32_t Flags;     /* 0 or DEMUX_NO_REPLACE */
+    int32_t Program;    /* program_number; 0 = the first program of the PAT that has a video stream */
+    int32_t AudioCount; /* 0: the default, the program's first audio stream of a kind taken, named
+                           base + ".mpa" / ".ac3"; DEMUX_ALL_AUDIO: every audio stream of a kind taken;
+                           1 .. DEMUX_TS_MAX_AUDIO: the first AudioCount entries of Audio */
+    int32_t Audio[DEMUX_TS_MAX_AUDIO]; /* a track number (1 ..) or a PID (16 .. 8190) */
+} DeMuxTsOptions;
+
+/*
+ * Reads the program tables at the start of a transport stream (up to 32 MiB) into info; no
+ * output is made. Returns 0, DEMUX_NOT_TRANSPORT_STREAM, DEMUX_NO_SUCH_PROGRAM (no PAT or PMT
+ * found) or DEMUX_INPUT_ERROR.
+ */
+DEMUX_API int32_t DeMuxProbeTransport(const char* inputName, DeMuxTsInfo* info);
+
+/*
+ * One pass over a transport stream (see above). options may be NULL (the defaults), info may be
+ * NULL; progress and cancel as for DeMultiplexExCancel. Returns the result bits or a negative
+ * code.
+ */
+DEMUX_API int32_t DeMultiplexTransport(const char* inputName, const char* outputBase, const DeMuxTsOptions* options,
+                                       DeMuxTsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
+                                       void* context);
 
 /*
  * Removes the temporary files of the passes now running, for a program's signal handler: it is

@@ -1,9 +1,11 @@
 #include "demux/DemuxPass.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ namespace {
 #endif
 constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
+constexpr int32_t TrackStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
+constexpr int32_t SubStagingSize = DEMUX_STAGING_SIZE < 0x10000 ? DEMUX_STAGING_SIZE : 0x10000;
 
 // Start codes of the system layer: 00 00 01 followed by one of these.
 enum : uint32_t {
@@ -56,6 +60,9 @@ int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
 class TReader {
 public:
     int Fd = -1;
+    // Or the caller's reading procedure in place of a file.
+    DeMuxReadProc ReadProc = nullptr;
+    void* ReadContext = nullptr;
     uint8_t* Buf = nullptr;
     int32_t Fill = BlockSize; // bytes in Buf; starts "full" so that the first NextBlock reads
     int32_t Idx = BlockSize;  // current byte
@@ -84,7 +91,7 @@ public:
             SetEnd();
             return;
         }
-        const int64_t n = ReadFull(Fd, Buf, BlockSize);
+        const int64_t n = ReadProc ? ReadProcFull(Buf, BlockSize, ReadPos) : ReadFull(Fd, Buf, BlockSize);
         if (n <= 0) {
             if (n < 0)
                 IoError = true;
@@ -97,6 +104,17 @@ public:
         ++Blocks;
         if (Progress)
             Progress(Context, DEMUX_PROGRESS_BLOCK, Blocks);
+    }
+
+    // n bytes at pos through the caller's procedure: fewer only at the end, -1 on an error.
+    int64_t ReadProcFull(uint8_t* buf, int64_t n, int64_t pos)
+    {
+        if (pos >= Size)
+            return 0;
+        if (n > Size - pos)
+            n = Size - pos;
+        const int64_t got = ReadProc(ReadContext, buf, pos, n);
+        return got < 0 || got > n ? -1 : got;
     }
 
     void SetEnd()
@@ -176,7 +194,8 @@ public:
         if (have < bytes) {
             if (Fill < BlockSize)
                 return 0;
-            const int64_t got = ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
+            const int64_t got = ReadProc ? ReadProcFull(tmp + have, bytes - have, ReadPos)
+                                         : ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
             if (got < 0) {
                 IoError = true;
                 SetEnd();
@@ -250,9 +269,12 @@ public:
 
 class TPass {
 public:
-    TPass(TPassMode mode, uint32_t flags, TStreamTable& table)
-        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table)
+    TPass(TPassMode mode, uint32_t flags, TStreamTable& table, const TAudioChoice* choice, TAudioOutputs* outputs,
+          const TSource* source)
+        : Mode(mode), NoReplace((flags & DEMUX_NO_REPLACE) != 0), Table(table), Choice(choice), Outputs(outputs),
+          Source(source)
     {
+        std::memset(SubIndex, -1, sizeof SubIndex);
         LastOutputErrno = 0;
     }
     ~TPass() { Release(); }
@@ -268,6 +290,11 @@ private:
     void Mpeg1Pes(uint32_t id, uint32_t length);
     void Mpeg2Pes(uint32_t id, uint32_t length);
     void PrivateStream1(uint8_t subStream, int64_t rest);
+    void ChosenAudio(uint32_t id, int first, int64_t rest);
+    void Subpicture(int subStream, int64_t rest, int64_t pts);
+    int FindSubpicture(int subStream);
+    int FindTrack(uint32_t id, int subStream, bool create);
+    bool Chosen(uint32_t id, int subStream, int track) const;
     int32_t PacketLoop();
     int32_t Complete(int32_t loopResult);
     void Release();
@@ -288,7 +315,47 @@ private:
     int32_t SelectedStream = -1;
     int32_t SelectedSubStream = -1;
     int32_t Failure = 0; // a negative code that stops the packet loop
+
+    // With a choice of audio streams: one channel per stream taken, in the order first met.
+    const TAudioChoice* Choice;
+    TAudioOutputs* Outputs;
+    const TSource* Source;
+    TOutputChannel Tracks[MaxAudioOutputs];
+    int32_t TrackBits[MaxAudioOutputs] = {};
+    int TrackCount = 0;
+    uint8_t* TrackStaging = nullptr;
+    uint8_t Known[256][2] = {}; // per stream id (MPEG audio) or sub-stream id: 1 taken, 2 not
+
+    // Sub-picture streams: a .sub and an .idx channel each, made at their first packet.
+    TOutputChannel* SubChannels = nullptr; // [2 * 32]: .sub, .idx
+    uint8_t* SubStaging = nullptr;
+    int8_t SubIndex[32];
+    int SubCount = 0;
+    int64_t FirstVideoPts = -1;
 };
+
+// The track number and kind of an audio stream: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n
+// and LPCM 0xA0 + n (sub-streams of private stream 1) are track n + 1, as a DVD numbers them.
+struct TTrackKind {
+    int Track = 0; // 0: not an audio stream
+    const char* Extension = "";
+    int32_t Bit = 0;
+};
+
+TTrackKind TrackOf(uint32_t id, int subStream)
+{
+    if (id >= 0xC0 && id <= 0xDF)
+        return {static_cast<int>(id - 0xC0 + 1), ".mpa", DEMUX_MPEG_AUDIO};
+    if (id != 0xBD)
+        return {};
+    if (subStream >= 0x80 && subStream <= 0x87)
+        return {subStream - 0x80 + 1, ".ac3", DEMUX_AC3_AUDIO};
+    if (subStream >= 0x88 && subStream <= 0x8F)
+        return {subStream - 0x88 + 1, ".dts", DEMUX_DTS_AUDIO};
+    if (subStream >= 0xA0 && subStream <= 0xAF)
+        return {subStream - 0xA0 + 1, ".wav", DEMUX_LPCM_AUDIO};
+    return {};
+}
 
 void TPass::Release()
 {
@@ -297,10 +364,17 @@ void TPass::Release()
     In.Fd = -1;
     Video.Discard();
     Audio.Discard();
+    for (auto& t : Tracks)
+        t.Discard();
+    delete[] SubChannels;
+    SubChannels = nullptr;
+    std::free(SubStaging);
+    SubStaging = nullptr;
     std::free(In.Buf);
     std::free(VideoStaging);
     std::free(AudioStaging);
-    In.Buf = VideoStaging = AudioStaging = nullptr;
+    std::free(TrackStaging);
+    In.Buf = VideoStaging = AudioStaging = TrackStaging = nullptr;
 }
 
 bool TPass::Create(TOutputChannel& ch, const char* extension, int32_t bit)
@@ -342,7 +416,8 @@ void TPass::Pes(uint32_t id)
 {
     const uint32_t length = In.ReadBits(16);
     Table.Streams[id] = 1;
-    if (id != 0xE0 && id != 0xC0 && id != 0xBD) {
+    const bool chosenMpeg = Choice && Choice->Count != 0 && id >= 0xC1 && id <= 0xDF;
+    if (id != 0xE0 && id != 0xC0 && id != 0xBD && !chosenMpeg) {
         // Padding, navigation packets, further video and audio streams: passed over by their
         // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
         // number reads 00 01 B9 xx from sector 0x1B900 on).
@@ -387,6 +462,12 @@ void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
         return;
     if (id == 0xE0) {
         In.Copy(payload, Video);
+    } else if (Choice && Choice->Count != 0 && id >= 0xC0 && id <= 0xDF) {
+        const int k = FindTrack(id, -1, true);
+        if (k >= 0)
+            In.Copy(payload, Tracks[k]);
+        else
+            In.Skip(payload);
     } else if (id == 0xC0 && Mode == TPassMode::Full) {
         if (!Audio.IsOpen() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
             return;
@@ -413,7 +494,15 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
         }
     };
     const uint32_t ptsDts = flags2 >> 6;
-    field(ptsDts >= 2, 5);
+    int64_t pts = -1;
+    if (ptsDts >= 2) {
+        uint8_t b[5];
+        for (uint8_t& x : b)
+            x = static_cast<uint8_t>(In.ReadByte());
+        count += 5;
+        pts = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) |
+              (int64_t(b[3]) << 7) | (b[4] >> 1);
+    }
     field(ptsDts == 3, 5);
     field(flags2 & 0x20, 6); // ESCR
     field(flags2 & 0x10, 3); // ES rate
@@ -447,6 +536,18 @@ void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
     const int64_t rest = payload - 1;
     if (id == 0xBD)
         Table.SubStreams[first] = 1;
+
+    if (id == 0xE0 && pts >= 0 && FirstVideoPts < 0)
+        FirstVideoPts = pts;
+    if (Choice && id == 0xBD && first >= 0x20 && first <= 0x3F && Choice->Subpictures) {
+        Subpicture(first, rest, pts);
+        return;
+    }
+    // With no audio choice (sub-pictures alone) the audio goes as without a choice.
+    if (Choice && id != 0xE0 && Choice->Count != 0) {
+        ChosenAudio(id, first, rest);
+        return;
+    }
 
     // The first audio packet of a supported kind chooses the audio stream. An LPCM file is
     // created once a packet of the chosen sub-stream has shown its sample format.
@@ -514,6 +615,232 @@ void TPass::PrivateStream1(uint8_t subStream, int64_t rest)
     In.Copy(rest - 6, Audio);
 }
 
+bool TPass::Chosen(uint32_t id, int subStream, int track) const
+{
+    if (Choice->Count == DEMUX_ALL_AUDIO)
+        return true;
+    for (int i = 0; i < Choice->Count && i < MaxAudioOutputs; ++i) {
+        const int32_t want = Choice->Audio[i];
+        if (want <= MaxAudioTracks ? want == track : want == (id == 0xBD ? subStream : int32_t(id)))
+            return true;
+    }
+    return false;
+}
+
+// The channel of an audio stream taken, created at its first packet; -1 when it is not taken.
+int TPass::FindTrack(uint32_t id, int subStream, bool create)
+{
+    const int key = id == 0xBD ? subStream : static_cast<int>(id);
+    const int side = id == 0xBD ? 1 : 0;
+    if (Known[key][side] == 2)
+        return -1;
+    for (int k = 0; k < TrackCount; ++k) {
+        const TAudioOutputs::TTrack& t = Outputs->Tracks[k];
+        if (t.StreamId == int32_t(id) && t.SubStreamId == (id == 0xBD ? subStream : -1))
+            return k;
+    }
+    const TTrackKind kind = TrackOf(id, subStream);
+    if (!kind.Track || !Chosen(id, subStream, kind.Track) || TrackCount >= MaxAudioOutputs) {
+        Known[key][side] = 2;
+        return -1;
+    }
+    if (!create)
+        return -1;
+    TAudioOutputs::TTrack& t = Outputs->Tracks[TrackCount];
+    t.StreamId = static_cast<int32_t>(id);
+    t.SubStreamId = id == 0xBD ? subStream : -1;
+    t.Track = kind.Track;
+    const char* language = kind.Track <= MaxAudioTracks ? Choice->Languages[kind.Track - 1] : "";
+    if (language[0])
+        std::snprintf(t.Output, sizeof t.Output, "_a%d_%.3s%s", kind.Track, language, kind.Extension);
+    else
+        std::snprintf(t.Output, sizeof t.Output, "_a%d%s", kind.Track, kind.Extension);
+    TOutputChannel& ch = Tracks[TrackCount];
+    ch.SetStaging(TrackStaging + static_cast<size_t>(TrackCount) * TrackStagingSize, TrackStagingSize);
+    Failure = ch.Open(OutputName, t.Output, InputStat, NoReplace);
+    if (Failure)
+        return -1;
+    Known[key][side] = 1;
+    TrackBits[TrackCount] = kind.Bit;
+    Outputs->Count = ++TrackCount;
+    return TrackCount - 1;
+}
+
+// A packet of an audio stream with a choice made: MPEG audio as it stands, private stream 1
+// without its sub-stream header (and LPCM converted, its file begun by a packet that shows the
+// sample format).
+void TPass::ChosenAudio(uint32_t id, int first, int64_t rest)
+{
+    if (id != 0xBD) {
+        const int k = FindTrack(id, -1, true);
+        if (k < 0) {
+            In.Skip(rest);
+            return;
+        }
+        Tracks[k].Put(static_cast<uint8_t>(first));
+        In.Copy(rest, Tracks[k]);
+        return;
+    }
+    const TTrackKind kind = TrackOf(id, first);
+    const bool lpcm = kind.Bit == DEMUX_LPCM_AUDIO;
+    int k = FindTrack(id, first, !lpcm);
+    if (k < 0 && !lpcm) {
+        In.Skip(rest);
+        return;
+    }
+    In.Skip(rest < 3 ? rest : 3);
+    if (!lpcm) {
+        if (rest > 3)
+            In.Copy(rest - 3, Tracks[k]);
+        return;
+    }
+    if (rest < 6) {
+        In.Skip(rest - 3);
+        return;
+    }
+    uint8_t header[3];
+    for (uint8_t& b : header)
+        b = static_cast<uint8_t>(In.ReadByte());
+    if (k < 0) {
+        TLpcmFormat format;
+        if (In.End || !format.Parse(header) || (k = FindTrack(id, first, true)) < 0) {
+            In.Skip(rest - 6);
+            return;
+        }
+        Tracks[k].SetLpcm(format);
+    }
+    In.Copy(rest - 6, Tracks[k]);
+}
+
+// The RGB text of a palette entry 0x00YYCrCb.
+void PaletteRgb(uint32_t ycrcb, char* out)
+{
+    const double y = (ycrcb >> 16) & 0xFF, cr = ((ycrcb >> 8) & 0xFF) - 128.0, cb = (ycrcb & 0xFF) - 128.0;
+    auto clamp = [](double v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5); };
+    std::snprintf(out, 8, "%02x%02x%02x", clamp(y + 1.402 * cr), clamp(y - 0.344136 * cb - 0.714136 * cr),
+                  clamp(y + 1.772 * cb));
+}
+
+int TPass::FindSubpicture(int subStream)
+{
+    const int n = subStream - 0x20;
+    if (SubIndex[n] >= 0)
+        return SubIndex[n];
+    if (SubIndex[n] == -2)
+        return -1;
+    if (!SubChannels) {
+        SubChannels = new (std::nothrow) TOutputChannel[2 * 32];
+        SubStaging = static_cast<uint8_t*>(std::malloc(size_t(SubStagingSize) * 2 * 32));
+        if (!SubChannels || !SubStaging) {
+            Failure = DEMUX_NO_MEMORY;
+            return -1;
+        }
+    }
+    const int k = SubCount;
+    TAudioOutputs::TSubpicture& info = Outputs->Subpictures[k];
+    info.SubStreamId = subStream;
+    const char* language = Choice->SubpictureLanguages[n];
+    if (language[0])
+        std::snprintf(info.Output, sizeof info.Output, "_s%d_%.3s", n + 1, language);
+    else
+        std::snprintf(info.Output, sizeof info.Output, "_s%d", n + 1);
+    char ext[40];
+    for (int side = 0; side < 2; ++side) {
+        TOutputChannel& ch = SubChannels[2 * k + side];
+        ch.SetStaging(SubStaging + size_t(SubStagingSize) * size_t(2 * k + side), SubStagingSize);
+        std::snprintf(ext, sizeof ext, "%s%s", info.Output, side ? ".idx" : ".sub");
+        Failure = ch.Open(OutputName, ext, InputStat, NoReplace);
+        if (Failure)
+            return -1;
+    }
+    // The index begins with the picture size (of the video's sequence header, when it came
+    // first), the palette and the stream's language.
+    int width = 720, height = 576;
+    const uint8_t* h = Video.Head();
+    if (Video.HeadSize() >= 7 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0xB3) {
+        width = (h[4] << 4) | (h[5] >> 4);
+        height = ((h[5] & 0x0F) << 8) | h[6];
+    }
+    char text[1024];
+    int used = std::snprintf(text, sizeof text,
+                             "# VobSub index file, v7 (do not modify this line!)\n"
+                             "size: %dx%d\norg: 0, 0\nscale: 100%%, 100%%\nalpha: 100%%\nsmooth: OFF\n"
+                             "fadein/out: 0, 0\nalign: OFF at LEFT TOP\ntime offset: 0\nforced subs: OFF\npalette: ",
+                             width, height);
+    // Without a DVD's palette: black, white and greys, as players assume.
+    static const uint32_t greys[16] = {0x108080, 0xEB8080, 0x808080, 0x2C8080, 0xEB8080, 0x108080, 0x808080, 0x2C8080,
+                                       0xEB8080, 0x108080, 0x808080, 0x2C8080, 0xEB8080, 0x108080, 0x808080, 0x2C8080};
+    for (int i = 0; i < 16; ++i) {
+        char rgb[8];
+        PaletteRgb(Choice->HavePalette ? Choice->Palette[i] : greys[i], rgb);
+        used += std::snprintf(text + used, sizeof text - size_t(used), "%s%s", rgb, i < 15 ? ", " : "\n");
+    }
+    used += std::snprintf(text + used, sizeof text - size_t(used),
+                          "custom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n\n"
+                          "langidx: %d\n\nid: %.2s, index: %d\n",
+                          n, language[0] ? language : "--", n); // the index is the sub-stream's number
+    SubChannels[2 * k + 1].Write(reinterpret_cast<const uint8_t*>(text), size_t(used));
+    SubIndex[n] = static_cast<int8_t>(k);
+    Outputs->SubpictureCount = ++SubCount;
+    return k;
+}
+
+// A sub-picture packet: written to the .sub file in a pack of its own with its payload as it
+// stands, and, when it begins a unit (it carries a time stamp), listed in the index with its
+// time from the start of the video and its place in the .sub file.
+void TPass::Subpicture(int subStream, int64_t rest, int64_t pts)
+{
+    const int k = FindSubpicture(subStream);
+    if (k < 0) {
+        In.Skip(rest);
+        return;
+    }
+    TOutputChannel& sub = SubChannels[2 * k];
+    TOutputChannel& idx = SubChannels[2 * k + 1];
+    const int64_t filepos = sub.DataBytes();
+    if (pts >= 0) {
+        int64_t ms = (pts - (FirstVideoPts >= 0 ? FirstVideoPts : pts)) / 90;
+        if (ms < 0)
+            ms = 0;
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "timestamp: %02lld:%02lld:%02lld:%03lld, filepos: %09llx\n",
+                                    static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                                    static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000),
+                                    static_cast<long long>(filepos));
+        idx.Write(reinterpret_cast<const uint8_t*>(line), size_t(n));
+        ++Outputs->Subpictures[k].Units;
+    }
+    // A pack header (system clock at the time stamp), then the packet of private stream 1.
+    const int64_t scr = pts >= 0 ? pts : 0;
+    const uint8_t pack[14] = {0x00, 0x00, 0x01, 0xBA,
+                              static_cast<uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
+                              static_cast<uint8_t>(scr >> 20),
+                              static_cast<uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
+                              static_cast<uint8_t>(scr >> 5),
+                              static_cast<uint8_t>(((scr << 3) & 0xF8) | 0x04),
+                              0x01, 0x01, 0x89, 0xC3, 0xF8};
+    const int headerLength = pts >= 0 ? 5 : 0;
+    const int64_t length = 3 + headerLength + 1 + (rest > 0 ? rest : 0);
+    if (length > 0xFFFF) {
+        In.Skip(rest);
+        return;
+    }
+    uint8_t pes[15] = {0x00, 0x00, 0x01, 0xBD, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                       0x81, static_cast<uint8_t>(pts >= 0 ? 0x80 : 0x00), static_cast<uint8_t>(headerLength)};
+    int n = 9;
+    if (pts >= 0) {
+        pes[n++] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
+        pes[n++] = static_cast<uint8_t>(pts >> 22);
+        pes[n++] = static_cast<uint8_t>((pts >> 14) | 0x01);
+        pes[n++] = static_cast<uint8_t>(pts >> 7);
+        pes[n++] = static_cast<uint8_t>((pts << 1) | 0x01);
+    }
+    pes[n++] = static_cast<uint8_t>(subStream);
+    sub.Write(pack, sizeof pack);
+    sub.Write(pes, size_t(n));
+    In.Copy(rest, sub);
+}
+
 int32_t TPass::PacketLoop()
 {
     for (;;) {
@@ -536,6 +863,14 @@ int32_t TPass::PacketLoop()
             return Video.FailureCode();
         if (Audio.Failed())
             return Audio.FailureCode();
+        for (int k = 0; k < TrackCount; ++k) {
+            if (Tracks[k].Failed())
+                return Tracks[k].FailureCode();
+        }
+        for (int k = 0; k < 2 * SubCount; ++k) {
+            if (SubChannels[k].Failed())
+                return SubChannels[k].FailureCode();
+        }
         if (In.IoError)
             return DEMUX_INPUT_ERROR;
         if (In.End)
@@ -553,16 +888,29 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     In.Cancel = cancel;
     In.Context = context;
 
-    In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
-    if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
-        return DEMUX_INPUT_ERROR;
-    In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
-    if (!In.Buf)
-        return DEMUX_NO_MEMORY;
-    const off_t size = lseek(In.Fd, 0, SEEK_END);
-    if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
-        return DEMUX_INPUT_ERROR;
-    In.Size = size;
+    if (Source) {
+        // No file of the caller's stream can be named by an output: none has a name of its own
+        // here, and inode 0 matches no file.
+        In.ReadProc = Source->Read;
+        In.ReadContext = Source->Context;
+        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
+        if (!In.Buf)
+            return DEMUX_NO_MEMORY;
+        if (Source->Size < 0)
+            return DEMUX_INPUT_ERROR;
+        In.Size = Source->Size;
+    } else {
+        In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
+        if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
+            return DEMUX_INPUT_ERROR;
+        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
+        if (!In.Buf)
+            return DEMUX_NO_MEMORY;
+        const off_t size = lseek(In.Fd, 0, SEEK_END);
+        if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
+            return DEMUX_INPUT_ERROR;
+        In.Size = size;
+    }
     if (progress)
         progress(context, DEMUX_PROGRESS_START, 0);
     In.NextBlock();
@@ -584,6 +932,11 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
         return DEMUX_NO_MEMORY;
     Video.SetStaging(VideoStaging, StagingSize);
     Audio.SetStaging(AudioStaging, StagingSize);
+    if (Choice) {
+        TrackStaging = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(TrackStagingSize) * MaxAudioOutputs));
+        if (!TrackStaging)
+            return DEMUX_NO_MEMORY;
+    }
 
     return Complete(PacketLoop());
 }
@@ -592,16 +945,28 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
 // has succeeded; otherwise their temporary files go.
 int32_t TPass::Complete(int32_t result)
 {
-    close(In.Fd);
+    if (In.Fd >= 0)
+        close(In.Fd);
     In.Fd = -1;
     const bool complete = In.ReadPos == In.Size;
     const int32_t videoResult = Video.Finish();
     const int32_t audioResult = Audio.Finish();
+    int32_t tracksResult = 0;
+    for (int k = 0; k < TrackCount; ++k) {
+        const int32_t r = Tracks[k].Finish();
+        if (!tracksResult)
+            tracksResult = r;
+    }
+    for (int k = 0; k < 2 * SubCount; ++k) {
+        const int32_t r = SubChannels[k].Finish();
+        if (!tracksResult)
+            tracksResult = r;
+    }
     // A cancel ends the input early; it is not damage, and nothing is kept.
     if (In.Cancelled)
         result = DEMUX_CANCELLED;
     if (result == 0)
-        result = videoResult ? videoResult : audioResult;
+        result = videoResult ? videoResult : audioResult ? audioResult : tracksResult;
     if (result == 0 && !complete)
         result = DEMUX_INCOMPLETE;
     // A stream cut short (or without video packets) would give an empty video file.
@@ -614,6 +979,39 @@ int32_t TPass::Complete(int32_t result)
         if (result != 0)
             Video.Withdraw();
     }
+    for (int k = 0; k < TrackCount && result == 0; ++k) {
+        if (Tracks[k].DataBytes() == 0) {
+            Tracks[k].Discard(); // an LPCM stream whose samples never made up a block
+            Outputs->Tracks[k].Output[0] = '\0';
+            continue;
+        }
+        result = Tracks[k].Commit(NoReplace);
+        Outputs->Tracks[k].Bytes = Tracks[k].DataBytes();
+        Bits |= TrackBits[k];
+        if (result != 0) {
+            Video.Withdraw();
+            for (int j = 0; j < k; ++j)
+                Tracks[j].Withdraw();
+        }
+    }
+    for (int k = 0; k < 2 * SubCount && result == 0; ++k) {
+        result = SubChannels[k].Commit(NoReplace);
+        Bits |= DEMUX_SUBPICTURES;
+        if (result != 0) {
+            Video.Withdraw();
+            Audio.Withdraw();
+            for (int j = 0; j < TrackCount; ++j)
+                Tracks[j].Withdraw();
+            for (int j = 0; j < k; ++j)
+                SubChannels[j].Withdraw();
+        }
+    }
+    if (result != 0 && Outputs) {
+        for (int k = 0; k < TrackCount; ++k)
+            Outputs->Tracks[k].Output[0] = '\0';
+        for (int k = 0; k < SubCount; ++k)
+            Outputs->Subpictures[k].Output[0] = '\0';
+    }
     if (result == 0)
         result = Bits;
     // Release() removes whatever was not committed.
@@ -623,9 +1021,15 @@ int32_t TPass::Complete(int32_t result)
 } // namespace
 
 int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, uint32_t flags,
-                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table)
+                DeMuxProgressProc progress, DeMuxCancelProc cancel, void* context, TStreamTable& table,
+                const TAudioChoice* choice, TAudioOutputs* outputs, const TSource* source)
 {
-    TPass pass(mode, flags, table);
+    TAudioOutputs scratch;
+    if (choice && !outputs)
+        outputs = &scratch;
+    if (outputs)
+        *outputs = TAudioOutputs();
+    TPass pass(mode, flags, table, mode == TPassMode::Full ? choice : nullptr, outputs, source);
     const int32_t result = pass.Run(inputName, outputName, progress, cancel, context);
     return result;
 }

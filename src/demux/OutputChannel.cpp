@@ -22,7 +22,9 @@ namespace {
 
 // The temporary files of the channels now open, for DeMuxRemoveTemporaries (which may run in a
 // signal handler: it reads only these pointers and calls unlink).
-std::atomic<const char*> LiveTemporaries[16];
+// Room for every channel of a pass: video, sixteen audio tracks and two files per sub-picture
+// stream (32), with some to spare for a second pass of another thread.
+std::atomic<const char*> LiveTemporaries[128];
 
 void NoteLive(const char* path)
 {
@@ -207,6 +209,13 @@ void TOutputChannel::SetLpcm(const TLpcmFormat& format)
 
 void TOutputChannel::Write(const uint8_t* data, size_t n)
 {
+    if (HeadFill < 8) {
+        size_t take = static_cast<size_t>(8 - HeadFill);
+        if (take > n)
+            take = n;
+        std::memcpy(HeadBytes + HeadFill, data, take);
+        HeadFill += static_cast<int>(take);
+    }
     if (!Lpcm) {
         StageRaw(data, n);
         return;

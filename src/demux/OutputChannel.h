@@ -62,6 +62,10 @@ public:
     // Removes the committed file again (a later output of the same pass failed to commit).
     void Withdraw();
 
+    // The first bytes written (up to 8), for a look at the stream's first header.
+    const uint8_t* Head() const { return HeadBytes; }
+    int HeadSize() const { return HeadFill; }
+
     bool Failed() const { return Failure != 0; }
     int32_t FailureCode() const { return Failure; }
     const char* FinalPath() const { return Path; }
@@ -84,6 +88,8 @@ private:
     bool Lpcm = false;
     TLpcmFormat Format;
     uint8_t Block[MaxLpcmBlockBytes] = {};
+    uint8_t HeadBytes[8] = {};
+    int HeadFill = 0;
     int BlockFill = 0;
 };
 

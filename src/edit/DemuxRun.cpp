@@ -12,6 +12,7 @@
 #include "core/Outside.h"
 #include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
+#include "edit/DemuxTransport.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 
@@ -391,6 +392,28 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         } catch (const TFileError&) {
             f.LibraryResult = DemuxUnreadable;
         }
+        bool transport = false;
+        if (!programStream && f.LibraryResult == DemuxNotProgramStream) {
+            try {
+                transport = IsTransportStreamFile(f.InputName);
+            } catch (const TFileError&) {
+                f.LibraryResult = DemuxUnreadable;
+            }
+        }
+        if (transport) {
+            if (const int32_t conflict = RunConflict(f.OutputBase, work, basesUsed)) {
+                f.LibraryResult = conflict;
+                transport = false;
+            }
+        }
+        if (transport) {
+            basesUsed.push_back(PathKey(f.OutputBase));
+            TProgressBridge bridge{observer, nullptr};
+            DemuxTransportFile(f, request, &TProgressBridge::Call, &TProgressBridge::Cancel, &bridge);
+            f.OutputErrno = f.LibraryResult == DEMUX_OUTPUT_ERROR ? DeMuxLastOutputErrno() : 0;
+            if (bridge.Error)
+                std::rethrow_exception(bridge.Error);
+        }
         if (programStream) {
             if (const int32_t conflict = RunConflict(f.OutputBase, work, basesUsed)) {
                 f.LibraryResult = conflict;
@@ -400,9 +423,12 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
         if (programStream) {
             basesUsed.push_back(PathKey(f.OutputBase));
             TProgressBridge bridge{observer, nullptr};
-            f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
-                                                  request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
-                                                  &TProgressBridge::Cancel, &bridge);
+            if (!request.Audio.empty() || request.Subpictures)
+                DemuxChosenStreams(f, request, &TProgressBridge::Call, &TProgressBridge::Cancel, &bridge);
+            else
+                f.LibraryResult = DeMultiplexExCancel(f.InputName.c_str(), f.OutputBase.c_str(),
+                                                      request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
+                                                      &TProgressBridge::Cancel, &bridge);
             f.OutputErrno = f.LibraryResult == DEMUX_OUTPUT_ERROR ? DeMuxLastOutputErrno() : 0;
             f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
             f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
@@ -413,6 +439,8 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
 
         BuildReport(f, single, elapsed);
+        if (f.Transport || !f.AudioNames.empty() || !f.SubpictureNames.empty())
+            FinishTransportReport(f);
         if (log)
             log->WriteLog(f.ReportText);
         f.Result = f.LibraryResult;

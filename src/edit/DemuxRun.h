@@ -50,6 +50,13 @@ struct TDemuxFile {
     std::string AudioName;
     bool Ac3StreamFound = false;         // StreamFound(0xBD, 0x80): some AC-3 sub-stream was met
     bool PrivateStream1Found = false;    // StreamFound(0xBD, -1)
+    // A transport stream: every audio output (AudioName is the first), what was refused (a
+    // codec), and notes on streams passed over and on damage met.
+    bool Transport = false;
+    std::vector<std::string> AudioNames;
+    std::string Refused;
+    std::vector<std::string> Notes;
+    std::vector<std::string> SubpictureNames; // the .idx files written
     int OutputErrno = 0;                 // why an output could not be written (ENOSPC...), else 0
 };
 
@@ -104,6 +111,13 @@ struct TDemuxRequest {
     // An existing file may be replaced by an output (the editor has asked); when false such a
     // file fails with DEMUX_OUTPUT_EXISTS and stays as it was.
     bool Overwrite = true;
+    // Transport streams: the program (0: the first with video) and the audio streams by track
+    // number or PID (empty: the default track; DEMUX_ALL_AUDIO alone: all of them).
+    int32_t Program = 0;
+    std::vector<int32_t> Audio = {};
+    // Program streams and transport streams alike take the audio choice; program streams also
+    // give each sub-picture stream as a VobSub pair (.idx and .sub).
+    bool Subpictures = false;
 };
 
 struct TDemuxRunResult {

@@ -131,7 +131,8 @@ void TEditsBinding::btDeMuxClick()
     TUserPrompt& prompt = Window.Prompt();
     TUserPrompt::TFileChoice choice;
     choice.Title = Msg("DM0");
-    choice.Filter = "MPEG Files (*.MPG; *.MPEG; *.VOB)|*.mpg;*.mpeg;*.vob";
+    choice.Filter = "MPEG Files (*.MPG; *.MPEG; *.VOB)|*.mpg;*.mpeg;*.vob"
+                    "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp";
     choice.InitialDir = Window.Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
     choice.MultiSelect = true;
     const std::vector<std::string> files = prompt.OpenFiles(choice);

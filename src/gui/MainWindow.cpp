@@ -123,6 +123,10 @@ public:
     {
         return Target->ChooseFolder(title, initialDir);
     }
+    int ChooseItem(const std::string& question, const std::vector<std::string>& items) override
+    {
+        return Target->ChooseItem(question, items);
+    }
 
 private:
     TUserPrompt*& Target;

@@ -70,6 +70,10 @@ namespace {
 
 // The filter with ";*.ext" appended to its last entry unless it names the extension already
 // (in any case, as the file names do).
+// DVB and TV card recordings open as program streams do, and whole DVD titles by their volume.
+const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                                          "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
+
 std::string WithExtension(std::string filter, const std::string& ext)
 {
     if (UpperText(filter).find(UpperText("." + ext)) == std::string::npos)
@@ -84,7 +88,7 @@ void TMainWindow::btOpenAudioVideoClick()
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
     // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
-    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob");
+    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob") + TransportStreamFilter;
     choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
     const auto files = Prompt().OpenFiles(choice);
     if (files.empty())

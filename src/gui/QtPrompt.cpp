@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -96,6 +97,19 @@ std::string TQtPrompt::SaveFile(const TFileChoice& choice)
 std::string TQtPrompt::ChooseFolder(const std::string& title, const std::string& initialDir)
 {
     return S(QFileDialog::getExistingDirectory(Parent, Q(title), StartFolder(initialDir)));
+}
+
+int TQtPrompt::ChooseItem(const std::string& question, const std::vector<std::string>& items)
+{
+    if (items.empty())
+        return -1;
+    QStringList list;
+    for (const auto& item : items)
+        list << QString::fromStdString(item);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(Parent, QStringLiteral("Framewright"), QString::fromStdString(question),
+                                                 list, 0, false, &ok);
+    return ok ? static_cast<int>(list.indexOf(chosen)) : -1;
 }
 
 } // namespace fw

@@ -18,6 +18,7 @@ public:
     std::vector<std::string> OpenFiles(const TFileChoice& choice) override;
     std::string SaveFile(const TFileChoice& choice) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialDir) override;
+    int ChooseItem(const std::string& question, const std::vector<std::string>& items) override;
 
     // "Text|*.a;*.b|Other|*.c" as a Qt filter list ("Text (*.a *.b);;Other (*.c)").
     static QString QtFilter(const std::string& filter);

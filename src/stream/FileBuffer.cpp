@@ -4,16 +4,26 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace fw {
+
+namespace {
+std::atomic<int64_t> ReadAheadLimit{0};
+}
+
+void TFileBuffer::LimitReadAhead(int64_t bytes)
+{
+    ReadAheadLimit = bytes;
+}
 
 TFileBuffer::TFileBuffer(const std::string& name, TFileMode mode)
 {
@@ -26,6 +36,19 @@ TFileBuffer::~TFileBuffer()
         Discard();
     else
         Close();
+    FreeBlock();
+}
+
+void TFileBuffer::FreeBlock()
+{
+    delete[] Block;
+    Block = nullptr;
+    Window = nullptr;
+    BlockCapacity = 0;
+    BlockStart = 0;
+    BlockLength = 0;
+    BlockAtEnd = false;
+    BlockError = 0;
 }
 
 void TFileBuffer::ResetCounters()
@@ -42,8 +65,7 @@ void TFileBuffer::ResetCounters()
 bool TFileBuffer::Open(const std::string& name, TFileMode mode)
 {
     Close();
-    Buffer.clear();
-    Buffer.shrink_to_fit();
+    FreeBlock();
     ResetCounters();
     Name = name;
     if (mode == TFileMode::Read) {
@@ -64,7 +86,14 @@ bool TFileBuffer::Open(const std::string& name, TFileMode mode)
     }
     FileMode = mode;
     if (mode == TFileMode::Read) {
-        Buffer.assign(BufferSize, 0);
+        // No larger than the file needs (an index file or a short clip), never below one window.
+        const int64_t limit = ReadAheadLimit.load();
+        const int64_t most = limit > 0 ? std::clamp<int64_t>(limit, BufferSize, ReadAheadMax) : ReadAheadMax;
+        BlockCapacity = std::max<int64_t>(BufferSize, std::min<int64_t>(most, Size + 1));
+        Block = new uint8_t[static_cast<size_t>(BlockCapacity + BlockSlack)]();
+        NextRead = std::min(ReadAheadFirst, most);
+        // Most readers go from the start to the end: let the system read further ahead as well.
+        ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         Fill();
     }
     return true;
@@ -139,23 +168,61 @@ void TFileBuffer::Fill()
         return;
     BufStart += BytesInBuffer;
     BufPos = 0;
-    ssize_t got;
-    size_t total = 0;
-    // A short read from the system is not the end of the file; keep reading until the buffer
-    // is full or the system says there is nothing more.
-    do {
-        got = ::read(Fd, Buffer.data() + total, BufferSize - total);
-        if (got > 0)
-            total += static_cast<size_t>(got);
-    } while ((got > 0 && total < static_cast<size_t>(BufferSize)) || (got < 0 && errno == EINTR));
-    // A failed read ends the reading like the end of the file, but is kept apart from it.
-    if (got < 0)
-        NoteIoError(errno);
-    BytesInBuffer = static_cast<int32_t>(total);
+    BytesInBuffer = LoadWindow();
     if (BytesInBuffer < BufferSize)
         LastBlock = true;
     if (BytesInBuffer <= 0)
         EofFlag = true;
+}
+
+int32_t TFileBuffer::LoadWindow()
+{
+    const int64_t blockEnd = BlockStart + BlockLength;
+    const bool inBlock = BufStart >= BlockStart && BufStart <= blockEnd;
+    if (!inBlock || (blockEnd - BufStart < BufferSize && !BlockAtEnd)) {
+        if (inBlock) {
+            // Reading on: keep the start of the window, fill the rest of the block after it, and
+            // read further each time while the reading stays sequential.
+            const int64_t kept = blockEnd - BufStart;
+            std::memmove(Block, Block + (BufStart - BlockStart), static_cast<size_t>(kept));
+            BlockLength = kept;
+            NextRead = std::min(NextRead * 2, BlockCapacity);
+        } else {
+            // Outside the block: the handle goes there; a small read first, in case the caller
+            // only looks at a few bytes before seeking on.
+            const off_t reported = ::lseek(Fd, BufStart, SEEK_SET);
+            if (reported != BufStart)
+                BufStart = reported < 0 ? 0 : reported;
+            BlockLength = 0;
+            NextRead = std::min(ReadAheadFirst, BlockCapacity);
+        }
+        BlockStart = BufStart;
+        BlockAtEnd = false;
+        BlockError = 0;
+        const int64_t want = std::max<int64_t>(NextRead, BufferSize);
+        // A short read from the system is not the end of the file; keep reading until the block
+        // holds what was asked for or the system says there is nothing more.
+        while (BlockLength < want) {
+            const ssize_t got = ::read(Fd, Block + BlockLength, static_cast<size_t>(want - BlockLength));
+            if (got > 0) {
+                BlockLength += got;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                BlockError = errno ? errno : EIO;
+            BlockAtEnd = true;
+            break;
+        }
+    }
+    Window = Block + (BufStart - BlockStart);
+    const int64_t have = std::min<int64_t>(BlockStart + BlockLength - BufStart, BufferSize);
+    // A failed read ends the reading like the end of the file, but is kept apart from it; it
+    // counts from the window that it cut short.
+    if (have < BufferSize && BlockError != 0)
+        NoteIoError(BlockError);
+    return static_cast<int32_t>(have);
 }
 
 bool TFileBuffer::ReadBytes(void* data, int n)
@@ -192,25 +259,9 @@ bool TFileBuffer::ReadBigEndian(int n, uint64_t& value)
 
 namespace {
 
-// First q in [from, end - 3] with q[0..2] = 00 00 01, or null. Sixteen positions at a time where
-// the processor allows; the answer is the same as a byte-by-byte search.
-const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
+// First q in [from, end - 3] with q[0..2] = 00 00 01, or null, byte by byte.
+const uint8_t* FindPrefixBytes(const uint8_t* q, const uint8_t* end)
 {
-    const uint8_t* q = from;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    while (q + 18 <= end) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
-        const int hits = _mm_movemask_epi8(
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)), _mm_cmpeq_epi8(c, one)));
-        if (hits)
-            return q + __builtin_ctz(static_cast<unsigned>(hits));
-        q += 16;
-    }
-#endif
     for (; q + 3 <= end; ++q) {
         if (q[2] == 1 && q[1] == 0 && q[0] == 0)
             return q;
@@ -218,7 +269,105 @@ const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
     return nullptr;
 }
 
+#if defined(__x86_64__) || defined(__SSE2__)
+// The same, 64 bytes at a time: the positions of the 00 and 01 bytes become bit masks, and a
+// prefix ends at bit i where the 01 mask has bit i and the 00 mask bits i-1 and i-2, the two
+// bits before the block coming from the block before. No branch but the one on a hit, and the
+// next block's loads never wait for this block's answer. The last block is read whole, up to 63
+// bytes past end (the read-ahead block has that much to spare), and only its ends before end
+// count. SSE2 is part of every x86-64 processor.
+struct TPrefixMasks {
+    uint64_t PreviousZeros = 0;   // nothing before `from` counts
+    // Bit i set: a prefix ends at byte i of the block at q; none at end or after it.
+    uint64_t Ends(const uint8_t* q, const uint8_t* end, uint64_t zeros, uint64_t ones)
+    {
+        uint64_t ends = ones & ((zeros << 1) | (PreviousZeros >> 63)) & ((zeros << 2) | (PreviousZeros >> 62));
+        if (end - q < 64)
+            ends &= (uint64_t(1) << (end - q)) - 1;
+        PreviousZeros = zeros;
+        return ends;
+    }
+};
+
+const uint8_t* FindPrefixSse2(const uint8_t* from, const uint8_t* end)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    TPrefixMasks masks;
+    for (const uint8_t* q = from; q < end; q += 64) {
+        uint64_t zeros = 0;
+        uint64_t ones = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+            zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))))
+                     << (16 * k);
+            ones |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))))
+                    << (16 * k);
+        }
+        if (const uint64_t ends = masks.Ends(q, end, zeros, ones))
+            return q + __builtin_ctzll(ends) - 2;
+    }
+    return nullptr;
+}
+
+// With AVX2, where the processor has it (chosen at run time; the build assumes only x86-64).
+__attribute__((target("avx2"))) const uint8_t* FindPrefixAvx2(const uint8_t* from, const uint8_t* end)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    TPrefixMasks masks;
+    for (const uint8_t* q = from; q < end; q += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+        const uint64_t zeros =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, zero))) |
+            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, zero)))) << 32);
+        const uint64_t ones =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, one))) |
+            (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, one)))) << 32);
+        if (const uint64_t ends = masks.Ends(q, end, zeros, ones))
+            return q + __builtin_ctzll(ends) - 2;
+    }
+    return nullptr;
+}
+
+using TFindPrefix = const uint8_t* (*)(const uint8_t*, const uint8_t*);
+
+TFindPrefix ChooseFindPrefix()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FindPrefixAvx2 : FindPrefixSse2;
+}
+
+const TFindPrefix FindPrefixFast = ChooseFindPrefix();
+#else
+const auto FindPrefixFast = FindPrefixBytes;
+#endif
+
+// First q in [from, end - 3] with q[0..2] = 00 00 01, or null; the answer is the same as a
+// byte-by-byte search. May read up to BlockSlack bytes past end.
+const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end)
+{
+    return FindPrefixFast(from, end);
+}
+
 } // namespace
+
+const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, TPrefixSearch way)
+{
+    switch (way) {
+#if defined(__x86_64__) || defined(__SSE2__)
+    case TPrefixSearch::Sse2:
+        return FindPrefixSse2(from, end);
+    case TPrefixSearch::Avx2:
+        return __builtin_cpu_supports("avx2") ? FindPrefixAvx2(from, end) : FindPrefixSse2(from, end);
+#endif
+    case TPrefixSearch::Bytes:
+        return FindPrefixBytes(from, end);
+    default:
+        return FindPrefix(from, end);
+    }
+}
 
 bool TFileBuffer::ScanStartCode()
 {
@@ -227,7 +376,7 @@ bool TFileBuffer::ScanStartCode()
     // `zeros` counts the 00 bytes (up to two) met just before the current byte within this scan.
     int zeros = 0;
     while (!EofFlag && BufPos < BytesInBuffer) {
-        const uint8_t* base = Buffer.data();
+        const uint8_t* base = Window;
         const uint8_t* from = base + BufPos;
         const uint8_t* end = base + BytesInBuffer;
         const uint8_t* p = from;
@@ -273,15 +422,24 @@ bool TFileBuffer::Seek(int64_t pos)
         return false;
     if (FileMode == TFileMode::Create && pos > Size)
         return false;
-    const off_t reported = ::lseek(Fd, pos, SEEK_SET);
-    BufStart = reported < 0 ? 0 : reported;
+    bool reached = true;
+    if (FileMode == TFileMode::Read && HasBuffer()) {
+        // A new window at pos; the handle moves only when pos lies outside the read-ahead block.
+        BufStart = pos;
+    } else {
+        const off_t reported = ::lseek(Fd, pos, SEEK_SET);
+        BufStart = reported < 0 ? 0 : reported;
+        reached = reported == pos;
+    }
     BytesInBuffer = 0;
     BufPos = 0;
     LastBlock = false;
     EofFlag = false;
-    if (FileMode == TFileMode::Read && HasBuffer())
+    if (FileMode == TFileMode::Read && HasBuffer()) {
         Fill();
-    return reported == pos;
+        reached = BufStart == pos;
+    }
+    return reached;
 }
 
 void TFileBuffer::FreeBuffer()
@@ -295,8 +453,7 @@ void TFileBuffer::FreeBuffer()
         BufPos = 0;
         BytesInBuffer = 0;
     }
-    Buffer.clear();
-    Buffer.shrink_to_fit();
+    FreeBlock();
 }
 
 int64_t TFileBuffer::ReadBlock(void* buffer, int64_t count)

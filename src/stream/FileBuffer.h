@@ -3,6 +3,12 @@
 // fixed 5120-byte buffer with cheap seeks inside the buffered window, big-endian multi-byte reads,
 // and an unbuffered block mode for copying. Positions and sizes are 64-bit.
 //
+// The 5120-byte window is what the parsers see: its start, its length and the end-of-file rules
+// are those of reading the file 5120 bytes at a time. Underneath, the window is a view into a
+// read-ahead block that is refilled with large reads (growing from ReadAheadFirst after a far seek
+// to ReadAheadMax while the reading runs on), so a long stream costs a few hundred system calls
+// per gigabyte, and seeks that land inside the block touch no file.
+//
 // Create mode never writes under the final name. Open creates a new temporary file in the
 // destination folder (exclusive create, so no link is followed and nothing existing is touched)
 // and every write goes there; the file under the final name, if any, stays as it was until:
@@ -28,6 +34,15 @@ enum class TFileMode { Closed, Read, Create };
 class TFileBuffer {
 public:
     static constexpr int32_t BufferSize = 5120;
+    // Read-ahead: the first read after opening or a far seek, and the largest one.
+    static constexpr int64_t ReadAheadFirst = 32 * 1024;
+    static constexpr int64_t ReadAheadMax = 1024 * 1024;
+    // Caps the read-ahead of the read-mode files opened from now on, in every thread (0 restores
+    // the default). BufferSize reads exactly one window per refill. For tests that compare
+    // read-ahead sizes.
+    static void LimitReadAhead(int64_t bytes);
+    // Bytes after the read-ahead block that the start-code search may read (and ignores).
+    static constexpr int64_t BlockSlack = 64;
 
     TFileBuffer() = default;
     // Opens at once, as Open does.
@@ -52,7 +67,7 @@ public:
         if (!HasBuffer() || BufPos >= BytesInBuffer) {
             return false;
         }
-        b = Buffer[static_cast<size_t>(BufPos++)];
+        b = Window[BufPos++];
         if (BufPos >= BytesInBuffer)
             AfterWindowUsed();
         return true;
@@ -94,8 +109,13 @@ public:
     const std::string& TemporaryName() const { return TempName; }
 
 private:
-    bool HasBuffer() const { return !Buffer.empty(); }
+    bool HasBuffer() const { return Block != nullptr; }
     void Fill();
+    // Makes the window at BufStart from the read-ahead block, refilling the block when the
+    // window would run past it; returns the window's length (below BufferSize only at the end of
+    // the data or at a failed read).
+    int32_t LoadWindow();
+    void FreeBlock();
     // The window is used up: either Eof (the last fill was the last block) or the next fill.
     void AfterWindowUsed()
     {
@@ -118,13 +138,32 @@ private:
     TFileMode FileMode = TFileMode::Closed;
     int Fd = -1;
     int64_t Size = 0;
-    std::vector<uint8_t> Buffer;
+    // The read-ahead block holds the file bytes [BlockStart, BlockStart + BlockLength); the
+    // handle stands at their end. BlockAtEnd: the last refill met the end of the file or a
+    // failed read (BlockError, reported once the window reaches it).
+    uint8_t* Block = nullptr;
+    int64_t BlockCapacity = 0;
+    int64_t BlockStart = 0;
+    int64_t BlockLength = 0;
+    int64_t NextRead = 0;
+    bool BlockAtEnd = false;
+    int BlockError = 0;
+    // The window: BytesInBuffer bytes of the block from BufStart on.
+    const uint8_t* Window = nullptr;
     int32_t BytesInBuffer = 0;
     int64_t BufStart = 0;
     int64_t BufPos = 0;
     bool LastBlock = false;
     bool EofFlag = false;
 };
+
+// The search for 00 00 01 behind ScanStartCode: the first position in [from, end - 3] where the
+// three bytes stand, or null. Fastest picks the way the processor allows (chosen once at start);
+// the others are there so each can be checked against the byte-by-byte search (Avx2 falls back
+// to Sse2 without AVX2, and both to Bytes off x86-64). Reads up to TFileBuffer::BlockSlack bytes
+// past end, which must be readable.
+enum class TPrefixSearch { Fastest, Bytes, Sse2, Avx2 };
+const uint8_t* FindStartCodePrefix(const uint8_t* from, const uint8_t* end, TPrefixSearch way = TPrefixSearch::Fastest);
 
 // Reads the first n bytes of a file (fewer when it is shorter) into head. Returns the count read,
 // -1 when the file cannot be opened or is not a regular file (errno tells why: EISDIR for a

@@ -325,7 +325,9 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
         }
         ASSERT_TRUE(opened.wait(60000));
         if (!dropped) {   // DVD titles are listed beside .mpg files
-            EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob");
+            EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
+                                               "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                                               "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo");
         }
         EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
         EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
@@ -394,6 +396,27 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
             EXPECT_TRUE(roots.contains(Q(Msg("WarnUser11"))));   // 352 wide and not 4:3
         }
     }
+}
+
+// A DVB recording opened by the Open button: the window asks which of its audio streams to take
+// and opens the video with the one chosen.
+TEST(EditsWindow, TransportStreamOpenedWithTheAudioStreamChosen)
+{
+    TEditingWindow f;
+    const std::string ts = MakeFixture(
+        "gui-two-tracks.ts", "-f lavfi -i testsrc2=size=352x288:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                             "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a -c:v "
+                             "mpeg2video -g 12 -c:a:0 mp2 -c:a:1 ac3 -metadata:s:a:1 language=ger -f mpegts");
+    f.Prompt.Files = {{ts}};
+    f.Prompt.SaveName = f.Dir.Path("recording.m2v");
+    f.Prompt.Choice = 1;
+    QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+    f.Window->ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: MPEG audio (PID 0x0101)", "Audio 2: AC-3 [de] (PID 0x0102)"}));
+    EXPECT_EQ(f.Session().VideoName(), f.Dir.Path("recording.m2v"));
+    EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("recording_a2_de.ac3"));
+    EXPECT_TRUE(f.Session().VideoOpen());
 }
 
 TEST(EditsWindow, TheSaveStaysInTheLogUnlessTheEditedFilesOpenAsANewProject)

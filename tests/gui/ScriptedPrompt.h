@@ -41,6 +41,12 @@ public:
         Titles.push_back(title);
         return Folder;
     }
+    int ChooseItem(const std::string& question, const std::vector<std::string>& items) override
+    {
+        Shown.push_back("choose: " + question);
+        Items = items;
+        return Choice;
+    }
 
     bool Answer = true;
     // One entry per open dialog, in the order the dialogs come; an entry may hold several files.
@@ -50,6 +56,8 @@ public:
     std::vector<std::string> Titles;     // of every file and folder dialog shown
     std::vector<std::string> Filters;    // of every open dialog shown
     std::vector<std::string> Proposed;   // the names the save dialogs proposed
+    int Choice = 0;                      // the answer to a choice among items
+    std::vector<std::string> Items;      // of the last choice asked
 };
 
 } // namespace fwtest

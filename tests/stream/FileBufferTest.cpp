@@ -394,3 +394,177 @@ TEST(FileBuffer, SignalLeavesNoTemporaryFile)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"cut.m2v"});
     EXPECT_EQ(fwtest::ReadFile(name), (Bytes{'o', 'l', 'd'}));
 }
+
+namespace {
+
+// The reading as the parsers see it, over the bytes in memory: a 5120-byte window filled from the
+// window's start, moved by seeks outside it, Eof with the last byte.
+class TWindowModel {
+public:
+    explicit TWindowModel(const Bytes& data) : Data(data) { Fill(); }
+    bool ReadByte(uint8_t& b)
+    {
+        if (Pos >= Count)
+            return false;
+        b = Data[static_cast<size_t>(Start + Pos++)];
+        if (Pos >= Count) {
+            if (Last)
+                EofFlag = true;
+            else
+                Fill();
+        }
+        return true;
+    }
+    bool Seek(int64_t pos)
+    {
+        if (pos >= Start && pos < Start + Count) {
+            Pos = pos - Start;
+            EofFlag = false;
+            return true;
+        }
+        if (pos < 0 || pos >= static_cast<int64_t>(Data.size()))
+            return false;
+        Start = pos;
+        Count = 0;
+        Last = false;
+        EofFlag = false;
+        Fill();
+        return true;
+    }
+    bool ScanStartCode()
+    {
+        int zeros = 0;
+        uint8_t b;
+        while (ReadByte(b)) {
+            if (b == 1 && zeros >= 2)
+                return true;
+            zeros = b == 0 ? std::min(zeros + 1, 2) : 0;
+        }
+        return false;
+    }
+    int64_t Position() const { return Start + Pos; }
+    bool Eof() const { return EofFlag; }
+
+private:
+    void Fill()
+    {
+        Start += Count;
+        Pos = 0;
+        Count = std::min<int64_t>(TFileBuffer::BufferSize, static_cast<int64_t>(Data.size()) - Start);
+        Last = Count < TFileBuffer::BufferSize;
+        EofFlag = Count <= 0;
+    }
+    const Bytes& Data;
+    int64_t Start = 0, Count = 0, Pos = 0;
+    bool Last = false, EofFlag = false;
+};
+
+struct TReadAheadLimit {
+    explicit TReadAheadLimit(int64_t bytes) { TFileBuffer::LimitReadAhead(bytes); }
+    ~TReadAheadLimit() { TFileBuffer::LimitReadAhead(0); }
+};
+
+} // namespace
+
+// Whatever the read-ahead block, reads, seeks and start-code scans give what reading the file one
+// window at a time gives: the same bytes, positions, results and Eof, across block ends.
+TEST(FileBuffer, ReadAheadIsInvisibleToTheReader)
+{
+    fwtest::TTempDir dir;
+    std::mt19937 rng(11);
+    // Past two full read-ahead blocks, with prefixes dense enough to fall across block ends.
+    Bytes data(TFileBuffer::ReadAheadMax * 2 + 12345);
+    for (auto& b : data) {
+        const uint32_t r = rng() % 16;
+        b = r < 6 ? 0 : (r < 8 ? 1 : static_cast<uint8_t>(rng()));
+    }
+    const std::string name = dir.Path("dense");
+    fwtest::WriteFile(name, data);
+    const int64_t size = static_cast<int64_t>(data.size());
+    for (int64_t limit : {int64_t(0), int64_t(TFileBuffer::BufferSize), int64_t(5121), int64_t(5122),
+                          int64_t(7919), int64_t(65539)}) {
+        TReadAheadLimit use(limit);
+        for (int round = 0; round < 4; ++round) {
+            TFileBuffer f(name, TFileMode::Read);
+            TWindowModel m(data);
+            std::mt19937 ops(static_cast<uint32_t>(round * 31 + limit));
+            for (int step = 0; step < 40000 && !m.Eof(); ++step) {
+                const uint32_t op = ops() % 100;
+                bool got = false, want = false;
+                if (op < 40) {
+                    got = f.ScanStartCode();
+                    want = m.ScanStartCode();
+                } else if (op < 75) {
+                    uint8_t a = 0, b = 0;
+                    got = f.ReadByte(a);
+                    want = m.ReadByte(b);
+                    ASSERT_EQ(a, b);
+                } else if (op < 90) {
+                    // Short hops forward and back, as the parsers skip fields or return to a code.
+                    const int64_t to = m.Position() + static_cast<int64_t>(ops() % 12000) - 2000;
+                    got = f.Seek(to);
+                    want = m.Seek(to);
+                } else if (op < 97) {
+                    const int64_t to = static_cast<int64_t>(ops() % static_cast<uint32_t>(size + 2));
+                    got = f.Seek(to);
+                    want = m.Seek(to);
+                } else {
+                    // Far ahead, near the end of the file or of a block.
+                    const int64_t to = size - 1 - static_cast<int64_t>(ops() % 6000);
+                    got = f.Seek(to);
+                    want = m.Seek(to);
+                }
+                ASSERT_EQ(got, want) << "limit " << limit << " round " << round << " step " << step << " op " << op;
+                ASSERT_EQ(f.Position(), m.Position()) << "limit " << limit << " step " << step << " op " << op;
+                ASSERT_EQ(f.Eof(), m.Eof()) << "limit " << limit << " step " << step << " op " << op;
+            }
+        }
+        // A plain scan through the whole file, as the index build does.
+        TFileBuffer f(name, TFileMode::Read);
+        TWindowModel m(data);
+        int64_t codes = 0;
+        while (true) {
+            const bool got = f.ScanStartCode();
+            ASSERT_EQ(got, m.ScanStartCode()) << "limit " << limit;
+            ASSERT_EQ(f.Position(), m.Position()) << "limit " << limit;
+            if (!got)
+                break;
+            ++codes;
+        }
+        EXPECT_TRUE(f.Eof());
+        EXPECT_GT(codes, 1000);
+        EXPECT_FALSE(f.IoFailed());
+    }
+}
+
+// Every way the start-code search can run finds what a byte-by-byte search finds, wherever the
+// range starts and ends against the 64-byte steps of the fast ones.
+TEST(FileBuffer, EveryPrefixSearchFindsTheFirstPrefix)
+{
+    std::mt19937 rng(3);
+    Bytes data(4096 + TFileBuffer::BlockSlack);
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t density = 2 + rng() % 30;
+        for (auto& b : data) {
+            const uint32_t r = rng() % density;
+            b = r == 0 ? 0 : (r == 1 ? 1 : static_cast<uint8_t>(rng() | 2));
+        }
+        // Runs of zeros, as stuffing puts them, now and then.
+        if (round % 3 == 0)
+            std::fill_n(data.begin() + rng() % 3000, rng() % 1000, 0);
+        for (int range = 0; range < 20; ++range) {
+            const size_t from = rng() % 200;
+            const size_t to = std::min<size_t>(4096, from + rng() % 4000);
+            const uint8_t* begin = data.data() + from;
+            const uint8_t* end = data.data() + to;
+            const uint8_t* want = nullptr;
+            for (const uint8_t* q = begin; q + 3 <= end && !want; ++q)
+                want = q[0] == 0 && q[1] == 0 && q[2] == 1 ? q : nullptr;
+            for (TPrefixSearch way : {TPrefixSearch::Fastest, TPrefixSearch::Bytes, TPrefixSearch::Sse2,
+                                      TPrefixSearch::Avx2}) {
+                ASSERT_EQ(FindStartCodePrefix(begin, end, way), want)
+                    << "way " << static_cast<int>(way) << " round " << round << " [" << from << ", " << to << ")";
+            }
+        }
+    }
+}

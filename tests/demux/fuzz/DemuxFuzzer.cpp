@@ -1,4 +1,4 @@
-// libFuzzer target for the DeMux library (scripts/fuzz.sh).
+// libFuzzer target for the DeMux library (scripts/fuzz.sh): program streams and transport streams.
 // Besides running clean under the sanitizers, every pass must keep the library's promises:
 // a known result, outputs exactly as the result bits say, nothing left behind by a failed pass
 // (no temporary file either), outputs no larger than the input allows (a WAV header and 20-bit
@@ -108,6 +108,117 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!made || (n > 0 && n <= static_cast<int64_t>(size)), "DeMultiplexVideo output is a part of the input");
     if (made)
         unlink(video.c_str());
+
+    // Every audio stream, each to a file of its own, read once from the file and once through a
+    // reading procedure over the bytes: the same result and the same outputs.
+    {
+        DeMuxPsOptions options = {};
+        options.AudioCount = DEMUX_ALL_AUDIO;
+        options.Subpictures = 1;
+        std::strcpy(options.Languages[0], "en");
+        std::strcpy(options.SubpictureLanguages[1], "de");
+        struct TMemory {
+            const uint8_t* Data;
+            size_t Size;
+        } memory{data, size};
+        auto read = [](void* c, uint8_t* buffer, int64_t position, int64_t count) -> int64_t {
+            const auto* m = static_cast<TMemory*>(c);
+            Check(position >= 0 && count >= 0 && static_cast<size_t>(position + count) <= m->Size,
+                  "reads stay inside the stream");
+            std::memcpy(buffer, m->Data + position, static_cast<size_t>(count));
+            return count;
+        };
+        int64_t sizes[2][1 + 16] = {};
+        int32_t results[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            DeMuxPsInfo info;
+            const int32_t sr = way == 0 ? DeMultiplexStreams(input.c_str(), base.c_str(), &options, &info, nullptr,
+                                                             nullptr, nullptr)
+                                        : DeMultiplexStreamsFrom(read, &memory, static_cast<int64_t>(size), base.c_str(),
+                                                                 &options, &info, nullptr, nullptr, nullptr);
+            results[way] = sr;
+            Check(sr <= 0 || (sr & ~127) == 0, "only the result bits");
+            Check(info.TrackCount >= 0 && info.TrackCount <= 16, "tracks within the table");
+            for (int i = 0; i < 2; ++i) {
+                const std::string video = base + (i ? ".m2v" : ".m1v");
+                int64_t n = 0;
+                const bool made = Exists(video, &n);
+                Check(made == (sr > 0 && (sr & (1 << i))), "the video output as the result bits say");
+                if (made) {
+                    sizes[way][0] = n;
+                    unlink(video.c_str());
+                }
+            }
+            for (int k = 0; k < info.TrackCount; ++k) {
+                if (!info.Tracks[k].Output[0])
+                    continue;
+                Check(sr > 0, "tracks only of a successful pass");
+                int64_t n = -1;
+                const std::string name = base + info.Tracks[k].Output;
+                Check(Exists(name, &n), "each track the info names exists");
+                sizes[way][1 + k] = n;
+                unlink(name.c_str());
+            }
+            for (int k = 0; k < info.SubpictureCount; ++k) {
+                if (!info.Subpictures[k].Output[0])
+                    continue;
+                Check(sr > 0 && (sr & DEMUX_SUBPICTURES), "sub-pictures only of a successful pass");
+                for (const char* ext : {".idx", ".sub"}) {
+                    const std::string name = base + info.Subpictures[k].Output + ext;
+                    Check(Exists(name), "each sub-picture pair the info names exists");
+                    unlink(name.c_str());
+                }
+            }
+        }
+        Check(results[0] == results[1], "a file and a reading procedure give the same result");
+        Check(std::memcmp(sizes[0], sizes[1], sizeof sizes[0]) == 0, "and the same outputs");
+    }
+
+    // The same input as a transport stream: its tables, then a pass taking every audio track.
+    DeMuxTsInfo probe;
+    const int32_t pr = DeMuxProbeTransport(input.c_str(), &probe);
+    Check(pr == 0 || pr == DEMUX_NOT_TRANSPORT_STREAM || pr == DEMUX_NO_SUCH_PROGRAM, "a known probe result");
+    Check(probe.StreamCount >= 0 && probe.StreamCount <= DEMUX_TS_MAX_STREAMS, "streams within the table");
+    DeMuxTsOptions options = {};
+    options.AudioCount = DEMUX_ALL_AUDIO;
+    DeMuxTsInfo info;
+    TCalls tsCalls;
+    const int32_t tr = DeMultiplexTransport(input.c_str(), base.c_str(), &options, &info, Record, nullptr, &tsCalls);
+    if (tr > 0) {
+        Check((tr & ~15) == 0, "only video, MPEG audio and AC-3 bits");
+        Check((tr & 3) == 1 || (tr & 3) == 2, "exactly one video bit");
+    } else {
+        Check(tr == DEMUX_NO_VIDEO_DATA || tr == DEMUX_UNSUPPORTED_CODEC || tr == DEMUX_NO_SUCH_PROGRAM ||
+                  tr == DEMUX_NOT_TRANSPORT_STREAM || tr == DEMUX_VIDEO_SCRAMBLED || tr == DEMUX_AUDIO_SCRAMBLED,
+              "a known transport stream result");
+        Check(tr != DEMUX_UNSUPPORTED_CODEC || (info.Refused >= 0 && info.Refused < info.StreamCount),
+              "a refusal names the stream");
+    }
+    Check(pr != 0 || tr == DEMUX_NOT_TRANSPORT_STREAM || tr == DEMUX_NO_SUCH_PROGRAM || info.PacketSize == probe.PacketSize,
+          "the pass reads the packets the probe found");
+    int64_t tsTotal = 0;
+    int tsOutputs = 0;
+    for (int i = 0; i < info.StreamCount && tr > 0; ++i) {
+        if (!info.Streams[i].Output[0])
+            continue;
+        int64_t bytes = -1;
+        const std::string name = base + info.Streams[i].Output;
+        Check(Exists(name, &bytes), "each output the info names exists");
+        Check(bytes == info.Streams[i].Bytes && bytes > 0, "the info counts its bytes");
+        tsTotal += bytes;
+        ++tsOutputs;
+        unlink(name.c_str());
+    }
+    Check(tr <= 0 || tsOutputs >= 1, "a successful pass names its video output");
+    Check(tsTotal <= static_cast<int64_t>(size), "transport stream outputs are a part of the input");
+    if (!tsCalls.List.empty()) {
+        Check(tsCalls.List[0] == std::make_pair(0, 0), "progress starts with (0, 0)");
+        for (size_t i = 1; i < tsCalls.List.size(); ++i)
+            Check(tsCalls.List[i] == std::make_pair(1, static_cast<int32_t>(i)), "progress counts the blocks");
+    }
+    if (tr > 0)
+        Check(tsCalls.List.size() - 1 == (size + DEMUX_BLOCK_SIZE - 1) / DEMUX_BLOCK_SIZE,
+              "a complete pass reads every block");
 
     // Only the input is left: no temporary file of a pass.
     DIR* d = opendir(Folder.c_str());

@@ -1,0 +1,206 @@
+// Opening a whole DVD title in the editor session: the title and its audio stream chosen, the
+// title's cells demultiplexed as one program stream through the volume adapter, its chapters
+// taken into the chapter list.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/EditorSession.h"
+#include "app/SessionInternals.h"
+#include "core/Messages.h"
+#include "demux/DeMux.h"
+#include "dvdplayer/DvdTitleSource.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Clock(int64_t ms)
+{
+    char buf[32];
+    const int64_t s = ms / 1000;
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return buf;
+}
+
+struct TTitleBridge {
+    dvd::TDvdTitleReader* Reader;
+    TDemuxObserver* Observer;
+    static int64_t Read(void* c, uint8_t* buffer, int64_t position, int64_t count)
+    {
+        return static_cast<TTitleBridge*>(c)->Reader->Read(buffer, position, count);
+    }
+    static void Progress(void* c, int32_t kind, int32_t blocks)
+    {
+        if (auto* o = static_cast<TTitleBridge*>(c)->Observer)
+            o->BlockProgress(kind, blocks);
+    }
+    static int32_t Cancel(void* c)
+    {
+        auto* o = static_cast<TTitleBridge*>(c)->Observer;
+        return o && o->CancelRequested() ? 1 : 0;
+    }
+};
+
+} // namespace
+
+TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
+{
+    dvd::TDvdVolume volume;
+    if (volume.Open(volumePath) != dvd::DvdOpened)
+        return TCommandResult::Failed(volume.Error());
+    const std::vector<dvd::TDvdTitleOutline> titles = dvd::DvdTitleOutlines(volume);
+    if (titles.empty())
+        return TCommandResult::Failed(MessageFormat("TS12", volumePath, "No title of %s can be read"));
+    // Each title with its length, chapters and audio languages.
+    std::vector<std::string> items;
+    for (const auto& t : titles) {
+        std::string item = MessageFormat("TS13", std::to_string(t.Title), "Title %s") + ": " + Clock(t.DurationMs) +
+                           ", " + std::to_string(t.ChapterFrames.size()) + " " + MessageText("TS14", "chapters");
+        for (size_t a = 0; a < t.AudioLanguages.size(); ++a)
+            item += ", " + MessageFormat("TS9", std::to_string(a + 1), "Audio %s") +
+                    (t.AudioLanguages[a].empty() ? "" : " [" + t.AudioLanguages[a] + "]");
+        items.push_back(item);
+    }
+    const int chosenTitle =
+        items.size() == 1 ? 0 : PromptPort->ChooseItem(MessageText("TS15", "Which title shall be opened?"), items);
+    if (chosenTitle < 0 || static_cast<size_t>(chosenTitle) >= titles.size())
+        return TCommandResult::Failed();
+    const dvd::TDvdTitleOutline& title = titles[static_cast<size_t>(chosenTitle)];
+    std::vector<int32_t> audio;
+    if (title.AudioLanguages.size() > 1) {
+        std::vector<std::string> tracks;
+        for (size_t a = 0; a < title.AudioLanguages.size(); ++a)
+            tracks.push_back(MessageFormat("TS9", std::to_string(a + 1), "Audio %s") +
+                             (title.AudioLanguages[a].empty() ? "" : " [" + title.AudioLanguages[a] + "]"));
+        const int chosen =
+            PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), tracks);
+        if (chosen < 0 || static_cast<size_t>(chosen) >= tracks.size())
+            return TCommandResult::Failed();
+        audio = {chosen + 1};
+    }
+    // The outputs beside the DVD folder, named after the title.
+    const fs::path folder = fs::path(volumePath).parent_path();
+    char name[32];
+    std::snprintf(name, sizeof name, "title%02d", title.Title);
+    TUserPrompt::TFileChoice choice = ElementaryFilesChoice((folder.parent_path() / name).string() + ".vob");
+    const std::string chosenName = PromptPort->SaveFile(choice);
+    if (chosenName.empty())
+        return TCommandResult::Failed();
+    NextDemuxAudio = audio;
+    NextDvdTitle = title.Title;
+    NextDvdChapters = title.ChapterFrames;
+    return StartOpen(volumePath, {}, true, true, false, ElementaryOutputBase(chosenName));
+}
+
+TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, int titleNumber,
+                                                 const TDemuxRequest& request, TLog* log, TDemuxObserver* observer)
+{
+    TDemuxRunResult run;
+    TDemuxFile f;
+    f.InputName = volumePath;
+    f.OutputBase = request.OutputBase;
+    const std::string caption = MessageText("DM1", "De-Multiplexing") + " \"" +
+                                MessageFormat("TS13", std::to_string(titleNumber), "Title %s") + "\"...";
+    if (log)
+        log->WriteLog(caption);
+    dvd::TDvdVolume volume;
+    const dvd::TDvdTitleOutline* title = nullptr;
+    std::vector<dvd::TDvdTitleOutline> titles;
+    if (volume.Open(volumePath) == dvd::DvdOpened)
+        titles = dvd::DvdTitleOutlines(volume);
+    for (const auto& t : titles)
+        title = t.Title == titleNumber ? &t : title;
+    if (!title) {
+        f.LibraryResult = f.Result = DEMUX_INPUT_ERROR;
+        f.ReportText = MessageFormat("TS12", volumePath, "No title of %s can be read");
+    } else {
+        dvd::TDvdTitleReader reader(volume, *title);
+        if (observer) {
+            observer->RunStarted(1, (reader.Size() + 524288) / 1048576);
+            observer->FileStarted(0, caption, (reader.Size() + 524288) / 1048576);
+        }
+        DeMuxPsOptions options = {};
+        options.Flags = request.Overwrite ? 0 : DEMUX_NO_REPLACE;
+        options.AudioCount = static_cast<int32_t>(request.Audio.size());
+        for (size_t i = 0; i < request.Audio.size() && i < 16; ++i)
+            options.Audio[i] = request.Audio[i];
+        for (size_t i = 0; i < title->AudioLanguages.size() && i < 32; ++i)
+            std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", title->AudioLanguages[i].c_str());
+        DeMuxPsInfo info;
+        TTitleBridge bridge{&reader, observer};
+        f.LibraryResult = DeMultiplexStreamsFrom(&TTitleBridge::Read, &bridge, reader.Size(), f.OutputBase.c_str(),
+                                                 &options, &info, &TTitleBridge::Progress, &TTitleBridge::Cancel,
+                                                 &bridge);
+        f.Result = f.LibraryResult;
+        const int32_t r = f.LibraryResult;
+        if (r > 0) {
+            f.VideoName = f.OutputBase + ((r & DEMUX_MPEG1_VIDEO) ? ".m1v" : ".m2v");
+            for (int k = 0; k < info.TrackCount; ++k) {
+                if (info.Tracks[k].Output[0])
+                    f.AudioNames.push_back(f.OutputBase + info.Tracks[k].Output);
+            }
+            if (options.AudioCount == 0) {
+                if (r & DEMUX_AC3_AUDIO)
+                    f.AudioNames.push_back(f.OutputBase + ".ac3");
+                else if (r & DEMUX_MPEG_AUDIO)
+                    f.AudioNames.push_back(f.OutputBase + ".mpa");
+                else if (r & DEMUX_LPCM_AUDIO)
+                    f.AudioNames.push_back(f.OutputBase + ".wav");
+            }
+            f.AudioName = f.AudioNames.empty() ? std::string() : f.AudioNames.front();
+            f.ReportText = MessageFormat("TS13", std::to_string(titleNumber), "Title %s") + ": " +
+                           fs::path(f.VideoName).filename().string() +
+                           (f.AudioName.empty() ? "" : ", " + fs::path(f.AudioName).filename().string());
+            run.Succeeded = 1;
+            run.VideoName = f.VideoName;
+            run.AudioName = f.AudioName;
+            run.LastGaveMpeg2WithAudio = (r & DEMUX_MPEG2_VIDEO) && !f.AudioName.empty();
+        } else {
+            f.ReportText = r == DEMUX_CANCELLED ? MessageText("DM23", "De-Multiplexing cancelled")
+                                                : MessageFormat("TS16", std::to_string(r),
+                                                                "The title could not be demultiplexed (result %s)");
+            run.Cancelled = r == DEMUX_CANCELLED;
+        }
+    }
+    if (log)
+        log->WriteLog(f.ReportText);
+    if (observer)
+        observer->FileFinished(0, f);
+    run.FinalText = f.ReportText;
+    run.Files.push_back(std::move(f));
+    return run;
+}
+
+void TEditorSession::ImportTitleChapters(const std::vector<int64_t>& frames)
+{
+    // The chapter list's own import: one frame per line after the first chapter.
+    char path[] = "/tmp/framewright-chapters-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return;
+    close(fd);
+    {
+        std::ofstream out(path, std::ios::trunc);
+        for (int64_t frame : frames) {
+            if (frame > 0)
+                out << frame << '\n';
+        }
+    }
+    try {
+        ChapterList->ImportChapterList(path);
+    } catch (const std::exception& e) {
+        LogPort->ReportError(e.what());
+    }
+    unlink(path);
+    NotifyTables(TSessionTable::Chapters);
+}
+
+} // namespace fw
