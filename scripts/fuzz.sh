@@ -62,11 +62,12 @@ EOF
   rm -rf "$1/dvd" && VIDEO_FORMAT=PAL dvdauthor -x "$d/dvd.xml" >/dev/null 2>&1
 }
 
-# The small fixed streams some targets read beside their input, and seeds of each kind.
+# The small fixed streams some targets read beside their input, and seeds of each kind. Each
+# group has its own mark, so a build-fuzz/ made by an older script gets what it lacks.
 streams="$out/streams"
+ff="ffmpeg -nostdin -y -v error"
 if [ ! -e "$streams/.made" ]; then
   mkdir -p "$streams"
-  ff="ffmpeg -nostdin -y -v error"
   $ff -f lavfi -i testsrc=size=176x144:rate=25 -t 0.6 -c:v mpeg2video -g 6 -bf 2 -f mpeg2video "$streams/small.m2v" &&
   $ff -f lavfi -i sine=sample_rate=48000 -t 0.3 -c:a mp2 -b:a 128k -f mp2 "$streams/small.mpa" &&
   $ff -f lavfi -i sine=sample_rate=48000 -t 0.3 -c:a ac3 -b:a 192k -f ac3 "$streams/small.ac3" &&
@@ -75,8 +76,10 @@ if [ ! -e "$streams/.made" ]; then
   $ff $clip -c:v mpeg2video -c:a ac3 -f vob "$streams/ac3.vob" &&
   $ff $clip -c:v mpeg1video -c:a mp2 -f mpeg "$streams/mpeg1.mpg" &&
   $ff $clip -c:v mpeg2video -c:a pcm_dvd -f vob "$streams/lpcm.vob" &&
-  dvd_volume "$streams" &&
   touch "$streams/.made" || exit 2
+fi
+if [ ! -e "$streams/.made-dvd" ]; then
+  dvd_volume "$streams" && touch "$streams/.made-dvd" || exit 2
 fi
 if [ ! -e "$streams/.made-ts" ]; then
   tsclip="-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.3 -map 0:v -map 1:a -map 1:a"
@@ -98,17 +101,15 @@ if [ ! -e "$out/seeds/.made" ]; then
   seed wav "$streams/small.wav"
   seed ini "$root/data/English.lng"
   seed decoder "$streams/small.m2v"
-  mkdir -p "$out/seeds/dvdstream"   # the audio and sub-picture stream numbers, then whole packs
+  touch "$out/seeds/.made"
+fi
+if [ ! -d "$out/seeds/dvdstream" ]; then   # the audio and sub-picture stream numbers, then whole packs
+  mkdir -p "$out/seeds/dvdstream"
   for f in "$streams"/dvd/VIDEO_TS/*.VOB "$streams/ac3.vob" "$streams/lpcm.vob"; do
     { printf '\000\000'; head -c 14336 "$f"; } > "$out/seeds/dvdstream/$(basename "$f")"
   done
-  for t in video audio cut dvd spu; do
-    mkdir -p "$out/seeds/$t"
-    FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || exit 2
-  done
-  touch "$out/seeds/.made"
 fi
-for t in project sidefile settings chapters srt job bmp jpeg; do   # seeds they write themselves
+for t in video audio cut dvd spu project sidefile settings chapters srt job bmp jpeg; do   # seeds they write themselves
   if [ ! -d "$out/seeds/$t" ]; then
     mkdir -p "$out/seeds/$t"
     FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || { rm -rf "$out/seeds/$t"; exit 2; }
