@@ -671,11 +671,15 @@ TEST(SessionStory, AFileThatCannotBeReadIsRefusedAndTheOpenVideoStays)
     WriteFile(dir.Path("empty.mpg"), {});
     WriteFile(dir.Path("cut short.mpg"), {0, 0, 1});
     WriteFile(dir.Path("cut short.m2v"), {0, 0, 1});
+    WriteFile(dir.Path("empty.vob"), {});
+    WriteFile(dir.Path("cut short.ts"), {0x47});
     const TCase cases[] = {
         {"empty", dir.Path("empty.mpg"), MsgFormat("OPN1", dir.Path("empty.mpg"))},
         {"shorter than a start code", dir.Path("cut short.mpg"), MsgFormat("OPN1", dir.Path("cut short.mpg"))},
         {"an elementary name, shorter than a start code", dir.Path("cut short.m2v"),
          MsgFormat("OPN1", dir.Path("cut short.m2v"))},
+        {"a DVD's .vob, empty", dir.Path("empty.vob"), MsgFormat("OPN1", dir.Path("empty.vob"))},
+        {"a recording shorter than a start code", dir.Path("cut short.ts"), MsgFormat("OPN1", dir.Path("cut short.ts"))},
         {"not a file that can be read", fifo, MsgFormat("MP23", fifo) + " (" + std::strerror(EINVAL) + ")"},
     };
     for (const TCase& c : cases) {
