@@ -156,7 +156,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     for (const std::string& given : fileNames) {
         if ((!video.empty() && !audio.empty()) || whole != TWhole::None)
             break;
-        // A folder may come with a closing separator ("…/VIDEO_TS/").
+        // A folder may come with a closing separator (".../VIDEO_TS/").
         std::string name = given;
         while (name.size() > 1 && name.back() == '/')
             name.pop_back();
