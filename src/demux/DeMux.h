@@ -303,6 +303,18 @@ typedef struct DeMuxTsStream {
     int64_t Bytes;      /* bytes written to that output */
 } DeMuxTsStream;
 
+#define DEMUX_TS_MAX_JOIN_NOTES 64
+
+/* What was done to one audio track at one join of recordings. */
+typedef struct DeMuxTsJoin {
+    int32_t Join;     /* 1 for the recording's first join, 2 for the next ... */
+    int32_t Track;    /* the audio track (DeMuxTsStream.Track) */
+    int32_t Dropped;  /* whole frames left out at the start of the audio after the join */
+    int32_t Inserted; /* silent frames put in before it */
+    int32_t Short;    /* frames that were missing but could not be made (no silent AC-3 frame is
+                         made): the audio after the join runs this many frames early */
+} DeMuxTsJoin;
+
 typedef struct DeMuxTsInfo {
     int32_t PacketSize;  /* 188, 192 or 204; 0 when no packets were found */
     int32_t Program;     /* the program demultiplexed (or refused); 0 when none */
@@ -319,8 +331,15 @@ typedef struct DeMuxTsInfo {
     int64_t DamagedPes;      /* PES packets with a broken header, passed over */
     int64_t Discontinuities; /* discontinuity indicators met */
     int64_t Joins;           /* places where the video's time stamps jump (by more than a second, or
-                                back): recordings joined. The outputs run on across them as they
-                                come; the audio is not realigned to the video there. */
+                                back): recordings joined. At each one the audio is kept in step with
+                                the video: whole audio frames are left out where the audio written so
+                                far runs on past the video's end, or silent frames put in where it
+                                stops short, so that each track's running time after the join is
+                                within half a frame of where its time stamps place it against the
+                                video. JoinNotes says what was done. */
+    int32_t JoinNoteCount;   /* entries in JoinNotes: one per join and audio track written, the
+                                first DEMUX_TS_MAX_JOIN_NOTES of them */
+    DeMuxTsJoin JoinNotes[DEMUX_TS_MAX_JOIN_NOTES];
 } DeMuxTsInfo;
 
 typedef struct DeMuxTsOptions {
