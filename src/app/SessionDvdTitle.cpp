@@ -134,6 +134,7 @@ TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, 
             options.Audio[i] = request.Audio[i];
         for (size_t i = 0; i < title->AudioLanguages.size() && i < 32; ++i)
             std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", title->AudioLanguages[i].c_str());
+        options.DiscNumbers = 1; // the disc's audio stream numbers, as its IFO lists the languages
         DeMuxPsInfo info;
         TTitleBridge bridge{&reader, observer};
         f.LibraryResult = DeMultiplexStreamsFrom(&TTitleBridge::Read, &bridge, reader.Size(), f.OutputBase.c_str(),

@@ -158,6 +158,7 @@ int32_t StreamsPass(const char* inputName, const demux::TSource* source, const c
     // 0 with sub-pictures: the default audio track under its plain name; -2: none.
     choice.Count = options->AudioCount;
     choice.Subpictures = options->Subpictures != 0;
+    choice.DiscNumbers = options->DiscNumbers != 0;
     choice.HavePalette = options->HavePalette != 0;
     for (int i = 0; i < 16; ++i)
         choice.Palette[i] = options->Palette[i];

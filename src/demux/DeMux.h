@@ -166,9 +166,13 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
 
 /*
  * A program stream pass with a choice of audio streams. Each stream taken is written to a file
- * of its own, base + "_a" + track [+ "_" + language] + extension, where the track number is the
- * stream's number as a DVD counts it: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM
- * 0xA0 + n (sub-streams of private stream 1) are track n + 1. Extensions: ".mpa", ".ac3",
+ * of its own, base + "_a" + track [+ "_" + language] + extension. The track numbers: with
+ * DiscNumbers (a DVD title read with its IFO files) the stream's number as the disc counts its
+ * audio streams: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM 0xA0 + n (sub-streams
+ * of private stream 1) are track n + 1. Otherwise 1, 2 ... in the order the audio streams are
+ * first met, whatever their kind, so that no two share a number (ffmpeg and other muxers number
+ * the streams of each kind from 0: AC-3 0x80 and MPEG audio 0xC0 side by side). A track number
+ * in Audio is taken by the same rule. Extensions: ".mpa", ".ac3",
  * ".dts" (the DTS frames as they stand) and ".wav" (as for DeMultiplexEx). The languages come
  * from the caller (a DVD's IFO files), by track number. MPEG audio streams 0xC1 .. 0xDF are read
  * too; in MPEG-1 program streams only MPEG audio is. The video output and every other rule are
@@ -192,6 +196,8 @@ typedef struct DeMuxPsOptions {
     char SubpictureLanguages[32][4]; /* by sub-stream - 0x20 */
     int32_t HavePalette;             /* nonzero: Palette holds the DVD's colours, else greys */
     uint32_t Palette[16];            /* 0x00YYCrCb, as a DVD's program chain gives them */
+    int32_t DiscNumbers; /* nonzero: tracks are numbered as a DVD's IFO numbers its audio streams
+                            (see above); 0: in the order the streams are first met */
 } DeMuxPsOptions;
 
 typedef struct DeMuxPsTrack {
