@@ -226,6 +226,29 @@ DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBa
                                      void* context);
 
 /*
+ * The audio streams of a program stream as its first limit bytes show them (limit <= 0: 16 MiB),
+ * in the order first met and numbered as DeMultiplexStreams numbers them without DiscNumbers:
+ * what a caller lists to let the user choose before the pass. MPEG audio 0xC0 .. 0xDF; in MPEG-2
+ * program streams also the sub-streams of private stream 1: AC-3 0x80 .., DTS 0x88 .., LPCM
+ * 0xA0 ... Returns 0, DEMUX_INPUT_ERROR or DEMUX_NO_PACK_START (no pack header in those bytes).
+ */
+typedef struct DeMuxPsStream {
+    int32_t StreamId;    /* 0xBD or 0xC0 .. 0xDF */
+    int32_t SubStreamId; /* of 0xBD, else -1 */
+    int32_t Id;          /* what DeMuxPsOptions.Audio takes for this stream: SubStreamId or StreamId */
+    int32_t Track;       /* 1, 2 ... in the order first met */
+    int32_t Kind;        /* DEMUX_KIND_MPEG_AUDIO, _AC3, _DTS or _LPCM */
+    char Codec[24];      /* "MPEG audio", "AC-3", "DTS", "LPCM" */
+} DeMuxPsStream;
+
+typedef struct DeMuxPsListing {
+    int32_t StreamCount;
+    DeMuxPsStream Streams[32];
+} DeMuxPsListing;
+
+DEMUX_API int32_t DeMuxProbeStreams(const char* inputName, int64_t limit, DeMuxPsListing* listing);
+
+/*
  * A program stream read through the caller's procedure in place of a file: a DVD title's cells
  * in their order, say, which may lie in several VOB files. read(readContext, buffer, position,
  * count) fills buffer with count bytes of the stream from position (0 <= position, position +

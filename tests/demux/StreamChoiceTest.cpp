@@ -134,3 +134,48 @@ TEST(StreamChoice, NoChoiceIsTheDefaultPass)
     EXPECT_TRUE(ReadFile(dir.Path("a.m2v")) == ReadFile(dir.Path("b.m2v")));
     EXPECT_TRUE(ReadFile(dir.Path("a.ac3")) == ReadFile(dir.Path("b.ac3")));
 }
+
+// The listing made before a pass, to ask which stream to take: the streams of the first
+// megabytes in the order first met, numbered as the pass numbers them, and each one's id takes
+// that stream under that number.
+TEST(StreamChoice, ListingBeforeThePassNamesTheStreamsAsThePassDoes)
+{
+    const std::string input = FourTracks();
+    DeMuxPsListing listing;
+    ASSERT_EQ(DeMuxProbeStreams(input.c_str(), 1 << 20, &listing), 0);
+    struct TRow {
+        int32_t Id;
+        int32_t Kind;
+        std::string Codec;
+    };
+    const std::vector<TRow> expected = {{0x80, DEMUX_KIND_AC3, "AC-3"},
+                                        {0xC0, DEMUX_KIND_MPEG_AUDIO, "MPEG audio"},
+                                        {0x81, DEMUX_KIND_AC3, "AC-3"},
+                                        {0xA0, DEMUX_KIND_LPCM, "LPCM"}};
+    ASSERT_EQ(listing.StreamCount, static_cast<int32_t>(expected.size()));
+    for (int k = 0; k < listing.StreamCount; ++k) {
+        SCOPED_TRACE(k);
+        const DeMuxPsStream& s = listing.Streams[k];
+        EXPECT_EQ(s.Id, expected[size_t(k)].Id);
+        EXPECT_EQ(s.Kind, expected[size_t(k)].Kind);
+        EXPECT_EQ(s.Codec, expected[size_t(k)].Codec);
+        EXPECT_EQ(s.Track, k + 1);
+        EXPECT_EQ(s.StreamId, s.Id >= 0xC0 ? s.Id : 0xBD);
+
+        TTempDir dir;
+        DeMuxPsOptions options = {};
+        options.AudioCount = 1;
+        options.Audio[0] = s.Id;
+        DeMuxPsInfo info;
+        ASSERT_GT(DeMultiplexStreams(input.c_str(), dir.Path("t").c_str(), &options, &info, nullptr, nullptr, nullptr),
+                  0);
+        ASSERT_EQ(info.TrackCount, 1);
+        EXPECT_EQ(info.Tracks[0].Track, s.Track);
+    }
+    // Not a program stream, and no file at all.
+    TTempDir dir;
+    WriteFile(dir.Path("plain.m2v"), Bytes{0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0x13});
+    EXPECT_EQ(DeMuxProbeStreams(dir.Path("plain.m2v").c_str(), 0, &listing), DEMUX_NO_PACK_START);
+    EXPECT_EQ(listing.StreamCount, 0);
+    EXPECT_EQ(DeMuxProbeStreams(dir.Path("missing.vob").c_str(), 0, &listing), DEMUX_INPUT_ERROR);
+}
