@@ -30,8 +30,9 @@ public:
     // Whole frames from here on to leave out.
     void Drop(int64_t frames) { DropPending = frames; }
     int64_t DropsPending() const { return DropPending; }
-    // Writes one silent frame like the last one passed; false when none can be made (AC-3, no
-    // frame seen yet, a free-format bit rate).
+    // Writes one silent frame like the last one passed (the same header for MPEG audio; for
+    // AC-3 the same sample rate, bit rate, channels and LFE); false when none can be made (no
+    // frame seen yet).
     bool InsertSilence();
 
     // Running time of the frames passed on, in 90 kHz ticks; the length of the last one.
@@ -55,7 +56,7 @@ private:
     int64_t Samples = 0;
     int Rate = 0;
     int LastSamples = 0;
-    uint8_t LastHeader[4] = {};
+    uint8_t LastHeader[8] = {};
     bool HaveHeader = false;
 };
 

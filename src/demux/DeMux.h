@@ -340,8 +340,8 @@ typedef struct DeMuxTsJoin {
     int32_t Track;    /* the audio track (DeMuxTsStream.Track) */
     int32_t Dropped;  /* whole frames left out at the start of the audio after the join */
     int32_t Inserted; /* silent frames put in before it */
-    int32_t Short;    /* frames that were missing but could not be made (no silent AC-3 frame is
-                         made): the audio after the join runs this many frames early */
+    int32_t Short;    /* frames that were missing but could not be made (no frame of the track
+                         had been read yet): the audio after the join runs this many frames early */
 } DeMuxTsJoin;
 
 typedef struct DeMuxTsInfo {

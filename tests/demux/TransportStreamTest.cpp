@@ -449,6 +449,7 @@ TEST(TransportStream, JoinsKeepTheAudioInStep)
         {"mp2", "2.6", ".mpa", true},
         {"mp2", "1.4", ".mpa", false},
         {"ac3", "2.6", ".ac3", true},
+        {"ac3", "1.4", ".ac3", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Codec) + " first audio " + c.Audio + " s");
@@ -491,6 +492,13 @@ TEST(TransportStream, JoinsKeepTheAudioInStep)
         ASSERT_GE(beep, 0);
         EXPECT_NEAR(beep, flash / 25.0, frame / 2);
         EXPECT_NEAR(ProbedSeconds(dir.Path(std::string("j") + c.Extension)), ProbedSeconds(dir.Path("j.m2v")), frame);
+        // Every frame, the ones put in too, decodes with its checksums right.
+        int status = 0;
+        const std::string errors = fwtest::Run("ffmpeg -nostdin -v error -err_detect crccheck+explode -i " +
+                                                   Quote(dir.Path(std::string("j") + c.Extension)) + " -f null - 2>&1",
+                                               &status);
+        EXPECT_EQ(status, 0) << errors;
+        EXPECT_EQ(errors, "");
     }
 }
 
