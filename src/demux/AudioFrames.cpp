@@ -254,7 +254,7 @@ bool TAudioFrames::PrefixOk() const
 // The first byte held is not the start of a frame: it passes on as it came.
 void TAudioFrames::Shift()
 {
-    Out(Context, Header, 1);
+    Emit(Header, 1);
     std::memmove(Header, Header + 1, static_cast<size_t>(--HeaderFill));
 }
 
@@ -265,7 +265,7 @@ void TAudioFrames::Feed(const uint8_t* data, size_t n)
         if (Skip > 0) {
             const size_t take = Skip < static_cast<int64_t>(n) ? static_cast<size_t>(Skip) : n;
             if (!SkipDropped)
-                Out(Context, data, take);
+                Emit(data, take);
             Skip -= static_cast<int64_t>(take);
             data += take;
             n -= take;
@@ -289,7 +289,7 @@ void TAudioFrames::Feed(const uint8_t* data, size_t n)
             if (SkipDropped) {
                 --DropPending;
             } else {
-                Out(Context, Header, static_cast<size_t>(HeaderFill));
+                Emit(Header, static_cast<size_t>(HeaderFill));
                 ++FrameCount;
                 if (rate != Rate && Rate) // a change of rate: the time so far in the new unit
                     Samples = Samples * rate / Rate;
@@ -308,7 +308,7 @@ void TAudioFrames::Feed(const uint8_t* data, size_t n)
 void TAudioFrames::Flush()
 {
     if (HeaderFill > 0)
-        Out(Context, Header, static_cast<size_t>(HeaderFill));
+        Emit(Header, static_cast<size_t>(HeaderFill));
     HeaderFill = 0;
 }
 
@@ -317,12 +317,21 @@ void TAudioFrames::Restart()
     Flush();
     Skip = 0;
     DropPending = 0;
+    LastStretchBytes = StretchBytes;
+    StretchBytes = 0;
+    Inserted = 0;
 }
 
 bool TAudioFrames::InsertSilence()
 {
     if (!HaveHeader)
         return false;
+    // Never more silence at a join than the stretch before it had of audio: time stamps that
+    // say more belong to a damaged stream.
+    int length0 = 0, samples0 = 0, rate0 = 0;
+    if (!ParseAudioFrame(LastHeader, Ac3, &length0, &samples0, &rate0) || Inserted + length0 > LastStretchBytes)
+        return false;
+    Inserted += length0;
     if (Ac3) {
         int length = 0, samples = 0, rate = 0;
         uint8_t frame[3840];

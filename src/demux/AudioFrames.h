@@ -41,6 +41,11 @@ public:
     int64_t Frames() const { return FrameCount; }
 
 private:
+    void Emit(const uint8_t* data, size_t n)
+    {
+        StretchBytes += static_cast<int64_t>(n);
+        Out(Context, data, n);
+    }
     bool PrefixOk() const;
     void Shift();
 
@@ -58,6 +63,9 @@ private:
     int LastSamples = 0;
     uint8_t LastHeader[8] = {};
     bool HaveHeader = false;
+    int64_t StretchBytes = 0;     // of the stream passed on since the last Restart (silence not counted)
+    int64_t LastStretchBytes = 0; // of the stretch before it
+    int64_t Inserted = 0;         // bytes of silence since the last Restart
 };
 
 } // namespace demux

@@ -1,6 +1,7 @@
 #include "demux/TsPass.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ constexpr int64_t Wrap = int64_t(1) << 33; // time stamps count on from 0 after 
 constexpr int64_t JoinStep = 90000;        // a jump of over a second between PES packets is a join
 constexpr size_t HoldCapacity = 1 << 20;   // audio held after a join until the video's join is read
 constexpr int VideoSegments = 16;          // video stretches remembered for audio that lags behind
+constexpr double MaxRealign = 10 * 90000.0; // the most audio dropped or inserted at a join
 
 // b - a on the 33-bit clock.
 int64_t Diff(int64_t b, int64_t a)
@@ -672,7 +674,9 @@ void TTsPass::Realign(int slot)
         const TVideoStretch& v = Stretches[a.Stretch % VideoSegments];
         const double target = v.Run + double(Diff(a.StretchStart, v.Start));
         const double off = (target - a.Frames->RunTicks()) / frame;
-        const int64_t frames = off >= 0 ? static_cast<int64_t>(off + 0.5) : -static_cast<int64_t>(-off + 0.5);
+        int64_t frames = off >= 0 ? static_cast<int64_t>(off + 0.5) : -static_cast<int64_t>(-off + 0.5);
+        if (std::abs(double(frames)) * frame > MaxRealign)
+            frames = 0; // time stamps that far apart do not say where the audio belongs
         if (frames < 0) {
             dropped = static_cast<int32_t>(-frames);
             a.Frames->Drop(-frames);
