@@ -365,7 +365,9 @@ typedef struct DeMuxTsInfo {
                                 far runs on past the video's end, or silent frames put in where it
                                 stops short, so that each track's running time after the join is
                                 within half a frame of where its time stamps place it against the
-                                video. JoinNotes says what was done. */
+                                video. Never more than 10 s are dropped or inserted at a join (time
+                                stamps further apart are left as they are), nor more silence than
+                                the track had before the join. JoinNotes says what was done. */
     int32_t JoinNoteCount;   /* entries in JoinNotes: one per join and audio track written, the
                                 first DEMUX_TS_MAX_JOIN_NOTES of them */
     DeMuxTsJoin JoinNotes[DEMUX_TS_MAX_JOIN_NOTES];
