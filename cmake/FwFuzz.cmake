@@ -44,3 +44,22 @@ fw_add_fuzzer(dvdstream-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/DvdStreamFuzze
               ${CMAKE_SOURCE_DIR}/src/gui/DvdStreamDecoder.cpp ${CMAKE_SOURCE_DIR}/src/gui/DvdSpuDecoder.cpp)
 pkg_check_modules(FW_FUZZ_SWR REQUIRED IMPORTED_TARGET libswresample)
 target_link_libraries(dvdstream-fuzzer PRIVATE fw_dvdplayer PkgConfig::FW_FUZZ_AV PkgConfig::FW_FUZZ_SWR)
+
+# Readers of the user's own files: projects and their subtitle side files, settings, chapter
+# lists, SRT files, encoder job files, BMP and JPEG pictures.
+fw_add_fuzzer(project-fuzzer ${CMAKE_SOURCE_DIR}/tests/app/fuzz/ProjectFuzzer.cpp)
+target_link_libraries(project-fuzzer PRIVATE fw_app)
+fw_add_fuzzer(sidefile-fuzzer ${CMAKE_SOURCE_DIR}/tests/app/fuzz/SideFileFuzzer.cpp)
+target_link_libraries(sidefile-fuzzer PRIVATE fw_app)
+fw_add_fuzzer(settings-fuzzer ${CMAKE_SOURCE_DIR}/tests/app/fuzz/SettingsFuzzer.cpp)
+target_link_libraries(settings-fuzzer PRIVATE fw_app)
+fw_add_fuzzer(chapters-fuzzer ${CMAKE_SOURCE_DIR}/tests/markers/fuzz/ChapterListFuzzer.cpp)
+target_link_libraries(chapters-fuzzer PRIVATE fw_markers fw_preview)
+fw_add_fuzzer(srt-fuzzer ${CMAKE_SOURCE_DIR}/tests/markers/fuzz/SrtFuzzer.cpp)
+target_link_libraries(srt-fuzzer PRIVATE fw_markers fw_preview)
+fw_add_fuzzer(job-fuzzer ${CMAKE_SOURCE_DIR}/tests/pictures/fuzz/JobFuzzer.cpp)
+target_link_libraries(job-fuzzer PRIVATE fw_encoder)
+fw_add_fuzzer(bmp-fuzzer ${CMAKE_SOURCE_DIR}/tests/pictures/fuzz/BitmapFuzzer.cpp)
+target_link_libraries(bmp-fuzzer PRIVATE fw_pictures)
+fw_add_fuzzer(jpeg-fuzzer ${CMAKE_SOURCE_DIR}/tests/pictures/fuzz/JpegFuzzer.cpp)
+target_link_libraries(jpeg-fuzzer PRIVATE fw_pictures)

@@ -11,6 +11,10 @@
 #   dvd      a DVD volume's IFO files (patched) read and navigated
 #   spu      the DVD player's sub-picture decoder
 #   dvdstream the DVD player's stream decoder on VOB packs
+#   project  project files          sidefile  subtitle side files of projects
+#   settings settings files and their start-up check
+#   chapters chapter lists          srt       SRT subtitle files
+#   job      encoder job files      bmp, jpeg BMP and JPEG pictures
 # A corpus per target is kept in build-fuzz/corpus/; crashing inputs land in
 # build-fuzz/artifacts/<target>/. Prints runs, executions and findings per target and exits
 # non-zero when any target found a fault.
@@ -21,6 +25,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(demux video audio wav ini cut decoder dvd spu dvdstream)
+[ "$#" -eq 0 ] && targets+=(project sidefile settings chapters srt job bmp jpeg)
 out="$root/build-fuzz"
 mkdir -p "$out"
 
@@ -57,11 +62,12 @@ EOF
   rm -rf "$1/dvd" && VIDEO_FORMAT=PAL dvdauthor -x "$d/dvd.xml" >/dev/null 2>&1
 }
 
-# The small fixed streams some targets read beside their input, and seeds of each kind.
+# The small fixed streams some targets read beside their input, and seeds of each kind. Each
+# group has its own mark, so a build-fuzz/ made by an older script gets what it lacks.
 streams="$out/streams"
+ff="ffmpeg -nostdin -y -v error"
 if [ ! -e "$streams/.made" ]; then
   mkdir -p "$streams"
-  ff="ffmpeg -nostdin -y -v error"
   $ff -f lavfi -i testsrc=size=176x144:rate=25 -t 0.6 -c:v mpeg2video -g 6 -bf 2 -f mpeg2video "$streams/small.m2v" &&
   $ff -f lavfi -i sine=sample_rate=48000 -t 0.3 -c:a mp2 -b:a 128k -f mp2 "$streams/small.mpa" &&
   $ff -f lavfi -i sine=sample_rate=48000 -t 0.3 -c:a ac3 -b:a 192k -f ac3 "$streams/small.ac3" &&
@@ -70,8 +76,10 @@ if [ ! -e "$streams/.made" ]; then
   $ff $clip -c:v mpeg2video -c:a ac3 -f vob "$streams/ac3.vob" &&
   $ff $clip -c:v mpeg1video -c:a mp2 -f mpeg "$streams/mpeg1.mpg" &&
   $ff $clip -c:v mpeg2video -c:a pcm_dvd -f vob "$streams/lpcm.vob" &&
-  dvd_volume "$streams" &&
   touch "$streams/.made" || exit 2
+fi
+if [ ! -e "$streams/.made-dvd" ]; then
+  dvd_volume "$streams" && touch "$streams/.made-dvd" || exit 2
 fi
 if [ ! -e "$streams/.made-ts" ]; then
   tsclip="-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=sample_rate=48000 -t 0.3 -map 0:v -map 1:a -map 1:a"
@@ -93,16 +101,20 @@ if [ ! -e "$out/seeds/.made" ]; then
   seed wav "$streams/small.wav"
   seed ini "$root/data/English.lng"
   seed decoder "$streams/small.m2v"
-  mkdir -p "$out/seeds/dvdstream"   # the audio and sub-picture stream numbers, then whole packs
+  touch "$out/seeds/.made"
+fi
+if [ ! -d "$out/seeds/dvdstream" ]; then   # the audio and sub-picture stream numbers, then whole packs
+  mkdir -p "$out/seeds/dvdstream"
   for f in "$streams"/dvd/VIDEO_TS/*.VOB "$streams/ac3.vob" "$streams/lpcm.vob"; do
     { printf '\000\000'; head -c 14336 "$f"; } > "$out/seeds/dvdstream/$(basename "$f")"
   done
-  for t in video audio cut dvd spu; do
-    mkdir -p "$out/seeds/$t"
-    FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || exit 2
-  done
-  touch "$out/seeds/.made"
 fi
+for t in video audio cut dvd spu project sidefile settings chapters srt job bmp jpeg; do   # seeds they write themselves
+  if [ ! -d "$out/seeds/$t" ]; then
+    mkdir -p "$out/seeds/$t"
+    FW_FUZZ_MAKE_SEEDS="$out/seeds/$t" "$out/bin/$t-fuzzer" >/dev/null 2>&1 || { rm -rf "$out/seeds/$t"; exit 2; }
+  fi
+done
 
 failed=0
 summary=""

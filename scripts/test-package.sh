@@ -85,8 +85,12 @@ in_root apt-get install -y -qq --no-install-recommends shared-mime-info desktop-
   >"$work/apt-desktop.log" 2>&1 || { tail -n 20 "$work/apt-desktop.log" >&2; fail "apt install of a desktop's tools"; }
 [ -f "$root/usr/share/mime/video/x-mpeg2-elementary.xml" ] || fail "the MPEG-2 elementary video type is not registered"
 desktop=/usr/share/applications/org.framewright.Framewright.desktop
-grep -q '^video/x-mpeg2-elementary=.*org.framewright.Framewright.desktop' "$root/usr/share/applications/mimeinfo.cache" \
-  || fail "the desktop entry is not listed for MPEG-2 elementary video"
+# Every kind the program opens as a drop: elementary video, program streams and DVD .vob, DVB
+# recordings, projects, DVD navigation.
+for type in video/x-mpeg2-elementary video/mpeg video/mp2t application/x-framewright-project application/x-dvd-ifo; do
+  grep -q "^$type=.*org.framewright.Framewright.desktop" "$root/usr/share/applications/mimeinfo.cache" \
+    || fail "the desktop entry is not listed for $type"
+done
 
 # Start it under a virtual display: from the command line with a clip, then from the desktop
 # entry, once without files and once more with the clip, which the running one takes over.

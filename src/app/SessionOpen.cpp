@@ -77,6 +77,34 @@ std::string FindCompanionAudio(const std::string& videoName)
     return {};
 }
 
+// The VIDEO_TS.IFO of a DVD named by name: the file itself, the VIDEO_TS folder that holds it,
+// or the folder that holds that one; "" when name is none of these. Discs made on other systems
+// spell the names in small letters.
+std::string DvdVolumeIfo(const std::string& name)
+{
+    auto child = [](const fs::path& folder, const std::string& upperName, bool wantFolder) -> std::string {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (UpperText(it->path().filename().string()) != upperName)
+                continue;
+            std::error_code kindError;
+            if (wantFolder ? it->is_directory(kindError) : it->is_regular_file(kindError))
+                return it->path().string();
+        }
+        return {};
+    };
+    const fs::path p(name);
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec))
+        return UpperText(p.filename().string()) == "VIDEO_TS.IFO" ? name : std::string();
+    if (!fs::is_directory(p, ec))
+        return {};
+    if (UpperText(p.filename().string()) == "VIDEO_TS")
+        return child(p, "VIDEO_TS.IFO", false);
+    const std::string folder = child(p, "VIDEO_TS", true);
+    return folder.empty() ? std::string() : child(folder, "VIDEO_TS.IFO", false);
+}
+
 } // namespace
 
 bool TEditorSession::ConfirmDroppingWork()
@@ -123,14 +151,22 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
         return Refuse();
     std::string video, audio;
     std::string refusal;   // why the first unreadable video offered was passed over
-    bool programStream = false;
-    for (const std::string& name : fileNames) {
-        if ((!video.empty() && !audio.empty()) || programStream)
+    // What a drop may open besides an elementary video with its audio; each ends the walk.
+    enum class TWhole { None, ProgramStream, Project, DvdVolume } whole = TWhole::None;
+    for (const std::string& given : fileNames) {
+        if ((!video.empty() && !audio.empty()) || whole != TWhole::None)
             break;
+        // A folder may come with a closing separator (".../VIDEO_TS/").
+        std::string name = given;
+        while (name.size() > 1 && name.back() == '/')
+            name.pop_back();
         if (fs::path(name).parent_path().empty())
             continue;
         const std::string u = UpperText(name);
-        if (video.empty() && (Contains(u, ".MPG") || Contains(u, ".M2V") || Contains(u, ".MPV"))) {
+        const std::string ext = UpperText(fs::path(name).extension().string());
+        const bool transportName = ext == ".TS" || ext == ".M2TS" || ext == ".MTS" || ext == ".TRP";
+        if (video.empty() && (Contains(u, ".MPG") || Contains(u, ".M2V") || Contains(u, ".MPV") || ext == ".VOB" ||
+                              transportName)) {
             if (const std::string why = UnreadableStream(name); !why.empty()) {
                 if (refusal.empty())
                     refusal = why;
@@ -144,20 +180,46 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             }
             if (BeginsWith(name, 0xBA)) {
                 video = name;
-                programStream = true;
+                whole = TWhole::ProgramStream;
                 continue;
             }
         } else if (video.empty() && (Contains(u, ".M2V") || Contains(u, ".MPV"))) {
             video = name;
             continue;
         }
-        // A DVB recording goes the way of a program stream: demultiplexed first.
-        const std::string ext = UpperText(fs::path(name).extension().string());
-        if (video.empty() && (ext == ".TS" || ext == ".M2TS" || ext == ".MTS" || ext == ".TRP") &&
-            UnreadableStream(name).empty()) {
-            video = name;
-            programStream = true;
-            continue;
+        if (video.empty()) {
+            // A project opens as by Open Project; a DVD (its VIDEO_TS folder, the folder above it,
+            // or VIDEO_TS.IFO) as its title list.
+            if (ext == ".PJZ") {
+                video = name;
+                whole = TWhole::Project;
+                continue;
+            }
+            if (const std::string ifo = DvdVolumeIfo(name); !ifo.empty()) {
+                video = ifo;
+                whole = TWhole::DvdVolume;
+                continue;
+            }
+            // A DVB recording goes the way of a program stream: demultiplexed first.
+            if (transportName) {
+                video = name;
+                whole = TWhole::ProgramStream;
+                continue;
+            }
+            // Whatever its name, a file that begins with a pack header is a program stream (a DVD's
+            // .VOB, a recorder's .MPEG) and one that begins with a sequence header is a video.
+            std::error_code ec;
+            if (fs::is_regular_file(name, ec)) {
+                if (BeginsWith(name, 0xBA)) {
+                    video = name;
+                    whole = TWhole::ProgramStream;
+                    continue;
+                }
+                if (BeginsWith(name, SequenceHeaderCode)) {
+                    video = name;
+                    continue;
+                }
+            }
         }
         if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") || Contains(u, ".WAV") ||
                               (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
@@ -172,13 +234,18 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     // The new files must not play on: playback ends before anything is closed.
     if (Mode != TPlayMode::None)
         Stop();
+    // A project asks Open Project's own question about the work it replaces.
+    if (whole == TWhole::Project)
+        return OpenProject(video);
     if (!ConfirmDroppingWork())
         return TCommandResult::Failed();
     // A drop leaves the project's saved state as it was.
     const bool saved = IsProjectSaved;
     NewProject();
     IsProjectSaved = saved;
-    if (programStream)
+    if (whole == TWhole::DvdVolume)
+        return OpenDvdTitle(video);
+    if (whole == TWhole::ProgramStream)
         return OpenProgramStream(video, true);
     const std::string companion = audio.empty() ? FindCompanionAudio(video) : audio;
     return StartOpen(ReuseTranscodedVideo(video), companion, false, false, true);

@@ -33,6 +33,9 @@ int ChooseLanguage(const TParsedArgs& a)
             return Fail("Language file " + file + " cannot be used: " +
                         (ini.LoadError() == EFBIG ? std::string("too large for a language file")
                                                   : std::string(std::strerror(ini.LoadError()))));
+        const std::string note = TextReadingNote(ini.Reading(), file);
+        if (!note.empty())
+            std::cerr << "framewright-cli: " << note << '\n';
         SetCurrentLanguageFile(file);
         return 0;
     }

@@ -32,6 +32,9 @@ int RunSubtitles(const std::vector<std::string>& args)
         return rc;
     const TCommandResult opened = session.OpenSubtitleFile(first, second);
     const TSubtitleImport& r = session.LastSubtitleImport();
+    // What could not be read as written goes to the user even when the import is refused.
+    for (const std::string& note : r.Notes)
+        std::cerr << "framewright-cli: " << note << '\n';
     if (!opened.Ok || !r.Ok)
         return Fail(!r.Error.empty()            ? r.Error
                     : !opened.Message.empty() ? opened.Message
@@ -82,6 +85,9 @@ int RunSubtitles(const std::vector<std::string>& args)
         j.EndArray().BeginArray("outsideEntries");
         for (int e : r.OutsideEntries)
             j.Value(nullptr, static_cast<int64_t>(e));
+        j.EndArray().BeginArray("notes");
+        for (const auto& n : r.Notes)
+            j.Value(nullptr, n);
         j.EndArray().BeginArray("written");
         for (const auto& w : written)
             j.Value(nullptr, w);

@@ -80,7 +80,9 @@ TIniFile::TIniFile(std::string fileName) : Name(std::move(fileName))
     }
     WasRead = true;
     // Files of older versions are in an 8-bit code page; they are read as UTF-8 from here on.
-    text = TextAsUtf8(text);
+    HowRead = ReadTextBytes(text);
+    text = std::move(HowRead.Text);
+    HowRead.Text.clear();
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/TextEncoding.h"
+
 namespace fw {
 
 class TIniFile {
@@ -20,6 +22,8 @@ public:
     // Why the file was not read: an errno value (ENOENT, EISDIR, EINVAL for what is not a regular
     // file, EFBIG for a file or line too long), 0 when it was read.
     int LoadError() const { return LoadErrorCode; }
+    // How the file's bytes were read (UTF-8 or Windows-1252, and what was doubtful; no text).
+    const TTextReading& Reading() const { return HowRead; }
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
@@ -55,6 +59,7 @@ private:
     std::vector<TLine> Lines;
     bool WasRead = false;
     int LoadErrorCode = 0;
+    TTextReading HowRead;
 };
 
 // Writes text to fileName through a temporary file in the same folder renamed over it, so a

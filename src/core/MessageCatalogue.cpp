@@ -235,6 +235,8 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"TRC6", "No picture loaded: %s", "", true},
     {"TRC7", "No MPEG encoder program at %s: the jacket pictures are saved as sized bitmaps.", "", true},
     {"TRC8", "%s is not known to be a conversion of this MPEG-1 video: it is kept, and the new conversion gets a name of its own.", "", true},
+    {"TXT1", "%s: %d byte(s) that are not UTF-8 were read as Windows-1252 characters (the first on line %d).", "", true},
+    {"TXT2", "%s is read as Windows-1252 text: %d letter(s) that look like UTF-8 were read as two or more characters each (the first on line %d).", "", true},
     {"WarnUser1", "Attention:\r\n", "", false},
     {"WarnUser2", "Current project has not been saved!", "", false},
     {"WarnUser3", "Chapters have not been saved!", "", false},

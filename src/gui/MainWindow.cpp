@@ -497,6 +497,11 @@ void TMainWindow::ApplyLanguage()
     const int index = selector->currentIndex();
     const std::string file = LanguageFile(S(selector->currentText()));
     SetCurrentLanguageFile(file);
+    if (const auto texts = CurrentLanguageTexts()) {
+        const std::string note = TextReadingNote(texts->Reading(), file);
+        if (!note.empty())
+            LogTab->WriteLog(note);
+    }
     // The encoder program's window speaks the same language.
     qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
     const TLanguageTexts lang(file);

@@ -37,6 +37,31 @@ std::string LineError(const char* key, size_t line)
     return Msg("SubErr11") + "\n" + MsgFormat(key, std::to_string(line));
 }
 
+bool ReadsBackAs(const std::string& text, int64_t frame, double fps)
+{
+    return IsSrtTime(text) && TimeCodeToFrames(ParseTimeCode(text), fps) == frame;
+}
+
+// The SRT time of a frame: its time code's form, unless that does not read back as the frame (a
+// frames part of 24 at 23.976 is 1008 ms; at 29.97 a frame half a frame past a whole second gets
+// its frames part rounded down to the even neighbour); then the millisecond nearest the frame's
+// own time that reads back as the frame.
+std::string SrtTimeOf(int64_t frame, double fps)
+{
+    const std::string text = FormatSrtTime(FramesToTimeCode(frame, fps), fps);
+    if (ReadsBackAs(text, frame, fps))
+        return text;
+    const int64_t exact = Round(static_cast<double>(frame) * 1000.0 / fps);
+    for (int64_t d = 0; d < 1000; ++d) {
+        for (const int64_t ms : {exact + d, exact - d}) {
+            const std::string t = ms >= 0 ? FormatSrtTime(MillisecondsToTimeCode(ms), fps) : std::string();
+            if (ReadsBackAs(t, frame, fps))
+                return t;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 size_t Utf8Length(const std::string& text)
@@ -50,9 +75,7 @@ size_t Utf8Length(const std::string& text)
 
 std::string DecodeSubtitleBytes(const std::string& bytes)
 {
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        return bytes.substr(3);
-    return TextAsUtf8(bytes);
+    return ReadTextBytes(bytes).Text;
 }
 
 bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& entries, std::string& error)
@@ -118,9 +141,12 @@ bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& ent
     return true;
 }
 
-bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error)
+bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error, std::string* note)
 {
-    return ParseSrt(SplitLines(DecodeSubtitleBytes(ReadWholeFile(fileName))), entries, error);
+    const TTextReading reading = ReadTextBytes(ReadWholeFile(fileName));
+    if (note)
+        *note = TextReadingNote(reading, fileName);
+    return ParseSrt(SplitLines(reading.Text), entries, error);
 }
 
 std::string SrtText(const std::vector<TSubTitleRow>& rows, int language, double fps)
@@ -132,8 +158,7 @@ std::string SrtText(const std::vector<TSubTitleRow>& rows, int language, double 
         if (TrimText(text).empty())
             continue;
         out += std::to_string(++number) + "\r\n";
-        out += FormatSrtTime(FramesToTimeCode(r.FrameStart, fps), fps) + " --> " +
-               FormatSrtTime(FramesToTimeCode(r.FrameEnd, fps), fps) + "\r\n";
+        out += SrtTimeOf(r.FrameStart, fps) + " --> " + SrtTimeOf(r.FrameEnd, fps) + "\r\n";
         out += text + "\r\n\r\n";
     }
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 // SubRip subtitle files: one file per language, written as UTF-8 with CR LF line ends; read as
-// UTF-8 (with or without a byte-order mark) or, when the bytes are not valid UTF-8, as
-// Windows-1252. Entries are read whole or the file is refused with the line that does not fit.
+// UTF-8 (with or without a byte-order mark) or Windows-1252 by what the file holds as a whole
+// (core/TextEncoding.h). Entries are read whole or the file is refused with the line that does not
+// fit.
 
 #include <cstdint>
 #include <string>
@@ -23,15 +24,16 @@ struct TSrtEntry {
 
 // Characters of a UTF-8 text (code points).
 size_t Utf8Length(const std::string& text);
-// Text of a subtitle file as UTF-8: a UTF-8 byte-order mark is dropped; bytes that are not valid
-// UTF-8 are read as Windows-1252.
+// Text of a subtitle file as UTF-8 (ReadTextBytes): a UTF-8 byte-order mark is dropped.
 std::string DecodeSubtitleBytes(const std::string& bytes);
 
 // Reads entries from lines. False with a message naming the first line that does not fit (a
 // number line, a time line, up to 80 characters of text, then a blank line or the end).
 bool ParseSrt(const std::vector<std::string>& lines, std::vector<TSrtEntry>& entries, std::string& error);
-// ReadWholeFile, DecodeSubtitleBytes, SplitLines and ParseSrt. Throws TFileError.
-bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error);
+// ReadWholeFile, ReadTextBytes, SplitLines and ParseSrt. Throws TFileError. note, when given,
+// receives the log line of a doubtful reading (TextReadingNote), else is emptied.
+bool ReadSrtFile(const std::string& fileName, std::vector<TSrtEntry>& entries, std::string& error,
+                 std::string* note = nullptr);
 
 // The file text for language 1 or 2 at the frame rate fps: one entry per row whose text in that
 // language is not blank, numbered from 1 without gaps. Empty when there is no such row.

@@ -523,12 +523,23 @@ TSubtitleImport TSubTitleTable::ImportSubtitleFile(const std::string& fileName, 
         return result;
     };
     std::string error;
-    if (!ReadSrtFile(fileName, chosen, error))
+    // A doubtful reading of the bytes is said in the log as soon as the file is read.
+    auto read = [&](const std::string& name, std::vector<TSrtEntry>& entries) {
+        std::string note;
+        const bool ok = ReadSrtFile(name, entries, error, &note);
+        if (!note.empty()) {
+            result.Notes.push_back(note);
+            if (Log)
+                Log->WriteLog(note);
+        }
+        return ok;
+    };
+    if (!read(fileName, chosen))
         return refuse(error + "\n" + fileName);
     const std::string companionName = companion2.empty() ? CompanionSrtName(fileName) : companion2;
     std::error_code ec;
     if (!companionName.empty() && (!companion2.empty() || std::filesystem::is_regular_file(companionName, ec))) {
-        if (!ReadSrtFile(companionName, companion, error))
+        if (!read(companionName, companion))
             return refuse(error + "\n" + companionName);
         result.Companion = companionName;
     }

@@ -73,6 +73,7 @@ struct TSubtitleImport {
     int Skipped = 0;              // entries that collided with markers
     std::vector<int> SkippedEntries;   // their 1-based positions in the file; negative in the companion
     std::vector<int> OutsideEntries;   // entries reaching past the last frame, left out (numbered alike)
+    std::vector<std::string> Notes;    // log lines of files whose bytes were not all read as written
 };
 
 class TSubTitleTable {

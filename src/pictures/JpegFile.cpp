@@ -19,6 +19,11 @@ namespace fw {
 
 namespace {
 
+// The largest picture read: a few bytes of a damaged file can claim 65500 x 65500 pixels (12 GB
+// once decoded), far beyond any camera's picture.
+constexpr uint32_t MaxJpegSide = 32768;
+constexpr uint64_t MaxJpegPixels = 100'000'000;
+
 struct TJpegError {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
@@ -31,6 +36,10 @@ void OnJpegError(j_common_ptr info)
     (*info->err->format_message)(info, e->Message);
     std::longjmp(e->Jump, 1);
 }
+
+// The library's warnings about damaged data ("Corrupt JPEG data...") would go to standard error,
+// the terminal of a command; the picture is read as far as it goes, as every viewer does.
+void KeepJpegWarning(j_common_ptr) {}
 
 } // namespace
 
@@ -97,6 +106,7 @@ TBitmap24 LoadJpeg(const std::string& fileName)
     TJpegError err{};
     info.err = jpeg_std_error(&err.Manager);
     err.Manager.error_exit = OnJpegError;
+    err.Manager.output_message = KeepJpegWarning;
     TBitmap24 out;
     if (setjmp(err.Jump)) {
         jpeg_destroy_decompress(&info);
@@ -106,6 +116,13 @@ TBitmap24 LoadJpeg(const std::string& fileName)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, in);
     jpeg_read_header(&info, TRUE);
+    if (info.image_width > MaxJpegSide || info.image_height > MaxJpegSide ||
+        static_cast<uint64_t>(info.image_width) * info.image_height > MaxJpegPixels) {
+        const std::string size = std::to_string(info.image_width) + " x " + std::to_string(info.image_height);
+        jpeg_destroy_decompress(&info);
+        std::fclose(in);
+        throw TFileError(fileName, fileName + " is not a usable picture: a picture size of " + size);
+    }
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     out = TBitmap24(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height));

@@ -72,6 +72,42 @@ TEST(LanguageFiles, OldEightBitFilesAreReadAsWindows1252)
     EXPECT_EQ(TLanguageTexts(file).Text("JacketTab.Caption", ""), "Hülle €’");
 }
 
+TEST(LanguageFiles, OneStrayByteKeepsTheUtf8LettersOfTheFile)
+{
+    // A translation in UTF-8 touched up in an 8-bit editor: the stray byte is read as its
+    // Windows-1252 letter, the rest stays UTF-8, and the translator saves every letter right.
+    const struct {
+        const char* What;
+        std::string Bytes;
+        std::string Value;
+        size_t Doubtful;
+        size_t Line;
+    } cases[] = {
+        {"French with a Windows-1252 apostrophe", "[Messages]\r\nGEN3=Dur\xC3\xA9" "e d\x92\xC3\xA9tape :\r\n",
+         "Durée d’étape :", 1, 2},
+        {"German with a Windows-1252 sharp s", "; \xC3\x9C" "bersetzung\r\n[Messages]\r\nGEN3=Gr\xC3\xB6\xDF" "e \xC3\xBC" "ber alles\r\n",
+         "Größe über alles", 1, 3},
+        {"Windows-1252 throughout", "[Messages]\r\nGEN3=Dur\xE9" "e d'\xE9tape :\r\n", "Durée d'étape :", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempDir dir;
+        const std::string file = dir.Path("Test.lng");
+        WriteText(file, c.Bytes);
+        const TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("Messages", "GEN3", ""), c.Value);
+        EXPECT_EQ(ini.Reading().Doubtful, c.Doubtful);
+        EXPECT_EQ(ini.Reading().FirstDoubtfulLine, c.Line);
+        EXPECT_EQ(TextReadingNote(ini.Reading(), file).empty(), c.Doubtful == 0);
+        TTranslation t;
+        ASSERT_TRUE(t.Load(file));
+        ASSERT_TRUE(t.Save(file));
+        EXPECT_TRUE(IsValidUtf8(ReadText(file)));
+        EXPECT_EQ(TIniFile(file).ReadString("Messages", "GEN3", ""), c.Value);
+        EXPECT_EQ(TIniFile(file).Reading().Doubtful, 0u);
+    }
+}
+
 TEST(LanguageFiles, TranslatorEditSavedAndLoadedAgain)
 {
     TTempDir dir;

@@ -671,11 +671,15 @@ TEST(SessionStory, AFileThatCannotBeReadIsRefusedAndTheOpenVideoStays)
     WriteFile(dir.Path("empty.mpg"), {});
     WriteFile(dir.Path("cut short.mpg"), {0, 0, 1});
     WriteFile(dir.Path("cut short.m2v"), {0, 0, 1});
+    WriteFile(dir.Path("empty.vob"), {});
+    WriteFile(dir.Path("cut short.ts"), {0x47});
     const TCase cases[] = {
         {"empty", dir.Path("empty.mpg"), MsgFormat("OPN1", dir.Path("empty.mpg"))},
         {"shorter than a start code", dir.Path("cut short.mpg"), MsgFormat("OPN1", dir.Path("cut short.mpg"))},
         {"an elementary name, shorter than a start code", dir.Path("cut short.m2v"),
          MsgFormat("OPN1", dir.Path("cut short.m2v"))},
+        {"a DVD's .vob, empty", dir.Path("empty.vob"), MsgFormat("OPN1", dir.Path("empty.vob"))},
+        {"a recording shorter than a start code", dir.Path("cut short.ts"), MsgFormat("OPN1", dir.Path("cut short.ts"))},
         {"not a file that can be read", fifo, MsgFormat("MP23", fifo) + " (" + std::strerror(EINVAL) + ")"},
     };
     for (const TCase& c : cases) {
@@ -704,4 +708,88 @@ TEST(SessionStory, AFileThatCannotBeReadIsRefusedAndTheOpenVideoStays)
     ASSERT_TRUE(story.Session->OpenDroppedFiles({dir.Path("empty.mpg"), video}).Ok);
     story.Settle();
     EXPECT_EQ(story.Session->VideoName(), video);
+}
+
+TEST(SessionStory, DroppedStreamsAndProjectsOpenAsTheirOwnCommandsOpenThem)
+{
+    // The work each drop replaces: a video playing, a chapter added and not saved.
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    const std::string stream = MakeFixture("story-dvd.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                                            "sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd");
+    std::filesystem::copy_file(stream, dir.Path("title.vob"));
+    std::filesystem::copy_file(stream, dir.Path("recording"));   // a recorder's file without extension
+    std::filesystem::copy_file(dir.Path("movie.m2v"), dir.Path("clip.mpeg"));   // an elementary video by its bytes
+    std::filesystem::copy_file(dir.Path("movie.mpa"), dir.Path("clip.mpa"));
+    {
+        // A project of the video with a chapter at frame 24.
+        TStory maker;
+        TEditorSession& s = *maker.Session;
+        s.OpenFiles(video);
+        maker.Settle();
+        ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
+        ASSERT_TRUE(s.AddChapter().Ok);
+        maker.Prompt.SaveNames = {dir.Path("film.pjz")};
+        ASSERT_TRUE(s.SaveProject().Ok);
+        ASSERT_TRUE(std::filesystem::exists(dir.Path("film.pjz")));
+    }
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Dropped;
+        std::string Question;          // asked about the unsaved work
+        bool SavesElementaryFiles;     // demultiplexed into the files named in the save dialog
+        std::string Video, Audio;      // open afterwards
+        std::vector<int64_t> Chapters;
+    };
+    const TCase cases[] = {
+        {"a DVD's .vob", {dir.Path("title.vob"), video}, Msg("ProjErr5"), true, dir.Path("out.m2v"),
+         dir.Path("out.ac3"), {0}},
+        {"a program stream without extension", {dir.Path("recording")}, Msg("ProjErr5"), true, dir.Path("out.m2v"),
+         dir.Path("out.ac3"), {0}},
+        {"an elementary video of another name", {dir.Path("clip.mpeg")}, Msg("ProjErr5"), false, dir.Path("clip.mpeg"),
+         dir.Path("clip.mpa"), {0}},
+        {"a project, the files after it passed over", {dir.Path("film.pjz"), dir.Path("title.vob")}, Msg("ProjErr1"),
+         false, video, dir.Path("movie.mpa"), {0, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "work given up" : "work kept");
+            std::filesystem::remove(dir.Path("out.m2v"));
+            std::filesystem::remove(dir.Path("out.ac3"));
+            TStory story;
+            TEditorSession& s = *story.Session;
+            s.OpenFiles(video);
+            story.Settle();
+            ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
+            ASSERT_TRUE(s.AddChapter().Ok);
+            ASSERT_FALSE(s.ProjectSaved());
+            ASSERT_TRUE(s.Play().Ok);
+            story.Prompt.Asked.clear();
+            story.Prompt.Answers = {yes};
+            story.Prompt.SaveNames = {dir.Path("out.m2v")};
+            const TCommandResult r = s.OpenDroppedFiles(c.Dropped);
+            EXPECT_EQ(s.PlayMode(), TPlayMode::None) << "playback ends before the question";
+            story.Settle();
+            ASSERT_FALSE(story.Prompt.Asked.empty());
+            EXPECT_EQ(story.Prompt.Asked.front(), "confirm: " + c.Question);
+            if (!yes) {
+                EXPECT_FALSE(r.Ok);
+                EXPECT_EQ(story.Prompt.Asked.size(), 1u);
+                EXPECT_EQ(s.VideoName(), video);
+                EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12}));
+                continue;
+            }
+            EXPECT_TRUE(r.Ok) << r.Message;
+            EXPECT_EQ(Has(story.Prompt.Asked, "save: " + dir.Path(c.Dropped[0] == dir.Path("title.vob") ? "title"
+                                                                                                       : "recording")),
+                      c.SavesElementaryFiles);
+            EXPECT_EQ(std::filesystem::exists(dir.Path("out.m2v")), c.SavesElementaryFiles);
+            EXPECT_TRUE(s.VideoOpen());
+            EXPECT_EQ(s.VideoName(), c.Video);
+            EXPECT_EQ(s.AudioName(), c.Audio);
+            EXPECT_TRUE(s.AudioOpen());
+            EXPECT_EQ(s.ChapterTable().Frames(), c.Chapters);
+        }
+    }
 }

@@ -134,3 +134,27 @@ TEST(Messages, TheLanguageFileIsReadWhenChosenNotOnEveryLookup)
     SetCurrentLanguageFile("");
     EXPECT_EQ(MessageText("ERR9", "x"), "x");
 }
+
+TEST(IniFile, ByteOrderMarksInFrontAreNotPartOfTheFirstSection)
+{
+    // Editors write the mark once; one that saved a marked file as marked text writes it twice.
+    const std::string mark = "\xEF\xBB\xBF";
+    for (int marks = 0; marks <= 3; ++marks) {
+        SCOPED_TRACE(std::to_string(marks) + " mark(s)");
+        fwtest::TTempDir dir;
+        const std::string name = dir.Path("German.lng");
+        std::string text;
+        for (int k = 0; k < marks; ++k)
+            text += mark;
+        text += "[Messages]\r\nDM1=Demultiplexen\r\nGEN3=Gr\xC3\xB6\xC3\x9F" "e\r\n";
+        fwtest::WriteFile(name, fwtest::Bytes(text.begin(), text.end()));
+        TIniFile ini(name);
+        EXPECT_TRUE(ini.SectionExists("Messages"));
+        EXPECT_EQ(ini.ReadString("Messages", "GEN3", ""), "Größe");
+        ini.WriteInteger("Messages", "DM1", 12);
+        ASSERT_TRUE(ini.UpdateFile());
+        const TIniFile again(name);
+        EXPECT_EQ(again.ReadInteger("Messages", "DM1", 0), 12);
+        EXPECT_EQ(again.ReadSection("Messages").size(), 2u) << "one section, each key once";
+    }
+}

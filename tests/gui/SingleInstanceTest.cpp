@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <optional>
 #include <thread>
@@ -15,7 +23,12 @@
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "app/EditorSession.h"
+#include "core/Messages.h"
 #include "gui/CaptionBar.h"
+#include "gui/ChapterPage.h"
+#include "gui/ProjectPage.h"
+#include "gui/TransportRow.h"
 #include "gui/GuiText.h"
 #include "gui/MainWindow.h"
 #include "gui/SingleInstance.h"
@@ -188,4 +201,152 @@ TEST(SingleInstance, HandedOverFileOpensInTheRunningWindowAsADrop)
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_EQ(w.Session->VideoName(), video);
     EXPECT_EQ(w.Caption->Caption(), "Framewright - handed over.m2v");
+}
+
+namespace {
+
+// A DVD of two titles, each a two-second PAL program stream with one AC-3 track.
+std::string TwoTitleDisc()
+{
+    const fs::path target = fs::path(FixtureDir()) / "gui-two-title-disc";
+    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
+        return target.string();
+    const std::string vob = MakeFixture("gui-drop-title.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                                              "sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd");
+    TTempDir dir;
+    std::ofstream(dir.Path("disc.xml"))
+        << "<dvdauthor dest=\"dvd\"><vmgm/><titleset><titles><pgc><vob file=\"" << vob
+        << "\"/></pgc><pgc><vob file=\"" << vob << "\"/></pgc></titles></titleset></dvdauthor>\n";
+    int status = 0;
+    const std::string log =
+        Run("(cd " + Quote(dir.Root().string()) + " && VIDEO_FORMAT=PAL dvdauthor -x disc.xml) 2>&1", &status);
+    if (status != 0)
+        throw std::runtime_error("dvdauthor failed: " + log);
+    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
+    fs::create_directories(partial);
+    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
+    std::error_code ec;
+    fs::rename(partial, target, ec);
+    if (ec)
+        fs::remove_all(partial);
+    return target.string();
+}
+
+// Drops files on the window as a file manager's drag arrives: enter, move, drop.
+void DropOnWindow(TMainWindow& w, const std::vector<std::string>& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& file : files)
+        urls << QUrl::fromLocalFile(Q(file));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QDropEvent drop(QPointF(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+}
+
+} // namespace
+
+TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestions)
+{
+    TTestWindow setup;
+    ASSERT_TRUE(setup.Activate());
+    const std::string stream = MakeFixture("gui-drop-title.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi "
+                                                                 "-i sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 "
+                                                                 "-f dvd");
+    TTempDir files;
+    fs::copy_file(stream, files.Path("title.vob"));
+    fs::copy_file(stream, files.Path("recording"));   // a recorder's file without extension
+    fs::copy(TwoTitleDisc(), files.Path("disc"), fs::copy_options::recursive);
+    // A project of a clip with a chapter at frame 24, saved through the window's session.
+    const std::string film = files.Path("film.m2v");
+    fs::copy_file(Clip(), film);
+    {
+        QSignalSpy opened(setup.Window.get(), &TMainWindow::OpeningFinished);
+        setup.Window->DropFiles({film});
+        ASSERT_TRUE(opened.wait(60000));
+        ASSERT_TRUE(setup.Window->Session->SetTimelinePosition(24).Ok);
+        setup.Window->ChapterTab->btChapterAdd->click();
+        setup.Prompt.SaveName = files.Path("film.pjz");
+        setup.Window->ProjectTab->btSaveProject->click();
+        ASSERT_TRUE(fs::exists(files.Path("film.pjz")));
+    }
+
+    struct TCase {
+        const char* Name;
+        std::string File;
+        std::string Question;       // about the unsaved work it replaces
+        bool ChoosesTitle;          // "Which title shall be opened?"
+        bool NamesElementaryFiles;  // "Save Elementary Files to"
+        std::string Video;
+        std::vector<int64_t> Chapters;
+    };
+    const TCase cases[] = {
+        {"a DVD's .vob", files.Path("title.vob"), Msg("ProjErr5"), false, true, files.Path("out.m2v"), {0}},
+        {"a program stream without extension", files.Path("recording"), Msg("ProjErr5"), false, true,
+         files.Path("out.m2v"), {0}},
+        {"a project", files.Path("film.pjz"), Msg("ProjErr1"), false, false, film, {0, 24}},
+        {"a DVD's VIDEO_TS folder", files.Path("disc/VIDEO_TS"), Msg("ProjErr5"), true, true, files.Path("out.m2v"),
+         {0}},
+    };
+    for (const TCase& c : cases) {
+        for (const bool handedOver : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (handedOver ? ", handed over" : ", dropped"));
+            fs::remove(files.Path("out.m2v"));
+            fs::remove(files.Path("out.ac3"));
+            TTestWindow f;
+            ASSERT_TRUE(f.Activate());
+            TMainWindow& w = *f.Window;
+            // Unsaved work, playing: a clip with a chapter added.
+            const std::string before = f.Dir.Path("before.m2v");
+            fs::copy_file(Clip(), before);
+            QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+            ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {before}));
+            ASSERT_TRUE(opened.wait(60000));
+            opened.clear();
+            ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
+            w.ChapterTab->btChapterAdd->click();
+            ASSERT_FALSE(w.Session->ProjectSaved());
+            w.MainButtonPanel->btPlay->click();
+            ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
+            f.Prompt.Shown.clear();
+            f.Prompt.Titles.clear();
+            f.Prompt.SaveName = files.Path("out.m2v");
+            f.Prompt.Choice = 1;   // the second title
+
+            if (handedOver) {
+                const QString key = QDir(Q(f.Dir.Root().string())).filePath("instance");
+                TSingleInstance running(key);
+                ASSERT_FALSE(running.HandOverToRunning());
+                ConnectHandOver(running, w);
+                QSignalSpy activated(&running, &TSingleInstance::Activate);
+                ASSERT_TRUE(StartLater(key, {Q(c.File)}, &activated));
+                ASSERT_TRUE(!opened.isEmpty() || opened.wait(60000));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {c.File}));
+                ASSERT_TRUE(opened.wait(60000));
+            }
+            EXPECT_TRUE(opened.takeFirst().at(0).toBool()) << (f.Prompt.Shown.empty() ? "" : f.Prompt.Shown.back());
+            ASSERT_FALSE(f.Prompt.Shown.empty());
+            EXPECT_EQ(f.Prompt.Shown.front(), "ask: " + c.Question);
+            EXPECT_EQ(std::count(f.Prompt.Shown.begin(), f.Prompt.Shown.end(), "choose: Which title shall be opened?"),
+                      c.ChoosesTitle ? 1 : 0);
+            EXPECT_EQ(std::count(f.Prompt.Titles.begin(), f.Prompt.Titles.end(), "Save Elementary Files to"),
+                      c.NamesElementaryFiles ? 1 : 0);
+            if (c.ChoosesTitle) {
+                EXPECT_EQ(f.Prompt.Items.size(), 2u);
+                EXPECT_EQ(f.Prompt.Items.at(1).rfind("Title 2: ", 0), 0u) << f.Prompt.Items.at(1);
+            }
+            EXPECT_EQ(w.Session->PlayMode(), TPlayMode::None);
+            EXPECT_TRUE(w.Session->VideoOpen());
+            EXPECT_EQ(w.Session->VideoName(), c.Video);
+            EXPECT_EQ(w.Session->ChapterTable().Frames(), c.Chapters);
+            const std::string caption = S(w.Caption->Caption());
+            EXPECT_EQ(caption.rfind("Framewright - " + fs::path(c.Video).filename().string(), 0), 0u) << caption;
+        }
+    }
 }

@@ -95,6 +95,69 @@ TEST(SrtFile, WrittenAndReadBackIsTheSameTable)
     EXPECT_EQ(SrtDisplayTime("00:00:01,520", 25.0), "0:00:01,13");
 }
 
+TEST(SrtFile, EveryFrameIsWrittenAsATimeThatReadsBackAsThatFrame)
+{
+    // At fractional rates the time code's form of some frames is no SRT time (a frames part of 24
+    // at 23.976 is 1008 ms) or reads back as the frame before (at 29.97, frame 1499 is 50 s and
+    // half a frame, and the half goes to the even neighbour): those are written in milliseconds.
+    for (double fps : {23.976, 24.0, 25.0, 29.97, 30.0}) {
+        std::vector<TSubTitleRow> rows;
+        for (int32_t frame = 0; frame < 3 * 3600 * 30; frame += frame < 100000 ? 2 : 997)
+            rows.push_back(Row(frame, frame + 1, "x"));
+        const std::vector<std::string> lines = SplitLines(SrtText(rows, 1, fps));
+        ASSERT_EQ(lines.size(), 4 * rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const std::string& line = lines[4 * k + 1];
+            ASSERT_EQ(line.size(), 29u) << fps << " fps: " << line;
+            ASSERT_EQ(TimeCodeToFrames(ParseTimeCode(line.substr(0, 12)), fps), rows[k].FrameStart) << fps << " fps: " << line;
+            ASSERT_EQ(TimeCodeToFrames(ParseTimeCode(line.substr(17)), fps), rows[k].FrameEnd) << fps << " fps: " << line;
+        }
+    }
+    TMarkerRig rig(3000, 12, 23.976);
+    rig.Open();
+    ASSERT_TRUE(rig.Subtitle(96, 1918, "jusqu'\xC3\xA0 la fin"));
+    const std::string text = SrtText(rig.Subs.Rows(), 1, 23.976);
+    EXPECT_EQ(text, "1\r\n00:00:04,000 --> 00:01:19,997\r\njusqu'\xC3\xA0 la fin\r\n\r\n");
+    TTempDir dir;
+    WriteText(dir.Path("film.srt"), text);
+    TMarkerRig back(3000, 12, 23.976);
+    back.Open();
+    const TSubtitleImport r = back.Subs.ImportSubtitleFile(dir.Path("film.srt"));
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_EQ(back.Subs.RowCount(), 1);
+    EXPECT_EQ(back.Subs.Rows()[0].FrameStart, 96);
+    EXPECT_EQ(back.Subs.Rows()[0].FrameEnd, 1918);
+}
+
+TEST(SrtFile, StrayBytesAreSaidInTheLogForBothFilesOfAPair)
+{
+    TTempDir dir;
+    // Language 1 in UTF-8 with a Windows-1252 dash; language 2 clean; then the other way round.
+    const std::string one = dir.Path("film_SubLang_1.srt");
+    const std::string two = dir.Path("film_SubLang_2.srt");
+    const std::string times = "1\r\n00:00:04,000 --> 00:00:05,960\r\n";
+    for (const bool strayInFirst : {true, false}) {
+        SCOPED_TRACE(strayInFirst ? "stray byte in language 1" : "stray byte in language 2");
+        const std::string stray = "Voil\xC3\xA0 \x96 c'est l'\xC3\xA9t\xC3\xA9\r\n\r\n";
+        const std::string clean = "So ist's \xE2\x80\x93 Sommer\r\n\r\n";
+        WriteText(one, times + (strayInFirst ? stray : clean));
+        WriteText(two, times + (strayInFirst ? clean : stray));
+        TMarkerRig rig;
+        rig.Open();
+        rig.Log.Lines.clear();
+        const TSubtitleImport r = rig.Subs.ImportSubtitleFile(one);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        const std::string note = (strayInFirst ? one : two) +
+                                 ": 1 byte(s) that are not UTF-8 were read as Windows-1252 characters (the first on line 3).";
+        EXPECT_EQ(r.Notes, std::vector<std::string>{note});
+        ASSERT_FALSE(rig.Log.Lines.empty());
+        EXPECT_EQ(rig.Log.Lines.front(), note);
+        ASSERT_EQ(rig.Subs.RowCount(), 1);
+        EXPECT_EQ(strayInFirst ? rig.Subs.Rows()[0].TextLanguage1 : rig.Subs.Rows()[0].TextLanguage2,
+                  "Voilà – c'est l'été");
+    }
+}
+
 TEST(SrtFile, LanguagePairsAndEncodings)
 {
     TTempDir dir;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "TestSupport.h"
 #include "pictures/BitmapFile.h"
+#include "pictures/JpegFile.h"
 #include "stream/FileError.h"
 
 using namespace fw;
@@ -88,6 +93,70 @@ TEST(BitmapFile, DamagedFilesAreRefused)
         std::copy(f.begin() + 54 + (3 - r) * 12, f.begin() + 54 + (4 - r) * 12, topDown.begin() + 54 + r * 12);
     fwtest::WriteFile(dir.Path("top.bmp"), topDown);
     EXPECT_EQ(LoadBitmap(dir.Path("top.bmp")).Pixels, Pattern(4, 4).Pixels);
+}
+
+TEST(JpegFile, DamagedFilesAreRefusedWithTheirName)
+{
+    fwtest::TTempDir dir;
+    const std::string good = dir.Path("good.jpg");
+    SaveJpeg(Pattern(16, 8), good);
+    const Bytes f = fwtest::ReadFile(good);
+    size_t frame = 0;   // the start-of-frame marker: FF C0, length, precision, height, width
+    while (frame + 1 < f.size() && !(f[frame] == 0xFF && f[frame + 1] == 0xC0))
+        ++frame;
+    ASSERT_LT(frame + 9, f.size());
+    auto sized = [&](uint16_t height, uint16_t width) {
+        Bytes b = f;
+        b[frame + 5] = static_cast<uint8_t>(height >> 8);
+        b[frame + 6] = static_cast<uint8_t>(height);
+        b[frame + 7] = static_cast<uint8_t>(width >> 8);
+        b[frame + 8] = static_cast<uint8_t>(width);
+        return b;
+    };
+    const struct {
+        const char* What;
+        Bytes Data;
+    } cases[] = {
+        {"a few hundred bytes claiming 60000 x 60000 pixels", sized(60000, 60000)},
+        {"claiming 40000 pixels wide", sized(8, 40000)},
+        {"claiming 12000 x 12000 pixels", sized(12000, 12000)},
+        {"cut inside its header", Bytes(f.begin(), f.begin() + static_cast<long>(frame) + 4)},
+        {"a start marker and nothing else", Bytes{0xFF, 0xD8}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = dir.Path("bad.jpg");
+        fwtest::WriteFile(name, c.Data);
+        try {
+            LoadJpeg(name);
+            ADD_FAILURE() << c.What << ": read";
+        } catch (const TFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << c.What << ": " << e.what();
+        }
+    }
+    // A picture cut short reads as far as it goes, and the library says nothing on standard error
+    // (the terminal of a command).
+    const std::string cut = dir.Path("cut.jpg");
+    fwtest::WriteFile(cut, Bytes(f.begin(), f.end() - 20));
+    const std::string errFile = dir.Path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int to = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(to, 2);
+    ::close(to);
+    int width = 0;
+    try {
+        width = LoadJpeg(cut).Width;
+    } catch (const TFileError&) {
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(width, 16);
+    const Bytes said = fwtest::ReadFile(errFile);
+    EXPECT_EQ(std::string(said.begin(), said.end()), "");
+    // A large picture that is sound still reads.
+    fwtest::WriteFile(dir.Path("wide.jpg"), sized(8, 9000));
+    EXPECT_EQ(LoadJpeg(dir.Path("wide.jpg")).Width, 9000);
 }
 
 } // namespace

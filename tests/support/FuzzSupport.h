@@ -104,4 +104,10 @@ inline void WriteSeed(const char* name, uint8_t mode, const std::string& file)
     WriteBytes(std::string(SeedFolder()) + "/" + name, reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
 }
 
+// Writes a seed of the given bytes.
+inline void WriteSeedBytes(const char* name, const std::string& bytes)
+{
+    WriteBytes(std::string(SeedFolder()) + "/" + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 } // namespace fwfuzz
