@@ -308,6 +308,22 @@ public:
     // --- Tools --------------------------------------------------------------------------------
     // Demultiplexes program streams; opens nothing. A long operation (results in LastDemux()).
     TCommandResult Demultiplex(const TDemuxRequest& request);
+    // One source demultiplexed as the user has it, opening nothing: a DVD (its folder, its
+    // VIDEO_TS folder or VIDEO_TS.IFO) goes through DemultiplexDvdTitle; any other file has its
+    // outputs named in the save dialog and, when it holds several audio streams, the one to take
+    // chosen (ChooseSourceAudio). A long operation (results in LastDemux()).
+    TCommandResult DemultiplexSource(const std::string& fileName);
+    // A title of the DVD chosen from its list (and its audio stream when several), the outputs
+    // named in the save dialog, the title demultiplexed whole.
+    TCommandResult DemultiplexDvdTitle(const std::string& volume);
+    // VIDEO_TS.IFO of a DVD given as that file, its VIDEO_TS folder or the folder holding that;
+    // "" for anything else.
+    static std::string DvdVolumeOf(const std::string& path);
+    // A transport stream or program stream with several audio streams: the user chooses one
+    // from the list of its first megabytes; audio gets its track number (transport stream) or
+    // stream id (program stream). Nothing is asked, and audio stays empty (the default), with
+    // fewer than two. False when the user cancelled.
+    bool ChooseSourceAudio(const std::string& fileName, std::vector<int32_t>& audio);
     // The save dialog for the elementary files of one program stream, in the interface language,
     // proposing the stream's name without extension; the output base is the chosen name without
     // its extension (ElementaryOutputBase).
@@ -433,6 +449,17 @@ private:
     // several) and names the outputs; the title is demultiplexed whole and opened, its chapters
     // as the chapter list.
     TCommandResult OpenDvdTitle(const std::string& volume);
+    // A DVD title as the user chose it from the volume's list (each title's length, chapters,
+    // audio streams and languages), with its audio stream when it has several; Proposed is the
+    // name the save dialog offers. Failed (with the reason, or none when the user cancelled)
+    // when nothing was chosen.
+    struct TDvdTitleChoice {
+        int Title = 0;
+        std::vector<int32_t> Audio;
+        std::vector<int64_t> Chapters;
+        std::string Proposed;
+    };
+    TCommandResult ChooseDvdTitle(const std::string& volume, TDvdTitleChoice& choice);
     // On the worker: the title's demultiplexing, reported as a run of one file.
     static TDemuxRunResult RunDvdTitleDemux(const std::string& volume, int title, const TDemuxRequest& request,
                                             TLog* log, TDemuxObserver* observer);

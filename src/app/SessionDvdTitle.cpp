@@ -11,9 +11,12 @@
 
 #include "app/EditorSession.h"
 #include "app/SessionInternals.h"
+#include "core/IniFile.h"
 #include "core/Messages.h"
 #include "demux/DeMux.h"
 #include "dvdplayer/DvdTitleSource.h"
+#include "edit/DemuxTransport.h"
+#include "stream/FileError.h"
 
 namespace fw {
 
@@ -51,8 +54,9 @@ struct TTitleBridge {
 
 } // namespace
 
-TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
+TCommandResult TEditorSession::ChooseDvdTitle(const std::string& volumePath, TDvdTitleChoice& choice)
 {
+    choice = {};
     dvd::TDvdVolume volume;
     if (volume.Open(volumePath) != dvd::DvdOpened)
         return TCommandResult::Failed(volume.Error());
@@ -74,7 +78,6 @@ TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
     if (chosenTitle < 0 || static_cast<size_t>(chosenTitle) >= titles.size())
         return TCommandResult::Failed();
     const dvd::TDvdTitleOutline& title = titles[static_cast<size_t>(chosenTitle)];
-    std::vector<int32_t> audio;
     if (title.AudioLanguages.size() > 1) {
         std::vector<std::string> tracks;
         for (size_t a = 0; a < title.AudioLanguages.size(); ++a)
@@ -84,20 +87,126 @@ TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
             PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), tracks);
         if (chosen < 0 || static_cast<size_t>(chosen) >= tracks.size())
             return TCommandResult::Failed();
-        audio = {chosen + 1};
+        choice.Audio = {chosen + 1};
     }
+    choice.Title = title.Title;
+    choice.Chapters = title.ChapterFrames;
     // The outputs beside the DVD folder, named after the title.
-    const fs::path folder = fs::path(volumePath).parent_path();
     char name[32];
     std::snprintf(name, sizeof name, "title%02d", title.Title);
-    TUserPrompt::TFileChoice choice = ElementaryFilesChoice((folder.parent_path() / name).string() + ".vob");
-    const std::string chosenName = PromptPort->SaveFile(choice);
+    choice.Proposed = (fs::path(volumePath).parent_path().parent_path() / name).string() + ".vob";
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
+{
+    TDvdTitleChoice title;
+    if (TCommandResult r = ChooseDvdTitle(volumePath, title); !r.Ok)
+        return r;
+    const std::string chosenName = PromptPort->SaveFile(ElementaryFilesChoice(title.Proposed));
     if (chosenName.empty())
         return TCommandResult::Failed();
-    NextDemuxAudio = audio;
+    NextDemuxAudio = title.Audio;
     NextDvdTitle = title.Title;
-    NextDvdChapters = title.ChapterFrames;
+    NextDvdChapters = title.Chapters;
     return StartOpen(volumePath, {}, true, true, false, ElementaryOutputBase(chosenName));
+}
+
+std::string TEditorSession::DvdVolumeOf(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path p(path);
+    if (!fs::is_directory(p, ec))
+        return UpperText(p.filename().string()) == "VIDEO_TS.IFO" && fs::is_regular_file(p, ec) ? path : std::string();
+    // The DVD folder, or the VIDEO_TS folder in it.
+    for (const fs::path& folder : {p / "VIDEO_TS", p / "video_ts", p}) {
+        for (const char* name : {"VIDEO_TS.IFO", "video_ts.ifo"}) {
+            if (fs::is_regular_file(folder / name, ec))
+                return (folder / name).string();
+        }
+    }
+    return {};
+}
+
+TCommandResult TEditorSession::DemultiplexDvdTitle(const std::string& volumePath)
+{
+    if (Running)
+        return Refuse();
+    TDvdTitleChoice title;
+    if (TCommandResult r = ChooseDvdTitle(volumePath, title); !r.Ok)
+        return r;
+    const std::string chosenName = PromptPort->SaveFile(ElementaryFilesChoice(title.Proposed));
+    if (chosenName.empty())
+        return TCommandResult::Failed();
+    TDemuxRequest request;
+    request.Files = {volumePath};
+    request.OutputBase = ElementaryOutputBase(chosenName);
+    request.Audio = title.Audio;
+    auto ports = MakePorts(TLongOperationKind::Demultiplexing);
+    auto result = std::make_shared<TDemuxRunResult>();
+    const int number = title.Title;
+    StartOperation(
+        TLongOperationKind::Demultiplexing,
+        [ports, request, result, volumePath, number] {
+            TOperationPorts::TDemuxProgress progress(*ports);
+            *result = RunDvdTitleDemux(volumePath, number, request, ports.get(), &progress);
+        },
+        [this, result] {
+            DemuxResult = std::move(*result);
+            FinishOperation(TLongOperationKind::Demultiplexing,
+                            DemuxResult.Succeeded > 0 && !DemuxResult.Cancelled
+                                ? TCommandResult::Done(DemuxResult.FinalText)
+                                : TCommandResult::Failed(DemuxResult.FinalText));
+        });
+    return Started();
+}
+
+bool TEditorSession::ChooseSourceAudio(const std::string& fileName, std::vector<int32_t>& audio)
+{
+    audio.clear();
+    bool transport = false;
+    try {
+        transport = IsTransportStreamFile(fileName);
+    } catch (const TFileError&) {
+        return true; // the run reports it
+    }
+    if (transport)
+        return ChooseTransportAudio(fileName, audio);
+    // A program stream: its audio streams as the start of the stream shows them, numbered as the
+    // pass numbers them; the one chosen is asked for by its stream id.
+    DeMuxPsListing listing;
+    if (DeMuxProbeStreams(fileName.c_str(), 0, &listing) != 0 || listing.StreamCount < 2)
+        return true;
+    std::vector<std::string> items;
+    for (int k = 0; k < listing.StreamCount; ++k) {
+        const DeMuxPsStream& s = listing.Streams[k];
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%02X", static_cast<unsigned>(s.Id));
+        items.push_back(MessageFormat("TS9", std::to_string(s.Track), "Audio %s") + ": " + s.Codec + " (" + id + ")");
+    }
+    const int chosen =
+        PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), items);
+    if (chosen < 0 || chosen >= listing.StreamCount)
+        return false;
+    audio = {listing.Streams[chosen].Id};
+    return true;
+}
+
+TCommandResult TEditorSession::DemultiplexSource(const std::string& fileName)
+{
+    if (Running)
+        return Refuse();
+    if (const std::string volume = DvdVolumeOf(fileName); !volume.empty())
+        return DemultiplexDvdTitle(volume);
+    const std::string chosen = PromptPort->SaveFile(ElementaryFilesChoice(fileName));
+    if (chosen.empty())
+        return TCommandResult::Failed();
+    TDemuxRequest request;
+    request.Files = {fileName};
+    request.OutputBase = ElementaryOutputBase(chosen);
+    if (!ChooseSourceAudio(fileName, request.Audio))
+        return TCommandResult::Failed();
+    return Demultiplex(request);
 }
 
 TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, int titleNumber,
@@ -134,6 +243,7 @@ TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, 
             options.Audio[i] = request.Audio[i];
         for (size_t i = 0; i < title->AudioLanguages.size() && i < 32; ++i)
             std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", title->AudioLanguages[i].c_str());
+        options.DiscNumbers = 1; // the disc's audio stream numbers, as its IFO lists the languages
         DeMuxPsInfo info;
         TTitleBridge bridge{&reader, observer};
         f.LibraryResult = DeMultiplexStreamsFrom(&TTitleBridge::Read, &bridge, reader.Size(), f.OutputBase.c_str(),

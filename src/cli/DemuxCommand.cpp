@@ -100,12 +100,24 @@ bool ParseAudioChoice(const std::vector<std::string>& values, std::vector<int32_
     return true;
 }
 
-// --list: the programs and streams of transport streams, for choosing --program and --audio.
+// --list: the programs and streams of transport streams, and the audio streams of program
+// streams as their first megabytes show them, for choosing --program and --audio.
 int ListStreams(const std::vector<std::string>& inputs)
 {
     int failed = 0;
     for (const auto& input : inputs) {
         const std::vector<TTransportStream> streams = TransportStreams(input);
+        DeMuxPsListing listing;
+        if (streams.empty() && DeMuxProbeStreams(input.c_str(), 0, &listing) == 0) {
+            std::cout << input << '\n';
+            for (int k = 0; k < listing.StreamCount; ++k) {
+                char id[16];
+                std::snprintf(id, sizeof id, "0x%02X", static_cast<unsigned>(listing.Streams[k].Id));
+                std::cout << "  audio " << listing.Streams[k].Track << "  " << listing.Streams[k].Codec << "  " << id
+                          << '\n';
+            }
+            continue;
+        }
         if (streams.empty()) {
             Fail(input + ": no transport stream programs found");
             ++failed;

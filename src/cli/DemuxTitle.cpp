@@ -218,6 +218,7 @@ int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg
         options.Audio[i] = audio[i];
     for (size_t i = 0; i < chosen->AudioLanguages.size() && i < 32; ++i)
         std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", chosen->AudioLanguages[i].c_str());
+    options.DiscNumbers = withIfo ? 1 : 0; // the disc's own numbers where its IFO is read
 
     if (subpictures) {
         options.Subpictures = 1;

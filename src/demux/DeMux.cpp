@@ -4,6 +4,8 @@
 #include "demux/OutputChannel.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -68,6 +70,73 @@ bool HasPackAndSequenceHeader(const char* inputName) noexcept
 done:
     close(fd);
     return packStart && found;
+}
+
+// The streams of a program stream's first bytes, for DeMuxProbeStreams.
+int32_t ListStreams(const uint8_t* d, size_t n, DeMuxPsListing& out)
+{
+    bool packSeen = false;
+    bool mpeg2 = false;
+    uint8_t met[2][256] = {};
+    auto add = [&](int id, int sub) {
+        const int key = sub >= 0 ? sub : id;
+        uint8_t& seen = met[sub >= 0 ? 1 : 0][key];
+        if (seen || out.StreamCount >= 32)
+            return;
+        seen = 1;
+        DeMuxPsStream& e = out.Streams[out.StreamCount];
+        std::memset(&e, 0, sizeof e);
+        e.StreamId = id;
+        e.SubStreamId = sub;
+        e.Id = key;
+        const char* codec = "MPEG audio";
+        e.Kind = DEMUX_KIND_MPEG_AUDIO;
+        if (sub >= 0x80 && sub <= 0x87) {
+            codec = "AC-3";
+            e.Kind = DEMUX_KIND_AC3;
+        } else if (sub >= 0x88 && sub <= 0x8F) {
+            codec = "DTS";
+            e.Kind = DEMUX_KIND_DTS;
+        } else if (sub >= 0xA0) {
+            codec = "LPCM";
+            e.Kind = DEMUX_KIND_LPCM;
+        }
+        std::snprintf(e.Codec, sizeof e.Codec, "%s", codec);
+        e.Track = ++out.StreamCount;
+    };
+    size_t at = 0;
+    while (at + 6 <= n) {
+        if (d[at] != 0 || d[at + 1] != 0 || d[at + 2] != 1) {
+            ++at;
+            continue;
+        }
+        const int id = d[at + 3];
+        if (id == 0xBA) {
+            if (at + 14 > n)
+                break;
+            packSeen = true;
+            mpeg2 = (d[at + 4] & 0xC0) == 0x40;
+            at += mpeg2 ? 14 + (d[at + 13] & 7) : 12;
+            continue;
+        }
+        if (id < 0xBB || !packSeen) {
+            at += id == 0xB9 ? 4 : 1;
+            continue;
+        }
+        const size_t length = (size_t(d[at + 4]) << 8) | d[at + 5];
+        if (id >= 0xC0 && id <= 0xDF) {
+            add(id, -1);
+        } else if (id == 0xBD && mpeg2 && at + 9 <= n) {
+            const size_t payload = at + 9 + d[at + 8];
+            if (payload < at + 6 + length && payload < n) {
+                const int sub = d[payload];
+                if ((sub >= 0x80 && sub <= 0x8F) || (sub >= 0xA0 && sub <= 0xAF))
+                    add(0xBD, sub);
+            }
+        }
+        at += 6 + length;
+    }
+    return packSeen ? 0 : DEMUX_NO_PACK_START;
 }
 
 } // namespace
@@ -158,6 +227,7 @@ int32_t StreamsPass(const char* inputName, const demux::TSource* source, const c
     // 0 with sub-pictures: the default audio track under its plain name; -2: none.
     choice.Count = options->AudioCount;
     choice.Subpictures = options->Subpictures != 0;
+    choice.DiscNumbers = options->DiscNumbers != 0;
     choice.HavePalette = options->HavePalette != 0;
     for (int i = 0; i < 16; ++i)
         choice.Palette[i] = options->Palette[i];
@@ -202,6 +272,41 @@ DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBa
                                      void* context)
 {
     return StreamsPass(inputName, nullptr, outputBase, options, info, progress, cancel, context);
+}
+
+DEMUX_API int32_t DeMuxProbeStreams(const char* inputName, int64_t limit, DeMuxPsListing* listing)
+{
+    DeMuxPsListing scratch;
+    DeMuxPsListing& out = listing ? *listing : scratch;
+    std::memset(&out, 0, sizeof out);
+    if (!inputName || !*inputName)
+        return DEMUX_INPUT_ERROR;
+    if (limit <= 0)
+        limit = 16 << 20;
+    const int fd = open(inputName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return DEMUX_INPUT_ERROR;
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(limit)));
+    if (!buffer) {
+        close(fd);
+        return DEMUX_NO_MEMORY;
+    }
+    size_t got = 0;
+    bool failed = false;
+    while (got < static_cast<size_t>(limit)) {
+        const ssize_t r = read(fd, buffer + got, static_cast<size_t>(limit) - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            failed = true;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    close(fd);
+    const int32_t result = failed ? DEMUX_INPUT_ERROR : ListStreams(buffer, got, out);
+    std::free(buffer);
+    return result;
 }
 
 DEMUX_API int32_t DeMultiplexStreamsFrom(DeMuxReadProc read, void* readContext, int64_t size, const char* outputBase,

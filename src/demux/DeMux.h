@@ -166,9 +166,13 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId);
 
 /*
  * A program stream pass with a choice of audio streams. Each stream taken is written to a file
- * of its own, base + "_a" + track [+ "_" + language] + extension, where the track number is the
- * stream's number as a DVD counts it: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM
- * 0xA0 + n (sub-streams of private stream 1) are track n + 1. Extensions: ".mpa", ".ac3",
+ * of its own, base + "_a" + track [+ "_" + language] + extension. The track numbers: with
+ * DiscNumbers (a DVD title read with its IFO files) the stream's number as the disc counts its
+ * audio streams: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n and LPCM 0xA0 + n (sub-streams
+ * of private stream 1) are track n + 1. Otherwise 1, 2 ... in the order the audio streams are
+ * first met, whatever their kind, so that no two share a number (ffmpeg and other muxers number
+ * the streams of each kind from 0: AC-3 0x80 and MPEG audio 0xC0 side by side). A track number
+ * in Audio is taken by the same rule. Extensions: ".mpa", ".ac3",
  * ".dts" (the DTS frames as they stand) and ".wav" (as for DeMultiplexEx). The languages come
  * from the caller (a DVD's IFO files), by track number. MPEG audio streams 0xC1 .. 0xDF are read
  * too; in MPEG-1 program streams only MPEG audio is. The video output and every other rule are
@@ -192,6 +196,8 @@ typedef struct DeMuxPsOptions {
     char SubpictureLanguages[32][4]; /* by sub-stream - 0x20 */
     int32_t HavePalette;             /* nonzero: Palette holds the DVD's colours, else greys */
     uint32_t Palette[16];            /* 0x00YYCrCb, as a DVD's program chain gives them */
+    int32_t DiscNumbers; /* nonzero: tracks are numbered as a DVD's IFO numbers its audio streams
+                            (see above); 0: in the order the streams are first met */
 } DeMuxPsOptions;
 
 typedef struct DeMuxPsTrack {
@@ -218,6 +224,29 @@ typedef struct DeMuxPsInfo {
 DEMUX_API int32_t DeMultiplexStreams(const char* inputName, const char* outputBase, const DeMuxPsOptions* options,
                                      DeMuxPsInfo* info, DeMuxProgressProc progress, DeMuxCancelProc cancel,
                                      void* context);
+
+/*
+ * The audio streams of a program stream as its first limit bytes show them (limit <= 0: 16 MiB),
+ * in the order first met and numbered as DeMultiplexStreams numbers them without DiscNumbers:
+ * what a caller lists to let the user choose before the pass. MPEG audio 0xC0 .. 0xDF; in MPEG-2
+ * program streams also the sub-streams of private stream 1: AC-3 0x80 .., DTS 0x88 .., LPCM
+ * 0xA0 ... Returns 0, DEMUX_INPUT_ERROR or DEMUX_NO_PACK_START (no pack header in those bytes).
+ */
+typedef struct DeMuxPsStream {
+    int32_t StreamId;    /* 0xBD or 0xC0 .. 0xDF */
+    int32_t SubStreamId; /* of 0xBD, else -1 */
+    int32_t Id;          /* what DeMuxPsOptions.Audio takes for this stream: SubStreamId or StreamId */
+    int32_t Track;       /* 1, 2 ... in the order first met */
+    int32_t Kind;        /* DEMUX_KIND_MPEG_AUDIO, _AC3, _DTS or _LPCM */
+    char Codec[24];      /* "MPEG audio", "AC-3", "DTS", "LPCM" */
+} DeMuxPsStream;
+
+typedef struct DeMuxPsListing {
+    int32_t StreamCount;
+    DeMuxPsStream Streams[32];
+} DeMuxPsListing;
+
+DEMUX_API int32_t DeMuxProbeStreams(const char* inputName, int64_t limit, DeMuxPsListing* listing);
 
 /*
  * A program stream read through the caller's procedure in place of a file: a DVD title's cells
@@ -303,6 +332,18 @@ typedef struct DeMuxTsStream {
     int64_t Bytes;      /* bytes written to that output */
 } DeMuxTsStream;
 
+#define DEMUX_TS_MAX_JOIN_NOTES 64
+
+/* What was done to one audio track at one join of recordings. */
+typedef struct DeMuxTsJoin {
+    int32_t Join;     /* 1 for the recording's first join, 2 for the next ... */
+    int32_t Track;    /* the audio track (DeMuxTsStream.Track) */
+    int32_t Dropped;  /* whole frames left out at the start of the audio after the join */
+    int32_t Inserted; /* silent frames put in before it */
+    int32_t Short;    /* frames that were missing but could not be made (no frame of the track
+                         had been read yet): the audio after the join runs this many frames early */
+} DeMuxTsJoin;
+
 typedef struct DeMuxTsInfo {
     int32_t PacketSize;  /* 188, 192 or 204; 0 when no packets were found */
     int32_t Program;     /* the program demultiplexed (or refused); 0 when none */
@@ -319,8 +360,17 @@ typedef struct DeMuxTsInfo {
     int64_t DamagedPes;      /* PES packets with a broken header, passed over */
     int64_t Discontinuities; /* discontinuity indicators met */
     int64_t Joins;           /* places where the video's time stamps jump (by more than a second, or
-                                back): recordings joined. The outputs run on across them as they
-                                come; the audio is not realigned to the video there. */
+                                back): recordings joined. At each one the audio is kept in step with
+                                the video: whole audio frames are left out where the audio written so
+                                far runs on past the video's end, or silent frames put in where it
+                                stops short, so that each track's running time after the join is
+                                within half a frame of where its time stamps place it against the
+                                video. Never more than 10 s are dropped or inserted at a join (time
+                                stamps further apart are left as they are), nor more silence than
+                                the track had before the join. JoinNotes says what was done. */
+    int32_t JoinNoteCount;   /* entries in JoinNotes: one per join and audio track written, the
+                                first DEMUX_TS_MAX_JOIN_NOTES of them */
+    DeMuxTsJoin JoinNotes[DEMUX_TS_MAX_JOIN_NOTES];
 } DeMuxTsInfo;
 
 typedef struct DeMuxTsOptions {

@@ -325,6 +325,8 @@ private:
     int TrackCount = 0;
     uint8_t* TrackStaging = nullptr;
     uint8_t Known[256][2] = {}; // per stream id (MPEG audio) or sub-stream id: 1 taken, 2 not
+    uint8_t Order[256][2] = {}; // the same: the audio stream's place in the order first met, 1 ..
+    int Met = 0;
 
     // Sub-picture streams: a .sub and an .idx channel each, made at their first packet.
     TOutputChannel* SubChannels = nullptr; // [2 * 32]: .sub, .idx
@@ -639,7 +641,12 @@ int TPass::FindTrack(uint32_t id, int subStream, bool create)
         if (t.StreamId == int32_t(id) && t.SubStreamId == (id == 0xBD ? subStream : -1))
             return k;
     }
-    const TTrackKind kind = TrackOf(id, subStream);
+    TTrackKind kind = TrackOf(id, subStream);
+    if (kind.Track && !Choice->DiscNumbers) {
+        if (!Order[key][side])
+            Order[key][side] = static_cast<uint8_t>(++Met);
+        kind.Track = Order[key][side];
+    }
     if (!kind.Track || !Chosen(id, subStream, kind.Track) || TrackCount >= MaxAudioOutputs) {
         Known[key][side] = 2;
         return -1;

@@ -32,6 +32,9 @@ struct TAudioChoice {
     char Languages[MaxAudioTracks][4] = {}; // by track number - 1, "" where none
     // Sub-picture streams (0x20 .. 0x3F of private stream 1), each as a VobSub pair.
     bool Subpictures = false;
+    // Tracks numbered by their stream ids, as a DVD's IFO numbers its audio streams; else in the
+    // order the streams are first met.
+    bool DiscNumbers = false;
     char SubpictureLanguages[32][4] = {};
     bool HavePalette = false;
     uint32_t Palette[16] = {}; // 0x00YYCrCb, as a DVD's program chain gives it

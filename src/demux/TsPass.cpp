@@ -1,6 +1,7 @@
 #include "demux/TsPass.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "demux/AudioFrames.h"
 #include "demux/OutputChannel.h"
 #include "demux/TsReader.h"
 
@@ -27,6 +29,22 @@ constexpr int32_t AudioStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGI
 constexpr int64_t ProbeLimit = 32 << 20; // the program tables come within the first seconds
 constexpr int64_t ProbeAfterPmt = 4 << 20;
 constexpr int VideoSlot = 0;
+constexpr int64_t Wrap = int64_t(1) << 33; // time stamps count on from 0 after this
+constexpr int64_t JoinStep = 90000;        // a jump of over a second between PES packets is a join
+constexpr size_t HoldCapacity = 1 << 20;   // audio held after a join until the video's join is read
+constexpr int VideoSegments = 16;          // video stretches remembered for audio that lags behind
+constexpr double MaxRealign = 10 * 90000.0; // the most audio dropped or inserted at a join
+
+// b - a on the 33-bit clock.
+int64_t Diff(int64_t b, int64_t a)
+{
+    int64_t d = (b - a) % Wrap;
+    if (d < -Wrap / 2)
+        d += Wrap;
+    else if (d > Wrap / 2)
+        d -= Wrap;
+    return d;
+}
 
 int64_t ReadFull(int fd, uint8_t* buf, size_t n)
 {
@@ -202,6 +220,10 @@ public:
     {
         std::free(VideoStaging);
         std::free(AudioStaging);
+        for (TAudioTrack& a : Audio) {
+            delete a.Frames;
+            std::free(a.Hold);
+        }
     }
 
     int32_t Run(const char* inputName, const char* outputBase, const DeMuxTsOptions& options, DeMuxTsInfo& info,
@@ -209,8 +231,10 @@ public:
 
     void EsData(int slot, const uint8_t* data, size_t n) override
     {
-        if (slot >= 0 && slot < Outputs)
+        if (slot == VideoSlot)
             Channels[slot].Write(data, n);
+        else if (slot > 0 && slot < Outputs)
+            AudioData(slot, data, n);
     }
     void ProgramChanged(const TTsProgramInfo& program) override
     {
@@ -219,18 +243,12 @@ public:
     }
     void PesStart(int slot, int64_t pts) override
     {
-        if (slot != VideoSlot || pts < 0)
+        if (pts < 0)
             return;
-        // Pictures come in coding order, a few frames apart; a jump of over a second is a join.
-        constexpr int64_t Wrap = int64_t(1) << 33; // time stamps count on from 0 after this
-        int64_t step = pts - LastVideoPts;
-        if (step < -Wrap / 2)
-            step += Wrap;
-        else if (step > Wrap / 2)
-            step -= Wrap;
-        if (LastVideoPts >= 0 && (step > 90000 || step < -90000))
-            ++Joins;
-        LastVideoPts = pts;
+        if (slot == VideoSlot)
+            VideoPes(pts);
+        else if (slot > 0 && slot < Outputs)
+            AudioPes(slot, pts);
     }
     void Scrambled(int slot) override
     {
@@ -250,6 +268,40 @@ private:
     void MapStreams(const TTsProgramInfo& program);
     int32_t Finish(int32_t result, DeMuxTsInfo& info);
 
+    // Joins of recordings. The video's stretches between joins: where each begins on the output's
+    // clock (the running time of the ones before) and its first time stamp in display order.
+    struct TVideoStretch {
+        double Run = 0;
+        int64_t Start = 0;
+    };
+    // An audio output: its frames, and after a join the bytes held until the video's stretch
+    // there is known.
+    struct TAudioTrack {
+        TAudioFrames* Frames = nullptr;
+        int64_t LastPts = -1;
+        int Stretch = 0;
+        int64_t StretchStart = 0;
+        bool Holding = false;
+        uint8_t* Hold = nullptr;
+        size_t HoldFill = 0;
+    };
+    static void AudioOut(void* context, const uint8_t* data, size_t n)
+    {
+        static_cast<TOutputChannel*>(context)->Write(data, n);
+    }
+    void VideoPes(int64_t pts);
+    void AudioPes(int slot, int64_t pts);
+    void AudioData(int slot, const uint8_t* data, size_t n);
+    // Whether the video's stretch of the audio's join has been read far enough to tell its start.
+    bool VideoStretchKnown(const TAudioTrack& a) const
+    {
+        return VideoStretch > a.Stretch || (VideoStretch == a.Stretch && StretchPes >= 4);
+    }
+    // Drops or inserts frames at the audio's join and passes the held bytes on.
+    void Realign(int slot);
+    double VideoFrameTicks() const;
+    void Note(int slot, int32_t dropped, int32_t inserted, int32_t shortBy);
+
     TTsCounters Counters;
     TTsDemux Demux;
     TTsPacketizer Splitter;
@@ -265,6 +317,16 @@ private:
     int32_t Failure = 0;
     int64_t LastVideoPts = -1;
     int64_t Joins = 0;
+    TAudioTrack Audio[1 + DEMUX_TS_MAX_AUDIO];
+    TVideoStretch Stretches[VideoSegments];
+    int VideoStretch = 0;      // stretches of video begun after a join
+    int StretchPes = 0;        // PES packets with a time stamp in the current one
+    int64_t StretchFirst = -1; // its first time stamp, the one the others are measured from
+    int64_t StretchMin = 0;    // its earliest and latest time stamps, from StretchFirst
+    int64_t StretchMax = 0;
+    int64_t MinVideoStep = 0;  // the smallest step between time stamps, for a stream without header
+    double VideoRun = 0;       // running time of the stretches before the current one
+    DeMuxTsInfo* InfoOut = nullptr;
     uint8_t* VideoStaging = nullptr;
     uint8_t* AudioStaging = nullptr;
 };
@@ -442,7 +504,13 @@ int32_t TTsPass::Run(const char* inputName, const char* outputBase, const DeMuxT
             Channels[k].SetStaging(AudioStaging + static_cast<size_t>(AudioStagingSize) * (k - 1), AudioStagingSize);
         if (int32_t r = Channels[k].Open(outputBase, info.Streams[StreamIndex[k]].Output, In.Stat, NoReplace))
             return r;
+        if (k > 0) {
+            Audio[k].Frames = new (std::nothrow) TAudioFrames(Bits[k] == DEMUX_AC3_AUDIO, AudioOut, &Channels[k]);
+            if (!Audio[k].Frames)
+                return DEMUX_NO_MEMORY;
+        }
     }
+    InfoOut = &info;
 
     // The pass proper: the PIDs follow the PMT as it changes.
     for (int i = 0; i < info.StreamCount; ++i) {
@@ -481,6 +549,12 @@ int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
     info.Discontinuities = Counters.Discontinuities;
     info.Joins = Joins;
 
+    for (int k = 1; k < Outputs && result == 0; ++k) {
+        if (Audio[k].Holding)
+            Realign(k);
+        if (Audio[k].Frames)
+            Audio[k].Frames->Flush();
+    }
     if (result == 0)
         result = Failure;
     for (int k = 0; k < Outputs; ++k) {
@@ -512,6 +586,134 @@ int32_t TTsPass::Finish(int32_t result, DeMuxTsInfo& info)
             s.Bytes = Channels[k].DataBytes();
     }
     return result == 0 ? bits : result;
+}
+
+void TTsPass::VideoPes(int64_t pts)
+{
+    // Pictures come in coding order, a few frames apart; a jump of over a second is a join.
+    if (LastVideoPts >= 0) {
+        const int64_t step = Diff(pts, LastVideoPts);
+        if (step > 0 && (MinVideoStep == 0 || step < MinVideoStep))
+            MinVideoStep = step;
+        if (step > JoinStep || step < -JoinStep) {
+            ++Joins;
+            VideoRun += double(StretchMax - StretchMin) + VideoFrameTicks();
+            ++VideoStretch;
+            StretchFirst = -1;
+        }
+    }
+    LastVideoPts = pts;
+    if (StretchFirst < 0) {
+        StretchFirst = pts;
+        StretchMin = StretchMax = 0;
+        StretchPes = 0;
+    } else {
+        const int64_t at = Diff(pts, StretchFirst);
+        if (at < StretchMin)
+            StretchMin = at;
+        if (at > StretchMax)
+            StretchMax = at;
+    }
+    ++StretchPes;
+    TVideoStretch& v = Stretches[VideoStretch % VideoSegments];
+    v.Run = VideoRun;
+    v.Start = (StretchFirst + StretchMin + Wrap) % Wrap;
+    for (int k = 1; k < Outputs; ++k) {
+        if (Audio[k].Holding && VideoStretchKnown(Audio[k]))
+            Realign(k);
+    }
+}
+
+void TTsPass::AudioPes(int slot, int64_t pts)
+{
+    TAudioTrack& a = Audio[slot];
+    if (a.LastPts >= 0) {
+        const int64_t step = Diff(pts, a.LastPts);
+        if (step > JoinStep || step < -JoinStep) {
+            if (a.Holding)
+                Realign(slot); // a second join before the video's first: as far as it is known
+            a.Frames->Restart();
+            ++a.Stretch;
+            a.StretchStart = pts;
+            if (!a.Hold)
+                a.Hold = static_cast<uint8_t*>(std::malloc(HoldCapacity));
+            a.Holding = a.Hold != nullptr;
+            a.HoldFill = 0;
+            if (a.Holding && VideoStretchKnown(a))
+                Realign(slot); // the video's join came first; the audio's start is all that was missing
+            else if (!a.Holding)
+                Note(slot, 0, 0, 0);
+        }
+    }
+    a.LastPts = pts;
+}
+
+void TTsPass::AudioData(int slot, const uint8_t* data, size_t n)
+{
+    TAudioTrack& a = Audio[slot];
+    if (a.Holding) {
+        if (a.HoldFill + n <= HoldCapacity) {
+            std::memcpy(a.Hold + a.HoldFill, data, n);
+            a.HoldFill += n;
+            return;
+        }
+        Realign(slot); // the video's join does not come: the audio goes on as it is
+    }
+    a.Frames->Feed(data, n);
+}
+
+void TTsPass::Realign(int slot)
+{
+    TAudioTrack& a = Audio[slot];
+    a.Holding = false;
+    int32_t dropped = 0, inserted = 0, shortBy = 0;
+    const double frame = a.Frames->FrameTicks();
+    if (frame > 0 && VideoStretch >= a.Stretch && VideoStretch - a.Stretch < VideoSegments) {
+        // Where the audio after the join belongs on the output's clock: as far after the start
+        // of the video's stretch as its time stamps say.
+        const TVideoStretch& v = Stretches[a.Stretch % VideoSegments];
+        const double target = v.Run + double(Diff(a.StretchStart, v.Start));
+        const double off = (target - a.Frames->RunTicks()) / frame;
+        int64_t frames = off >= 0 ? static_cast<int64_t>(off + 0.5) : -static_cast<int64_t>(-off + 0.5);
+        if (std::abs(double(frames)) * frame > MaxRealign)
+            frames = 0; // time stamps that far apart do not say where the audio belongs
+        if (frames < 0) {
+            dropped = static_cast<int32_t>(-frames);
+            a.Frames->Drop(-frames);
+        }
+        for (int64_t i = 0; i < frames; ++i) {
+            if (a.Frames->InsertSilence())
+                ++inserted;
+            else
+                ++shortBy;
+        }
+    }
+    a.Frames->Feed(a.Hold, a.HoldFill);
+    a.HoldFill = 0;
+    Note(slot, dropped, inserted, shortBy);
+}
+
+void TTsPass::Note(int slot, int32_t dropped, int32_t inserted, int32_t shortBy)
+{
+    if (!InfoOut || InfoOut->JoinNoteCount >= DEMUX_TS_MAX_JOIN_NOTES)
+        return;
+    DeMuxTsJoin& j = InfoOut->JoinNotes[InfoOut->JoinNoteCount++];
+    j.Join = Audio[slot].Stretch;
+    j.Track = InfoOut->Streams[StreamIndex[slot]].Track;
+    j.Dropped = dropped;
+    j.Inserted = inserted;
+    j.Short = shortBy;
+}
+
+// The length of a picture: by the frame rate of the sequence header the video began with, else
+// the smallest step between its time stamps.
+double TTsPass::VideoFrameTicks() const
+{
+    static const double ticks[16] = {0, 3753.75, 3750, 3600, 3003, 3000, 1800, 1501.5, 1500, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t* h = Channels[VideoSlot].Head();
+    if (Channels[VideoSlot].HeadSize() >= 8 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0xB3 && ticks[h[7] & 15] > 0)
+        return ticks[h[7] & 15];
+    return MinVideoStep > 0 ? double(MinVideoStep) : 3600.0;
 }
 
 } // namespace

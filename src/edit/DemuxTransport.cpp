@@ -103,10 +103,21 @@ void DemuxTransportFile(TDemuxFile& f, const TDemuxRequest& request, void (*prog
             f.Notes.push_back(MessageFormat("TS5", what + ", PID " + Hex(s.Pid), "%s passed over"));
         }
     }
-    if (info->Joins > 0 && f.LibraryResult > 0)
+    if (info->Joins > 0 && f.LibraryResult > 0) {
         f.Notes.push_back(MessageFormat("TS17", std::to_string(info->Joins),
-                                        "The recording is joined from several (%s joins): the audio runs on as it "
-                                        "comes and may be out of step with the video after a join"));
+                                        "The recording is joined from several (%s joins); the audio was kept in step "
+                                        "with the video at each join"));
+        for (int i = 0; i < info->JoinNoteCount; ++i) {
+            const DeMuxTsJoin& j = info->JoinNotes[i];
+            if (j.Dropped == 0 && j.Inserted == 0 && j.Short == 0)
+                continue;
+            const std::string what = std::to_string(j.Join) + ", " + MessageText("TS6", "audio") + " " +
+                                     std::to_string(j.Track) + ": " + std::to_string(j.Dropped) + " / " +
+                                     std::to_string(j.Inserted) + " / " + std::to_string(j.Short);
+            f.Notes.push_back(MessageFormat(
+                "TS18", what, "Join %s (audio frames dropped / silent frames inserted / frames missing)"));
+        }
+    }
     if (info->ContinuityGaps + info->ErrorPackets + info->Resyncs + info->DamagedPes > 0) {
         const std::string counts = std::to_string(info->ContinuityGaps) + " / " + std::to_string(info->ErrorPackets) +
                                    " / " + std::to_string(info->Resyncs) + " / " + std::to_string(info->DamagedPes);

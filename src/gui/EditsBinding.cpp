@@ -132,7 +132,8 @@ void TEditsBinding::btDeMuxClick()
     TUserPrompt::TFileChoice choice;
     choice.Title = Msg("DM0");
     choice.Filter = "MPEG Files (*.MPG; *.MPEG; *.VOB)|*.mpg;*.mpeg;*.vob"
-                    "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp";
+                    "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                    "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
     choice.InitialDir = Window.Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
     choice.MultiSelect = true;
     const std::vector<std::string> files = prompt.OpenFiles(choice);
@@ -140,20 +141,16 @@ void TEditsBinding::btDeMuxClick()
         return;
     const std::string folder = fs::path(files.front()).parent_path().string();
     Window.Settings.Set("OpenAudioVideoFilesDialog.InitialDir", folder);
+    // One file: the session names its outputs and asks for its title and audio stream.
     TDemuxRequest request;
     request.Files = files;
     if (files.size() > 1) {
         request.OutputFolder = prompt.ChooseFolder(Msg("DM15"), folder);
         if (request.OutputFolder.empty())
             return;
-    } else {
-        const std::string chosen = prompt.SaveFile(TEditorSession::ElementaryFilesChoice(files.front()));
-        if (chosen.empty())
-            return;
-        request.OutputBase = TEditorSession::ElementaryOutputBase(chosen);
     }
     DemuxFromButton = true;
-    const TCommandResult r = session.Demultiplex(request);
+    const TCommandResult r = files.size() > 1 ? session.Demultiplex(request) : session.DemultiplexSource(files.front());
     if (!r.Ok) {
         DemuxFromButton = false;
         RunCommand(r);

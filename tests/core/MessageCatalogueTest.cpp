@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <set>
 
 #include "TestSupport.h"
@@ -127,4 +130,34 @@ TEST(MessageCatalogue, ShippedEnglishFileMatchesTheDefaults)
         EXPECT_NE(FindMessageDefault(key), nullptr) << key;
     EXPECT_EQ(ini.ReadInteger("Language.ProjectParametersGrid.Strings", "Count", 0), 25);
     EXPECT_EQ(ini.ReadString("Language.ProjectParametersGrid.Strings", "Item1", ""), "     Size");
+}
+
+// Every message the program asks for by a key of its own has a default in the catalogue, and so
+// a line in each shipped language file; a key only in the code would show its English text to
+// every user.
+TEST(MessageCatalogue, EveryKeyTheCodeAsksForIsCatalogued)
+{
+    const std::regex call(R"re((?:MessageText|MessageFormat|MsgFormat|Msg)\(\s*"([A-Za-z][A-Za-z0-9_]*)"\s*[,)])re");
+    std::set<std::string> missing;
+    size_t found = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(FW_SOURCE_DIR) + "/src")) {
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h")
+            continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), call), end; m != end; ++m) {
+            ++found;
+            if (!FindMessageDefault((*m)[1].str()))
+                missing.insert((*m)[1].str() + " in " + e.path().filename().string());
+        }
+    }
+    EXPECT_GT(found, 0u);
+    EXPECT_TRUE(missing.empty()) << [&] {
+        std::string list;
+        for (const auto& k : missing)
+            list += k + "\n";
+        return list;
+    }();
 }

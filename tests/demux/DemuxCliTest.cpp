@@ -192,3 +192,25 @@ TEST(DemuxCli, OutputsNeverReplaceInputsOrEachOther)
 }
 
 } // namespace
+
+// A VOB as ffmpeg writes it (AC-3 0x80, MPEG audio 0xC0, AC-3 0x81, LPCM 0xA0): --list numbers
+// its audio streams in the order first met, and --audio takes those numbers, each track a
+// file of its own number.
+TEST(DemuxCli, ProgramStreamTracksListedAndTakenByTheirNumbers)
+{
+    const std::string input = MakeFixture(
+        "vob-four-tracks.vob",
+        "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+        "-f lavfi -i sine=frequency=660:sample_rate=48000 -f lavfi -i sine=frequency=990:sample_rate=48000 "
+        "-f lavfi -i sine=frequency=220:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a -map 3:a -map 4:a "
+        "-c:v mpeg2video -c:a:0 ac3 -c:a:1 mp2 -c:a:2 ac3 -c:a:3 pcm_dvd -f vob");
+    TTempDir dir;
+    auto r = Cli(dir, "--list " + Quote(input));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, input + "\n  audio 1  AC-3  0x80\n  audio 2  MPEG audio  0xC0\n  audio 3  AC-3  0x81\n"
+                             "  audio 4  LPCM  0xA0\n");
+    r = Cli(dir, "--audio all -o " + Quote(dir.Path("t")) + " " + Quote(input));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    for (const char* name : {"t_a1.ac3", "t_a2.mpa", "t_a3.ac3", "t_a4.wav"})
+        EXPECT_TRUE(fs::exists(dir.Path(name))) << name << "\n" << r.Out;
+}

@@ -125,4 +125,24 @@ TEST(TransportStreamCli, NotesOnStreamsPassedOverAndOnDamage)
     r = Cli(other, "-o " + Quote(other.Path("rec")) + " " + Quote(other.Path("in.ts")));
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("The recording is damaged"), std::string::npos) << r.Out;
+
+    // A recording whose audio ran 0.6 s past its video, and another one after it: the note says
+    // how many frames were left out at the join.
+    const std::string longAudio = MakeFixture(
+        "ts-cli-long-audio.ts", "-f lavfi -i color=c=gray:size=352x288:rate=25:duration=2 -f lavfi -i "
+                                "aevalsrc=0:s=48000:d=2.6 -map 0:v -map 1:a -c:v mpeg2video -c:a mp2 -f mpegts");
+    Bytes joined = ReadFile(longAudio);
+    joined.insert(joined.end(), ts.begin(), ts.end());
+    TTempDir third;
+    WriteFile(third.Path("in.ts"), joined);
+    r = Cli(third, "-o " + Quote(third.Path("rec")) + " " + Quote(third.Path("in.ts")));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("(1 joins); the audio was kept in step"), std::string::npos) << r.Out;
+    const size_t join = r.Out.find("Join 1, audio 1: ");
+    ASSERT_NE(join, std::string::npos) << r.Out;
+    const int dropped = std::atoi(r.Out.c_str() + join + 17);
+    EXPECT_NEAR(dropped, 25, 1) << r.Out;
+    EXPECT_NE(r.Out.find(" / 0 / 0 (audio frames dropped / silent frames inserted / frames missing)", join),
+              std::string::npos)
+        << r.Out;
 }

@@ -387,6 +387,123 @@ TEST(TransportStream, JoinedRecordings)
 
 namespace {
 
+// A recording of `video` seconds of grey picture and `audio` seconds of silence in codec; with
+// `flash`, a white picture at 1 s and a 1 kHz beep from 1 s on, at 5000 s on the clock.
+std::string SpliceRecording(const std::string& codec, const std::string& video, const std::string& audio, bool flash)
+{
+    const std::string name = "ts-splice-" + codec + "-" + video + "-" + audio + (flash ? "-flash" : "") + ".ts";
+    const std::string picture = flash ? "color=c=black:size=352x288:rate=25:duration=" + video +
+                                            ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='eq(n,25)'"
+                                      : "color=c=gray:size=352x288:rate=25:duration=" + video;
+    const std::string sound = flash ? "aevalsrc='0.8*sin(2*PI*1000*t)*between(t,1,1.2)':s=48000:d=" + audio
+                                    : "aevalsrc=0:s=48000:d=" + audio;
+    return MakeFixture(name, "-f lavfi -i \"" + picture + "\" -f lavfi -i \"" + sound +
+                                 "\" -map 0:v -map 1:a -c:v mpeg2video -g 12 -c:a " + codec +
+                                 (flash ? " -output_ts_offset 5000" : "") + " -f mpegts");
+}
+
+// An elementary stream decoded by ffmpeg into raw bytes (filter and format as given).
+Bytes Decoded(const TTempDir& dir, const std::string& input, const std::string& args)
+{
+    const std::string out = dir.Path("decoded.raw");
+    int status = 0;
+    const std::string log = fwtest::Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " " + args + " " +
+                                            Quote(out) + " 2>&1",
+                                        &status);
+    if (status != 0)
+        throw std::runtime_error("ffmpeg decode failed: " + log);
+    return ReadFile(out);
+}
+
+// Seconds of an elementary stream as ffprobe counts its packets.
+double ProbedSeconds(const std::string& input)
+{
+    const std::string out = fwtest::Run("ffprobe -v error -show_entries packet=duration_time -of csv=p=0 " + Quote(input));
+    double total = 0;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        if (end > at)
+            total += std::atof(out.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    return total;
+}
+
+} // namespace
+
+// Two recordings joined where the first one's audio runs longer or shorter than its video, as a
+// receiver leaves them when a recording stops: after the join the audio must be where its time
+// stamps put it against the video, so the beep of the second recording stays on its flash and
+// audio and video end together.
+TEST(TransportStream, JoinsKeepTheAudioInStep)
+{
+    struct TCase {
+        const char* Codec;
+        const char* Audio; // seconds of the first recording's audio against 2 s of video
+        const char* Extension;
+        bool Drops;
+    };
+    const TCase cases[] = {
+        {"mp2", "2.6", ".mpa", true},
+        {"mp2", "1.4", ".mpa", false},
+        {"ac3", "2.6", ".ac3", true},
+        {"ac3", "1.4", ".ac3", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Codec) + " first audio " + c.Audio + " s");
+        const double frame = std::string(c.Codec) == "ac3" ? 0.032 : 0.024;
+        TTempDir dir;
+        Bytes joined = ReadFile(SpliceRecording(c.Codec, "2", c.Audio, false));
+        const Bytes second = ReadFile(SpliceRecording(c.Codec, "2", "2", true));
+        joined.insert(joined.end(), second.begin(), second.end());
+        WriteFile(dir.Path("joined.ts"), joined);
+        const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
+        ASSERT_GT(p.Result, 0);
+        EXPECT_EQ(p.Info.Joins, 1);
+        ASSERT_EQ(p.Info.JoinNoteCount, 1);
+        const DeMuxTsJoin& note = p.Info.JoinNotes[0];
+        EXPECT_EQ(note.Join, 1);
+        EXPECT_EQ(note.Track, 1);
+        EXPECT_EQ(note.Short, 0);
+        // 0.6 s too much or too little audio, in whole frames
+        EXPECT_NEAR(c.Drops ? note.Dropped : note.Inserted, 0.6 / frame, 1.5);
+        EXPECT_EQ(c.Drops ? note.Inserted : note.Dropped, 0);
+
+        // The flash: the first bright picture of the second recording (after 2 s of video).
+        const Bytes pictures = Decoded(dir, dir.Path("j.m2v"), "-vf scale=8:8,format=gray -f rawvideo");
+        int flash = -1;
+        for (size_t f = 50; f * 64 + 64 <= pictures.size() && flash < 0; ++f) {
+            int sum = 0;
+            for (int i = 0; i < 64; ++i)
+                sum += pictures[f * 64 + i];
+            if (sum > 64 * 128)
+                flash = static_cast<int>(f);
+        }
+        ASSERT_EQ(flash, 75);
+        const Bytes samples = Decoded(dir, dir.Path(std::string("j") + c.Extension), "-ac 1 -ar 48000 -f s16le");
+        double beep = -1;
+        for (size_t i = 0; i + 1 < samples.size() / 2 && beep < 0; ++i) {
+            const int16_t v = static_cast<int16_t>(samples[2 * i] | (samples[2 * i + 1] << 8));
+            if (v > 8000 || v < -8000)
+                beep = double(i) / 48000;
+        }
+        ASSERT_GE(beep, 0);
+        EXPECT_NEAR(beep, flash / 25.0, frame / 2);
+        EXPECT_NEAR(ProbedSeconds(dir.Path(std::string("j") + c.Extension)), ProbedSeconds(dir.Path("j.m2v")), frame);
+        // Every frame, the ones put in too, decodes with its checksums right.
+        int status = 0;
+        const std::string errors = fwtest::Run("ffmpeg -nostdin -v error -err_detect crccheck+explode -i " +
+                                                   Quote(dir.Path(std::string("j") + c.Extension)) + " -f null - 2>&1",
+                                               &status);
+        EXPECT_EQ(status, 0) << errors;
+        EXPECT_EQ(errors, "");
+    }
+}
+
+namespace {
+
 // Counts the packets the splitter hands on and keeps their first bytes.
 class TCollect final : public demux::TTsPacketSink {
 public:

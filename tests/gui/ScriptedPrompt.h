@@ -45,6 +45,12 @@ public:
     {
         Shown.push_back("choose: " + question);
         Items = items;
+        AllItems.push_back(items);
+        if (!Choices.empty()) {
+            const int c = Choices.front();
+            Choices.pop_front();
+            return c;
+        }
         return Choice;
     }
 
@@ -58,6 +64,8 @@ public:
     std::vector<std::string> Proposed;   // the names the save dialogs proposed
     int Choice = 0;                      // the answer to a choice among items
     std::vector<std::string> Items;      // of the last choice asked
+    std::deque<int> Choices;             // answers to the choices in turn; Choice once none are left
+    std::vector<std::vector<std::string>> AllItems; // of every choice asked, in turn
 };
 
 } // namespace fwtest

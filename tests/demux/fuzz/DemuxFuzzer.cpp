@@ -210,7 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unlink(name.c_str());
     }
     Check(tr <= 0 || tsOutputs >= 1, "a successful pass names its video output");
-    Check(tsTotal <= static_cast<int64_t>(size), "transport stream outputs are a part of the input");
+    // Silence put in at joins is never more than the audio of the stretch before.
+    Check(tsTotal <= 2 * static_cast<int64_t>(size), "transport stream outputs are no larger than the input allows");
+    Check(info.JoinNoteCount >= 0 && info.JoinNoteCount <= DEMUX_TS_MAX_JOIN_NOTES, "join notes within the table");
     if (!tsCalls.List.empty()) {
         Check(tsCalls.List[0] == std::make_pair(0, 0), "progress starts with (0, 0)");
         for (size_t i = 1; i < tsCalls.List.size(); ++i)
@@ -219,6 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (tr > 0)
         Check(tsCalls.List.size() - 1 == (size + DEMUX_BLOCK_SIZE - 1) / DEMUX_BLOCK_SIZE,
               "a complete pass reads every block");
+
+    // The listing of a program stream's audio streams: within its table, numbered in turn.
+    DeMuxPsListing listing;
+    const int32_t lr = DeMuxProbeStreams(input.c_str(), 0, &listing);
+    Check(lr == 0 || lr == DEMUX_NO_PACK_START, "a known listing result");
+    Check(listing.StreamCount >= 0 && listing.StreamCount <= 32, "listed streams within the table");
+    for (int k = 0; k < listing.StreamCount; ++k)
+        Check(listing.Streams[k].Track == k + 1, "listed streams numbered in turn");
 
     // Only the input is left: no temporary file of a pass.
     DIR* d = opendir(Folder.c_str());

@@ -1,0 +1,156 @@
+// The DeMux button with the sources users have: a DVD's title list (length, chapters, audio
+// streams and languages) and a program stream with several audio streams, the choices made in
+// the window's prompt, nothing opened afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+#include <QSignalSpy>
+#include <filesystem>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "TestWindow.h"
+#include "app/EditorSession.h"
+#include "core/Messages.h"
+#include "gui/EditsBinding.h"
+#include "gui/MainWindow.h"
+#include "gui/ProjectPage.h"
+
+using namespace fw;
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TDemuxWindow : TTestWindow {
+    TDemuxWindow() { EXPECT_TRUE(Activate()); }
+    TEditorSession& Session() { return *Window->Session; }
+    bool WaitForRun()
+    {
+        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        return ended.wait(60000);
+    }
+};
+
+// A DVD of two titles in title sets of their own: 2 s with English and German AC-3 and chapters
+// at 0 and 1 s, then 3 s with French AC-3 alone.
+std::string TwoTitleDisc()
+{
+    const fs::path target = fs::path(FixtureDir()) / "gui-two-title-disc";
+    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
+        return target.string();
+    const std::string first = MakeFixture(
+        "gui-disc-title1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                               "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
+                               "-target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
+    const std::string second = MakeFixture(
+        "gui-disc-title2.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=990:sample_rate=48000 "
+                               "-t 3 -map 0:v -map 1:a -target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
+    TTempDir dir;
+    int status = 0;
+    const std::string log =
+        Run("(cd " + Quote(dir.Root().string()) + " && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a ac3+en,ac3+de "
+            "-c 0,1 -f " + Quote(first) + " && dvdauthor -o dvd -t -a ac3+fr -f " + Quote(second) +
+            " && dvdauthor -o dvd -T) 2>&1",
+            &status);
+    if (status != 0)
+        throw std::runtime_error("dvdauthor failed: " + log);
+    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
+    fs::create_directories(partial);
+    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
+    std::error_code ec;
+    fs::rename(partial, target, ec);
+    if (ec)
+        fs::remove_all(partial);
+    return target.string();
+}
+
+Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::string& map, const std::string& format)
+{
+    const std::string out = dir.Path("ref." + format);
+    int status = 0;
+    const std::string log = Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map " + map + " -c copy -f " +
+                                    format + " " + Quote(out) + " 2>&1",
+                                &status);
+    if (status != 0)
+        throw std::runtime_error("ffmpeg copy failed: " + log);
+    return ReadFile(out);
+}
+
+} // namespace
+
+// VIDEO_TS.IFO (and the DVD folder itself) on the DeMux button: the titles are listed as Open
+// lists them, the second title's audio is not asked for (it has one), the first one's is; the
+// title comes out whole under the name given, and nothing is opened.
+TEST(DemuxSourcesWindow, DvdTitleChosenFromTheTitleList)
+{
+    struct TCase {
+        const char* Given; // below the copy of the disc
+        std::deque<int> Choices;
+        std::vector<std::string> Files;
+        size_t Questions;
+    };
+    const std::vector<TCase> cases = {
+        {"VIDEO_TS/VIDEO_TS.IFO", {0, 1}, {"out.m2v", "out_a2_de.ac3"}, 2},
+        {"", {1}, {"out.ac3", "out.m2v"}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Given);
+        TDemuxWindow f;
+        fs::copy(TwoTitleDisc(), f.Dir.Path("disc"), fs::copy_options::recursive);
+        fs::create_directory(f.Dir.Path("made"));
+        f.Prompt.Files = {{(fs::path(f.Dir.Path("disc")) / c.Given).string()}};
+        f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
+        f.Prompt.Choices = c.Choices;
+        f.Window->ProjectTab->btDeMux->click();
+        ASSERT_TRUE(f.WaitForRun());
+        ASSERT_EQ(f.Prompt.AllItems.size(), c.Questions);
+        EXPECT_EQ(f.Prompt.AllItems[0], (std::vector<std::string>{"Title 1: 0:00:02, 2 chapters, Audio 1 [en], Audio 2 [de]",
+                                                                   "Title 2: 0:00:03, 1 chapters, Audio 1 [fr]"}));
+        if (c.Questions == 2) {
+            EXPECT_EQ(f.Prompt.AllItems[1], (std::vector<std::string>{"Audio 1 [en]", "Audio 2 [de]"}));
+        }
+        EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path(c.Choices.front() == 0 ? "disc/title01" : "disc/title02"));
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(f.Dir.Path("made")))
+            made.push_back(e.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.Files);
+        EXPECT_FALSE(f.Session().VideoOpen());
+        EXPECT_EQ(f.Session().LastDemux().Succeeded, 1);
+    }
+}
+
+// A VOB as ffmpeg writes one, AC-3 0x80 beside MPEG audio 0xC0: the button asks which stream
+// to take, listing them as the stream shows them, and writes that one as ffmpeg copies it; the
+// question cancelled, nothing is written.
+TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
+{
+    const std::string vob = MakeFixture(
+        "gui-vob-ac3-mp2.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                               "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
+                               "-c:v mpeg2video -c:a:0 ac3 -c:a:1 mp2 -f vob");
+    TDemuxWindow f;
+    f.Prompt.Files = {{vob}};
+    f.Prompt.SaveName = f.Dir.Path("pick.m2v");
+    f.Prompt.Choice = 1;
+    f.Window->ProjectTab->btDeMux->click();
+    ASSERT_TRUE(f.WaitForRun());
+    EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
+    EXPECT_TRUE(fs::exists(f.Dir.Path("pick.m2v")));
+    EXPECT_FALSE(fs::exists(f.Dir.Path("pick_a1.ac3")));
+    ASSERT_TRUE(fs::exists(f.Dir.Path("pick_a2.mpa")));
+    EXPECT_TRUE(ReadFile(f.Dir.Path("pick_a2.mpa")) == FfmpegCopy(f.Dir, vob, "0:i:0x1c0", "mp2"));
+    EXPECT_FALSE(f.Session().VideoOpen());
+
+    TDemuxWindow cancelled;
+    cancelled.Prompt.Files = {{vob}};
+    cancelled.Prompt.SaveName = cancelled.Dir.Path("none.m2v");
+    cancelled.Prompt.Choice = -1;
+    cancelled.Window->ProjectTab->btDeMux->click();
+    EXPECT_EQ(cancelled.Prompt.AllItems.size(), 1u);
+    EXPECT_FALSE(cancelled.Session().Busy());
+    for (const char* name : {"none.m2v", "none_a1.ac3", "none_a2.mpa", "none.ac3"})
+        EXPECT_FALSE(fs::exists(cancelled.Dir.Path(name))) << name;
+}
