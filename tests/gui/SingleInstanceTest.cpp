@@ -208,7 +208,7 @@ namespace {
 // A DVD of two titles, each a two-second PAL program stream with one AC-3 track.
 std::string TwoTitleDisc()
 {
-    const fs::path target = fs::path(FixtureDir()) / "gui-two-title-disc";
+    const fs::path target = fs::path(FixtureDir()) / "gui-drop-two-title-disc";
     if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
         return target.string();
     const std::string vob = MakeFixture("gui-drop-title.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
