@@ -319,7 +319,9 @@ TCommandResult TEditorSession::OpenProgramStream(const std::string& programStrea
     const std::string chosen = PromptPort->SaveFile(ElementaryFilesChoice(programStream));
     if (chosen.empty())
         return TCommandResult::Failed();
-    if (!ChooseTransportAudio(programStream, NextDemuxAudio))
+    // A stream with several audio streams asks which one goes with the video, as the DeMux
+    // button does.
+    if (!ChooseSourceAudio(programStream, NextDemuxAudio))
         return TCommandResult::Failed();
     return StartOpen(programStream, {}, true, true, keepProjectSaved, ElementaryOutputBase(chosen));
 }

@@ -154,3 +154,24 @@ TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
     for (const char* name : {"none.m2v", "none_a1.ac3", "none_a2.mpa", "none.ac3"})
         EXPECT_FALSE(fs::exists(cancelled.Dir.Path(name))) << name;
 }
+
+// The Open button on the same VOB asks the same question, and the stream chosen is the audio that
+// opens with the video.
+TEST(DemuxSourcesWindow, OpenAsksWhichAudioStreamOfAProgramStreamOpensWithTheVideo)
+{
+    const std::string vob = MakeFixture(
+        "gui-vob-ac3-mp2.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                               "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
+                               "-c:v mpeg2video -c:a:0 ac3 -c:a:1 mp2 -f vob");
+    TDemuxWindow f;
+    f.Prompt.Files = {{vob}};
+    f.Prompt.SaveName = f.Dir.Path("open.m2v");
+    f.Prompt.Choice = 0;
+    QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+    f.Window->ProjectTab->btOpenAudioVideo->click();
+    ASSERT_TRUE(opened.wait(60000));
+    EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
+    EXPECT_TRUE(f.Session().VideoOpen());
+    EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("open_a1.ac3"));
+    EXPECT_FALSE(fs::exists(f.Dir.Path("open_a2.mpa")));
+}
