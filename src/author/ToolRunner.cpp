@@ -1,5 +1,7 @@
 #include "author/ToolRunner.h"
 
+#include "core/ChildOutput.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -121,10 +123,6 @@ TToolExit TToolProcess::Run(const TToolCall& call, const std::function<void(cons
     ::close(pipeFds[1]);
 
     std::string pending;
-    char buf[4096];
-    enum : int { PollMs = 100, GraceMs = 5000 };
-    bool stopSent = false, killSent = false;
-    int waitedMs = 0;
     auto deliver = [&](bool all) {
         size_t eol;
         while ((eol = pending.find_first_of("\r\n")) != std::string::npos) {
@@ -135,35 +133,10 @@ TToolExit TToolProcess::Run(const TToolCall& call, const std::function<void(cons
         if (all && !pending.empty() && onLine)
             onLine(pending);
     };
-    for (;;) {
-        if (!killSent && (stopSent || (stop && stop()))) {
-            if (!stopSent) {
-                ::kill(pid, SIGTERM);
-                stopSent = true;
-            } else if (waitedMs >= GraceMs) {
-                ::kill(pid, SIGKILL);
-                killSent = true;
-            }
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, PollMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            if (stopSent)
-                waitedMs += PollMs;
-            continue;
-        }
-        if (ready < 0)
-            break;
-        const ssize_t n = ::read(pipeFds[0], buf, sizeof(buf));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        pending.append(buf, static_cast<size_t>(n));
+    const bool stopSent = PumpChildOutput(pid, pipeFds[0], stop, [&](std::string_view bytes) {
+        pending.append(bytes);
         deliver(false);
-    }
+    });
     deliver(true);
     ::close(pipeFds[0]);
     int status = 0;

@@ -1,5 +1,6 @@
 #include "pictures/EncoderProcess.h"
 
+#include "core/ChildOutput.h"
 #include "core/TemporaryFile.h"
 
 #include <fcntl.h>
@@ -46,44 +47,17 @@ int TProcessRunner::Run(const std::string& program, const std::vector<std::strin
     ::close(pipeFds[1]);
     StopChildOnSignal(pid);
     std::string pending;
-    char buf[4096];
-    enum : int { PollMs = 100, GraceMs = 5000 };
-    bool stopSent = false, killSent = false;
-    int waitedMs = 0;
-    for (;;) {
-        if (Cancel && Cancel->load() && !killSent) {
-            if (!stopSent) {
-                ::kill(pid, SIGTERM);
-                stopSent = true;
-            } else if (waitedMs >= GraceMs) {
-                ::kill(pid, SIGKILL);
-                killSent = true;
+    const bool stopSent = PumpChildOutput(
+        pid, pipeFds[0], [this] { return Cancel && Cancel->load(); },
+        [&](std::string_view bytes) {
+            pending.append(bytes);
+            size_t eol;
+            while ((eol = pending.find('\n')) != std::string::npos) {
+                if (onLine)
+                    onLine(pending.substr(0, eol));
+                pending.erase(0, eol + 1);
             }
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, PollMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            if (stopSent)
-                waitedMs += PollMs;
-            continue;
-        }
-        if (ready < 0)
-            break;
-        const ssize_t n = ::read(pipeFds[0], buf, sizeof(buf));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        pending.append(buf, static_cast<size_t>(n));
-        size_t eol;
-        while ((eol = pending.find('\n')) != std::string::npos) {
-            if (onLine)
-                onLine(pending.substr(0, eol));
-            pending.erase(0, eol + 1);
-        }
-    }
+        });
     if (!pending.empty() && onLine)
         onLine(pending);
     ::close(pipeFds[0]);
