@@ -545,6 +545,10 @@ private:
     void Emit(const std::function<void(TSessionObserver&)>& f);
     TCommandResult Refuse() const;
 
+    // The open files and their tables as the cutting engines read them; the tables stay the
+    // session's, so they must stand still while the source is in use.
+    std::shared_ptr<TEditSource> MakeEditSource() const;
+
     // Long operations.
     // Ports for an operation; with current they become the running operation's (cancel goes there).
     std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind, bool current = true);

@@ -81,19 +81,7 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
     if (!Cuts->IsEmpty()) {
         // What goes on the disc is the cut: written into the work folder by the cutting engines,
         // on the worker, while the session is busy and the lists stand still.
-        auto source = std::make_shared<TEditSource>();
-        source->VideoName = Video;
-        source->AudioName = Audio;
-        source->VideoOpen = IsVideoOpen;
-        source->AudioOpen = IsAudioOpen;
-        source->HeaderList = &Headers;
-        source->FrameList = &FrameEntries;
-        source->AudioFrameList = &AudioFrames;
-        source->AudioHeader = AudioHead;
-        source->FrameCount = Frames;
-        source->FrameRate = RateState.FrameRate;
-        source->StreamFrameRate = RateState.StreamFrameRate;
-        source->FrameDuration = RateState.FrameDuration;
+        auto source = MakeEditSource();
         TCutList* cuts = Cuts.get();
         job->Subtitles.clear();
         TOperationPorts* reporter = ports.get();

@@ -160,12 +160,8 @@ bool TEditorSession::NotifyCutsChanged(size_t rowsBefore)
 
 // --- Saving the edited files -----------------------------------------------------------------------
 
-TCommandResult TEditorSession::SaveEdits()
+std::shared_ptr<TEditSource> TEditorSession::MakeEditSource() const
 {
-    if (Running)
-        return Refuse();
-    if (Cuts->IsEmpty() || !IsVideoOpen)
-        return TCommandResult::Failed();
     auto source = std::make_shared<TEditSource>();
     source->VideoName = Video;
     source->AudioName = Audio;
@@ -179,6 +175,16 @@ TCommandResult TEditorSession::SaveEdits()
     source->FrameRate = RateState.FrameRate;
     source->StreamFrameRate = RateState.StreamFrameRate;
     source->FrameDuration = RateState.FrameDuration;
+    return source;
+}
+
+TCommandResult TEditorSession::SaveEdits()
+{
+    if (Running)
+        return Refuse();
+    if (Cuts->IsEmpty() || !IsVideoOpen)
+        return TCommandResult::Failed();
+    auto source = MakeEditSource();
 
     auto ports = MakePorts(TLongOperationKind::Cutting);
     auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *Cuts);
