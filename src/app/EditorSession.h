@@ -550,6 +550,9 @@ private:
     std::shared_ptr<TEditSource> MakeEditSource() const;
 
     // Long operations.
+    // Starts a demultiplexing run (run, on the worker) whose outcome becomes DemuxResult.
+    TCommandResult StartDemux(
+        std::function<TDemuxRunResult(TLog* log, TDemuxObserver* observer)> run);
     // Ports for an operation; with current they become the running operation's (cancel goes there).
     std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind, bool current = true);
     bool StartOperation(TLongOperationKind kind, std::function<void()> onWorker,

@@ -142,23 +142,10 @@ TCommandResult TEditorSession::DemultiplexDvdTitle(const std::string& volumePath
     request.Files = {volumePath};
     request.OutputBase = ElementaryOutputBase(chosenName);
     request.Audio = title.Audio;
-    auto ports = MakePorts(TLongOperationKind::Demultiplexing);
-    auto result = std::make_shared<TDemuxRunResult>();
     const int number = title.Title;
-    StartOperation(
-        TLongOperationKind::Demultiplexing,
-        [ports, request, result, volumePath, number] {
-            TOperationPorts::TDemuxProgress progress(*ports);
-            *result = RunDvdTitleDemux(volumePath, number, request, ports.get(), &progress);
-        },
-        [this, result] {
-            DemuxResult = std::move(*result);
-            FinishOperation(TLongOperationKind::Demultiplexing,
-                            DemuxResult.Succeeded > 0 && !DemuxResult.Cancelled
-                                ? TCommandResult::Done(DemuxResult.FinalText)
-                                : TCommandResult::Failed(DemuxResult.FinalText));
-        });
-    return Started();
+    return StartDemux([volumePath, number, request](TLog* log, TDemuxObserver* observer) {
+        return RunDvdTitleDemux(volumePath, number, request, log, observer);
+    });
 }
 
 bool TEditorSession::ChooseSourceAudio(const std::string& fileName, std::vector<int32_t>& audio)

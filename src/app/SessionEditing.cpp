@@ -265,13 +265,21 @@ TCommandResult TEditorSession::Demultiplex(const TDemuxRequest& request)
         return Refuse();
     if (request.Files.empty())
         return TCommandResult::Failed();
+    return StartDemux([request](TLog* log, TDemuxObserver* observer) {
+        return RunDemux(request, log, observer);
+    });
+}
+
+TCommandResult TEditorSession::StartDemux(
+    std::function<TDemuxRunResult(TLog* log, TDemuxObserver* observer)> run)
+{
     auto ports = MakePorts(TLongOperationKind::Demultiplexing);
     auto result = std::make_shared<TDemuxRunResult>();
     StartOperation(
         TLongOperationKind::Demultiplexing,
-        [ports, request, result] {
+        [ports, run = std::move(run), result] {
             TOperationPorts::TDemuxProgress progress(*ports);
-            *result = RunDemux(request, ports.get(), &progress);
+            *result = run(ports.get(), &progress);
         },
         [this, result] {
             DemuxResult = std::move(*result);
