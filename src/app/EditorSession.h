@@ -460,6 +460,9 @@ private:
         std::string Proposed;
     };
     TCommandResult ChooseDvdTitle(const std::string& volume, TDvdTitleChoice& choice);
+    // The title as ChooseDvdTitle has it, then the base name of its elementary files, asked of the
+    // user; failed when either is declined.
+    TCommandResult ChooseDvdTitleOutput(const std::string& volumePath, TDvdTitleChoice& title, std::string& outputBase);
     // On the worker: the title's demultiplexing, reported as a run of one file.
     static TDemuxRunResult RunDvdTitleDemux(const std::string& volume, int title, const TDemuxRequest& request,
                                             TLog* log, TDemuxObserver* observer);

@@ -98,18 +98,28 @@ TCommandResult TEditorSession::ChooseDvdTitle(const std::string& volumePath, TDv
     return TCommandResult::Done();
 }
 
-TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
+TCommandResult TEditorSession::ChooseDvdTitleOutput(const std::string& volumePath, TDvdTitleChoice& title,
+                                                    std::string& outputBase)
 {
-    TDvdTitleChoice title;
     if (TCommandResult r = ChooseDvdTitle(volumePath, title); !r.Ok)
         return r;
     const std::string chosenName = PromptPort->SaveFile(ElementaryFilesChoice(title.Proposed));
     if (chosenName.empty())
         return TCommandResult::Failed();
+    outputBase = ElementaryOutputBase(chosenName);
+    return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
+{
+    TDvdTitleChoice title;
+    std::string outputBase;
+    if (TCommandResult r = ChooseDvdTitleOutput(volumePath, title, outputBase); !r.Ok)
+        return r;
     NextDemuxAudio = title.Audio;
     NextDvdTitle = title.Title;
     NextDvdChapters = title.Chapters;
-    return StartOpen(volumePath, {}, true, true, false, ElementaryOutputBase(chosenName));
+    return StartOpen(volumePath, {}, true, true, false, outputBase);
 }
 
 std::string TEditorSession::DvdVolumeOf(const std::string& path)
@@ -133,14 +143,12 @@ TCommandResult TEditorSession::DemultiplexDvdTitle(const std::string& volumePath
     if (Running)
         return Refuse();
     TDvdTitleChoice title;
-    if (TCommandResult r = ChooseDvdTitle(volumePath, title); !r.Ok)
+    std::string outputBase;
+    if (TCommandResult r = ChooseDvdTitleOutput(volumePath, title, outputBase); !r.Ok)
         return r;
-    const std::string chosenName = PromptPort->SaveFile(ElementaryFilesChoice(title.Proposed));
-    if (chosenName.empty())
-        return TCommandResult::Failed();
     TDemuxRequest request;
     request.Files = {volumePath};
-    request.OutputBase = ElementaryOutputBase(chosenName);
+    request.OutputBase = outputBase;
     request.Audio = title.Audio;
     const int number = title.Title;
     return StartDemux([volumePath, number, request](TLog* log, TDemuxObserver* observer) {
