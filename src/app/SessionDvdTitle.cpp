@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Clock(int64_t ms)
-{
-    char buf[32];
-    const int64_t s = ms / 1000;
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
 struct TTitleBridge {
     dvd::TDvdTitleReader* Reader;
     TDemuxObserver* Observer;
@@ -66,7 +57,7 @@ TCommandResult TEditorSession::ChooseDvdTitle(const std::string& volumePath, TDv
     // Each title with its length, chapters and audio languages.
     std::vector<std::string> items;
     for (const auto& t : titles) {
-        std::string item = MessageFormat("TS13", std::to_string(t.Title), "Title %s") + ": " + Clock(t.DurationMs) +
+        std::string item = MessageFormat("TS13", std::to_string(t.Title), "Title %s") + ": " + t.DurationText() +
                            ", " + std::to_string(t.ChapterFrames.size()) + " " + MessageText("TS14", "chapters");
         for (size_t a = 0; a < t.AudioLanguages.size(); ++a)
             item += ", " + MessageFormat("TS9", std::to_string(a + 1), "Audio %s") +

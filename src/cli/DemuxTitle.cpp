@@ -21,15 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Clock(int64_t ms)
-{
-    char buf[32];
-    const int64_t s = ms / 1000;
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
 // The folder that holds VIDEO_TS.IFO.
 fs::path VideoTsFolder(const std::string& path)
 {
@@ -145,7 +136,7 @@ bool ListDvdTitles(const std::string& path, int& status)
     const auto titles = dvd::DvdTitleOutlines(volume);
     std::cout << path << '\n';
     for (const auto& t : titles) {
-        std::cout << "  title " << t.Title << "  " << Clock(t.DurationMs) << "  " << t.ChapterFrames.size()
+        std::cout << "  title " << t.Title << "  " << t.DurationText() << "  " << t.ChapterFrames.size()
                   << " chapters  audio";
         if (t.AudioLanguages.empty())
             std::cout << " none";
@@ -274,7 +265,7 @@ int DemuxDvdTitle(const std::string& path, int title, const std::string& baseArg
                     std::to_string(r) + (r == DEMUX_OUTPUT_EXISTS ? ": an output exists; use -y to replace it" : "") +
                     (r == DEMUX_INPUT_ERROR ? ": a VOB file is missing or cannot be read" : "") + ")");
     if (!json) {
-        std::cout << "Title " << title << " (" << Clock(chosen->DurationMs) << ", " << chosen->ChapterFrames.size()
+        std::cout << "Title " << title << " (" << chosen->DurationText() << ", " << chosen->ChapterFrames.size()
                   << " chapters): video " << video << '\n';
         for (int k = 0; k < info.TrackCount; ++k) {
             if (info.Tracks[k].Output[0])

@@ -1,6 +1,7 @@
 #include "dvdplayer/DvdTitleSource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace fw::dvd {
@@ -20,6 +21,15 @@ int64_t TDvdTitleOutline::Bytes() const
     for (const auto& c : Cells)
         n += (int64_t(c.second) - c.first + 1) * int64_t(DvdBlockSize);
     return n;
+}
+
+std::string TDvdTitleOutline::DurationText() const
+{
+    char buf[32];
+    const int64_t s = DurationMs / 1000;
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return buf;
 }
 
 std::string DvdLanguageName(uint16_t code)

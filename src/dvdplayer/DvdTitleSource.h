@@ -24,6 +24,8 @@ struct TDvdTitleOutline {
     std::vector<std::pair<uint32_t, uint32_t>> Cells; // first and last sector in the title VOBs
     std::array<uint32_t, 16> Palette{};     // of the title's first program chain, 0x00YYCrCb
     int64_t Bytes() const;
+    // The length as "h:mm:ss".
+    std::string DurationText() const;
 };
 
 // The titles of an open volume; a title whose title set cannot be read is left out (Error() of
