@@ -244,12 +244,8 @@ TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, 
                     f.AudioNames.push_back(f.OutputBase + info.Tracks[k].Output);
             }
             if (options.AudioCount == 0) {
-                if (r & DEMUX_AC3_AUDIO)
-                    f.AudioNames.push_back(f.OutputBase + ".ac3");
-                else if (r & DEMUX_MPEG_AUDIO)
-                    f.AudioNames.push_back(f.OutputBase + ".mpa");
-                else if (r & DEMUX_LPCM_AUDIO)
-                    f.AudioNames.push_back(f.OutputBase + ".wav");
+                if (const std::string name = DefaultAudioName(f.OutputBase, r); !name.empty())
+                    f.AudioNames.push_back(name);
             }
             f.AudioName = f.AudioNames.empty() ? std::string() : f.AudioNames.front();
             f.ReportText = MessageFormat("TS13", std::to_string(titleNumber), "Title %s") + ": " +

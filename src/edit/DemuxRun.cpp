@@ -246,6 +246,17 @@ int64_t FileMegabytes(const std::string& fileName)
     return (static_cast<int64_t>(st.st_size) + 524288) / 1048576;
 }
 
+std::string DefaultAudioName(const std::string& outputBase, int32_t result)
+{
+    if (result & DEMUX_AC3_AUDIO)
+        return outputBase + ".ac3";
+    if (result & DEMUX_MPEG_AUDIO)
+        return outputBase + ".mpa";
+    if (result & DEMUX_LPCM_AUDIO)
+        return outputBase + ".wav";
+    return {};
+}
+
 std::string DemuxElapsedSuffix(int64_t seconds)
 {
     // The text of the elapsed label ("Elapsed: m:ss"), of which the report takes what follows

@@ -33,6 +33,10 @@ std::string DemuxOutputBase(const std::string& folder, const std::string& inputN
 // the file cannot be measured.
 int64_t FileMegabytes(const std::string& fileName);
 
+// The file the library writes the default audio track to, by the flags of its result: base +
+// ".ac3", ".mpa" or ".wav" (in that order when several are set); empty when no audio was written.
+std::string DefaultAudioName(const std::string& outputBase, int32_t result);
+
 // " ( m:ss)": the elapsed time of a one-file run as appended to its report, in whole seconds
 // (minutes without a leading zero; hours are not shown, so 65 minutes print as 5:00).
 std::string DemuxElapsedSuffix(int64_t seconds);

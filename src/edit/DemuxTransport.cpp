@@ -154,12 +154,8 @@ void DemuxChosenStreams(TDemuxFile& f, const TDemuxRequest& request, void (*prog
     const int32_t r = f.LibraryResult;
     if (options->AudioCount == 0) {
         // The default track keeps its plain name.
-        if (r & DEMUX_AC3_AUDIO)
-            f.AudioNames.push_back(f.OutputBase + ".ac3");
-        else if (r & DEMUX_MPEG_AUDIO)
-            f.AudioNames.push_back(f.OutputBase + ".mpa");
-        else if (r & DEMUX_LPCM_AUDIO)
-            f.AudioNames.push_back(f.OutputBase + ".wav");
+        if (const std::string name = DefaultAudioName(f.OutputBase, r); !name.empty())
+            f.AudioNames.push_back(name);
     }
     for (int k = 0; k < info->TrackCount; ++k) {
         if (info->Tracks[k].Output[0])
