@@ -35,26 +35,6 @@ enum : uint32_t {
     LastSystemCode = 0x1FF,
 };
 
-// Reads until n bytes, the end of the file or an error (-1). pos < 0 reads at the handle's
-// position and moves it; otherwise at pos, leaving the handle where it was.
-int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = pos < 0 ? read(fd, buf + got, n - got)
-                                  : pread(fd, buf + got, n - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(got);
-}
-
 // The input: 1 MiB blocks read in order, a byte index and a bit position inside the block.
 // Reads past the end give zeros and never move; the end flag tells that the input is used up.
 class TReader {
@@ -1039,6 +1019,24 @@ int32_t RunPass(const char* inputName, const char* outputName, TPassMode mode, u
     TPass pass(mode, flags, table, mode == TPassMode::Full ? choice : nullptr, outputs, source);
     const int32_t result = pass.Run(inputName, outputName, progress, cancel, context);
     return result;
+}
+
+int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pos < 0 ? read(fd, buf + got, n - got)
+                                  : pread(fd, buf + got, n - got, static_cast<off_t>(pos + static_cast<int64_t>(got)));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
 }
 
 } // namespace demux

@@ -2,6 +2,7 @@
 // One demultiplexing pass over a program stream: the input reader, the two output channels and
 // the packet parser. Internal to the library; the exports in DeMux.cpp wrap it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "demux/DeMux.h"
@@ -64,6 +65,10 @@ struct TSource {
     void* Context = nullptr;
     int64_t Size = 0;
 };
+
+// Reads until n bytes, the end of the file or an error (-1). pos < 0 reads at the handle's
+// position and moves it; otherwise at pos, leaving the handle where it was.
+int64_t ReadFull(int fd, uint8_t* buf, size_t n, int64_t pos = -1);
 
 // Runs one pass. flags: DEMUX_NO_REPLACE or 0. table receives the stream ids met (cleared
 // first). progress and cancel may be null. Returns the result bits or a negative DEMUX_* code; a

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "demux/AudioFrames.h"
+#include "demux/DemuxPass.h"
 #include "demux/OutputChannel.h"
 #include "demux/TsReader.h"
 
@@ -44,23 +45,6 @@ int64_t Diff(int64_t b, int64_t a)
     else if (d > Wrap / 2)
         d -= Wrap;
     return d;
-}
-
-int64_t ReadFull(int fd, uint8_t* buf, size_t n)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = read(fd, buf + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(got);
 }
 
 // The input in blocks, with the Rest the splitter left in front of each new block.
