@@ -22,30 +22,15 @@ constexpr size_t Sector = 2048;
 // 4 seconds (at GOP starts, where dvdauthor puts them), authored by dvdauthor; the folder, cached.
 std::string AuthoredTitle()
 {
-    const fs::path target = fs::path(FixtureDir()) / "dvd-three-tracks-g10";
-    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
-        return target.string();
-    const std::string mpg = MakeFixture(
-        "dvd-three-tracks-g10.mpg",
-        "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i "
-        "sine=frequency=660:sample_rate=48000 -f lavfi -i sine=frequency=990:sample_rate=48000 -t 6 -map 0:v -map 1:a "
-        "-map 2:a -map 3:a -target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
-    TTempDir dir;
-    int status = 0;
-    const std::string log =
-        fwtest::Run("(cd " + Quote(dir.Root().string()) + " && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a " +
-                        "ac3+en,ac3+de,ac3+fr -c 0,2,4 -f " + Quote(mpg) + " && dvdauthor -o dvd -T) 2>&1",
-                    &status);
-    if (status != 0)
-        throw std::runtime_error("dvdauthor failed: " + log);
-    const fs::path partial = target.string() + ".partial-" + std::to_string(getpid());
-    fs::create_directories(partial);
-    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec)
-        fs::remove_all(partial);
-    return target.string();
+    return MakeDvdFixture("dvd-three-tracks-g10", [](const TTempDir&) {
+        const std::string mpg = MakeFixture(
+            "dvd-three-tracks-g10.mpg",
+            "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i "
+            "sine=frequency=660:sample_rate=48000 -f lavfi -i sine=frequency=990:sample_rate=48000 -t 6 -map 0:v -map 1:a "
+            "-map 2:a -map 3:a -target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
+        return "export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a ac3+en,ac3+de,ac3+fr -c 0,2,4 -f " + Quote(mpg) +
+               " && dvdauthor -o dvd -T";
+    });
 }
 
 Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int id, const std::string& format)

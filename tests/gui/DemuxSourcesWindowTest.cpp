@@ -37,33 +37,17 @@ struct TDemuxWindow : TTestWindow {
 // at 0 and 1 s, then 3 s with French AC-3 alone.
 std::string TwoTitleDisc()
 {
-    const fs::path target = fs::path(FixtureDir()) / "gui-two-title-disc";
-    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
-        return target.string();
-    const std::string first = MakeFixture(
-        "gui-disc-title1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                               "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
-                               "-target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
-    const std::string second = MakeFixture(
-        "gui-disc-title2.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=990:sample_rate=48000 "
-                               "-t 3 -map 0:v -map 1:a -target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
-    TTempDir dir;
-    int status = 0;
-    const std::string log =
-        Run("(cd " + Quote(dir.Root().string()) + " && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a ac3+en,ac3+de "
-            "-c 0,1 -f " + Quote(first) + " && dvdauthor -o dvd -t -a ac3+fr -f " + Quote(second) +
-            " && dvdauthor -o dvd -T) 2>&1",
-            &status);
-    if (status != 0)
-        throw std::runtime_error("dvdauthor failed: " + log);
-    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
-    fs::create_directories(partial);
-    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec)
-        fs::remove_all(partial);
-    return target.string();
+    return MakeDvdFixture("gui-two-title-disc", [](const TTempDir&) {
+        const std::string first = MakeFixture(
+            "gui-disc-title1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                                   "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0:v -map 1:a -map 2:a "
+                                   "-target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
+        const std::string second = MakeFixture(
+            "gui-disc-title2.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=990:sample_rate=48000 "
+                                   "-t 3 -map 0:v -map 1:a -target pal-dvd -g 10 -c:a ac3 -aspect 4:3");
+        return "export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a ac3+en,ac3+de -c 0,1 -f " + Quote(first) +
+               " && dvdauthor -o dvd -t -a ac3+fr -f " + Quote(second) + " && dvdauthor -o dvd -T";
+    });
 }
 
 Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::string& map, const std::string& format)

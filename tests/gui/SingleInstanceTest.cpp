@@ -208,28 +208,14 @@ namespace {
 // A DVD of two titles, each a two-second PAL program stream with one AC-3 track.
 std::string TwoTitleDisc()
 {
-    const fs::path target = fs::path(FixtureDir()) / "gui-drop-two-title-disc";
-    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
-        return target.string();
-    const std::string vob = MakeFixture("gui-drop-title.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
-                                                              "sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd");
-    TTempDir dir;
-    std::ofstream(dir.Path("disc.xml"))
-        << "<dvdauthor dest=\"dvd\"><vmgm/><titleset><titles><pgc><vob file=\"" << vob
-        << "\"/></pgc><pgc><vob file=\"" << vob << "\"/></pgc></titles></titleset></dvdauthor>\n";
-    int status = 0;
-    const std::string log =
-        Run("(cd " + Quote(dir.Root().string()) + " && VIDEO_FORMAT=PAL dvdauthor -x disc.xml) 2>&1", &status);
-    if (status != 0)
-        throw std::runtime_error("dvdauthor failed: " + log);
-    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
-    fs::create_directories(partial);
-    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec)
-        fs::remove_all(partial);
-    return target.string();
+    return MakeDvdFixture("gui-drop-two-title-disc", [](const TTempDir& dir) {
+        const std::string vob = MakeFixture("gui-drop-title.vob", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                                                  "sine=sample_rate=48000 -t 2 -target pal-dvd -g 12 -f dvd");
+        std::ofstream(dir.Path("disc.xml"))
+            << "<dvdauthor dest=\"dvd\"><vmgm/><titleset><titles><pgc><vob file=\"" << vob
+            << "\"/></pgc><pgc><vob file=\"" << vob << "\"/></pgc></titles></titleset></dvdauthor>\n";
+        return std::string("VIDEO_FORMAT=PAL dvdauthor -x disc.xml");
+    });
 }
 
 // Drops files on the window as a file manager's drag arrives: enter, move, drop.

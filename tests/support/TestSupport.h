@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ std::string MakeFixture(const std::string& name, const std::string& ffmpegArgs);
 // The same for any shell command (a pipe into mpeg2enc, say): every "{out}" in it stands for the
 // quoted file to write.
 std::string MakeFixtureBy(const std::string& name, const std::string& command);
+
+// A DVD folder made once by dvdauthor and kept in the fixture folder under name: commands, given
+// the empty folder it runs in (to write an XML file there, say), returns the shell commands that
+// leave the volume in "dvd" there. Published whole under its name, so concurrent tests never see a
+// half-made one.
+std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands);
 
 // The command-line program of the build.
 std::string CliPath();
