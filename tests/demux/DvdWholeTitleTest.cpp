@@ -33,18 +33,6 @@ std::string AuthoredTitle()
     });
 }
 
-Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int id, const std::string& format)
-{
-    const std::string out = dir.Path("ref-" + std::to_string(id) + "." + format);
-    int status = 0;
-    const std::string log = fwtest::Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map 0:i:" +
-                                            std::to_string(id) + " -c copy -f " + format + " " + Quote(out) + " 2>&1",
-                                        &status);
-    if (status != 0)
-        throw std::runtime_error("ffmpeg copy failed: " + log);
-    return ReadFile(out);
-}
-
 } // namespace
 
 TEST(DvdWholeTitle, TitleOverTwoVobFilesAsOneWithTheTracksChosen)

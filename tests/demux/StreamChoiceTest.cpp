@@ -26,18 +26,6 @@ std::string FourTracks()
                        "-c:v mpeg2video -c:a:0 ac3 -c:a:1 mp2 -c:a:2 ac3 -c:a:3 pcm_dvd -f vob");
 }
 
-Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int id, const std::string& format)
-{
-    const std::string out = dir.Path("ref-" + std::to_string(id) + "." + format);
-    int status = 0;
-    const std::string log = fwtest::Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map 0:i:" +
-                                            std::to_string(id) + " -c copy -f " + format + " " + Quote(out) + " 2>&1",
-                                        &status);
-    if (status != 0)
-        throw std::runtime_error("ffmpeg copy failed: " + log);
-    return ReadFile(out);
-}
-
 } // namespace
 
 // ffmpeg numbers the streams of each kind from 0, so AC-3 0x80, MPEG audio 0xC0 and LPCM 0xA0 sit

@@ -41,18 +41,6 @@ std::string TwoPrograms()
 }
 
 // ffmpeg's stream copy of one stream of input (by its PID) in format.
-Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int pid, const std::string& format)
-{
-    const std::string out = dir.Path("ref-" + std::to_string(pid) + "." + format);
-    int status = 0;
-    const std::string log = fwtest::Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map 0:i:" +
-                                            std::to_string(pid) + " -c copy -f " + format + " " + Quote(out) + " 2>&1",
-                                        &status);
-    if (status != 0)
-        throw std::runtime_error("ffmpeg copy failed: " + log);
-    return ReadFile(out);
-}
-
 struct TPass {
     int32_t Result = 0;
     DeMuxTsInfo Info = {};

@@ -50,18 +50,6 @@ std::string TwoTitleDisc()
     });
 }
 
-Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::string& map, const std::string& format)
-{
-    const std::string out = dir.Path("ref." + format);
-    int status = 0;
-    const std::string log = Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map " + map + " -c copy -f " +
-                                    format + " " + Quote(out) + " 2>&1",
-                                &status);
-    if (status != 0)
-        throw std::runtime_error("ffmpeg copy failed: " + log);
-    return ReadFile(out);
-}
-
 } // namespace
 
 // VIDEO_TS.IFO (and the DVD folder itself) on the DeMux button: the titles are listed as Open

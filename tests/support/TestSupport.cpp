@@ -130,6 +130,31 @@ std::string MakeDvdFixture(const std::string& name, const std::function<std::str
     return target.string();
 }
 
+namespace {
+
+Bytes CopyWithFfmpeg(const std::string& input, const std::string& map, const std::string& format, const std::string& out)
+{
+    int status = 0;
+    const std::string log = Run("ffmpeg -nostdin -y -v error -i " + Quote(input) + " -map " + map + " -c copy -f " +
+                                    format + " " + Quote(out) + " 2>&1",
+                                &status);
+    if (status != 0)
+        throw std::runtime_error("ffmpeg copy failed: " + log);
+    return ReadFile(out);
+}
+
+} // namespace
+
+Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int id, const std::string& format)
+{
+    return CopyWithFfmpeg(input, "0:i:" + std::to_string(id), format, dir.Path("ref-" + std::to_string(id) + "." + format));
+}
+
+Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::string& map, const std::string& format)
+{
+    return CopyWithFfmpeg(input, map, format, dir.Path("ref." + format));
+}
+
 std::string CliPath()
 {
     return std::string(FW_BIN_DIR) + "/framewright-cli";

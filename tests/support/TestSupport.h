@@ -50,6 +50,11 @@ std::string MakeFixtureBy(const std::string& name, const std::string& command);
 // half-made one.
 std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands);
 
+// Stream map of input copied by `ffmpeg -c copy` into the format: "0:i:ID" written to
+// "ref-ID.FORMAT" in dir, or any map to "ref.FORMAT"; the bytes of the copy.
+Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, int id, const std::string& format);
+Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::string& map, const std::string& format);
+
 // The command-line program of the build.
 std::string CliPath();
 
