@@ -218,23 +218,6 @@ std::string TwoTitleDisc()
     });
 }
 
-// Drops files on the window as a file manager's drag arrives: enter, move, drop.
-void DropOnWindow(TMainWindow& w, const std::vector<std::string>& files)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& file : files)
-        urls << QUrl::fromLocalFile(Q(file));
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &move);
-    QDropEvent drop(QPointF(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &drop);
-}
-
 } // namespace
 
 TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestions)

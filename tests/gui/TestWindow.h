@@ -3,6 +3,12 @@
 // that holds the shipped language files (and the settings text given), with the decoder loaded
 // and a test prompt (the scripted one unless another is named); shown, not yet activated.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +18,7 @@
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
 #include "core/Messages.h"
+#include "gui/GuiText.h"
 #include "gui/MainWindow.h"
 #include "preview/Mpeg2decoder.h"
 
@@ -48,6 +55,23 @@ struct TTestWindowWith {
     }
     bool Activate() { return Window->FirstActivation(); }
 };
+
+// Drops files on the window as a file manager's drag arrives: enter, move, drop.
+inline void DropOnWindow(fw::TMainWindow& w, const std::vector<std::string>& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& file : files)
+        urls << QUrl::fromLocalFile(fw::Q(file));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QDropEvent drop(QPointF(200, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+}
 
 struct TTestWindow : TTestWindowWith<TScriptedPrompt> {
     using TTestWindowWith::TTestWindowWith;
