@@ -30,13 +30,7 @@ std::string Audio()
 // Runs the command line; stderr comes back in err.
 int Cli(const std::string& args, std::string& err)
 {
-    TTempDir errDir;
-    const std::string errFile = errDir.Path("err.txt");
-    int status = -1;
-    Run(Quote(CliPath()) + " " + args + " >/dev/null 2>" + Quote(errFile), &status);
-    const Bytes bytes = ReadFile(errFile);
-    err.assign(bytes.begin(), bytes.end());
-    return status;
+    return RunCli(args, err);
 }
 
 } // namespace

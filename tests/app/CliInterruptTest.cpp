@@ -79,13 +79,7 @@ int Reap(pid_t pid)
 
 int Cli(const std::string& args, std::string& err)
 {
-    TTempDir errDir;
-    const std::string errFile = errDir.Path("err.txt");
-    int status = -1;
-    Run(Quote(CliPath()) + " " + args + " >/dev/null 2>" + Quote(errFile), &status);
-    const Bytes bytes = ReadFile(errFile);
-    err.assign(bytes.begin(), bytes.end());
-    return status;
+    return RunCli(args, err);
 }
 
 std::string Text(const std::string& path)

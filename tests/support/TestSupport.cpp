@@ -160,4 +160,15 @@ std::string CliPath()
     return std::string(FW_BIN_DIR) + "/framewright-cli";
 }
 
+int RunCli(const std::string& args, std::string& err)
+{
+    TTempDir errDir;
+    const std::string errFile = errDir.Path("err.txt");
+    int status = -1;
+    Run(Quote(CliPath()) + " " + args + " >/dev/null 2>" + Quote(errFile), &status);
+    const Bytes bytes = ReadFile(errFile);
+    err.assign(bytes.begin(), bytes.end());
+    return status;
+}
+
 } // namespace fwtest

@@ -57,5 +57,8 @@ Bytes FfmpegCopy(const TTempDir& dir, const std::string& input, const std::strin
 
 // The command-line program of the build.
 std::string CliPath();
+// Runs the command-line program with args, its output thrown away; its standard error comes back
+// in err. The exit status.
+int RunCli(const std::string& args, std::string& err);
 
 } // namespace fwtest
