@@ -12,20 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TCliRun {
-    int Status = 0;
-    std::string Out;
-    std::string Err;
-};
-
 TCliRun Cli(const TTempDir& dir, const std::string& args)
 {
-    TCliRun r;
-    r.Out = Run(Quote(CliPath()) + " demux " + args + " 2>" + Quote(dir.Path("stderr.txt")), &r.Status);
-    const Bytes err = ReadFile(dir.Path("stderr.txt"));
-    r.Err.assign(err.begin(), err.end());
-    fs::remove(dir.Path("stderr.txt"));
-    return r;
+    return RunCliIn(dir, "demux " + args);
 }
 
 std::string Recording()

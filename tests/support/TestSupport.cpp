@@ -171,4 +171,14 @@ int RunCli(const std::string& args, std::string& err)
     return status;
 }
 
+TCliRun RunCliIn(const TTempDir& dir, const std::string& args)
+{
+    TCliRun r;
+    r.Out = Run(Quote(CliPath()) + " " + args + " 2>" + Quote(dir.Path("stderr.txt")), &r.Status);
+    const Bytes err = ReadFile(dir.Path("stderr.txt"));
+    r.Err.assign(err.begin(), err.end());
+    fs::remove(dir.Path("stderr.txt"));
+    return r;
+}
+
 } // namespace fwtest

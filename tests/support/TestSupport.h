@@ -61,4 +61,14 @@ std::string CliPath();
 // in err. The exit status.
 int RunCli(const std::string& args, std::string& err);
 
+// A run of the command-line program: exit status, standard output and standard error.
+struct TCliRun {
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+};
+// Runs the command-line program with args; standard error passes through a file in dir that is
+// removed again.
+TCliRun RunCliIn(const TTempDir& dir, const std::string& args);
+
 } // namespace fwtest
