@@ -14,14 +14,6 @@
 namespace demux {
 namespace {
 
-// The fuzzing build shrinks both buffers so that short inputs cross block and buffer boundaries.
-#ifndef DEMUX_BLOCK_SIZE
-#define DEMUX_BLOCK_SIZE 0x100000
-#endif
-#ifndef DEMUX_STAGING_SIZE
-#define DEMUX_STAGING_SIZE 0x400000
-#endif
-constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;     // input block, one progress call each
 constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of each channel
 constexpr int32_t TrackStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
 constexpr int32_t SubStagingSize = DEMUX_STAGING_SIZE < 0x10000 ? DEMUX_STAGING_SIZE : 0x10000;

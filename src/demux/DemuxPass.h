@@ -7,7 +7,19 @@
 
 #include "demux/DeMux.h"
 
+// The buffer sizes of both passes; the fuzzing build shrinks them so that short inputs cross
+// block and buffer boundaries.
+#ifndef DEMUX_BLOCK_SIZE
+#define DEMUX_BLOCK_SIZE 0x100000
+#endif
+#ifndef DEMUX_STAGING_SIZE
+#define DEMUX_STAGING_SIZE 0x400000
+#endif
+
 namespace demux {
+
+// The input block, one progress call each.
+constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;
 
 // What a pass makes of its output names.
 enum class TPassMode {

@@ -18,13 +18,6 @@
 namespace demux {
 namespace {
 
-#ifndef DEMUX_BLOCK_SIZE
-#define DEMUX_BLOCK_SIZE 0x100000
-#endif
-#ifndef DEMUX_STAGING_SIZE
-#define DEMUX_STAGING_SIZE 0x400000
-#endif
-constexpr int32_t BlockSize = DEMUX_BLOCK_SIZE;
 constexpr int32_t VideoStagingSize = DEMUX_STAGING_SIZE;
 constexpr int32_t AudioStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
 constexpr int64_t ProbeLimit = 32 << 20; // the program tables come within the first seconds
