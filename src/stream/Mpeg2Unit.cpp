@@ -421,6 +421,19 @@ bool TMpeg2Header::ValidateIndexFile()
     return valid;
 }
 
+void TMpeg2Header::NextKeptStartCode(THeaderShort& entry)
+{
+    while (true) {
+        if (!VideoFile.ScanStartCode()) {
+            entry.Code = NoStartCode;
+            break;
+        }
+        ReadStartCodeEntry(entry);
+        if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
+            break;
+    }
+}
+
 bool TMpeg2Header::NextRecordFrom(int64_t offset, THeaderShort& entry)
 {
     // The same steps as indexing from the stream: the first kept start code at or after offset,
@@ -433,15 +446,7 @@ bool TMpeg2Header::NextRecordFrom(int64_t offset, THeaderShort& entry)
     }
     if (!VideoFile.Seek(offset))
         return false;
-    while (true) {
-        if (!VideoFile.ScanStartCode()) {
-            entry.Code = NoStartCode;
-            break;
-        }
-        ReadStartCodeEntry(entry);
-        if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
-            break;
-    }
+    NextKeptStartCode(entry);
     if (VideoFile.IoFailed())
         return false;
     if (VideoFile.Eof() && entry.Code != SequenceEndCode) {
@@ -575,15 +580,7 @@ void TMpeg2Header::IndexFromStream(THeaderList* headers)
     while (!VideoFile.Eof() && !wroteEnd && !Cancelled) {
         THeaderShort entry;
         entry.Code = NoStartCode;
-        while (true) {
-            if (!VideoFile.ScanStartCode()) {
-                entry.Code = NoStartCode;
-                break;
-            }
-            ReadStartCodeEntry(entry);
-            if (IsKeptStartCode(entry.Code) || VideoFile.Eof())
-                break;
-        }
+        NextKeptStartCode(entry);
         // A failed read is not the end of the stream: no end record may follow it.
         if (VideoFile.IoFailed())
             break;

@@ -155,6 +155,9 @@ public:
 private:
     void ScanToKeptValue(uint8_t& value, bool& found);
     bool ReadStartCodeEntry(THeaderShort& entry);
+    // Reads start codes from the file's position until one the header list keeps, or the end of the
+    // file; entry.Code is NoStartCode when no start code was left.
+    void NextKeptStartCode(THeaderShort& entry);
     void ParseSequenceHeader(TSequenceHeader& seq);
     void ParsePictureHeader(TFrameHeader& pic);
     void ParseGopHeader(TGOPHeader& gop);
