@@ -7,6 +7,7 @@ namespace {
 
 constexpr int UnitSizes[] = {188, 192, 204};
 constexpr int SyncsToConfirm = 4; // a sync byte and the three after it at the same stride
+constexpr int64_t JoinPackets = 4096; // the packets after a join in which each PID begins anew
 
 // For a 192-byte unit the packet follows a 4-byte prefix; the sync byte is tracked, so every
 // stride is measured from sync byte to sync byte.
@@ -353,7 +354,18 @@ void TTsDemux::Packet(const uint8_t* p)
             if (cc == state.LastCc)
                 return;
             if (cc != ((state.LastCc + 1) & 0x0F)) {
-                ++Counters.ContinuityGaps;
+                // A recording appended to another begins with its tables (service tables, PAT,
+                // PMT) and each PID with a unit start, all counted from their own beginning: those
+                // jumps are the join, not damage.
+                const bool joinStart = unitStart && pid < 0x20;
+                const bool afterJoin = unitStart && Joins > 0 && state.Join != Joins &&
+                                       Counters.Packets - JoinPacket < JoinPackets;
+                if (joinStart && !afterJoin) {
+                    ++Joins;
+                    JoinPacket = Counters.Packets;
+                } else if (!afterJoin) {
+                    ++Counters.ContinuityGaps;
+                }
                 if (state.Table == 0)
                     PatSection.Active = false;
                 else if (state.Table > 0)
@@ -363,6 +375,7 @@ void TTsDemux::Packet(const uint8_t* p)
             }
         }
         state.LastCc = static_cast<int8_t>(cc);
+        state.Join = Joins;
     }
     if (!payload)
         return;

@@ -374,6 +374,7 @@ TEST(TransportStream, JoinedRecordings)
     const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
     ASSERT_EQ(p.Result, DEMUX_MPEG2_VIDEO | DEMUX_AC3_AUDIO);
     EXPECT_EQ(p.Info.Joins, 1);
+    EXPECT_EQ(p.Info.ContinuityGaps, 0); // the counters' jump at the join is no damage
     EXPECT_EQ(Transport(first, dir.Path("clean")).Info.Joins, 0);
     Bytes video = FfmpegCopy(dir, first, 256, "mpeg2video");
     const Bytes video2 = FfmpegCopy(dir, second, 256, "mpeg2video");
@@ -462,6 +463,7 @@ TEST(TransportStream, JoinsKeepTheAudioInStep)
         const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
         ASSERT_GT(p.Result, 0);
         EXPECT_EQ(p.Info.Joins, 1);
+        EXPECT_EQ(p.Info.ContinuityGaps, 0);
         ASSERT_EQ(p.Info.JoinNoteCount, 1);
         const DeMuxTsJoin& note = p.Info.JoinNotes[0];
         EXPECT_EQ(note.Join, 1);
