@@ -355,15 +355,29 @@ void TTsDemux::Packet(const uint8_t* p)
                 return;
             if (cc != ((state.LastCc + 1) & 0x0F)) {
                 // A recording appended to another begins with its tables (service tables, PAT,
-                // PMT) and each PID with a unit start, all counted from their own beginning: those
-                // jumps are the join, not damage.
-                const bool joinStart = unitStart && pid < 0x20;
-                const bool afterJoin = unitStart && Joins > 0 && state.Join != Joins &&
-                                       Counters.Packets - JoinPacket < JoinPackets;
-                if (joinStart && !afterJoin) {
+                // PMT) and then each PID with a unit start, all counted from their own beginning:
+                // those jumps are the join, not damage. A table's jump alone may as well be a lost
+                // table packet, so it counts until a stream's first packet after it jumps too.
+                const bool table = pid < 0x20 || state.Table >= 0;
+                const bool fresh = unitStart && Joins > 0 && state.Join != Joins &&
+                                   Counters.Packets - JoinPacket < JoinPackets;
+                if (unitStart && table && !fresh) {
                     ++Joins;
                     JoinPacket = Counters.Packets;
-                } else if (!afterJoin) {
+                    JoinConfirmed = false;
+                    JoinTentative = 1;
+                    ++Counters.ContinuityGaps;
+                } else if (fresh && table) {
+                    if (!JoinConfirmed) {
+                        ++JoinTentative;
+                        ++Counters.ContinuityGaps;
+                    }
+                } else if (fresh) {
+                    if (!JoinConfirmed)
+                        Counters.ContinuityGaps -= JoinTentative;
+                    JoinConfirmed = true;
+                    JoinTentative = 0;
+                } else {
                     ++Counters.ContinuityGaps;
                 }
                 if (state.Table == 0)

@@ -186,10 +186,13 @@ private:
     TTsPrograms Tables;
     uint8_t PatVersion = 0xFF;
     TPidState Pids[8192];
-    // Joins of recordings: a table's counter jumping on a section start begins one, and the first
-    // packet of each PID after it begins the next recording's counting afresh.
+    // Joins of recordings: a table's counter jumping on a section start may begin one, and the
+    // first packet of each PID after it begins the next recording's counting afresh. The table
+    // jumps count as gaps until a stream's first packet confirms the join.
     uint32_t Joins = 0;
     int64_t JoinPacket = 0;
+    int64_t JoinTentative = 0;
+    bool JoinConfirmed = false;
     uint8_t Sniffed[8192] = {}; // SetKind's kinds, 0 where none
     TSection PatSection;
     TSection PmtSections[TsMaxPrograms];
