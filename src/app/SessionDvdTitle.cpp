@@ -230,6 +230,16 @@ TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, 
         for (size_t i = 0; i < title->AudioLanguages.size() && i < 32; ++i)
             std::snprintf(options.Languages[i], sizeof options.Languages[i], "%s", title->AudioLanguages[i].c_str());
         options.DiscNumbers = 1; // the disc's audio stream numbers, as its IFO lists the languages
+        // The title's subtitles come along as VobSub pairs, with the disc's palette and languages.
+        if (!title->SubpictureLanguages.empty()) {
+            options.Subpictures = 1;
+            options.HavePalette = 1;
+            for (int i = 0; i < 16; ++i)
+                options.Palette[i] = title->Palette[size_t(i)];
+            for (size_t i = 0; i < title->SubpictureLanguages.size() && i < 32; ++i)
+                std::snprintf(options.SubpictureLanguages[i], sizeof options.SubpictureLanguages[i], "%s",
+                              title->SubpictureLanguages[i].c_str());
+        }
         DeMuxPsInfo info;
         TTitleBridge bridge{&reader, observer};
         f.LibraryResult = DeMultiplexStreamsFrom(&TTitleBridge::Read, &bridge, reader.Size(), f.OutputBase.c_str(),
@@ -248,9 +258,19 @@ TDemuxRunResult TEditorSession::RunDvdTitleDemux(const std::string& volumePath, 
                     f.AudioNames.push_back(name);
             }
             f.AudioName = f.AudioNames.empty() ? std::string() : f.AudioNames.front();
+            std::string subpictures;
+            for (int k = 0; k < info.SubpictureCount; ++k) {
+                if (!info.Subpictures[k].Output[0])
+                    continue;
+                const std::string pair = f.OutputBase + info.Subpictures[k].Output;
+                f.SubpictureNames.push_back(pair + ".idx");
+                subpictures += (subpictures.empty() ? "" : ", ") + fs::path(pair).filename().string() + ".idx/.sub";
+            }
             f.ReportText = MessageFormat("TS13", std::to_string(titleNumber), "Title %s") + ": " +
                            fs::path(f.VideoName).filename().string() +
                            (f.AudioName.empty() ? "" : ", " + fs::path(f.AudioName).filename().string());
+            if (!subpictures.empty())
+                f.ReportText += "\n" + MessageFormat("TS19", subpictures, "Sub-pictures written: %s");
             run.Succeeded = 1;
             run.VideoName = f.VideoName;
             run.AudioName = f.AudioName;

@@ -226,6 +226,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"TS16", "The title could not be demultiplexed (result %s)", "", true},
     {"TS17", "The recording is joined from several (%s joins); the audio was kept in step with the video at each join", "", true},
     {"TS18", "Join %s (audio frames dropped / silent frames inserted / frames missing)", "", true},
+    {"TS19", "Sub-pictures written: %s", "", true},
     {"TrimMode", "TRIM Mode", "", false},
     {"TRC1", "No MPEG encoder program at %s: an MPEG-1 video cannot be converted to MPEG-2. Choose the encoder program on the Jacket options page.", "", true},
     {"TRC2", "Converting %s to MPEG-2", "", true},

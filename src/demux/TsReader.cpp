@@ -7,6 +7,7 @@ namespace {
 
 constexpr int UnitSizes[] = {188, 192, 204};
 constexpr int SyncsToConfirm = 4; // a sync byte and the three after it at the same stride
+constexpr int64_t JoinPackets = 4096; // the packets after a join in which each PID begins anew
 
 // For a 192-byte unit the packet follows a 4-byte prefix; the sync byte is tracked, so every
 // stride is measured from sync byte to sync byte.
@@ -353,7 +354,32 @@ void TTsDemux::Packet(const uint8_t* p)
             if (cc == state.LastCc)
                 return;
             if (cc != ((state.LastCc + 1) & 0x0F)) {
-                ++Counters.ContinuityGaps;
+                // A recording appended to another begins with its tables (service tables, PAT,
+                // PMT) and then each PID with a unit start, all counted from their own beginning:
+                // those jumps are the join, not damage. A table's jump alone may as well be a lost
+                // table packet, so it counts until a stream's first packet after it jumps too.
+                const bool table = pid < 0x20 || state.Table >= 0;
+                const bool fresh = unitStart && Joins > 0 && state.Join != Joins &&
+                                   Counters.Packets - JoinPacket < JoinPackets;
+                if (unitStart && table && !fresh) {
+                    ++Joins;
+                    JoinPacket = Counters.Packets;
+                    JoinConfirmed = false;
+                    JoinTentative = 1;
+                    ++Counters.ContinuityGaps;
+                } else if (fresh && table) {
+                    if (!JoinConfirmed) {
+                        ++JoinTentative;
+                        ++Counters.ContinuityGaps;
+                    }
+                } else if (fresh) {
+                    if (!JoinConfirmed)
+                        Counters.ContinuityGaps -= JoinTentative;
+                    JoinConfirmed = true;
+                    JoinTentative = 0;
+                } else {
+                    ++Counters.ContinuityGaps;
+                }
                 if (state.Table == 0)
                     PatSection.Active = false;
                 else if (state.Table > 0)
@@ -363,6 +389,7 @@ void TTsDemux::Packet(const uint8_t* p)
             }
         }
         state.LastCc = static_cast<int8_t>(cc);
+        state.Join = Joins;
     }
     if (!payload)
         return;

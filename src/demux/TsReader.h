@@ -170,6 +170,7 @@ private:
         int8_t LastCc = -1;
         int8_t Slot = -1;   // watched: the index of its TPes
         int8_t Table = -1;  // 0: PAT, 1 + i: PMT of program i
+        uint32_t Join = 0;  // the last join this PID's payload was met after
     };
 
     void PsiPayload(TSection& s, const uint8_t* data, int n, bool unitStart);
@@ -185,6 +186,13 @@ private:
     TTsPrograms Tables;
     uint8_t PatVersion = 0xFF;
     TPidState Pids[8192];
+    // Joins of recordings: a table's counter jumping on a section start may begin one, and the
+    // first packet of each PID after it begins the next recording's counting afresh. The table
+    // jumps count as gaps until a stream's first packet confirms the join.
+    uint32_t Joins = 0;
+    int64_t JoinPacket = 0;
+    int64_t JoinTentative = 0;
+    bool JoinConfirmed = false;
     uint8_t Sniffed[8192] = {}; // SetKind's kinds, 0 where none
     TSection PatSection;
     TSection PmtSections[TsMaxPrograms];

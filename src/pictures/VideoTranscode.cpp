@@ -270,8 +270,6 @@ bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, 
         SetError(error, "the MPEG-2 file cannot replace its own source " + mpeg1Path);
         return false;
     }
-    // An existing file of the output's name is replaced only by a finished conversion.
-    const TFileMark before = FileMarkOf(job.Output);
     RemoveStaleTemporaries(job.Output);
     const std::string folder = MakeJobFolder();
     const std::string jobPath = JobPathIn(folder);
@@ -282,6 +280,10 @@ bool RunTranscodeJob(const std::string& mpeg1Path, const TTranscoderForm& form, 
         SetError(error, "the encoder job could not be written");
         return false;
     }
+    // Writing the job removed a file of the output's name (the dialog asked before it was chosen),
+    // so whatever stands there after the run is the encoder's. Marked before that removal, a new
+    // file could take the old one's freed inode and pass for the old file.
+    const TFileMark before = FileMarkOf(job.Output);
     RemoveOnSignal(jobPath);
     // The encoder's own one-line reason, when it gives one, says why it failed.
     std::string reason;

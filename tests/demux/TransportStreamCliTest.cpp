@@ -127,6 +127,8 @@ TEST(TransportStreamCli, NotesOnStreamsPassedOverAndOnDamage)
     r = Cli(third, "-o " + Quote(third.Path("rec")) + " " + Quote(third.Path("in.ts")));
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("(1 joins); the audio was kept in step"), std::string::npos) << r.Out;
+    // A clean join is no damage: the counters begin afresh with the second recording's tables.
+    EXPECT_EQ(r.Out.find("The recording is damaged"), std::string::npos) << r.Out;
     const size_t join = r.Out.find("Join 1, audio 1: ");
     ASSERT_NE(join, std::string::npos) << r.Out;
     const int dropped = std::atoi(r.Out.c_str() + join + 17);

@@ -362,6 +362,7 @@ TEST(TransportStream, JoinedRecordings)
     const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
     ASSERT_EQ(p.Result, DEMUX_MPEG2_VIDEO | DEMUX_AC3_AUDIO);
     EXPECT_EQ(p.Info.Joins, 1);
+    EXPECT_EQ(p.Info.ContinuityGaps, 0); // the counters' jump at the join is no damage
     EXPECT_EQ(Transport(first, dir.Path("clean")).Info.Joins, 0);
     Bytes video = FfmpegCopy(dir, first, 256, "mpeg2video");
     const Bytes video2 = FfmpegCopy(dir, second, 256, "mpeg2video");
@@ -371,6 +372,35 @@ TEST(TransportStream, JoinedRecordings)
     audio.insert(audio.end(), audio2.begin(), audio2.end());
     EXPECT_TRUE(ReadFile(dir.Path("j.m2v")) == video);
     EXPECT_TRUE(ReadFile(dir.Path("j.ac3")) == audio);
+
+    // Packets lost just after the join are still damage: inside a video PES packet of the second
+    // recording, and a PAT of the first one (after which only the tables begin anew).
+    std::vector<Bytes> packets = Packets(ReadFile(first));
+    const size_t join = packets.size();
+    const std::vector<Bytes> more = Packets(tail);
+    packets.insert(packets.end(), more.begin(), more.end());
+    size_t video2nd = join;
+    for (int seen = 0; video2nd < packets.size(); ++video2nd) {
+        if (PidOf(packets[video2nd]) == 256 && !(packets[video2nd][1] & 0x40) && ++seen == 3)
+            break;
+    }
+    size_t pat = join / 2;
+    while (pat < join && PidOf(packets[pat]) != 0)
+        ++pat;
+    struct TCase {
+        const char* Name;
+        size_t Lost;
+    };
+    for (const TCase& c : {TCase{"video packet after the join", video2nd}, TCase{"a PAT before it", pat}}) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Lost, packets.size());
+        std::vector<Bytes> damaged = packets;
+        damaged.erase(damaged.begin() + static_cast<long>(c.Lost));
+        WriteFile(dir.Path("damaged.ts"), Join(damaged));
+        const TPass d = Transport(dir.Path("damaged.ts"), dir.Path("d"));
+        ASSERT_EQ(d.Result, DEMUX_MPEG2_VIDEO | DEMUX_AC3_AUDIO);
+        EXPECT_EQ(d.Info.ContinuityGaps, 1);
+    }
 }
 
 namespace {
@@ -450,6 +480,7 @@ TEST(TransportStream, JoinsKeepTheAudioInStep)
         const TPass p = Transport(dir.Path("joined.ts"), dir.Path("j"));
         ASSERT_GT(p.Result, 0);
         EXPECT_EQ(p.Info.Joins, 1);
+        EXPECT_EQ(p.Info.ContinuityGaps, 0);
         ASSERT_EQ(p.Info.JoinNoteCount, 1);
         const DeMuxTsJoin& note = p.Info.JoinNotes[0];
         EXPECT_EQ(note.Join, 1);

@@ -14,6 +14,7 @@
 #include "app/EditorSession.h"
 #include "core/Messages.h"
 #include "gui/EditsBinding.h"
+#include "gui/LogPage.h"
 #include "gui/MainWindow.h"
 #include "gui/ProjectPage.h"
 
@@ -48,6 +49,53 @@ std::string TwoTitleDisc()
         return "export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t -a ac3+en,ac3+de -c 0,1 -f " + Quote(first) +
                " && dvdauthor -o dvd -t -a ac3+fr -f " + Quote(second) + " && dvdauthor -o dvd -T";
     });
+}
+
+// A DVD of one title (4 s, AC-3 in English) with two sub-picture streams made by spumux, English
+// with three subtitles and German with two.
+std::string SubtitledDisc()
+{
+    const fs::path target = fs::path(FixtureDir()) / "gui-subtitled-disc";
+    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
+        return target.string();
+    const std::string plain = MakeFixture("gui-subtitled-plain.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi "
+                                                                     "-i sine=sample_rate=48000 -t 4 -target pal-dvd "
+                                                                     "-g 12 -c:a ac3 -aspect 4:3");
+    auto xml = [](const std::vector<std::pair<const char*, const char*>>& spans) {
+        std::string x = "<subpictures><stream>";
+        for (const auto& [start, end] : spans)
+            x += std::string("<spu start=\"") + start + "\" end=\"" + end + "\" image=\"a.png\" transparent=\"000000\"/>";
+        return x + "</stream></subpictures>";
+    };
+    const std::string one = xml({{"00:00:00.50", "00:00:01.20"}, {"00:00:01.60", "00:00:02.40"}, {"00:00:03.00", "00:00:03.50"}});
+    const std::string two = xml({{"00:00:01.00", "00:00:02.00"}, {"00:00:02.50", "00:00:03.00"}});
+    TTempDir dir;
+    int status = 0;
+    const std::string log =
+        Run("(cd " + Quote(dir.Root().string()) +
+                " && ffmpeg -nostdin -y -v error -f lavfi -i color=c=black:s=720x576 -vf "
+                "drawbox=x=200:y=450:w=300:h=40:color=white:t=fill -frames:v 1 -pix_fmt rgb24 a.png && echo '" + one +
+                "' > one.xml && echo '" + two + "' > two.xml && spumux -s 0 one.xml < " + Quote(plain) +
+                " > s0.mpg && spumux -s 1 two.xml < s0.mpg > s1.mpg && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t "
+                "-a ac3+en -s en,de -f s1.mpg && dvdauthor -o dvd -T) 2>&1",
+            &status);
+    if (status != 0)
+        throw std::runtime_error("spumux/dvdauthor failed: " + log);
+    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
+    fs::create_directories(partial);
+    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
+    std::error_code ec;
+    fs::rename(partial, target, ec);
+    if (ec)
+        fs::remove_all(partial);
+    return target.string();
+}
+
+// Subtitle packet times of a file's first subtitle stream as ffprobe reads them.
+std::string SubtitleTimes(const std::string& input)
+{
+    return Run("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time -of csv=p=0 " + Quote(input) +
+               " 2>&1");
 }
 
 } // namespace
@@ -146,4 +194,48 @@ TEST(DemuxSourcesWindow, OpenAsksWhichAudioStreamOfAProgramStreamOpensWithTheVid
     EXPECT_TRUE(f.Session().VideoOpen());
     EXPECT_EQ(f.Session().AudioName(), f.Dir.Path("open_a1.ac3"));
     EXPECT_FALSE(fs::exists(f.Dir.Path("open_a2.mpa")));
+}
+
+// A title with subtitles, on the DeMux button and on Open: its sub-picture streams come out as
+// VobSub pairs named by stream and language beside the video and audio, the log says which, and
+// ffprobe reads every subtitle back at its time.
+TEST(DemuxSourcesWindow, DvdTitleSubpicturesWrittenAsVobSubPairs)
+{
+    struct TCase {
+        const char* Name;
+        bool Open; // Open button, else DeMux
+    };
+    for (const TCase& c : {TCase{"demux", false}, TCase{"open", true}}) {
+        SCOPED_TRACE(c.Name);
+        TDemuxWindow f;
+        fs::copy(SubtitledDisc(), f.Dir.Path("disc"), fs::copy_options::recursive);
+        fs::create_directory(f.Dir.Path("made"));
+        f.Prompt.Files = {{f.Dir.Path("disc/VIDEO_TS/VIDEO_TS.IFO")}};
+        f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
+        if (c.Open) {
+            QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
+            f.Window->ProjectTab->btOpenAudioVideo->click();
+            ASSERT_TRUE(opened.wait(60000));
+            EXPECT_TRUE(f.Session().VideoOpen());
+        } else {
+            f.Window->ProjectTab->btDeMux->click();
+            ASSERT_TRUE(f.WaitForRun());
+            EXPECT_EQ(f.Session().LastDemux().Succeeded, 1);
+        }
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(f.Dir.Path("made"))) {
+            if (e.path().extension() != ".frx") // the opened video's and audio's indexes
+                made.push_back(e.path().filename().string());
+        }
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, (std::vector<std::string>{"out.ac3", "out.m2v", "out_s1_en.idx", "out_s1_en.sub", "out_s2_de.idx",
+                                                  "out_s2_de.sub"}));
+        const std::vector<std::string>& lines = f.Window->LogTab->Lines();
+        std::string log;
+        for (const auto& line : lines)
+            log += line + "\n";
+        EXPECT_NE(log.find("Sub-pictures written: out_s1_en.idx/.sub, out_s2_de.idx/.sub"), std::string::npos) << log;
+        EXPECT_EQ(SubtitleTimes(f.Dir.Path("made/out_s1_en.idx")), "0.500000\n1.600000\n3.000000\n");
+        EXPECT_EQ(SubtitleTimes(f.Dir.Path("made/out_s2_de.idx")), "1.000000\n2.500000\n");
+    }
 }
