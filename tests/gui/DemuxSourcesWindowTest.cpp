@@ -55,40 +55,28 @@ std::string TwoTitleDisc()
 // with three subtitles and German with two.
 std::string SubtitledDisc()
 {
-    const fs::path target = fs::path(FixtureDir()) / "gui-subtitled-disc";
-    if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
-        return target.string();
-    const std::string plain = MakeFixture("gui-subtitled-plain.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi "
-                                                                     "-i sine=sample_rate=48000 -t 4 -target pal-dvd "
-                                                                     "-g 12 -c:a ac3 -aspect 4:3");
-    auto xml = [](const std::vector<std::pair<const char*, const char*>>& spans) {
-        std::string x = "<subpictures><stream>";
-        for (const auto& [start, end] : spans)
-            x += std::string("<spu start=\"") + start + "\" end=\"" + end + "\" image=\"a.png\" transparent=\"000000\"/>";
-        return x + "</stream></subpictures>";
-    };
-    const std::string one = xml({{"00:00:00.50", "00:00:01.20"}, {"00:00:01.60", "00:00:02.40"}, {"00:00:03.00", "00:00:03.50"}});
-    const std::string two = xml({{"00:00:01.00", "00:00:02.00"}, {"00:00:02.50", "00:00:03.00"}});
-    TTempDir dir;
-    int status = 0;
-    const std::string log =
-        Run("(cd " + Quote(dir.Root().string()) +
-                " && ffmpeg -nostdin -y -v error -f lavfi -i color=c=black:s=720x576 -vf "
-                "drawbox=x=200:y=450:w=300:h=40:color=white:t=fill -frames:v 1 -pix_fmt rgb24 a.png && echo '" + one +
-                "' > one.xml && echo '" + two + "' > two.xml && spumux -s 0 one.xml < " + Quote(plain) +
-                " > s0.mpg && spumux -s 1 two.xml < s0.mpg > s1.mpg && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t "
-                "-a ac3+en -s en,de -f s1.mpg && dvdauthor -o dvd -T) 2>&1",
-            &status);
-    if (status != 0)
-        throw std::runtime_error("spumux/dvdauthor failed: " + log);
-    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
-    fs::create_directories(partial);
-    fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec)
-        fs::remove_all(partial);
-    return target.string();
+    return MakeDvdFixture(
+        "gui-subtitled-disc",
+        [](const TTempDir&) {
+            const std::string plain = MakeFixture("gui-subtitled-plain.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi "
+                                                                             "-i sine=sample_rate=48000 -t 4 -target pal-dvd "
+                                                                             "-g 12 -c:a ac3 -aspect 4:3");
+            auto xml = [](const std::vector<std::pair<const char*, const char*>>& spans) {
+                std::string x = "<subpictures><stream>";
+                for (const auto& [start, end] : spans)
+                    x += std::string("<spu start=\"") + start + "\" end=\"" + end + "\" image=\"a.png\" transparent=\"000000\"/>";
+                return x + "</stream></subpictures>";
+            };
+            const std::string one =
+                xml({{"00:00:00.50", "00:00:01.20"}, {"00:00:01.60", "00:00:02.40"}, {"00:00:03.00", "00:00:03.50"}});
+            const std::string two = xml({{"00:00:01.00", "00:00:02.00"}, {"00:00:02.50", "00:00:03.00"}});
+            return "ffmpeg -nostdin -y -v error -f lavfi -i color=c=black:s=720x576 -vf "
+                   "drawbox=x=200:y=450:w=300:h=40:color=white:t=fill -frames:v 1 -pix_fmt rgb24 a.png && echo '" + one +
+                   "' > one.xml && echo '" + two + "' > two.xml && spumux -s 0 one.xml < " + Quote(plain) +
+                   " > s0.mpg && spumux -s 1 two.xml < s0.mpg > s1.mpg && export VIDEO_FORMAT=PAL && dvdauthor -o dvd -t "
+                   "-a ac3+en -s en,de -f s1.mpg && dvdauthor -o dvd -T";
+        },
+        "spumux/dvdauthor");
 }
 
 // Subtitle packet times of a file's first subtitle stream as ffprobe reads them.

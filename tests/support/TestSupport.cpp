@@ -110,7 +110,8 @@ std::string MakeFixtureBy(const std::string& name, const std::string& command)
     return target.string();
 }
 
-std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands)
+std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands,
+                           const std::string& tools)
 {
     const fs::path target = fs::path(FixtureDir()) / name;
     if (fs::exists(target / "VIDEO_TS" / "VIDEO_TS.IFO"))
@@ -119,7 +120,7 @@ std::string MakeDvdFixture(const std::string& name, const std::function<std::str
     int status = 0;
     const std::string log = Run("(cd " + Quote(dir.Root().string()) + " && " + commands(dir) + ") 2>&1", &status);
     if (status != 0)
-        throw std::runtime_error("dvdauthor failed: " + log);
+        throw std::runtime_error(tools + " failed: " + log);
     const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
     fs::create_directories(partial);
     fs::copy(dir.Path("dvd"), partial, fs::copy_options::recursive);

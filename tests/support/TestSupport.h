@@ -48,7 +48,9 @@ std::string MakeFixtureBy(const std::string& name, const std::string& command);
 // the empty folder it runs in (to write an XML file there, say), returns the shell commands that
 // leave the volume in "dvd" there. Published whole under its name, so concurrent tests never see a
 // half-made one.
-std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands);
+// tools names the programs in the message of a failure.
+std::string MakeDvdFixture(const std::string& name, const std::function<std::string(const TTempDir& dir)>& commands,
+                           const std::string& tools = "dvdauthor");
 
 // Stream map of input copied by `ffmpeg -c copy` into the format: "0:i:ID" written to
 // "ref-ID.FORMAT" in dir, or any map to "ref.FORMAT"; the bytes of the copy.
