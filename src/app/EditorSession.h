@@ -441,8 +441,8 @@ private:
                              bool keepProjectSaved, std::string demuxBase = {});
     // The program stream's outputs are named in the save dialog first; cancelled there, nothing opens.
     TCommandResult OpenProgramStream(const std::string& programStream, bool keepProjectSaved);
-    // A transport stream whose program has several audio streams: the user chooses one. False
-    // when the user cancelled; audio is then left empty.
+    // fileName is a transport stream (ChooseSourceAudio has looked): when its program has several
+    // audio streams, the user chooses one. False when the user cancelled; audio is then left empty.
     bool ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio);
     std::vector<int32_t> NextDemuxAudio; // for the next StartOpen that demultiplexes
     // A DVD volume (its VIDEO_TS.IFO): the user chooses a title (and an audio stream when it has

@@ -276,14 +276,6 @@ std::string TEditorSession::ElementaryOutputBase(const std::string& chosen)
 bool TEditorSession::ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio)
 {
     audio.clear();
-    bool transport = false;
-    try {
-        transport = IsTransportStreamFile(fileName);
-    } catch (const TFileError&) {
-        return true; // the run reports it
-    }
-    if (!transport)
-        return true;
     // The program the run takes: the first with a video stream; its audio streams of the kinds
     // taken (MPEG audio and AC-3).
     const std::vector<TTransportStream> streams = TransportStreams(fileName);
