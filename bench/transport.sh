@@ -6,12 +6,14 @@
 # every side: framewright-cli syncs its outputs before it renames them, so ffmpeg's outputs and
 # dd's copy are synced too before the clock stops. The input is in the page cache; outputs are new
 # files in the build folder. The commands run in turn, round after round, and the medians of the
-# rounds are compared.
+# rounds are compared. Every side runs on the same cores (CORES, default 0,1: the smallest
+# machine the project builds on), so ffmpeg's threads do not get more of the machine than ours.
 #   bench/transport.sh BUILD   (MINUTES=120 ROUNDS=5 bench/transport.sh build)
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 minutes=${MINUTES:-4}
 rounds=${ROUNDS:-7}
+pin="taskset -c ${CORES:-0,1}"
 cli="$build/bin/framewright-cli"
 dir="$build/bench-data"
 mkdir -p "$dir"
@@ -50,9 +52,9 @@ def clean():
     for f in os.listdir(out):
         os.unlink(os.path.join(out, f))
 commands = {
-    "dd": "dd if=$ts of=$out/copy bs=1M conv=fdatasync status=none",
-    "demux": "$cli demux -y --audio all -o $out/ours $ts >/dev/null",
-    "ffmpeg": "$ffcopy && sync --data $out/ff.m2v $out/ff.mpa $out/ff.ac3",
+    "dd": "$pin dd if=$ts of=$out/copy bs=1M conv=fdatasync status=none",
+    "demux": "$pin $cli demux -y --audio all -o $out/ours $ts >/dev/null",
+    "ffmpeg": "$pin $ffcopy && sync --data $out/ff.m2v $out/ff.mpa $out/ff.ac3",
 }
 times = {k: [] for k in commands}
 for r in range(rounds + 1):  # the first round warms up
