@@ -29,12 +29,14 @@ mkdir -p "$out"
 json="$dir/demux.json"
 cat "$vob" >/dev/null
 # The same durability on every side: the demultiplexer flushes its outputs to the disk before it
-# ends, so the copy and ffmpeg's outputs are flushed too (dd conv=fdatasync, sync --data).
+# ends, so the copy and ffmpeg's outputs are flushed too (dd conv=fdatasync, sync --data). Every
+# side runs on the same cores (CORES, default 0,1), so ffmpeg's threads get no more of the machine.
+pin="taskset -c ${CORES:-0,1}"
 python3 "$here/support/interleave.py" --runs "${RUNS:-7}" --json "$json" \
   --prepare "rm -f $out/ours.m2v $out/ours.ac3 $out/ff.m2v $out/ff.ac3 $out/copy" \
-  "copy=dd if=$vob of=$out/copy bs=1M conv=fdatasync status=none" \
-  "demux=$cli demux -o $out/ours $vob" \
-  "ffmpeg=ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3 && sync --data $out/ff.m2v $out/ff.ac3"
+  "copy=$pin dd if=$vob of=$out/copy bs=1M conv=fdatasync status=none" \
+  "demux=$pin $cli demux -o $out/ours $vob" \
+  "ffmpeg=$pin ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3 && sync --data $out/ff.m2v $out/ff.ac3"
 "$cli" demux -o "$out/ours" "$vob" >/dev/null
 ffmpeg -nostdin -y -v fatal -i "$vob" -map 0:v -c copy -f mpeg2video "$out/ff.m2v" -map 0:a -c copy -f ac3 "$out/ff.ac3"
 cmp "$out/ours.m2v" "$out/ff.m2v" && cmp "$out/ours.ac3" "$out/ff.ac3" && echo "outputs: identical to ffmpeg's"
