@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 
 #include "BenchWindow.h"
-#include "gui/DvdPlayerWindow.h"
+#include "gui/dvd/DvdPlayerWindow.h"
 
 namespace {
 

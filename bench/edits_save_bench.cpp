@@ -24,8 +24,8 @@
 
 #include "BenchWindow.h"
 #include "app/EditorSession.h"
-#include "gui/EditsBinding.h"
-#include "gui/EditsPage.h"
+#include "gui/pages/EditsBinding.h"
+#include "gui/pages/EditsPage.h"
 
 namespace {
 

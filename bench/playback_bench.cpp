@@ -25,9 +25,9 @@
 
 #include "BenchWindow.h"
 #include "app/EditorSession.h"
-#include "gui/DisplayArea.h"
-#include "gui/HoverThumbnail.h"
-#include "gui/MainWindow.h"
+#include "gui/main/DisplayArea.h"
+#include "gui/main/HoverThumbnail.h"
+#include "gui/main/MainWindow.h"
 #include "preview/Mpeg2decoder.h"
 
 namespace {

@@ -39,9 +39,9 @@ target_link_libraries(decoder-fuzzer PRIVATE PkgConfig::FW_FUZZ_AV)
 # sources of the window's layer, compiled in directly).
 fw_add_fuzzer(dvd-fuzzer ${CMAKE_SOURCE_DIR}/tests/dvdplayer/fuzz/DvdFuzzer.cpp)
 target_link_libraries(dvd-fuzzer PRIVATE fw_dvdplayer)
-fw_add_fuzzer(spu-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/SpuFuzzer.cpp ${CMAKE_SOURCE_DIR}/src/gui/DvdSpuDecoder.cpp)
+fw_add_fuzzer(spu-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/SpuFuzzer.cpp ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdSpuDecoder.cpp)
 fw_add_fuzzer(dvdstream-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/DvdStreamFuzzer.cpp
-              ${CMAKE_SOURCE_DIR}/src/gui/DvdStreamDecoder.cpp ${CMAKE_SOURCE_DIR}/src/gui/DvdSpuDecoder.cpp)
+              ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdStreamDecoder.cpp ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdSpuDecoder.cpp)
 pkg_check_modules(FW_FUZZ_SWR REQUIRED IMPORTED_TARGET libswresample)
 target_link_libraries(dvdstream-fuzzer PRIVATE fw_dvdplayer PkgConfig::FW_FUZZ_AV PkgConfig::FW_FUZZ_SWR)
 

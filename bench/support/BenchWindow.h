@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Outside.h"
-#include "gui/MainWindow.h"
+#include "gui/main/MainWindow.h"
 #include "preview/Mpeg2decoder.h"
 
 namespace fwbench {

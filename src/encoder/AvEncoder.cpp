@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/TemporaryFile.h"
-#include "mpeg2lib/AvLogRoute.h"
+#include "av/AvLogRoute.h"
 #include "pictures/BitmapFile.h"
 #include "pictures/PartialFile.h"
 

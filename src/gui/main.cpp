@@ -9,14 +9,14 @@
 #include <exception>
 
 #include "app/Settings.h"
-#include "gui/CaptionBar.h"
-#include "gui/GuiText.h"
-#include "gui/DvdScreenshot.h"
-#include "gui/MainWindow.h"
-#include "gui/ScreenSaverInhibitor.h"
-#include "gui/ScreenshotTour.h"
-#include "gui/SingleInstance.h"
-#include "gui/StartFiles.h"
+#include "gui/main/CaptionBar.h"
+#include "gui/common/GuiText.h"
+#include "gui/dvd/DvdScreenshot.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/ScreenSaverInhibitor.h"
+#include "gui/main/ScreenshotTour.h"
+#include "gui/main/SingleInstance.h"
+#include "gui/main/StartFiles.h"
 #include "preview/Mpeg2decoder.h"
 
 namespace {

@@ -38,7 +38,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "mpeg2lib/AvLogRoute.h"
+#include "av/AvLogRoute.h"
 
 #define FW_EXPORT extern "C" __attribute__((visibility("default")))
 

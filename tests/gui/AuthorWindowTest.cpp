@@ -20,14 +20,14 @@
 #include "app/EditorSession.h"
 #include "author/ToolRunner.h"
 #include "core/IniFile.h"
-#include "gui/DvdOptionsPage.h"
-#include "gui/DvdPlayerWindow.h"
-#include "gui/GuiText.h"
-#include "gui/MainWindow.h"
-#include "gui/OptionsPage.h"
-#include "gui/ProgressPanel.h"
-#include "gui/ProjectPage.h"
-#include "gui/SubtitlePage.h"
+#include "gui/options/DvdOptionsPage.h"
+#include "gui/dvd/DvdPlayerWindow.h"
+#include "gui/common/GuiText.h"
+#include "gui/main/MainWindow.h"
+#include "gui/pages/OptionsPage.h"
+#include "gui/main/ProgressPanel.h"
+#include "gui/pages/ProjectPage.h"
+#include "gui/pages/SubtitlePage.h"
 
 using namespace fw;
 using namespace fwtest;

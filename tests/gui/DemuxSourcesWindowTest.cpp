@@ -13,10 +13,10 @@
 #include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
-#include "gui/EditsBinding.h"
-#include "gui/LogPage.h"
-#include "gui/MainWindow.h"
-#include "gui/ProjectPage.h"
+#include "gui/pages/EditsBinding.h"
+#include "gui/pages/LogPage.h"
+#include "gui/main/MainWindow.h"
+#include "gui/pages/ProjectPage.h"
 
 using namespace fw;
 using namespace fwtest;

@@ -14,8 +14,8 @@
 #include "OffscreenApp.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
-#include "gui/GuiText.h"
-#include "gui/QtPrompt.h"
+#include "gui/common/GuiText.h"
+#include "gui/dialogs/QtPrompt.h"
 
 using namespace fw;
 using namespace fwtest;

@@ -21,9 +21,9 @@
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
-#include "gui/GuiText.h"
-#include "gui/JacketPage.h"
-#include "gui/VideoTranscoderDialog.h"
+#include "gui/common/GuiText.h"
+#include "gui/pages/JacketPage.h"
+#include "gui/dialogs/VideoTranscoderDialog.h"
 #include "pictures/BitmapFile.h"
 
 using namespace fw;

@@ -25,14 +25,14 @@
 #include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
-#include "gui/CaptionBar.h"
-#include "gui/ChapterPage.h"
-#include "gui/ProjectPage.h"
-#include "gui/TransportRow.h"
-#include "gui/GuiText.h"
-#include "gui/MainWindow.h"
-#include "gui/SingleInstance.h"
-#include "gui/StartFiles.h"
+#include "gui/main/CaptionBar.h"
+#include "gui/pages/ChapterPage.h"
+#include "gui/pages/ProjectPage.h"
+#include "gui/main/TransportRow.h"
+#include "gui/common/GuiText.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SingleInstance.h"
+#include "gui/main/StartFiles.h"
 
 using namespace fw;
 using namespace fwtest;

@@ -18,8 +18,8 @@
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
 #include "core/Messages.h"
-#include "gui/GuiText.h"
-#include "gui/MainWindow.h"
+#include "gui/common/GuiText.h"
+#include "gui/main/MainWindow.h"
 #include "preview/Mpeg2decoder.h"
 
 namespace fwtest {

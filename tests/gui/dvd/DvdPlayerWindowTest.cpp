@@ -17,10 +17,10 @@
 #include "DvdVolumes.h"
 #include "TestSupport.h"
 #include "core/Messages.h"
-#include "gui/DvdAudioOutput.h"
-#include "gui/DvdPlayerWindow.h"
-#include "gui/DvdRegisterForm.h"
-#include "gui/DvdUserOpsForm.h"
+#include "gui/dvd/DvdAudioOutput.h"
+#include "gui/dvd/DvdPlayerWindow.h"
+#include "gui/dvd/DvdRegisterForm.h"
+#include "gui/dvd/DvdUserOpsForm.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "DvdVolumes.h"
 #include "TestSupport.h"
-#include "gui/DvdSpuDecoder.h"
-#include "gui/DvdStreamDecoder.h"
+#include "gui/dvd/DvdSpuDecoder.h"
+#include "gui/dvd/DvdStreamDecoder.h"
 
 namespace {
 

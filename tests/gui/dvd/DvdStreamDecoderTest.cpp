@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
-#include "gui/DvdStreamDecoder.h"
+#include "gui/dvd/DvdStreamDecoder.h"
 
 namespace {
 

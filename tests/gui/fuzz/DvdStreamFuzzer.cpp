@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "gui/DvdStreamDecoder.h"
+#include "gui/dvd/DvdStreamDecoder.h"
 
 using fwfuzz::Check;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "gui/DvdSpuDecoder.h"
+#include "gui/dvd/DvdSpuDecoder.h"
 
 using fwfuzz::Check;
 

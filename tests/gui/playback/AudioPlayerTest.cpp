@@ -13,8 +13,8 @@
 
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
-#include "gui/GstAudioPlayer.h"
-#include "gui/QtAudioPlayer.h"
+#include "gui/audio/GstAudioPlayer.h"
+#include "gui/audio/QtAudioPlayer.h"
 #include "preview/Mpeg2Window.h"
 
 using namespace fw;

@@ -14,8 +14,8 @@
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
-#include "gui/GstAudioPlayer.h"
-#include "gui/PlaybackDriver.h"
+#include "gui/audio/GstAudioPlayer.h"
+#include "gui/main/PlaybackDriver.h"
 
 using namespace fw;
 using namespace fwtest;

@@ -15,12 +15,12 @@
 #include <filesystem>
 
 #include "OpenWindow.h"
-#include "gui/BlackFrameOptionsPage.h"
-#include "gui/GuiText.h"
-#include "gui/HoverThumbnail.h"
-#include "gui/OptionsPage.h"
-#include "gui/StatusPanels.h"
-#include "gui/TransportRow.h"
+#include "gui/options/BlackFrameOptionsPage.h"
+#include "gui/common/GuiText.h"
+#include "gui/main/HoverThumbnail.h"
+#include "gui/pages/OptionsPage.h"
+#include "gui/main/StatusPanels.h"
+#include "gui/main/TransportRow.h"
 
 using namespace fw;
 using namespace fwtest;

@@ -1,0 +1,50 @@
+#include "gui/common/DialogTexts.h"
+
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
+
+namespace fw {
+
+const std::vector<std::pair<const char*, const char*>>& DialogTextDefaults()
+{
+    static const std::vector<std::pair<const char*, const char*>> texts = {
+        {"OpenAudioVideoFilesDialog.Title", "Open Video (and associated Audio) File"},
+        {"OpenAudioVideoFilesDialog.Filter", "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg"},
+        {"OpenAudioDialog.Title", "Open Audio File"},
+        {"OpenAudioDialog.Filter", "Permitted Audio Formats|*.ac3;*.mpa"},
+        {"SaveLogFileDialog.Title", "Save Log File to:"},
+        {"SaveLogFileDialog.Filter", "Log Files (RTF)|*.rtf"},
+        {"OpenLanguageDialog.Title", "Open Language File"},
+        {"OpenLanguageDialog.Filter", "Languages|*.lng"},
+        {"SaveLanguageDialog.Title", "Save Translation as"},
+        {"SaveLanguageDialog.Filter", "Language Files|*.lng"},
+        {"OpenProjectDialog.Title", "Open Project"},
+        {"OpenProjectDialog.Filter", "Projects|*.pjz"},
+        {"SaveProjectDialog.Title", "Save Project as"},
+        {"SaveProjectDialog.Filter", "Projects|*.pjz"},
+        {"ImportChapterListDialog.Title", "Import Chapter List"},
+        {"ImportChapterListDialog.Filter", "Chapter Lists|*.txt"},
+        {"SaveChapterListDialog.Title", "Save Chapter List as"},
+        {"SaveChapterListDialog.Filter", "Chapter Lists|*.txt"},
+        {"SaveSubtitlesDialog.Title", "Save Subtitles as"},
+        {"SaveSubtitlesDialog.Filter", "Subtitle Files|*.srt"},
+        {"SavePictureDialog.Title", "Save Picture as"},
+        {"SavePictureDialog.Filter", "JPEG Pictures|*.jpg"},
+        {"SaveAudioVideoFilesDialog.Title", "Save edited Files as"},
+        {"SaveAudioVideoFilesDialog.Filter", "Video Files|*.m2v"},
+    };
+    return texts;
+}
+
+std::string DialogText(const std::string& key)
+{
+    std::string builtin;
+    for (const auto& [k, text] : DialogTextDefaults()) {
+        if (key == k)
+            builtin = text;
+    }
+    const std::string file = CurrentLanguageFile();
+    return file.empty() ? builtin : TLanguageTexts(file).Text(key, builtin);
+}
+
+} // namespace fw

@@ -1,0 +1,104 @@
+#pragma once
+// The DVD player's stream decoder: the one place that uses libavcodec for it. It takes the blocks
+// the navigator hands over (2048-byte program stream packs, one VOBU at a time starting with its
+// NAV pack), and decodes the MPEG-2 video, the chosen audio stream (AC-3, MPEG audio or LPCM) and
+// the chosen sub-picture stream. Decoded pictures (32-bit RGB, with their display aspect) and
+// sound (16-bit stereo at 48 kHz) wait in queues with the time on the navigator's clock at which
+// they are due, for the player to present them. Qt-free.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "gui/dvd/DvdSpuDecoder.h"
+
+namespace fw {
+
+struct TDvdPicture {
+    int Width = 0, Height = 0;
+    double DisplayAspect = 4.0 / 3.0;   // width / height as shown
+    std::vector<uint8_t> Rgb;           // Width * Height pixels of 0xAARRGGBB, row after row
+    uint64_t Serial = 0;                // counts the pictures decoded; 0 before the first
+    int64_t DueMs = 0;                  // on the navigator's clock
+};
+
+struct TDvdSound {
+    std::vector<int16_t> Samples;       // interleaved left, right at SoundRate
+    int64_t DueMs = 0;
+};
+
+// The audio coding of an audio stream.
+enum TDvdAudioCoding : int { AudioNone, AudioAc3, AudioMpeg, AudioLpcm };
+
+class TDvdStreamDecoder {
+public:
+    enum : int { SoundRate = 48000, SoundChannels = 2 };
+
+    TDvdStreamDecoder();
+    ~TDvdStreamDecoder();
+    TDvdStreamDecoder(const TDvdStreamDecoder&) = delete;
+    TDvdStreamDecoder& operator=(const TDvdStreamDecoder&) = delete;
+
+    // The streams to decode by their number in the VOBs (audio 0 to 7, sub-picture 0 to 31); -1
+    // none. Switching drops what the old stream held back.
+    void SelectAudio(int stream);
+    void SelectSubpicture(int stream);
+    int Audio() const { return AudioStream; }
+
+    // Takes count packs to decode. clockMs is the navigator's clock where the VOBU starts: a NAV
+    // pack among the blocks ties the presentation times that follow to it. Damaged packs are
+    // skipped.
+    void Feed(const uint8_t* blocks, int count, int64_t clockMs);
+    // Decodes up to count of the packs taken; true while packs are left. A player spreads the
+    // work of a VOBU over its ticks this way.
+    bool DecodePending(int count);
+    bool HasPending() const { return !PendingPacks.empty(); }
+    // Decodes every pack taken, then what is still held back (a still picture at the end of a
+    // cell), then starts afresh.
+    void Drain();
+    // Forgets what waits and what is held back (a jump elsewhere on the disc).
+    void Flush();
+
+    std::deque<TDvdPicture>& Pictures() { return PictureQueue; }
+    std::deque<TDvdSound>& Sounds() { return SoundQueue; }
+    // The sub-picture units decoded, oldest first, waiting to be shown.
+    std::deque<TSpuImage>& SubPictures() { return SpuQueue; }
+    uint64_t PicturesDecoded() const { return Serial; }
+    uint64_t SamplesDecoded() const { return SampleCount; }
+    TDvdAudioCoding AudioCoding() const { return Coding; }
+    // Pictures and sound frames that could not be decoded.
+    int Errors() const { return ErrorCount; }
+
+private:
+    struct TState;
+    void Demux(const uint8_t* pack, int64_t clockMs);
+    void DecodeVideo(const uint8_t* data, int size, int64_t ptsMs);
+    void ReceivePictures();
+    void DecodeAudio(TDvdAudioCoding coding, const uint8_t* data, int size, int64_t ptsMs);
+    void ReceiveSound();
+
+    // A pack and the zeroed bytes after it that libavcodec's parsers may read past their input.
+    static constexpr size_t PackPadding = 64;
+    struct TPack {
+        std::array<uint8_t, 2048 + PackPadding> Bytes{};
+        int64_t ClockMs;
+    };
+    std::unique_ptr<TState> St;
+    std::deque<TPack> PendingPacks;
+    std::deque<TDvdPicture> PictureQueue;
+    std::deque<TDvdSound> SoundQueue;
+    std::deque<TSpuImage> SpuQueue;
+    TDvdSpuDecoder Spu;
+    int AudioStream = -1, SpuStream = -1;
+    TDvdAudioCoding Coding = AudioNone;
+    bool HaveTimeBase = false;
+    uint32_t BasePtm = 0;
+    int64_t BaseMs = 0;
+    int64_t NextPictureMs = -1, NextSoundUs = -1;
+    uint64_t Serial = 0, SampleCount = 0;
+    int ErrorCount = 0;
+};
+
+} // namespace fw

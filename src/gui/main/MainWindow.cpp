@@ -1,0 +1,735 @@
+#include "gui/main/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <exception>
+#include <filesystem>
+
+#include "app/LanguageFiles.h"
+#include "app/EditorSession.h"
+#include "app/LogBook.h"
+#include "core/IniFile.h"
+#include "core/Messages.h"
+#include "edit/DemuxRun.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/options/BlackFrameOptionsPage.h"
+#include "gui/main/HoverThumbnail.h"
+#include "gui/main/PositionDisplay.h"
+#include "gui/main/PreviewTools.h"
+#include "gui/main/CaptionBar.h"
+#include "gui/options/ChapterOptionsPage.h"
+#include "gui/pages/ChapterPage.h"
+#include "gui/common/DialogTexts.h"
+#include "gui/main/DisplayArea.h"
+#include "gui/options/DvdOptionsPage.h"
+#include "gui/dvd/DvdPlayerWindow.h"
+#include "gui/options/EditOptionsPage.h"
+#include "gui/pages/EditsBinding.h"
+#include "gui/pages/EditsPage.h"
+#include "gui/options/GeneralOptionsPage.h"
+#include "gui/common/GuiText.h"
+#include "gui/options/JacketOptionsPage.h"
+#include "gui/pages/JacketPage.h"
+#include "gui/dialogs/VideoTranscoderDialog.h"
+#include "gui/pages/LogPage.h"
+#include "core/LibraryLog.h"
+#include "gui/pages/MarkerPages.h"
+#include "gui/main/KeyHandler.h"
+#include "gui/pages/OptionsPage.h"
+#include "gui/main/PlaybackDriver.h"
+#include "gui/main/ProgressPanel.h"
+#include "gui/pages/ProjectPage.h"
+#include "gui/dialogs/QtPrompt.h"
+#include "gui/options/SettingsBinding.h"
+#include "gui/main/StatusPanels.h"
+#include "gui/options/SubtitleOptionsPage.h"
+#include "gui/pages/SubtitlePage.h"
+#include "gui/main/TransportRow.h"
+#include "gui/pages/TranslatorPage.h"
+#include "gui/main/TransportMenus.h"
+#include "gui/audio/WindowAudioPlayer.h"
+#include "pictures/EncoderProcess.h"
+#include "preview/Mpeg2decoder.h"
+#include "stream/AudioAnalysis.h"
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fixed English texts of the settings check (never translated: they concern the language files).
+constexpr const char* SettingsCorruptText = "Program Settings File is corrupt. Reverting to Factory Settings.";
+
+// The logo shown in the video area until a video is open.
+QPixmap LogoPixmap(int width, int height)
+{
+    QPixmap pm(width, height);
+    QPainter p(&pm);
+    QLinearGradient bg(0, 0, 0, height);
+    bg.setColorAt(0, QColor(0x0b, 0x1a, 0x33));
+    bg.setColorAt(1, QColor(0x24, 0x3f, 0x6e));
+    p.fillRect(pm.rect(), bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPixmap icon = ProgramPixmap(112);
+    p.drawPixmap((width - icon.width()) / 2, 48, icon);
+    QFont f = p.font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0xf0, 0xf4, 0xff));
+    p.drawText(QRect(0, 168, width, 40), Qt::AlignCenter, QStringLiteral("Framewright"));
+    f.setPixelSize(13);
+    f.setBold(false);
+    p.setFont(f);
+    p.setPen(QColor(0xa8, 0xc0, 0xe8));
+    p.drawText(QRect(0, 208, width, 24), Qt::AlignCenter, QStringLiteral("MPEG-2 editing for DVD authoring"));
+    return pm;
+}
+
+} // namespace
+
+// The session keeps the prompt it was given; tests swap the window's prompt later.
+class TPromptRelay final : public TUserPrompt {
+public:
+    explicit TPromptRelay(TUserPrompt*& target) : Target(target) {}
+    void Information(const std::string& text) override { Target->Information(text); }
+    void Error(const std::string& text) override { Target->Error(text); }
+    bool Confirm(const std::string& text) override { return Target->Confirm(text); }
+    int ConfirmCancel(const std::string& text) override { return Target->ConfirmCancel(text); }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override { return Target->OpenFiles(choice); }
+    std::string SaveFile(const TFileChoice& choice) override { return Target->SaveFile(choice); }
+    std::string ChooseFolder(const std::string& title, const std::string& initialDir) override
+    {
+        return Target->ChooseFolder(title, initialDir);
+    }
+    int ChooseItem(const std::string& question, const std::vector<std::string>& items) override
+    {
+        return Target->ChooseItem(question, items);
+    }
+
+private:
+    TUserPrompt*& Target;
+};
+
+template <class F> void TMainWindow::Guarded(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        HandleUnexpectedError(e.what());
+    } catch (...) {
+        HandleUnexpectedError("?");
+    }
+}
+
+TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      DataFolder(setup.DataFolder), SettingsFile(setup.SettingsFile), Decoder(setup.Decoder)
+{
+    setObjectName("Main");
+    setWindowTitle("Framewright");
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
+    OwnPrompt = std::make_unique<TQtPrompt>(this);
+    ActivePrompt = OwnPrompt.get();
+    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
+    BuildLayout();
+    TranscoderDialog = new TVideoTranscoderDialog(this);
+    TSessionServices services;
+    services.Prompt = PromptRelay.get();
+    services.Transcoder = TranscoderDialog;
+    services.Log = LogTab;
+    services.Decoder = Decoder;
+    services.Screen = DisplayArea;
+    services.Owner = this;
+    AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
+    services.AudioPlayer = AudioOut.get();
+    Session = std::make_unique<TEditorSession>(services);
+    Session->Subscribe(this);
+    Playback = std::make_unique<TPlaybackDriver>(*Session);
+    new TKeyHandler(*this);
+    new TTransportMenus(*this);
+    MarkerBinding = std::make_unique<TMarkerPages>(
+        *Session, *ChapterTab, *SubtitleTab, *ProjectTab, *DisplayArea, [this]() -> TUserPrompt& { return Prompt(); },
+        [this](const TCommandResult& r) { ShowResult(r); });
+    MarkerBinding->setObjectName("MarkerPages");
+    MarkerBinding->BindOptions(*PreferencesTab->ChapterOptionsTab, *PreferencesTab->SubtitleOptionsTab);
+    Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
+    ConnectCommands();
+    Editing = new TEditsBinding(*this);
+    BindJacket();
+    // The current language file until the settings choose one.
+    SetCurrentLanguageFile(LanguageFile("English"));
+    WidgetTexts.Collect(this);
+    ProjectTab->ShowParameters(ProjectParameterLabels(), {});
+    PageControl->setCurrentIndex(0);
+    PreferencesTab->OptionsPageControl->setCurrentIndex(0);
+    ShowLogo(true);
+    SetButtonsEnabled(MainButtonPanel, false);
+    SetCaptionText("Framewright");
+    // Centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainWindow::~TMainWindow()
+{
+    SetLibraryLogSink({});
+    Session->Unsubscribe(this);
+    delete Tools;
+    delete ScrubPreview;
+    qDeleteAll(findChildren<TPositionDisplay*>(Qt::FindDirectChildrenOnly));
+    delete Editing;
+    Editing = nullptr;
+    MarkerBinding.reset();
+    Playback.reset();
+    Session.reset();
+}
+
+void TMainWindow::BuildLayout()
+{
+    setFixedSize(ClientWidth, TCaptionBar::Height + ClientHeight);
+    Caption = new TCaptionBar(this);
+    Caption->setGeometry(0, 0, ClientWidth, TCaptionBar::Height);
+    Client = new QWidget(this);
+    Client->setObjectName("ClientArea");
+    Client->setGeometry(0, TCaptionBar::Height, ClientWidth, ClientHeight);
+
+    Logo = new QLabel(Client);
+    Logo->setObjectName("Logo");
+    Logo->setProperty(FixedTextProperty, true);
+    Logo->setGeometry(0, 0, ClientWidth, VideoHeight);
+    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight));
+    VideoPanel = new QWidget(Client);
+    VideoPanel->setObjectName("VideoPanel");
+    VideoPanel->setGeometry(0, 0, ClientWidth, VideoHeight);
+    DisplayArea = new TDisplayArea(VideoPanel);
+    DisplayArea->setGeometry(0, 0, ClientWidth, VideoHeight);
+
+    int y = VideoHeight;
+    MainStatusPanel = new TStatusPanels(Client);
+    MainStatusPanel->setGeometry(0, y, ClientWidth, 24);
+    y += 24;
+    TrackBar = new QSlider(Qt::Horizontal, Client);
+    TrackBar->setObjectName("TrackBar");
+    TrackBar->setToolTip("Timeline");
+    TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
+    TrackBar->setRange(0, 0);
+    TrackBar->setEnabled(false);
+    FrameProgress = new TCaptionedBar(Client);
+    FrameProgress->setObjectName("FrameProgress");
+    FrameProgress->setGeometry(0, y, ClientWidth, 20);
+    FrameProgress->setTextVisible(false);
+    FrameProgress->setValue(0);
+    FrameProgress->hide();
+    y += 20;
+    MainButtonPanel = new TTransportRow(Client);
+    MainButtonPanel->setGeometry(0, y, ClientWidth, 30);
+    y += 30;
+
+    PageControl = new QTabWidget(Client);
+    PageControl->setObjectName("PageControl");
+    PageControl->setGeometry(0, y, ClientWidth, ClientHeight - y);
+    PageControl->tabBar()->setExpanding(false);
+    ProjectTab = new TProjectPage;
+    ChapterTab = new TChapterPage;
+    SubtitleTab = new TSubtitlePage;
+    EditsTab = new TEditsPage;
+    JacketTab = new TJacketPage;
+    LogTab = new TLogPage;
+    // The decoders' own warnings (damaged pictures) come from their threads to the log page.
+    SetLibraryLogSink([page = QPointer<TLogPage>(LogTab)](const std::string& line) {
+        QMetaObject::invokeMethod(
+            page, [page, line] {
+                if (page)
+                    page->WriteLog(line);
+            },
+            Qt::QueuedConnection);
+    });
+    PreferencesTab = new TOptionsPage;
+    PageControl->addTab(ProjectTab, "Project");
+    PageControl->addTab(ChapterTab, "Chapters");
+    PageControl->addTab(SubtitleTab, "Subtitles");
+    PageControl->addTab(EditsTab, "Edits");
+    PageControl->addTab(JacketTab, "Jacket");
+    PageControl->addTab(LogTab, "Log");
+    PageControl->addTab(PreferencesTab, "Options");
+
+    LogTab->PromptOnError = PreferencesTab->GeneralOptionsTab->PromptOnError;
+    LogTab->ShowInformation = [this](const std::string& text) { Prompt().Information(text); };
+    LogTab->ChooseSaveName = [this](const std::string& lastName) {
+        TUserPrompt::TFileChoice choice;
+        choice.Title = DialogText("SaveLogFileDialog.Title");
+        choice.Filter = DialogText("SaveLogFileDialog.Filter");
+        choice.FileName = lastName;
+        choice.DefaultExt = ".rtf";
+        return Prompt().SaveFile(choice);
+    };
+    ProjectTab->ProjectProgressPanel->Log = LogTab;
+}
+
+void TMainWindow::ConnectCommands()
+{
+    connect(Caption->btCaptionClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(ProjectTab->btExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(Caption->btRollUpRollDown, &QToolButton::clicked, this, [this] { Guarded([this] { RollUpRollDown(); }); });
+    connect(ProjectTab->btOpenAudioVideo, &QToolButton::clicked, this,
+            [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
+    connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
+    // The export takes the options as they stand on the pages, without waiting for them to be saved.
+    connect(ProjectTab->btAuthorDVD, &QToolButton::clicked, this, [this] {
+        Guarded([this] {
+            StoreControls(PreferencesTab, Settings);
+            PreferencesTab->SubtitleOptionsTab->StoreFont(Settings);
+            PreferencesTab->DVDOptionsTab->Store(Settings);
+            Session->SetAuthorSettings(AuthorSettingsOf(Settings));
+            ShowResult(Session->AuthorDvd());
+        });
+    });
+    connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ShowResult(Session->NewProjectCommand()); }); });
+    connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
+        auto* player = new TDvdPlayerWindow;
+        player->setAttribute(Qt::WA_DeleteOnClose);
+        player->move(pos());
+        connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        hide();
+        player->show();
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, &TMainWindow::PageChanged);
+    connect(PreferencesTab->OptionsPageControl, &QTabWidget::currentChanged, this, &TMainWindow::OptionsPageChanged);
+    connect(ProjectTab->ProjectProgressPanel, &TProgressPanel::ProgressShown, this, [this](bool shown) {
+        SetButtonsEnabled(MainButtonPanel, !shown);
+        SetButtonsEnabled(ProjectTab, !shown);
+    });
+    connect(ProjectTab->ProjectProgressPanel->btCancelProgress, &QPushButton::clicked, this,
+            [this] { Session->CancelOperation(); });
+    connect(TrackBar, &QSlider::valueChanged, this,
+            [this](int v) { Guarded([this, v] { Session->SetTimelinePosition(v); }); });
+    // The transport row: each button runs its session command.
+    const std::pair<QToolButton*, TCommandResult (TEditorSession::*)()> transport[] = {
+        {MainButtonPanel->btRewind, &TEditorSession::GoToFirstFrame},
+        {MainButtonPanel->btPreviousFrame, &TEditorSession::StepBack},
+        {MainButtonPanel->btNextFrame, &TEditorSession::StepForward},
+        {MainButtonPanel->btPreviousIFrame, &TEditorSession::IFrameStepBack},
+        {MainButtonPanel->btNextIFrame, &TEditorSession::IFrameStepForward},
+        {MainButtonPanel->btGoToStartFrame, &TEditorSession::GoToStartFrame},
+        {MainButtonPanel->btGoToEndFrame, &TEditorSession::GoToEndFrame},
+        {MainButtonPanel->btPlay, &TEditorSession::Play},
+        {MainButtonPanel->btStop, &TEditorSession::Stop},
+    };
+    for (const auto& [button, command] : transport) {
+        connect(button, &QToolButton::clicked, this,
+                [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
+    }
+    Tools = new TPreviewTools(*this);
+    new TPositionDisplay(*this);
+    ScrubPreview = new THoverThumbnail(*this);
+
+    auto* general = PreferencesTab->GeneralOptionsTab;
+    connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
+    connect(general->UseDirectShowAudio, &QCheckBox::toggled, this, [this](bool gstreamer) {
+        if (AudioOut->UsesGStreamer() == gstreamer)
+            return;
+        Guarded([this, gstreamer] {
+            Session->Stop();
+            AudioOut->SelectBackEnd(gstreamer);
+            Session->ReopenAudio();
+        });
+    });
+    connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
+    connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
+            EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
+
+    auto* translator = PreferencesTab->TranslatorTab;
+    translator->ChooseOpenName = [this] {
+        const auto files = Prompt().OpenFiles({DialogText("OpenLanguageDialog.Title"),
+                                               DialogText("OpenLanguageDialog.Filter"), DataFolder, "", ".lng"});
+        return files.empty() ? std::string() : files.front();
+    };
+    translator->ChooseSaveName = [this] {
+        return Prompt().SaveFile({DialogText("SaveLanguageDialog.Title"), DialogText("SaveLanguageDialog.Filter"),
+                                  DataFolder, "", ".lng"});
+    };
+    translator->ShowError = [this](const std::string& text) { Prompt().Error(text); };
+    translator->Saved = [this](const std::string& name) {
+        auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+        if (SameLanguageName(name, S(selector->currentText())))
+            ApplyLanguage();
+    };
+    translator->Registered = [this](const std::string& name) {
+        PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector->addItem(Q(name));
+    };
+}
+
+void TMainWindow::SetPrompt(TUserPrompt* prompt)
+{
+    ActivePrompt = prompt ? prompt : OwnPrompt.get();
+}
+
+std::string TMainWindow::LanguageFile(const std::string& name) const
+{
+    return LanguageFileName(DataFolder, TrimText(name));
+}
+
+void TMainWindow::SetCaptionText(const std::string& caption)
+{
+    CaptionText = caption;
+    if (!RolledUp)
+        Caption->SetCaption(Q(caption));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, settings and languages
+
+bool TMainWindow::FirstActivation()
+{
+    if (FirstActivationDone)
+        return true;
+    FirstActivationDone = true;
+    RestoreSettings();
+    AudioOut->SelectBackEnd(PreferencesTab->GeneralOptionsTab->UseDirectShowAudio->isChecked());
+    ApplyLanguage();
+    if (!Decoder || !Decoder->Available()) {
+        Prompt().Error(Msg("ERR9"));
+        LogTab->SaveLog(true);
+        return false;
+    }
+    SetButtonsEnabled(MainButtonPanel, false);
+    LogTab->WriteLogHeader();
+    auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    std::vector<std::string> languages;
+    for (int i = 0; i < selector->count(); ++i)
+        languages.push_back(S(selector->itemText(i)));
+    PreferencesTab->TranslatorTab->LanguageFolder = DataFolder;
+    PreferencesTab->TranslatorTab->SetLanguages(languages, selector->currentIndex());
+    PreferencesTab->TranslatorTab->LoadLanguage(S(selector->currentText()));
+    SetCaptionText(FixedCaption());
+    CommandStatesChanged(Session->CommandStates());
+    return true;
+}
+
+void TMainWindow::RestoreSettings()
+{
+    const TSettingsFileState state = Settings.Load(SettingsFile);
+    if (state == TSettingsFileState::Unreadable || state == TSettingsFileState::Damaged)
+        LogTab->WriteLog(std::string(SettingsCorruptText) + " (" + SettingsFile + ")");
+    bool failed = false;
+    if (state == TSettingsFileState::Read && !Settings.PassesCheck(DataFolder)) {
+        Prompt().Information(SettingsCorruptText);
+        Settings.ApplyFactorySettings();
+        failed = true;
+    }
+    auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    selector->clear();
+    for (const std::string& l : Settings.Languages)
+        selector->addItem(Q(l));
+    const std::string language = TrimText(Settings.Value("InterfaceLanguageSelector.Text"));
+    if (fs::exists(LanguageFile(language))) {
+        SetCurrentLanguageFile(LanguageFile(language));
+        int index = Settings.Integer("InterfaceLanguageSelector.ItemIndex");
+        if (index < 0 || index >= selector->count() || !SameLanguageName(S(selector->itemText(index)), language))
+            index = std::max(0, FindLanguage(Settings.Languages, language));
+        selector->setCurrentIndex(index);
+    } else {
+        Prompt().Information("Language File \"" + language + ".lng\" not found: please re-install.");
+        selector->setCurrentIndex(std::max(0, FindLanguage(Settings.Languages, "English")));
+    }
+    RestoreControls(PreferencesTab, Settings);
+    RestoreControls(TranscoderDialog, Settings);
+    PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
+    PreferencesTab->DVDOptionsTab->Restore(Settings);
+    PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
+    PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(Settings.Value("TMPEGEncPath.FileName")));
+    if (PreferencesTab->JacketOptionsTab->TMPEGEncPath->text().trimmed().isEmpty())
+        PreferencesTab->JacketOptionsTab->TMPEGEncPath->setText(Q(DefaultEncoderPath()));
+    LogTab->SaveFileName = Settings.Value("SaveLogFileDialog.FileName");
+    PreferencesTab->ShowTranslator(Settings.TranslatorShown);
+    if (failed) {
+        std::error_code ec;
+        fs::remove(SettingsFile, ec);
+        SaveSettings();
+    }
+}
+
+bool TMainWindow::SaveSettings()
+{
+    StoreControls(PreferencesTab, Settings);
+    StoreControls(TranscoderDialog, Settings);
+    PreferencesTab->DVDOptionsTab->Store(Settings);
+    auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    Settings.Languages.clear();
+    for (int i = 0; i < selector->count(); ++i)
+        Settings.Languages.push_back(S(selector->itemText(i)));
+    Settings.Set("InterfaceLanguageSelector.Text", S(selector->currentText()));
+    Settings.SetInteger("InterfaceLanguageSelector.ItemIndex", selector->currentIndex());
+    PreferencesTab->SubtitleOptionsTab->StoreFont(Settings);
+    Settings.SetBool("btAddExtraAudioFiles.Visible", PreferencesTab->EditOptionsTab->ShowExtraAudioButton->isChecked());
+    Settings.Set("TMPEGEncPath.FileName", S(PreferencesTab->JacketOptionsTab->TMPEGEncPath->text()));
+    Settings.Set("SaveLogFileDialog.FileName", LogTab->SaveFileName);
+    if (Settings.Save(SettingsFile))
+        return true;
+    LogTab->WriteLog(MsgFormat("MP23", SettingsFile));
+    return false;
+}
+
+void TMainWindow::LanguageSelected(int)
+{
+    auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    const std::string file = LanguageFile(S(selector->currentText()));
+    if (!fs::exists(file))
+        Prompt().Information("Language File \"" + S(selector->currentText()) + ".lng\" not found: please re-install.");
+    ApplyLanguage();
+}
+
+void TMainWindow::ApplyLanguage()
+{
+    auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    const int index = selector->currentIndex();
+    const std::string file = LanguageFile(S(selector->currentText()));
+    SetCurrentLanguageFile(file);
+    if (const auto texts = CurrentLanguageTexts()) {
+        const std::string note = TextReadingNote(texts->Reading(), file);
+        if (!note.empty())
+            LogTab->WriteLog(note);
+    }
+    // The encoder program's window speaks the same language.
+    qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
+    const TLanguageTexts lang(file);
+    WidgetTexts.Apply(lang);
+    ProjectTab->ProjectProgressPanel->ApplyLanguage();
+    QStringList about;
+    for (const std::string& line : lang.Items("AboutBox.Lines", [] {
+             std::vector<std::string> v;
+             for (const QString& l : TAboutPage::BuiltinLines())
+                 v.push_back(S(l));
+             return v;
+         }()))
+        about << Q(line);
+    about.insert(std::min<qsizetype>(1, about.size()), Q(std::string(ProductVersion) + " - " + FileVersion()));
+    PreferencesTab->AboutTab->AboutBox->SetLines(about);
+    EditsTab->ShowEditMode(PreferencesTab->EditOptionsTab->EditInTrimMode->isChecked());
+    // The subtitle options carry the caption of the Subtitles page.
+    auto* options = PreferencesTab->OptionsPageControl;
+    options->setTabText(options->indexOf(PreferencesTab->SubtitleOptionsTab),
+                        PageControl->tabText(PageControl->indexOf(SubtitleTab)));
+    if (Session->VideoOpen() || Session->AudioOpen())
+        SetCaptionText(Session->Caption());
+    else
+        SetCaptionText(Msg("Caption"));
+    selector->setCurrentIndex(index < 0 ? 0 : index);
+    ShowParameters();
+    FitPageTabs();
+}
+
+void TMainWindow::FitPageTabs()
+{
+    FitTabs(PageControl, ClientWidth);
+    FitTabs(PreferencesTab->OptionsPageControl, ClientWidth - 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons, pages and the window's own behaviour
+
+void TMainWindow::SetButtonsEnabled(QWidget* container, bool enabled)
+{
+    const bool locked = LockedContainers.contains(container);
+    if (locked != enabled)
+        return;   // already as requested
+    for (QToolButton* b : container->findChildren<QToolButton*>()) {
+        if (!enabled) {
+            b->setProperty("fwStoredEnabled", b->isEnabled());
+            b->setEnabled(false);
+        } else {
+            const QVariant stored = b->property("fwStoredEnabled");
+            b->setEnabled(stored.isValid() ? stored.toBool() : true);
+        }
+    }
+    if (enabled)
+        LockedContainers.removeAll(container);
+    else
+        LockedContainers << container;
+    if (container != MainButtonPanel)
+        PageControl->tabBar()->setEnabled(enabled);
+}
+
+void TMainWindow::PageChanged(int index)
+{
+    QWidget* page = PageControl->widget(index);
+    const TCommandStates& states = Session->CommandStates();
+    if (page == ProjectTab) {
+        Session->ProjectPageSelected();
+        ProjectTab->btSaveProject->setEnabled(states.SaveProject);
+    }
+    else if (page == JacketTab)
+        JacketTab->btCaptureJacketImage->setEnabled(states.ScreenCapture);
+    else if (page == PreferencesTab && Session->VideoOpen()) {
+        const bool picture = Session->Display().LastPicture != nullptr;
+        PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame->setEnabled(picture);
+        if (!picture)
+            PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);
+    }
+}
+
+void TMainWindow::OptionsPageChanged(int)
+{
+    auto* options = PreferencesTab->OptionsPageControl;
+    options->setTabText(options->indexOf(PreferencesTab->SubtitleOptionsTab),
+                        PageControl->tabText(PageControl->indexOf(SubtitleTab)));
+}
+
+void TMainWindow::RollUpRollDown()
+{
+    if (!RolledUp) {
+        RolledUp = true;
+        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
+        Caption->btDVDPlayer->hide();
+        Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+        Caption->btRollUpRollDown->setToolTip(
+            Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
+        RolledDownPosition = pos();
+        QPoint target = RolledUpPosition;
+        if (target.x() < 0) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            target = screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
+        }
+        Client->hide();
+        CaptionBeforeRollUp = CaptionText;
+        Caption->SetCaption(QStringLiteral("Framewright"));
+        setFixedSize(RolledUpWidth, TCaptionBar::Height);
+        Caption->setGeometry(0, 0, RolledUpWidth, TCaptionBar::Height);
+        move(target);
+    } else {
+        RolledUp = false;
+        RolledUpPosition = pos();
+        setFixedSize(ClientWidth, TCaptionBar::Height + ClientHeight);
+        Caption->setGeometry(0, 0, ClientWidth, TCaptionBar::Height);
+        Client->show();
+        Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
+        Caption->btRollUpRollDown->setToolTip(
+            Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
+        move(RolledDownPosition);
+        SetCaptionText(CaptionBeforeRollUp);
+        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+    }
+}
+
+void TMainWindow::ShowLogo(bool logo)
+{
+    Logo->setVisible(logo);
+    VideoPanel->setVisible(!logo);
+    MainStatusPanel->setVisible(!logo);
+    if (logo)
+        Logo->raise();
+    else
+        VideoPanel->raise();
+}
+
+bool TMainWindow::CloseQuery()
+{
+    return Session->ConfirmClose();
+}
+
+void TMainWindow::HandleUnexpectedError(const std::string& message)
+{
+    LogTab->WriteLog("**" + std::to_string(ExceptionCount + 1) + "** " + message);
+    if (ExceptionCount > 0 && !LogTab->SaveFileName.empty()) {
+        LogTab->SaveLog(false);
+        ++ExceptionCount;
+        return;
+    }
+    Prompt().Error(Msg("AEX") + "\n" + message);
+    LogTab->SaveLog(true);
+    ++ExceptionCount;
+}
+
+bool TMainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !FirstActivationDone)
+        QTimer::singleShot(0, this, [this] {
+            if (!FirstActivation())
+                QApplication::exit(1);
+        });
+    if (Playback && e->type() == QEvent::WindowDeactivate)
+        Playback->WindowDeactivated();
+    else if (Playback && e->type() == QEvent::WindowActivate)
+        Playback->WindowActivated();
+    return QWidget::event(e);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* e)
+{
+    if (Session->Busy()) {
+        // The running operation ends first; its cancel is asked for here.
+        Session->CancelOperation();
+        e->ignore();
+        return;
+    }
+    if (!CloseQuery()) {
+        e->ignore();
+        return;
+    }
+    if (FirstActivationDone)
+        SaveSettings();
+    Session->CloseFiles();
+    e->accept();
+}
+
+void TMainWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && Session->Busy()) {
+        ProjectTab->ProjectProgressPanel->RequestCancel();
+        Session->CancelOperation();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TMainWindow::mousePressEvent(QMouseEvent* e)
+{
+    // A click on the window's own surface stops a black frame search.
+    if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
+        Session->CancelOperation();
+    QWidget::mousePressEvent(e);
+}
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls() && !Session->Busy())
+        e->acceptProposedAction();
+}
+
+void TMainWindow::dropEvent(QDropEvent* e)
+{
+    std::vector<std::string> names;
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (url.isLocalFile())
+            names.push_back(S(url.toLocalFile()));
+    }
+    e->acceptProposedAction();
+    // The drop source waits for the drop to finish; the opening runs after it.
+    QTimer::singleShot(0, this, [this, names] { Guarded([this, names] { DropFiles(names); }); });
+}
+
+} // namespace fw

@@ -1,0 +1,184 @@
+#pragma once
+// The main window: the whole editor in one fixed-size window with its own caption row, the video
+// area, the status panels, the scrub bar, the transport row and the pages. It binds to the editor
+// session: it calls the session's commands, shows its state and repaints on its events. Long
+// operations run on the session's worker thread; their events arrive here through queued calls.
+
+#include <QPoint>
+#include <functional>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EditorSession.h"
+#include "app/OwnerThread.h"
+#include "app/SessionEvents.h"
+#include "app/Settings.h"
+#include "gui/common/Controls.h"
+#include "gui/common/WidgetTexts.h"
+
+class QLabel;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+namespace fw {
+
+class TAboutPage;
+class TCaptionBar;
+class TChapterPage;
+class TDisplayArea;
+class TEditsPage;
+class TJacketPage;
+class TLogPage;
+class TOptionsPage;
+class TProjectPage;
+class TQtPrompt;
+class TStatusPanels;
+class TSubtitlePage;
+class TTransportRow;
+class TVideoTranscoderDialog;
+class TDecoderApi;
+
+// Where the program finds its files and decoder, chosen at start-up.
+struct TProgramSetup {
+    std::string DataFolder;       // settings file and language files
+    std::string SettingsFile;
+    TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
+};
+
+class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 496;
+    static constexpr int ClientHeight = 550;
+    static constexpr int VideoHeight = 279;
+    static constexpr int RolledUpWidth = 252;
+
+    explicit TMainWindow(const TProgramSetup& setup, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // --- Commands (also run by tests) ------------------------------------------------------
+    // Runs once, at the first activation: settings, language, decoder check, log header.
+    // False when the program must end (no decoder).
+    bool FirstActivation();
+    void ApplyLanguage();
+    // Every page tab and options tab in sight, in any interface language.
+    void FitPageTabs();
+    void RestoreSettings();
+    bool SaveSettings();
+    void RollUpRollDown();
+    void btOpenAudioVideoClick();
+    void btOpenAudioClick();
+    // Files dropped on the window: full local paths in the order given.
+    void DropFiles(const std::vector<std::string>& names);
+    // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
+    // later ones by saving the log to the known file without asking).
+    void HandleUnexpectedError(const std::string& message);
+    // Stores or gives back the enabled state of the tool buttons of container.
+    void SetButtonsEnabled(QWidget* container, bool enabled);
+    // The closing question; true when the window may close.
+    bool CloseQuery();
+    // The texts of every translatable control (for the language files).
+    const TWidgetTexts& Texts() const { return WidgetTexts; }
+    // A prompt the tests script; the window's own when null.
+    void SetPrompt(TUserPrompt* prompt);
+    TUserPrompt& Prompt() const { return *ActivePrompt; }
+
+    // --- State -------------------------------------------------------------------------------
+    // The session plays through it; made before the session and gone after it.
+    std::unique_ptr<class TWindowAudioPlayer> AudioOut;
+    std::unique_ptr<TEditorSession> Session;
+    std::unique_ptr<class TPlaybackDriver> Playback;
+    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
+    class TEditsBinding* Editing = nullptr;
+    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
+    TSettings Settings;
+    int ExceptionCount = 0;
+    bool RolledUp = false;
+    bool FirstActivationDone = false;
+    std::string DataFolder;
+    std::string SettingsFile;
+
+    // --- Controls ----------------------------------------------------------------------------
+    TCaptionBar* Caption;
+    QWidget* Client;
+    QLabel* Logo;
+    QWidget* VideoPanel;
+    TDisplayArea* DisplayArea;
+    TStatusPanels* MainStatusPanel;
+    QSlider* TrackBar;
+    TCaptionedBar* FrameProgress;
+    TTransportRow* MainButtonPanel;
+    QTabWidget* PageControl;
+    TProjectPage* ProjectTab;
+    TChapterPage* ChapterTab;
+    TSubtitlePage* SubtitleTab;
+    TEditsPage* EditsTab;
+    TJacketPage* JacketTab;
+    TLogPage* LogTab;
+    TOptionsPage* PreferencesTab;
+    TVideoTranscoderDialog* TranscoderDialog;   // asked when an MPEG-1 video is opened
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+
+signals:
+    // An opening finished; opened tells whether a video or audio is open (tests and the
+    // screenshot script wait for it).
+    void OpeningFinished(bool opened);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void BuildLayout();
+    void ConnectCommands();
+    // The Jacket page and the encoder program option joined to the session.
+    void BindJacket();
+    void PageChanged(int index);
+    void OptionsPageChanged(int index);
+    void ShowLogo(bool logo);
+    void SetCaptionText(const std::string& caption);
+    void LanguageSelected(int index);
+    void ShowResult(const TCommandResult& result);
+    void ShowParameters();
+    std::string LanguageFile(const std::string& name) const;
+    template <class F> void Guarded(F f);
+    // The caption after the first activation and while no file is open.
+    static std::string FixedCaption();
+
+    // The session's events.
+    void Post(std::function<void()> task) override;
+    void FilesOpened() override;
+    void NewProjectStarted() override;
+    void FilesClosed() override;
+    void FrameShown(int64_t frame, int64_t timelinePosition) override;
+    void OperationStarted(const TOperationProgress& progress) override;
+    void OperationProgressed(const TOperationProgress& progress) override;
+    void OperationFinished(const TOperationOutcome& outcome) override;
+    void MessageShown(const TSessionMessage& message) override;
+    void CommandStatesChanged(const TCommandStates& states) override;
+
+    TWidgetTexts WidgetTexts;
+    std::unique_ptr<TQtPrompt> OwnPrompt;
+    TUserPrompt* ActivePrompt = nullptr;
+    TDecoderApi* Decoder = nullptr;
+    std::unique_ptr<TUserPrompt> PromptRelay;   // hands the session's questions to ActivePrompt
+    std::string ProgressCaptionShown;
+    int64_t ProgressTotalShown = -1;
+    std::string CaptionText;
+    std::string CaptionBeforeRollUp;
+    QPoint RolledUpPosition{-1, -1};
+    QPoint RolledDownPosition;
+    bool DvdButtonWasVisible = true;
+    QList<QWidget*> LockedContainers;
+};
+
+} // namespace fw

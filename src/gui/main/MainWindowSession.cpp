@@ -1,0 +1,292 @@
+// The main window's side of the editor session: the file commands it starts and the events it
+// shows.
+
+#include <QProgressBar>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/EditorSession.h"
+#include "core/IniFile.h"
+#include "gui/main/CaptionBar.h"
+#include "gui/common/DialogTexts.h"
+#include "gui/pages/ChapterPage.h"
+#include "gui/main/DisplayArea.h"
+#include "gui/pages/EditsPage.h"
+#include "gui/pages/SubtitlePage.h"
+#include "gui/common/GuiText.h"
+#include "gui/pages/LogPage.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/ProgressPanel.h"
+#include "gui/pages/ProjectPage.h"
+#include "gui/main/StatusPanels.h"
+#include "gui/main/TransportRow.h"
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* FrameTypeText(int type)
+{
+    switch (type) {
+    case 1: return "I";
+    case 2: return "P";
+    case 3: return "B";
+    default: return "-";
+    }
+}
+
+} // namespace
+
+std::string TMainWindow::FixedCaption()
+{
+    return "Framewright Version 2.0";
+}
+
+void TMainWindow::ShowResult(const TCommandResult& result)
+{
+    if (result.Message.empty())
+        return;
+    if (result.Ok)
+        Prompt().Information(result.Message);
+    else
+        Prompt().Error(result.Message);
+}
+
+void TMainWindow::ShowParameters()
+{
+    ProjectTab->ShowParameters(ProjectParameterLabels(), Session->ProjectParameterValues());
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+namespace {
+
+// The filter with ";*.ext" appended to its last entry unless it names the extension already
+// (in any case, as the file names do).
+// DVB and TV card recordings open as program streams do, and whole DVD titles by their volume.
+const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                                          "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
+
+std::string WithExtension(std::string filter, const std::string& ext)
+{
+    if (UpperText(filter).find(UpperText("." + ext)) == std::string::npos)
+        filter += ";*." + ext;
+    return filter;
+}
+
+} // namespace
+
+void TMainWindow::btOpenAudioVideoClick()
+{
+    TUserPrompt::TFileChoice choice;
+    choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
+    // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
+    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob") + TransportStreamFilter;
+    choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
+    const auto files = Prompt().OpenFiles(choice);
+    if (files.empty())
+        return;
+    const std::string name = files.front();
+    Settings.Set("OpenAudioVideoFilesDialog.InitialDir", fs::path(name).parent_path().string());
+    const TCommandResult result = Session->OpenFiles(name);
+    // "The same file again" is a notice, not a failure.
+    if (!result.Ok && result.Message == Msg("ProjErr6"))
+        Prompt().Information(result.Message);
+    else
+        ShowResult(result);
+}
+
+void TMainWindow::DropFiles(const std::vector<std::string>& names)
+{
+    raise();
+    activateWindow();
+    ShowResult(Session->OpenDroppedFiles(names));
+}
+
+void TMainWindow::btOpenAudioClick()
+{
+    TUserPrompt::TFileChoice choice;
+    choice.Title = DialogText("OpenAudioDialog.Title");
+    choice.Filter = WithExtension(DialogText("OpenAudioDialog.Filter"), "wav");
+    choice.InitialDir = fs::path(Session->VideoName()).parent_path().string();
+    const auto files = Prompt().OpenFiles(choice);
+    if (!files.empty())
+        ShowResult(Session->OpenAudio(files.front()));
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void TMainWindow::Post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void TMainWindow::FilesOpened()
+{
+    const bool video = Session->VideoOpen();
+    ShowLogo(!video);
+    if (video) {
+        // Once a video has been open, the DVD player is no longer offered.
+        Caption->btDVDPlayer->hide();
+        TrackBar->blockSignals(true);
+        TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
+        TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
+        TrackBar->blockSignals(false);
+        FrameProgress->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
+        FrameProgress->setValue(static_cast<int>(Session->TimelinePosition()));
+    }
+    TrackBar->setEnabled(video);
+    SetCaptionText(Session->Caption());
+    ShowParameters();
+    PageControl->setCurrentWidget(ProjectTab);
+}
+
+void TMainWindow::NewProjectStarted()
+{
+    LogTab->WriteLogHeader();
+}
+
+void TMainWindow::FilesClosed()
+{
+    DisplayArea->ClearPicture();
+    ShowLogo(true);
+    TrackBar->blockSignals(true);
+    TrackBar->setRange(0, 0);
+    TrackBar->blockSignals(false);
+    TrackBar->setEnabled(false);
+    ShowParameters();
+    SetCaptionText(FixedCaption());
+}
+
+void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
+{
+    const TFrameIndexRow* row = Session->FrameIndexTable().Find(frame);
+    const TFrameRateState& rates = Session->Rates();
+    TTimeCode tc;
+    rates.FramesToTimeCode(frame, tc);
+    QString audioTime;
+    // Fast play is silent: the audio panel stays empty meanwhile.
+    if (Session->AudioOpen() && Session->PlayMode() != TPlayMode::Fast) {
+        // While playing the panel shows where the audio is, which leads the picture by less than
+        // a frame.
+        const int64_t ms = Session->PlayMode() == TPlayMode::Normal
+                               ? Session->AudioPlayer().Position()
+                               : static_cast<int64_t>(frame * rates.FrameDuration);
+        audioTime = Q(FormatTimeCode(MillisecondsToTimeCode(ms), rates.FrameRate));
+    }
+    const char* frameType = row ? FrameTypeText(row->FrameType) : Session->VideoOpen() ? "-" : "A";
+    MainStatusPanel->Show(audioTime, QString::number(frame), Session->PlayMode() == TPlayMode::Normal ? "" : frameType,
+                          Q(FormatTimeCode(tc, rates.FrameRate)));
+    if (row)
+        ProjectTab->LCDGOPLength->setText(QString::number(row->GOPLength));
+    TrackBar->blockSignals(true);
+    TrackBar->setValue(static_cast<int>(std::clamp<int64_t>(timelinePosition, 0, INT32_MAX)));
+    TrackBar->blockSignals(false);
+    FrameProgress->setValue(static_cast<int>(std::clamp<int64_t>(timelinePosition, 0, FrameProgress->maximum())));
+}
+
+void TMainWindow::OperationStarted(const TOperationProgress& progress)
+{
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
+        return;   // shown in FrameProgress
+    // The status panels show no frame while program streams are demultiplexed.
+    if (progress.Kind == TLongOperationKind::Demultiplexing)
+        ShowLogo(true);
+    TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
+    ProgressCaptionShown.clear();
+    ProgressTotalShown = -1;
+    panel->ShowProgress();
+    OperationProgressed(progress);
+}
+
+void TMainWindow::OperationProgressed(const TOperationProgress& progress)
+{
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
+        return;
+    TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
+    if (!panel->Shown())
+        panel->ShowProgress();
+    if (!progress.Caption.empty() && progress.Caption != ProgressCaptionShown) {
+        ProgressCaptionShown = progress.Caption;
+        // The session's captions are complete texts already: shown and logged as they are.
+        panel->ProgressMessage(0, progress.Caption);
+        panel->ResetProgress();
+    }
+    if (progress.Total > 0 && progress.Total != ProgressTotalShown) {
+        ProgressTotalShown = progress.Total;
+        panel->SetProgressTotal(progress.Total);
+    }
+    panel->StepProgress(progress.Position);
+}
+
+void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
+{
+    ProjectTab->ProjectProgressPanel->HideProgress();
+    if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
+        ShowLogo(false);
+    // A demultiplexing run reports in the log and on the Project page, never by a box.
+    if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
+        ShowResult(outcome.Result);
+    if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding ||
+        outcome.Kind == TLongOperationKind::Cutting) {
+        // The frame index table and the parameters are filled after the files opened (after a
+        // save too, which opens its files again): show them now. A failed opening leaves nothing
+        // open.
+        if (Session->VideoOpen() || Session->AudioOpen())
+            FilesOpened();
+        else
+            FilesClosed();
+        CommandStatesChanged(Session->CommandStates());
+        if (outcome.Kind != TLongOperationKind::Cutting)
+            emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
+    }
+}
+
+void TMainWindow::MessageShown(const TSessionMessage& message)
+{
+    if (message.Kind == TMessageKind::Error)
+        Prompt().Error(message.Text);
+    else
+        Prompt().Information(message.Text);
+}
+
+void TMainWindow::CommandStatesChanged(const TCommandStates& s)
+{
+    ProjectTab->btOpenAudioVideo->setEnabled(s.OpenFiles);
+    ProjectTab->btOpenAudio->setEnabled(s.OpenAudio);
+    ProjectTab->btDeMux->setEnabled(s.Demultiplex);
+    ProjectTab->btCheckForCompliance->setEnabled(s.CheckForCompliance);
+    ProjectTab->btAuthorDVD->setEnabled(s.AuthorDvd);
+    ProjectTab->btSaveProject->setEnabled(s.SaveProject);
+    ProjectTab->btNewProject->setEnabled(!s.Busy);
+    ProjectTab->ShowGopLength(s.ShowGopLength);
+    PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChaptersPage);
+    PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitlesPage);
+    PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsPage);
+    PageControl->tabBar()->setEnabled(!s.Busy);
+    TrackBar->setEnabled(!s.Busy && Session->VideoOpen());
+    const std::pair<QToolButton*, bool> transport[] = {
+        {MainButtonPanel->btRewind, s.Rewind},
+        {MainButtonPanel->btPlay, s.Play},
+        {MainButtonPanel->btPreviousFrame, s.StepBack},
+        {MainButtonPanel->btNextFrame, s.StepForward},
+        {MainButtonPanel->btPreviousIFrame, s.IFrameStepBack},
+        {MainButtonPanel->btNextIFrame, s.IFrameStepForward},
+        {MainButtonPanel->btSearchBlackFrame, s.FindBlackFrame},
+        {MainButtonPanel->btGoToStartFrame, s.GoToStartFrame},
+        {MainButtonPanel->btGoToEndFrame, s.GoToEndFrame},
+        {MainButtonPanel->btScreenCapture, s.ScreenCapture},
+    };
+    for (const auto& [button, enabled] : transport)
+        button->setEnabled(enabled);
+    MainButtonPanel->btStop->setEnabled(s.Stop);
+}
+
+} // namespace fw

@@ -1,0 +1,55 @@
+#include "gui/options/GeneralOptionsPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include "gui/common/WidgetTexts.h"
+
+namespace fw {
+
+TGeneralOptionsPage::TGeneralOptionsPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("GeneralOptionsTab");
+    InterfaceLanguageLabel = new QLabel("Language for Interface", this);
+    InterfaceLanguageLabel->setObjectName("InterfaceLanguageLabel");
+    InterfaceLanguageSelector = new QComboBox(this);
+    InterfaceLanguageSelector->setObjectName("InterfaceLanguageSelector");
+    InterfaceLanguageSelector->setProperty(FixedTextProperty, true);
+    InterfaceLanguageSelector->setMinimumWidth(140);
+    PromptOnError = new QCheckBox("Prompt On Error", this);
+    PromptOnError->setObjectName("PromptOnError");
+    PromptOnError->setToolTip("Display an error message dialog if an error occurs");
+    UseDirectShowAudio = new QCheckBox("Play audio through GStreamer", this);
+    UseDirectShowAudio->setObjectName("UseDirectShowAudio");
+    UseDirectShowAudio->setToolTip("Off: audio is played through Qt Multimedia");
+    UseDirectShowAudio->setChecked(true);
+    UseFixedFrameRate = new QCheckBox("Use fixed Frame Rate", this);
+    UseFixedFrameRate->setObjectName("UseFixedFrameRate");
+    UseFixedFrameRate->setToolTip("Time codes follow the fixed frame rate instead of the stream's own");
+    FixedFrameRateLabel = new QLabel("Fixed Frame Rate", this);
+    FixedFrameRateLabel->setObjectName("FixedFrameRateIndicatorLabel");
+    FixedFrameRateIndicator = new QComboBox(this);
+    FixedFrameRateIndicator->setObjectName("FixedFrameRateIndicator");
+    FixedFrameRateIndicator->setProperty(FixedTextProperty, true);
+    FixedFrameRateIndicator->addItems({"23.976", "24", "25", "29.97", "30"});
+    FixedFrameRateIndicator->setCurrentIndex(2);
+    FixedFrameRateIndicator->setEnabled(false);
+    connect(UseFixedFrameRate, &QCheckBox::toggled, FixedFrameRateIndicator, &QWidget::setEnabled);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(InterfaceLanguageLabel, 0, 0);
+    grid->addWidget(InterfaceLanguageSelector, 0, 1);
+    grid->addWidget(PromptOnError, 1, 0, 1, 2);
+    grid->addWidget(UseDirectShowAudio, 2, 0, 1, 2);
+    grid->addWidget(UseFixedFrameRate, 3, 0, 1, 2);
+    grid->addWidget(FixedFrameRateLabel, 4, 0);
+    grid->addWidget(FixedFrameRateIndicator, 4, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(5, 1);
+}
+
+} // namespace fw

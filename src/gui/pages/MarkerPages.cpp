@@ -1,0 +1,395 @@
+#include "gui/pages/MarkerPages.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
+#include "gui/options/ChapterOptionsPage.h"
+#include "gui/pages/ChapterPage.h"
+#include "gui/main/DisplayArea.h"
+#include "gui/dialogs/FrameOrTimeForm.h"
+#include "gui/common/GuiText.h"
+#include "gui/pages/ProjectPage.h"
+#include "gui/options/SubtitleOptionsPage.h"
+#include "gui/pages/SubtitlePage.h"
+#include "pictures/Bitmap24.h"
+
+namespace fw {
+
+namespace {
+
+QTableWidgetItem* Cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// Shows a stored text (lines joined by CR LF) in a one-line field, and back.
+QString OneLine(const std::string& text)
+{
+    return Q(text).replace("\r\n", " | ");
+}
+
+std::string StoredText(const QString& line)
+{
+    return S(QString(line).replace(" | ", "\r\n"));
+}
+
+} // namespace
+
+TMarkerPages::TMarkerPages(TEditorSession& session, TChapterPage& chapters, TSubtitlePage& subtitles,
+                           TProjectPage& project, TDisplayArea& display, std::function<TUserPrompt&()> dialogs,
+                           std::function<void(const TCommandResult&)> show, QObject* parent)
+    : QObject(parent), Session(session), Chapters(chapters), Subtitles(subtitles), Project(project),
+      Display(display), Dialogs(std::move(dialogs)), Show(std::move(show))
+{
+    AskChapterCount = [this](int limit) {
+        TFrameOrTimeForm form(Chapters.window(), Chapters.btAutoChapter->toolTip(), TFrameOrTimeForm::TMode::Frame,
+                              limit, std::min(10, limit), 0, 0, 0);
+        form.PromptLabel->setText(QMsg("FTF3"));
+        form.FrameEdit->setRange(0, limit);
+        form.FrameEdit->setValue(std::min(10, limit));
+        return form.exec() == QDialog::Accepted ? form.FrameValue() : -1;
+    };
+    ConnectChapters();
+    ConnectSubtitles();
+    connect(Project.btOpenProject, &QToolButton::clicked, this, [this] { Run(Session.OpenProject()); });
+    connect(Project.btSaveProject, &QToolButton::clicked, this, [this] { Run(Session.SaveProject()); });
+    Session.Subscribe(this);
+    Refresh();
+}
+
+TMarkerPages::~TMarkerPages()
+{
+    Session.Unsubscribe(this);
+}
+
+void TMarkerPages::ConnectChapters()
+{
+    TChapterPage& c = Chapters;
+    connect(c.btChapterAdd, &QToolButton::clicked, this, [this] { Run(Session.AddChapter()); });
+    connect(c.btChapterDelete, &QToolButton::clicked, this, [this] { Run(Session.DeleteChapter()); });
+    connect(c.btGoToPreviousChapter, &QToolButton::clicked, this, [this] { Run(Session.GoToPreviousChapter()); });
+    connect(c.btGoToChapterPosition, &QToolButton::clicked, this, [this] { Run(Session.GoToChapterPosition()); });
+    connect(c.btGoToNextChapter, &QToolButton::clicked, this, [this] { Run(Session.GoToNextChapter()); });
+    connect(c.btAutoChapter, &QToolButton::clicked, this, [this] {
+        const int n = AskChapterCount(Session.ChapterTable().AutoChapterLimit());
+        if (n >= 0)
+            Run(Session.AddAutoChapters(n));
+    });
+    connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
+        TUserPrompt::TFileChoice choice;
+        choice.Filter = "Chapter Lists (*.txt)|*.txt";
+        choice.DefaultExt = ".txt";
+        const auto files = Dialogs().OpenFiles(choice);
+        if (!files.empty())
+            Run(Session.ImportChapterList(files.front()));
+    });
+    connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
+        TUserPrompt::TFileChoice choice;
+        choice.Title = "Save Chapter List to";
+        choice.Filter = "Chapter Lists|*.txt";
+        choice.DefaultExt = ".txt";
+        const std::string name = Dialogs().SaveFile(choice);
+        if (!name.empty())
+            Run(Session.SaveChapterList(name));
+    });
+    connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
+        TUserPrompt::TFileChoice choice;
+        choice.Filter = "JPEG Image File|*.jpg";
+        choice.DefaultExt = ".jpg";
+        const std::string name = Dialogs().SaveFile(choice);
+        if (!name.empty())
+            Run(Session.SaveChapterPicture(name));
+    });
+    connect(c.ChapterGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!Filling && row >= 0)
+            Session.SelectChapter(row + 1);
+        RefreshButtons();
+        ShowChapterImage();
+    });
+    connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        Session.SelectChapter(row + 1);
+        Run(Session.GoToChapterPosition());
+    });
+}
+
+void TMarkerPages::ConnectSubtitles()
+{
+    TSubtitlePage& p = Subtitles;
+    connect(p.btSubtitleStart, &QToolButton::clicked, this, [this] { Run(Session.MarkSubtitleStart()); });
+    connect(p.btSubtitleEnd, &QToolButton::clicked, this, [this] { Run(Session.MarkSubtitleEnd()); });
+    // The duration menu on both mark buttons: the end so many seconds after the shown frame.
+    for (QToolButton* b : {p.btSubtitleStart, p.btSubtitleEnd}) {
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint& at) {
+            QMenu menu(b);
+            menu.setObjectName("SubtitleMenu");
+            for (const auto& [tenths, caption] : TSubTitleTable::QuickEndItems()) {
+                QAction* a = menu.addAction(Q(caption));
+                connect(a, &QAction::triggered, this, [this, t = tenths] { Run(Session.QuickSubtitleEnd(t)); });
+            }
+            menu.exec(b->mapToGlobal(at));
+        });
+    }
+    connect(p.btAddEditSubtitleText, &QToolButton::clicked, this, [this] {
+        Run(Session.AddEditSubtitleText());
+        Subtitles.SubtitleText1->setFocus();
+    });
+    connect(p.btSaveSubtitle, &QToolButton::clicked, this, [this] { Run(Session.SaveSubtitle()); });
+    connect(p.btCancelCurrentSubtitle, &QToolButton::clicked, this, [this] { Run(Session.CancelSubtitle()); });
+    connect(p.btEditSubtitle, &QToolButton::clicked, this, [this] { Run(Session.EditSubtitle()); });
+    connect(p.btDeleteCurrentSubtitle, &QToolButton::clicked, this, [this] { Run(Session.DeleteSubtitle()); });
+    connect(p.btOpenSubtitles, &QToolButton::clicked, this, [this] { Run(Session.OpenSubtitleFile({})); });
+    connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
+        QMenu menu(Subtitles.btSaveSubtitles);
+        menu.setObjectName("SaveSubtitlesMenu");
+        QAction* one = menu.addAction(Subtitles.Language1Label->text());
+        one->setObjectName("mnuSaveSubtitlesLanguage1");
+        QAction* two = menu.addAction(Subtitles.Language2Label->text());
+        two->setObjectName("mnuSaveSubtitlesLanguage2");
+        connect(one, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(1, {})); });
+        connect(two, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(2, {})); });
+        menu.exec(QCursor::pos());
+    });
+    p.btSubtitleToggleFrameAndTime->setCheckable(true);
+    connect(p.btSubtitleToggleFrameAndTime, &QToolButton::toggled, this, [this](bool times) {
+        ShowTimes = times;
+        FillSubtitles();
+    });
+    const auto language = [this](bool second) {
+        TMarkerOptions o = Session.MarkerOptions();
+        o.SecondLanguage = second;
+        Session.SetMarkerOptions(o);
+        Subtitles.SubtitleGrid->setColumnHidden(3, second);
+        Subtitles.SubtitleGrid->setColumnHidden(4, !second);
+        RefreshButtons();
+        ShowOverlay();
+    };
+    connect(p.btSubtitleLanguage1, &QToolButton::clicked, this, [language] { language(false); });
+    connect(p.btSubtitleLanguage2, &QToolButton::clicked, this, [language] { language(true); });
+    p.SubtitleGrid->setColumnHidden(4, true);
+    connect(p.SubtitleText1, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(1, StoredText(t)); });
+    connect(p.SubtitleText2, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(2, StoredText(t)); });
+    for (QLineEdit* e : {p.SubtitleText1, p.SubtitleText2})
+        connect(e, &QLineEdit::returnPressed, this, [this] { Run(Session.SaveSubtitle()); });
+    connect(p.SubtitleGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!Filling && row >= 0)
+            Session.SelectSubtitle(row + 1);
+    });
+    connect(p.SubtitleGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const auto& rows = Session.SubTitleTable().Rows();
+        if (row >= 0 && row < static_cast<int>(rows.size()))
+            Run(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
+    });
+}
+
+void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPage& subtitles)
+{
+    ChapterOptions = &chapters;
+    SubtitleOptions = &subtitles;
+    for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
+        connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
+    for (QComboBox* combo : {chapters.ChapterImageSize, subtitles.SubtitleColorCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
+    ApplyOptions();
+}
+
+void TMarkerPages::ApplyOptions()
+{
+    if (!ChapterOptions || !SubtitleOptions)
+        return;
+    TMarkerOptions o = Session.MarkerOptions();
+    o.Chapters.SaveChapterImages = ChapterOptions->SaveChapterImages->isChecked();
+    o.Chapters.ChapterPointOnLastIFrame = ChapterOptions->ChapterPointOnLastIFrame->isChecked();
+    o.ChapterImageSize = std::max(0, ChapterOptions->ChapterImageSize->currentIndex());
+    o.ShowSubtitlesDuringPlayback = SubtitleOptions->DispSubt->isChecked();
+    // The page keeps the colour as stored (blue first); the overlay wants red first.
+    const unsigned bgr = SubtitleOptions->SubtitleColour;
+    o.SubtitleColour = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    Session.SetMarkerOptions(o);
+    RefreshButtons();
+    ShowOverlay();
+}
+
+void TMarkerPages::Run(const TCommandResult& result)
+{
+    if (Show)
+        Show(result);
+    Refresh();
+}
+
+void TMarkerPages::FrameShown(int64_t, int64_t)
+{
+    RefreshButtons();
+    ShowOverlay();
+    const int rec = Session.ChapterTable().RecNo();
+    if (rec > 0 && Chapters.ChapterGrid->currentRow() != rec - 1) {
+        Filling = true;
+        Chapters.ChapterGrid->selectRow(rec - 1);
+        Filling = false;
+    }
+}
+
+void TMarkerPages::TableChanged(const TTableChange& change)
+{
+    if (change.Table == TSessionTable::Chapters)
+        FillChapters();
+    else if (change.Table == TSessionTable::Subtitles)
+        FillSubtitles();
+    RefreshButtons();
+}
+
+void TMarkerPages::Refresh()
+{
+    FillChapters();
+    FillSubtitles();
+    RefreshButtons();
+    ShowOverlay();
+}
+
+void TMarkerPages::FillChapters()
+{
+    const TChapterTable& t = Session.ChapterTable();
+    QTableWidget* g = Chapters.ChapterGrid;
+    Filling = true;
+    g->setRowCount(t.RowCount());
+    // Red: the frame numbers of a saved chapter list will be shifted.
+    const QBrush ink = t.GridRed ? QBrush(Qt::red) : g->palette().text();
+    for (int k = 0; k < t.RowCount(); ++k) {
+        const TChapterRow& r = t.Rows()[static_cast<size_t>(k)];
+        const QString cells[] = {QString::number(k + 1), QString::number(r.Frame), Q(r.TimeCode),
+                                 r.Bitmap ? QStringLiteral("✓") : QString()};
+        for (int c = 0; c < 4; ++c) {
+            QTableWidgetItem* item = Cell(cells[c]);
+            item->setForeground(ink);
+            g->setItem(k, c, item);
+        }
+    }
+    if (t.RecNo() > 0)
+        g->selectRow(t.RecNo() - 1);
+    Filling = false;
+    Chapters.ChapterTableStatusLabel->setText(t.IsEmpty() ? QString()
+                                                          : QString("%1 / %2").arg(t.RecNo()).arg(t.RowCount()));
+    ShowChapterImage();
+}
+
+void TMarkerPages::ShowChapterImage()
+{
+    const TChapterTable& t = Session.ChapterTable();
+    QLabel* view = Chapters.ChapterImage;
+    const int rec = t.RecNo();
+    const TChapterPicture picture = rec > 0 ? t.Rows()[static_cast<size_t>(rec - 1)].Bitmap : nullptr;
+    if (!picture || picture->Width <= 0 || picture->Height <= 0) {
+        view->clear();
+        return;
+    }
+    // The picture is kept as decoded: blue, green, red, top row first.
+    const QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
+                       QImage::Format_BGR888);
+    view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TMarkerPages::FillSubtitles()
+{
+    const TSubTitleTable& t = Session.SubTitleTable();
+    QTableWidget* g = Subtitles.SubtitleGrid;
+    Filling = true;
+    // The titles follow the frames/times toggle, in the cut grid's words of the interface
+    // language.
+    const TLanguageTexts lang(CurrentLanguageFile());
+    const auto title = [&](int column, const char* builtin) {
+        return new QTableWidgetItem(
+            Q(lang.Text("EditsGrid.Columns[" + std::to_string(column) + "].Title.Caption", builtin)));
+    };
+    g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
+    g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
+    g->setRowCount(t.RowCount());
+    for (int k = 0; k < t.RowCount(); ++k) {
+        const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
+        g->setItem(k, 0, Cell(QString::number(k + 1)));
+        g->setItem(k, 1, Cell(ShowTimes ? Q(r.TimeCodeStart) : QString::number(r.FrameStart)));
+        g->setItem(k, 2, Cell(ShowTimes ? Q(r.TimeCodeEnd) : QString::number(r.FrameEnd)));
+        g->setItem(k, 3, Cell(OneLine(r.TextLanguage1)));
+        g->setItem(k, 4, Cell(OneLine(r.TextLanguage2)));
+    }
+    if (t.RecNo() > 0)
+        g->selectRow(t.RecNo() - 1);
+    Filling = false;
+    ShowOpenTexts();
+}
+
+void TMarkerPages::ShowOpenTexts()
+{
+    const TSubTitleRow* open = Session.SubTitleTable().OpenRow();
+    for (auto [edit, language] : {std::pair{Subtitles.SubtitleText1, 1}, std::pair{Subtitles.SubtitleText2, 2}}) {
+        const QString text = open ? OneLine(language == 1 ? open->TextLanguage1 : open->TextLanguage2) : QString();
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+}
+
+void TMarkerPages::RefreshButtons()
+{
+    const TCommandStates& states = Session.CommandStates();
+    const TChapterControls& c = states.Chapters;
+    Chapters.btChapterAdd->setEnabled(c.AddEnabled);
+    Chapters.btChapterDelete->setEnabled(c.DeleteEnabled);
+    Chapters.btGoToPreviousChapter->setEnabled(c.PreviousEnabled);
+    Chapters.btGoToChapterPosition->setEnabled(c.GoToEnabled);
+    Chapters.btGoToNextChapter->setEnabled(c.NextEnabled);
+    Chapters.btAutoChapter->setEnabled(c.AutoEnabled);
+    Chapters.btImportChapterList->setEnabled(c.ImportEnabled);
+    Chapters.btSaveChapterList->setEnabled(c.SaveListEnabled);
+    Chapters.btSaveChapterImage->setEnabled(c.SavePictureEnabled);
+
+    const TSubtitleControls& s = states.Subtitles;
+    Subtitles.btSubtitleStart->setEnabled(s.StartEnabled);
+    Subtitles.btSubtitleEnd->setEnabled(s.EndEnabled);
+    Subtitles.btAddEditSubtitleText->setEnabled(s.AddEditTextEnabled);
+    Subtitles.btSaveSubtitle->setEnabled(s.SaveEnabled);
+    Subtitles.btCancelCurrentSubtitle->setEnabled(s.CancelEnabled);
+    Subtitles.btEditSubtitle->setEnabled(s.EditEnabled);
+    Subtitles.btDeleteCurrentSubtitle->setEnabled(s.DeleteEnabled);
+    Subtitles.btSaveSubtitles->setEnabled(s.SaveSubtitlesEnabled);
+    Subtitles.btOpenSubtitles->setEnabled(states.OpenSubtitles);
+    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(states.SubtitlesPage);
+    Subtitles.btSubtitleLanguage1->setEnabled(states.SubtitleLanguage1);
+    Subtitles.btSubtitleLanguage2->setEnabled(states.SubtitleLanguage2);
+    Subtitles.SubtitleGrid->setEnabled(s.GridEnabled);
+    const bool typing = s.TextPanelVisible && Session.SubTitleTable().OpenRow();
+    Subtitles.SubtitleText1->setEnabled(typing);
+    Subtitles.SubtitleText2->setEnabled(typing);
+    // The text panel opens with the end mark as well as with its button: the typing goes there.
+    if (typing && !Typing && Subtitles.isVisible())
+        Subtitles.SubtitleText1->setFocus();
+    Typing = typing;
+    ShowOpenTexts();
+
+    Project.btSaveProject->setEnabled(states.SaveProject);
+}
+
+void TMarkerPages::ShowOverlay()
+{
+    const TSubtitleOverlay o = Session.SubtitleOverlay();
+    if (o.Update)
+        Display.SetSubtitleText(Q(o.Text).replace("\r\n", "\n"), o.Colour);
+}
+
+} // namespace fw

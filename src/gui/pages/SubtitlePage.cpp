@@ -1,0 +1,89 @@
+#include "gui/pages/SubtitlePage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/common/Controls.h"
+#include "gui/common/WidgetTexts.h"
+
+namespace fw {
+
+TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("SubtitleTab");
+    SubTitlePanel = new QWidget(this);
+    SubTitlePanel->setObjectName("SubTitlePanel");
+    btSubtitleStart = MakeGlyphButton(SubTitlePanel, "btSubtitleStart", "Set Subtitle StartFrame", "[");
+    btSubtitleEnd = MakeGlyphButton(SubTitlePanel, "btSubtitleEnd", "Set Subtitle EndFrame", "]");
+    btAddEditSubtitleText = MakeGlyphButton(SubTitlePanel, "btAddEditSubtitleText", "Add Subtitle Text", "T");
+    btEditSubtitle = MakeGlyphButton(SubTitlePanel, "btEditSubtitle", "Edit Subtitle", "✎");
+    btSaveSubtitle = MakeGlyphButton(SubTitlePanel, "btSaveSubtitle", "Save Changes", "✓");
+    btCancelCurrentSubtitle = MakeGlyphButton(SubTitlePanel, "btCancelCurrentSubtitle", "Cancel current Subtitle", "✕");
+    btDeleteCurrentSubtitle = MakeToolButton(SubTitlePanel, "btDeleteCurrentSubtitle", "Delete current Subtitle",
+                                             QStyle::SP_TrashIcon);
+    btSubtitleToggleFrameAndTime = MakeGlyphButton(SubTitlePanel, "btSubtitleToggleFrameAndTime",
+                                                   "Show Frames or Time Codes", "F/T");
+    btOpenSubtitles = MakeToolButton(SubTitlePanel, "btOpenSubtitles", "Open Subtitle File", QStyle::SP_DialogOpenButton);
+    btSaveSubtitles = MakeToolButton(SubTitlePanel, "btSaveSubtitles", "Save Subtitles", QStyle::SP_DialogSaveButton);
+    btSubtitleLanguage1 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage1", "Edit Language 1", "1");
+    btSubtitleLanguage2 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage2", "Edit Language 2", "2");
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    for (QToolButton* b : {btSubtitleStart, btSubtitleEnd, btAddEditSubtitleText, btEditSubtitle, btSaveSubtitle,
+                           btCancelCurrentSubtitle, btDeleteCurrentSubtitle, btSubtitleToggleFrameAndTime,
+                           btOpenSubtitles, btSaveSubtitles, btSubtitleLanguage1, btSubtitleLanguage2}) {
+        b->setEnabled(false);
+        row->addWidget(b);
+    }
+    row->addStretch();
+
+    Language1Label = new QLabel("Language 1", SubTitlePanel);
+    Language1Label->setObjectName("Language1Label");
+    Language2Label = new QLabel("Language 2", SubTitlePanel);
+    Language2Label->setObjectName("Language2Label");
+    SubtitleText1 = new QLineEdit(SubTitlePanel);
+    SubtitleText1->setObjectName("SubtitleText1");
+    SubtitleText2 = new QLineEdit(SubTitlePanel);
+    SubtitleText2->setObjectName("SubtitleText2");
+    // Line breaks count towards the limit of the stored text; a line editor holds none.
+    SubtitleText1->setMaxLength(80);
+    SubtitleText2->setMaxLength(80);
+    SubtitleText1->setEnabled(false);
+    SubtitleText2->setEnabled(false);
+    auto* texts = new QGridLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setHorizontalSpacing(4);
+    texts->setVerticalSpacing(1);
+    texts->addWidget(Language1Label, 0, 0);
+    texts->addWidget(SubtitleText1, 0, 1);
+    texts->addWidget(Language2Label, 1, 0);
+    texts->addWidget(SubtitleText2, 1, 1);
+    auto* panel = new QVBoxLayout(SubTitlePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(1);
+    panel->addLayout(row);
+    panel->addLayout(texts);
+
+    SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
+    SubtitleGrid->setProperty(TranslateColumnsProperty, true);
+    // Numbers take what they need; the texts share the rest.
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    SubtitleGrid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    SubtitleGrid->setWordWrap(true);
+    SubtitleGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(SubTitlePanel);
+    layout->addWidget(SubtitleGrid, 1);
+}
+
+} // namespace fw
