@@ -14,7 +14,7 @@
 
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 #include "gui/common/WidgetTexts.h"
 
 class QAction;
