@@ -14,6 +14,7 @@ set(cases
   "fw_app|jpeglib.h|refused"
   "fw_app|QtCore/QString|missing"
   "fw_core|QtWidgets/QWidget|missing"
+  "framewright-encode|QtWidgets/QWidget|missing"
   "fw_gui|libavcodec/avcodec.h|refused"
   "fw_gui|libswscale/swscale.h|refused"
   "fw_gui|libswresample/swresample.h|refused"
