@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "../FindControl.h"
 #include "OpenWindow.h"
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
@@ -43,50 +44,50 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
     ASSERT_TRUE(s.AudioOpen()) << (f.Prompt.Errors.empty() ? "" : f.Prompt.Errors.back());
-    w.TrackBar->setFocus();
-    QTest::keyClick(w.TrackBar, Qt::Key_Right);
+    Control<QSlider>(w, "TrackBar")->setFocus();
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_Right);
     EXPECT_EQ(s.CurrentFrame(), 1);
-    EXPECT_EQ(w.TrackBar->value(), 1);   // the slider did not take a step of its own
-    QTest::keyClick(w.TrackBar, Qt::Key_Up);
+    EXPECT_EQ(Control<QSlider>(w, "TrackBar")->value(), 1);   // the slider did not take a step of its own
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_Up);
     EXPECT_EQ(s.FrameIndexTable().Rows[static_cast<size_t>(s.CurrentFrame())].FrameType, 1);
     EXPECT_GT(s.CurrentFrame(), 1);
     const int64_t iFrame = s.CurrentFrame();
-    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_Left);
     EXPECT_EQ(s.CurrentFrame(), iFrame - 1);
-    QTest::keyClick(w.TrackBar, Qt::Key_Home);
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_Home);
     EXPECT_EQ(s.CurrentFrame(), 0);
 
     // At frame 0 the step back button is off: the slider gets the key (and stays at its minimum).
-    EXPECT_FALSE(w.MainButtonPanel->btPreviousFrame->isEnabled());
-    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    EXPECT_FALSE(Button(w, "btPreviousFrame")->isEnabled());
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_Left);
     EXPECT_EQ(s.CurrentFrame(), 0);
 
     // F7 plays, F8 stops; the buttons follow.
-    EXPECT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
-    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
-    QTest::keyClick(w.TrackBar, Qt::Key_F7);
+    EXPECT_TRUE(Button(w, "btPlay")->isEnabled());
+    EXPECT_FALSE(Button(w, "btStop")->isEnabled());
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F7);
     EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
-    EXPECT_TRUE(w.MainButtonPanel->btStop->isEnabled());
-    EXPECT_FALSE(w.MainButtonPanel->btNextFrame->isEnabled());
+    EXPECT_TRUE(Button(w, "btStop")->isEnabled());
+    EXPECT_FALSE(Button(w, "btNextFrame")->isEnabled());
     // The time still to go is shown over the scrub bar in the GOP length panel's stead.
-    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
-    EXPECT_FALSE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
+    EXPECT_TRUE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
+    EXPECT_FALSE(Control<QLabel>(w, "LCDGOPLength")->isVisibleTo(&w));
     // A few frames on (a busy machine may take longer than their 160 ms).
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.CurrentFrame() > 3; }, 20000));
-    QTest::keyClick(w.TrackBar, Qt::Key_F8);
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F8);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
-    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
-    EXPECT_TRUE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
+    EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
+    EXPECT_TRUE(Control<QLabel>(w, "LCDGOPLength")->isVisibleTo(&w));
     EXPECT_GT(s.CurrentFrame(), 3);
     EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
-    EXPECT_EQ(w.TrackBar->value(), s.CurrentFrame());
-    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
+    EXPECT_EQ(Control<QSlider>(w, "TrackBar")->value(), s.CurrentFrame());
+    EXPECT_FALSE(Button(w, "btStop")->isEnabled());
 
     // F10 and F11 switch pages.
-    QTest::keyClick(w.TrackBar, Qt::Key_F10);
-    EXPECT_EQ(w.PageControl->currentWidget(), static_cast<QWidget*>(w.PreferencesTab));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.TrackBar, Qt::Key_F11);
-    EXPECT_EQ(w.PageControl->currentIndex(), 0);
+    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F10);
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Control<QSlider>(w, "TrackBar"), Qt::Key_F11);
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentIndex(), 0);
 }
 
 TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
@@ -95,12 +96,12 @@ TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
     for (int v : {10, 11, 30, 49, 5}) {
-        w.TrackBar->setSliderDown(true);
-        w.TrackBar->setValue(v);
+        Control<QSlider>(w, "TrackBar")->setSliderDown(true);
+        Control<QSlider>(w, "TrackBar")->setValue(v);
         EXPECT_EQ(s.CurrentFrame(), std::min<int64_t>(v, s.LastFrame()));
         EXPECT_NE(s.Display().LastPicture, nullptr);
     }
-    w.TrackBar->setSliderDown(false);
+    Control<QSlider>(w, "TrackBar")->setSliderDown(false);
     EXPECT_EQ(s.TimelinePosition(), 5);
 }
 
@@ -150,21 +151,21 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
-    w.PageControl->setCurrentWidget(w.SubtitleTab);
+    Control<QTabWidget>(w, "PageControl")->setCurrentWidget(Control<TSubtitlePage>(w, "SubtitleTab"));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : w.TrackBar, k, mods);
+        QTest::keyClick(focus ? focus : Control<QSlider>(w, "TrackBar"), k, mods);
     };
 
     // F2 and F3 mark the subtitle; the typing goes straight into its first text, Ctrl+Enter saves.
     ASSERT_TRUE(s.SetTimelinePosition(5).Ok);
-    w.TrackBar->setFocus();
+    Control<QSlider>(w, "TrackBar")->setFocus();
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), w.SubtitleTab->SubtitleText1);
+    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "SubtitleText1"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);
@@ -173,7 +174,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
 
     // Escape drops a subtitle being made.
     ASSERT_TRUE(s.SetTimelinePosition(20).Ok);
-    w.TrackBar->setFocus();
+    Control<QSlider>(w, "TrackBar")->setFocus();
     key(Qt::Key_F2);
     ASSERT_NE(s.SubTitleTable().OpenState(), TOpenRowState::None);
     key(Qt::Key_Escape);
@@ -188,16 +189,16 @@ TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
     TEditorSession& s = *w.Session;
     ASSERT_TRUE(s.AudioOpen());
     ASSERT_TRUE(s.SetTimelinePosition(1).Ok);
-    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_FALSE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
     ASSERT_TRUE(s.FastPlay(2).Ok);
     QElapsedTimer t;
     t.start();
     while (s.CurrentFrame() < 12 && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_GE(s.CurrentFrame(), 12);
-    EXPECT_TRUE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
-    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_TRUE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
+    EXPECT_TRUE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
     ASSERT_TRUE(s.Stop().Ok);
-    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
-    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_FALSE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
+    EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
 }
