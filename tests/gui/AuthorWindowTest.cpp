@@ -18,6 +18,7 @@
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "author/ToolRunner.h"
 #include "core/IniFile.h"
@@ -80,7 +81,8 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     EXPECT_TRUE(author->isEnabled());
     // A subtitle from frame 10 to 60 in both languages, by the Subtitles page's buttons.
     TSubtitlePage& subtitles = *Control<TSubtitlePage>(*f.Window, "SubtitleTab");
-    Control<QTabWidget>(*f.Window, "PageControl")->setCurrentWidget(&subtitles);
+    QTabWidget& pages = *Control<QTabWidget>(*f.Window, "PageControl");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, &subtitles));
     ASSERT_TRUE(s.SetTimelinePosition(10).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleStart")->isEnabled());
     Button(subtitles, "btSubtitleStart")->click();
@@ -92,7 +94,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Button(subtitles, "btSaveSubtitle")->click();
     ASSERT_EQ(s.SubtitleCount(), 1);
-    Control<QTabWidget>(*f.Window, "PageControl")->setCurrentWidget(Control<TProjectPage>(*f.Window, "ProjectTab"));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, Control<TProjectPage>(*f.Window, "ProjectTab")));
 
     // The options: language codes and a tool folder whose dvdauthor waits until it is stopped.
     TDvdOptionsPage& options = *Control<TDvdOptionsPage>(*f.Window, "DVDOptionsTab");

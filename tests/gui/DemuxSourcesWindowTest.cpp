@@ -30,7 +30,7 @@ struct TDemuxWindow : TTestWindow {
     TEditorSession& Session() { return *Window->Session; }
     bool WaitForRun()
     {
-        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        QSignalSpy ended(Part<TEditsBinding>(*Window), &TEditsBinding::OperationEnded);
         return ended.wait(60000);
     }
 };

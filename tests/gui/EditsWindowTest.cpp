@@ -22,6 +22,7 @@
 #include "FindControl.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
 #include "gui/options/EditOptionsPage.h"
@@ -48,6 +49,17 @@ struct TEditingWindow : TTestWindow {
     TEditingWindow() { EXPECT_TRUE(Activate()); }
     TEditorSession& Session() { return *Window->Session; }
     TEditsPage& Page() { return *Control<TEditsPage>(*Window, "EditsTab"); }
+    QTabWidget& Pages() { return *Control<QTabWidget>(*Window, "PageControl"); }
+    // Ticks or clears an edit option on its Options page, then shows the page that was in sight.
+    void SetEditOption(const char* name, bool checked)
+    {
+        QWidget* const shown = Pages().currentWidget();
+        ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), Control<TOptionsPage>(*Window, "PreferencesTab")));
+        ASSERT_NO_FATAL_FAILURE(
+            ShowPage(*Control<QTabWidget>(*Window, "OptionsPageControl"), Control<TEditOptionsPage>(*Window, "EditOptionsTab")));
+        ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(*Window, name), checked));
+        ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), shown));
+    }
     bool Open(const std::string& video)
     {
         QSignalSpy opened(Window.get(), &TMainWindow::OpeningFinished);
@@ -56,7 +68,7 @@ struct TEditingWindow : TTestWindow {
     }
     bool WaitForRun()
     {
-        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        QSignalSpy ended(Part<TEditsBinding>(*Window), &TEditsBinding::OperationEnded);
         return ended.wait(60000);
     }
     // A click as a person makes it: only on a button that is enabled.
@@ -108,11 +120,11 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_TRUE(f.Open(video));
     TEditorSession& s = f.Session();
     TEditsPage& page = f.Page();
-    ASSERT_TRUE(Control<QTabWidget>(*f.Window, "PageControl")->isTabEnabled(Control<QTabWidget>(*f.Window, "PageControl")->indexOf(&page)));
-    Control<QTabWidget>(*f.Window, "PageControl")->setCurrentWidget(&page);
+    ASSERT_TRUE(f.Pages().isTabEnabled(f.Pages().indexOf(&page)));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(f.Pages(), &page));
 
     // TRIM mode from the options page; the indicator follows.
-    Control<QCheckBox>(*f.Window, "EditInTrimMode")->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("EditInTrimMode", true));
     EXPECT_TRUE(s.EditOptions().EditInTrimMode);
     EXPECT_EQ(Control<QLabel>(page, "CutTypeIndicator")->text(), QMsg("TrimMode"));
 
@@ -171,7 +183,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
     // Delete the second, put it back; a double click goes to the first sequence's start.
-    Control<QTableWidget>(page, "EditsGrid")->setCurrentCell(1, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(page, "EditsGrid"), 1, 0));
     f.Click(Button(page, "btDeleteEdit"));
     EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
     EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), s.FrameCount() - 12);
@@ -179,7 +191,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     f.Click(Button(page, "btEditStart"));
     f.RightClick(Button(page, "btEditEnd"));
     ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 2);
-    emit Control<QTableWidget>(page, "EditsGrid")->cellDoubleClicked(0, 0);
+    ASSERT_NO_FATAL_FAILURE(DoubleClickCell(*Control<QTableWidget>(page, "EditsGrid"), 0, 0));
     EXPECT_EQ(s.CurrentFrame(), 12);
 
     // Save Output Files: the proposed name, the progress on the Project page, then the sources
@@ -187,7 +199,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     const std::string out = f.Dir.Path("window.m2v");
     f.Prompt.SaveName = out;
     f.Click(Button(page, "btSaveEdits"));
-    EXPECT_EQ(Control<QTabWidget>(*f.Window, "PageControl")->currentWidget(), Control<TProjectPage>(*f.Window, "ProjectTab"));
+    EXPECT_EQ(f.Pages().currentWidget(), Control<TProjectPage>(*f.Window, "ProjectTab"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("clip_Trimmed.m2v"));
     EXPECT_TRUE(s.VideoOpen());
@@ -213,7 +225,7 @@ TEST(EditsWindow, ScenesSavedWithOpenPostEditReopenTheEditedFiles)
     ASSERT_TRUE(f.Open(video));
     TEditorSession& s = f.Session();
     TEditsPage& page = f.Page();
-    Control<QCheckBox>(*f.Window, "OpenPostEdit")->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("OpenPostEdit", true));
     EXPECT_EQ(Control<QLabel>(page, "CutTypeIndicator")->text(), QMsg("ScenesMode"));
     // Right button on "Mark Start": the start on frame 0 wherever the display stands.
     s.SetTimelinePosition(24);
@@ -319,7 +331,7 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
         f.Prompt.SaveName = f.Dir.Path(name + ".m2v");
         QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
         if (dropped) {
-            f.Window->DropFiles({vob});
+            ASSERT_NO_FATAL_FAILURE(DropOnWindow(*f.Window, {vob}));
         } else {
             f.Prompt.Files = {{vob}};
             Button(*f.Window, "btOpenAudioVideo")->click();
@@ -370,12 +382,13 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
         EXPECT_EQ(Button(*f.Window, "btCheckForCompliance")->isEnabled(), c.findings);
         QStringList roots, children;
         bool enabled = false;
-        QObject::connect(f.Window->Editing, &TEditsBinding::SanityFormShown, [&](TSanityForm* form) {
+        QObject::connect(Part<TEditsBinding>(*f.Window), &TEditsBinding::SanityFormShown, [&](TSanityForm* form) {
             // Read once the dialog is up, then close it by its button.
             QTimer::singleShot(0, form, [&, form] {
-                enabled = Control<QTreeWidget>(*form, "WarningList")->isEnabled();
-                for (int i = 0; i < Control<QTreeWidget>(*form, "WarningList")->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* root = Control<QTreeWidget>(*form, "WarningList")->topLevelItem(i);
+                const QTreeWidget& list = *Control<QTreeWidget>(*form, "WarningList");
+                enabled = list.isEnabled();
+                for (int i = 0; i < list.topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* root = list.topLevelItem(i);
                     roots << root->text(0);
                     for (int j = 0; j < root->childCount(); ++j)
                         children << root->child(j)->text(0);
@@ -383,7 +396,13 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
                 Control<QPushButton>(*form, "btOK")->click();
             });
         });
-        f.Window->Editing->btCheckForComplianceClick();
+        // With nothing to report the button is off; the empty dialog is then shown by the command
+        // the button runs.
+        QToolButton* check = Button(*f.Window, "btCheckForCompliance");
+        if (check->isEnabled())
+            check->click();
+        else
+            Part<TEditsBinding>(*f.Window)->btCheckForComplianceClick();
         QStringList wantRoots, wantChildren;
         for (const TSanityFinding& finding : expected) {
             wantRoots << Q(finding.Root.Text);
@@ -428,7 +447,7 @@ TEST(EditsWindow, TheSaveStaysInTheLogUnlessTheEditedFilesOpenAsANewProject)
         const auto [video, audio] = Clip(f.Dir);
         ASSERT_TRUE(f.Open(video));
         TEditsPage& page = f.Page();
-        Control<QCheckBox>(*f.Window, "OpenPostEdit")->setChecked(openEdited);
+        ASSERT_NO_FATAL_FAILURE(f.SetEditOption("OpenPostEdit", openEdited));
         f.Session().SetTimelinePosition(12);
         f.Click(Button(page, "btEditStart"));
         f.Session().SetTimelinePosition(24);

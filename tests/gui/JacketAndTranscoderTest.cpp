@@ -19,6 +19,7 @@
 
 #include "FindControl.h"
 #include "OffscreenApp.h"
+#include "UserInput.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -209,7 +210,8 @@ TEST(VideoTranscoderDialog, AnswersTheSessionWhenAnMpeg1VideoIsOpened)
         bool shown = false;
         QTimer::singleShot(0, &dialog, [&] {
             shown = dialog.isVisible();
-            Control<QComboBox>(dialog, "Mpeg2FrameSize")->setCurrentIndex(2);
+            QComboBox& size = *Control<QComboBox>(dialog, "Mpeg2FrameSize");
+            ChooseItem(size, size.itemText(2));
             (transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"))->click();
         });
         const TCommandResult r = session.OpenFiles(source);

@@ -32,6 +32,7 @@
 #include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/IniFile.h"
@@ -83,9 +84,23 @@ std::pair<std::string, std::string> CopyClip(const TTempDir& dir)
     return {video, audio};
 }
 
+QTabWidget& Pages(TMainWindow& w)
+{
+    return *Control<QTabWidget>(w, "PageControl");
+}
+
 bool TabEnabled(TMainWindow& w, QWidget* page)
 {
-    return Control<QTabWidget>(w, "PageControl")->isTabEnabled(Control<QTabWidget>(w, "PageControl")->indexOf(page));
+    return Pages(w).isTabEnabled(Pages(w).indexOf(page));
+}
+
+// Chooses the interface language on the Options page as a person does.
+void ChooseLanguage(TMainWindow& w, const char* language)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TOptionsPage>(w, "PreferencesTab")));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowPage(*Control<QTabWidget>(w, "OptionsPageControl"), Control<TGeneralOptionsPage>(w, "GeneralOptionsTab")));
+    ASSERT_NO_FATAL_FAILURE(ChooseItem(*Control<QComboBox>(w, "InterfaceLanguageSelector"), language));
 }
 
 // Activates the window and opens a copy of the clip, named name, through the Open button.
@@ -137,28 +152,30 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(w.Session->AudioOpen());
     EXPECT_EQ(w.Session->AudioName(), audio);
     EXPECT_EQ(Control<TCaptionBar>(w, "CaptionBar")->Caption(), "Framewright - my clip.m2v + my clip.mpa");
-    EXPECT_EQ(Control<QTableWidget>(w, "ProjectParametersGrid")->item(0, 1)->text(), "my clip.m2v");
-    EXPECT_EQ(Control<QTableWidget>(w, "ProjectParametersGrid")->item(6, 1)->text(), "50 (0 ... 49)");
-    EXPECT_EQ(Control<QTableWidget>(w, "ProjectParametersGrid")->item(18, 1)->text(), "my clip.mpa");
+    const QTableWidget& parameters = *Control<QTableWidget>(w, "ProjectParametersGrid");
+    EXPECT_EQ(parameters.item(0, 1)->text(), "my clip.m2v");
+    EXPECT_EQ(parameters.item(6, 1)->text(), "50 (0 ... 49)");
+    EXPECT_EQ(parameters.item(18, 1)->text(), "my clip.mpa");
     EXPECT_EQ(Control<QLabel>(w, "LCDGOPLength")->text(), "12");
     EXPECT_EQ(Control<QSlider>(w, "TrackBar")->maximum(), 49);
     EXPECT_FALSE(Control<QLabel>(w, "Logo")->isVisibleTo(&w));
     EXPECT_TRUE(Control<QWidget>(w, "VideoPanel")->isVisibleTo(&w));
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    ASSERT_TRUE(Control<TDisplayArea>(w, "DisplayArea")->HasPictureBuffer());
-    EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->BufferWidth, 720);
-    EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->BufferHeight, 576);
+    const TDisplayArea& display = *Control<TDisplayArea>(w, "DisplayArea");
+    ASSERT_TRUE(display.HasPictureBuffer());
+    EXPECT_EQ(display.BufferWidth, 720);
+    EXPECT_EQ(display.BufferHeight, 576);
     size_t lit = 0;
-    for (uint8_t b : Control<TDisplayArea>(w, "DisplayArea")->Pixels)
+    for (uint8_t b : display.Pixels)
         lit += b > 32;
-    EXPECT_GT(lit, Control<TDisplayArea>(w, "DisplayArea")->Pixels.size() / 4);
+    EXPECT_GT(lit, display.Pixels.size() / 4);
     // Pages follow the tables: one chapter point, no cuts.
     EXPECT_TRUE(TabEnabled(w, Control<TChapterPage>(w, "ChapterTab")));
     EXPECT_TRUE(TabEnabled(w, Control<TEditsPage>(w, "EditsTab")));
     // The buttons locked while indexing are free again.
     EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
-    EXPECT_TRUE(Control<QTabWidget>(w, "PageControl")->tabBar()->isEnabled());
+    EXPECT_TRUE(Pages(w).tabBar()->isEnabled());
     bool logged = false;
     for (const std::string& line : Control<TLogPage>(w, "LogTab")->Lines())
         logged = logged || line.find("The number of index entries for " + video + " is:") != std::string::npos;
@@ -199,21 +216,23 @@ TEST(MainWindow, RollUpAndDown)
     TMainWindow& w = *f.Window;
     const QSize full = w.size();
     EXPECT_EQ(full, QSize(496, TCaptionBar::Height + 550));
-    const QString caption = Control<TCaptionBar>(w, "CaptionBar")->Caption();
-    Button(w, "CaptionBar/btRollUpRollDown")->click();
+    const TCaptionBar& bar = *Control<TCaptionBar>(w, "CaptionBar");
+    QToolButton* rollUpRollDown = Button(bar, "btRollUpRollDown");
+    const QString caption = bar.Caption();
+    rollUpRollDown->click();
     EXPECT_TRUE(w.RolledUp);
     EXPECT_EQ(w.size(), QSize(252, TCaptionBar::Height));
     EXPECT_FALSE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
-    EXPECT_EQ(Control<TCaptionBar>(w, "CaptionBar")->Caption(), "Framewright");
+    EXPECT_EQ(bar.Caption(), "Framewright");
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
-    EXPECT_EQ(Button(w, "CaptionBar/btRollUpRollDown")->toolTip(), "Restore");
-    Button(w, "CaptionBar/btRollUpRollDown")->click();
+    EXPECT_EQ(rollUpRollDown->toolTip(), "Restore");
+    rollUpRollDown->click();
     EXPECT_FALSE(w.RolledUp);
     EXPECT_EQ(w.size(), full);
     EXPECT_TRUE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
-    EXPECT_EQ(Control<TCaptionBar>(w, "CaptionBar")->Caption(), caption);
+    EXPECT_EQ(bar.Caption(), caption);
     EXPECT_TRUE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
-    EXPECT_EQ(Button(w, "CaptionBar/btRollUpRollDown")->toolTip(), "Minimize");
+    EXPECT_EQ(rollUpRollDown->toolTip(), "Minimize");
 }
 
 TEST(MainWindow, LanguageSwitchChangesEveryText)
@@ -223,10 +242,8 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
     TMainWindow& w = *f.Window;
     auto* selector = Control<QComboBox>(w, "InterfaceLanguageSelector");
     for (const char* language : {"German", "French"}) {
-        const int index = selector->findText(language);
-        ASSERT_GE(index, 0) << language;
-        selector->setCurrentIndex(index);
-        w.ApplyLanguage();
+        ASSERT_GE(selector->findText(language), 0) << language;
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
         // Every text the window shows, after the switch.
         QStringList shown;
         for (QWidget* c : w.findChildren<QWidget*>()) {
@@ -281,25 +298,22 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
                                                                  : "Impossible d'initialiser le décodeur");
     }
     // Back to English: the built-in texts again.
-    selector->setCurrentIndex(selector->findText("English"));
-    w.ApplyLanguage();
-    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->tabText(0), "Project");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
+    EXPECT_EQ(Pages(w).tabText(0), "Project");
 }
 
 TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
 {
-    TTestWindow f;
-    ASSERT_TRUE(f.Activate());
+    TTestWindow f("[Developers]\r\nTranslator=1\r\n");   // the most tabs a developer sees
+    // A clip open, so that every page can be shown.
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "tabs.m2v"));
     TMainWindow& w = *f.Window;
-    Control<TOptionsPage>(w, "PreferencesTab")->ShowTranslator(true);   // the most tabs a developer sees
-    auto* selector = Control<QComboBox>(w, "InterfaceLanguageSelector");
     for (const char* language : {"English", "German", "French"}) {
         SCOPED_TRACE(language);
-        selector->setCurrentIndex(selector->findText(language));
-        w.ApplyLanguage();
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
         // The options sit inside a page of the page control, which spans the window.
-        EXPECT_LE(Control<QTabWidget>(w, "PageControl")->tabBar()->sizeHint().width(), Control<QTabWidget>(w, "PageControl")->width());
-        EXPECT_LE(Control<QTabWidget>(w, "OptionsPageControl")->tabBar()->sizeHint().width(), Control<QTabWidget>(w, "PageControl")->width() - 4);
+        EXPECT_LE(Pages(w).tabBar()->sizeHint().width(), Pages(w).width());
+        EXPECT_LE(Control<QTabWidget>(w, "OptionsPageControl")->tabBar()->sizeHint().width(), Pages(w).width() - 4);
         struct TGrid {
             QWidget* Page;
             QTableWidget* Grid;
@@ -309,7 +323,7 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
                                {Control<TChapterPage>(w, "ChapterTab"), Control<QTableWidget>(w, "ChapterGrid"), {2}},
                                {Control<TEditsPage>(w, "EditsTab"), Control<QTableWidget>(w, "EditsGrid"), {1, 3, 5}}};
         for (const TGrid& g : grids) {
-            Control<QTabWidget>(w, "PageControl")->setCurrentWidget(g.Page);
+            ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), g.Page));
             QCoreApplication::processEvents();
             QHeaderView* header = g.Grid->horizontalHeader();
             QFont bold = header->font();
@@ -355,9 +369,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_NE(f.Prompt.Shown[0].find("Cut points have been set but no cut files have been saved!"), std::string::npos);
     // In another language the heading keeps its line of its own.
-    auto* selector = Control<QComboBox>(w, "InterfaceLanguageSelector");
-    selector->setCurrentIndex(selector->findText("German"));
-    w.ApplyLanguage();
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "German"));
     EXPECT_FALSE(w.close());
     ASSERT_EQ(f.Prompt.Shown.size(), 2u);
     EXPECT_EQ(f.Prompt.Shown[1].rfind("ask: Achtung:\r\nEs wurden Schnittpunkte gesetzt", 0), 0u) << f.Prompt.Shown[1];
@@ -378,7 +390,7 @@ TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
     EXPECT_EQ(rewritten.ReadString("Settings", "InterfaceLanguageSelector.Text", ""), "English");
     EXPECT_EQ(rewritten.ReadString("Settings", "PromptOnError.Checked", ""), "False");
     EXPECT_EQ(rewritten.ReadString("Settings", "BFOTTest.Value", ""), "30");
-    EXPECT_EQ(Control<QTabWidget>(*f.Window, "PageControl")->tabText(0), "Project");
+    EXPECT_EQ(Pages(*f.Window).tabText(0), "Project");
     EXPECT_TRUE(Control<QTabWidget>(*f.Window, "OptionsPageControl")->isTabVisible(
         Control<QTabWidget>(*f.Window, "OptionsPageControl")->count() - 1));   // the translator page
 }
@@ -388,17 +400,15 @@ TEST(MainWindow, StoredOptionsComeBackAtTheNextStart)
     {
         TTestWindow first;
         ASSERT_TRUE(first.Activate());
-        auto* general = Control<TGeneralOptionsPage>(*first.Window, "GeneralOptionsTab");
-        Control<QCheckBox>(*general, "PromptOnError")->setChecked(true);
-        Control<QComboBox>(*general, "InterfaceLanguageSelector")->setCurrentIndex(Control<QComboBox>(*general, "InterfaceLanguageSelector")->findText("French"));
-        first.Window->ApplyLanguage();
-        ASSERT_TRUE(first.Window->SaveSettings());
-        TTestWindow second;
-        fs::copy_file(first.Dir.Path("framewright.ini"), second.Dir.Path("framewright.ini"));
-        second.Window->Settings = TSettings();
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*first.Window, "French"));
+        ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(*first.Window, "GeneralOptionsTab/PromptOnError"), true));
+        // Closing writes the settings file the next start reads.
+        ASSERT_TRUE(first.Window->close());
+        std::ifstream written(first.Dir.Path("framewright.ini"), std::ios::binary);
+        TTestWindow second(std::string(std::istreambuf_iterator<char>(written), {}));
         ASSERT_TRUE(second.Activate());
         EXPECT_TRUE(Control<QCheckBox>(*second.Window, "GeneralOptionsTab/PromptOnError")->isChecked());
-        EXPECT_EQ(Control<QTabWidget>(*second.Window, "PageControl")->tabText(0), "Projet");
+        EXPECT_EQ(Pages(*second.Window).tabText(0), "Projet");
         EXPECT_TRUE(second.Prompt.Shown.empty());
     }
 }
@@ -415,7 +425,7 @@ TEST(MainWindow, MissingDecoderEndsTheStart)
     setup.Decoder = &none;
     TMainWindow w(setup);
     w.SetPrompt(&prompt);
-    Control<TLogPage>(w, "LogTab")->SaveFileName = dir.Path("log.rtf");
+    prompt.SaveName = dir.Path("log.rtf");   // the log's save dialog, asked after the message
     EXPECT_FALSE(w.FirstActivation());
     ASSERT_FALSE(prompt.Shown.empty());
     EXPECT_EQ(prompt.Shown[0].substr(0, 7), "info: L");   // no language files in this folder
@@ -453,7 +463,7 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
             out.put(static_cast<char>((i * 131) % 251));
     }
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.DropFiles({bad});
+    ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {bad}));
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_FALSE(opened.takeFirst().at(0).toBool());
     EXPECT_FALSE(w.Session->VideoOpen());
@@ -485,17 +495,16 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // Saved, the chapter table is still marked: the button comes back when the Project page is shown.
-    QWidget* const page = Control<QTabWidget>(w, "PageControl")->currentWidget();
-    Control<QTabWidget>(w, "PageControl")->setCurrentWidget(Control<TChapterPage>(w, "ChapterTab"));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
     ASSERT_TRUE(w.Session->SaveProject(f.Dir.Path("pages.pjz")).Ok);
     EXPECT_FALSE(Button(w, "btSaveProject")->isEnabled());
-    Control<QTabWidget>(w, "PageControl")->setCurrentWidget(Control<TProjectPage>(w, "ProjectTab"));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TProjectPage>(w, "ProjectTab")));
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
-    Control<QTabWidget>(w, "PageControl")->setCurrentWidget(page);
     // The first chapter cannot go; the second can.
-    Control<QTableWidget>(chapters, "ChapterGrid")->selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 0, 0));
     EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
-    Control<QTableWidget>(chapters, "ChapterGrid")->selectRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 1, 0));
     ASSERT_TRUE(Button(chapters, "btChapterDelete")->isEnabled());
     Button(chapters, "btChapterDelete")->click();
     EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);

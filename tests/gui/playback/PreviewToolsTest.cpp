@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "../FindControl.h"
+#include "../UserInput.h"
 #include "OpenWindow.h"
 #include "gui/options/BlackFrameOptionsPage.h"
 #include "gui/common/GuiText.h"
@@ -50,6 +51,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     TOpenWindow f(BlackClip());
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     QToolButton* search = Button(w, "btSearchBlackFrame");
     TBlackFrameOptionsPage& page = *Control<TBlackFrameOptionsPage>(w, "BlackFrameOptionsTab");
     ASSERT_TRUE(search->isEnabled());
@@ -67,29 +69,30 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_LE(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 30);
 
     // F9 again runs to the first frame after the black stretch.
-    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F9);
+    QTest::keyClick(bar, Qt::Key_F9);
     WaitIdle(s);
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().isEmpty());
 
     // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
-    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F9, Qt::AltModifier);
+    QTest::keyClick(bar, Qt::Key_F9, Qt::AltModifier);
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    QTest::keyClick(Control<QSlider>(w, "TrackBar"), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(bar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
 
     // The right click opens the black frame tab and measures the shown frame with its settings.
-    Control<QSpinBox>(page, "BFOTBorderHorizontal")->setValue(49);
-    Control<QSpinBox>(page, "BFOTBorderVertical")->setValue(49);
-    emit search->customContextMenuRequested(QPoint(4, 4));
+    TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
+    TypeOver(*Control<QSpinBox>(page, "BFOTBorderVertical"), "49");
+    RightClick(*search, QPoint(4, 4));
     EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
     EXPECT_EQ(Control<QTabWidget>(w, "OptionsPageControl")->currentWidget(), static_cast<QWidget*>(&page));
     // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
-    EXPECT_TRUE(Control<QLabel>(page, "PixelCountLabel")->text().endsWith("Pixels (14x12):")) << S(Control<QLabel>(page, "PixelCountLabel")->text());
+    const QLabel& pixels = *Control<QLabel>(page, "PixelCountLabel");
+    EXPECT_TRUE(pixels.text().endsWith("Pixels (14x12):")) << S(pixels.text());
     EXPECT_GT(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 100);   // the test pattern is bright
     EXPECT_FALSE(Control<QLabel>(page, "PaintBox1")->toolTip().isEmpty());
 }
@@ -123,6 +126,7 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     s.SetTimelinePosition(0);
     // Frame 0 carries the automatic chapter point.
     EXPECT_TRUE(Control<QLabel>(w, "FrameDefinitionFlag")->isVisibleTo(&w));
@@ -131,7 +135,7 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     s.SetTimelinePosition(25);
     EXPECT_FALSE(Control<QLabel>(w, "FrameDefinitionFlag")->isVisibleTo(&w));
     // 49 frames in all: 24 frames still to go from frame 25.
-    EXPECT_EQ(Control<QSlider>(w, "TrackBar")->toolTip(), "Remaining: 0:00:00:24");
+    EXPECT_EQ(bar->toolTip(), "Remaining: 0:00:00:24");
     EXPECT_EQ(Control<TCaptionedBar>(w, "FrameProgress")->format(), "0:00:00:24");
     EXPECT_EQ(Control<QLabel>(w, "FrameCountPanel")->text(), "     25");
 
@@ -149,30 +153,31 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     s.SetTimelinePosition(5);
     const uint8_t* picture = s.Display().LastPicture;
     THoverThumbnail& hover = *Part<THoverThumbnail>(w);
     int x = 0;
-    while (x < Control<QSlider>(w, "TrackBar")->width() && hover.FrameAt(x) < 40)
+    while (x < bar->width() && hover.FrameAt(x) < 40)
         ++x;
-    ASSERT_LT(x, Control<QSlider>(w, "TrackBar")->width());
+    ASSERT_LT(x, bar->width());
     const int64_t frame = hover.FrameAt(x);
     QSignalSpy shown(&hover, &THoverThumbnail::Shown);
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), Control<QSlider>(w, "TrackBar")->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), bar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Control<QSlider>(w, "TrackBar"), &move);
+    QApplication::sendEvent(bar, &move);
     ASSERT_TRUE(shown.wait(10000));
     // The I-frame at or before the frame under the mouse (one every 12 frames).
     EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), frame / 12 * 12);
     EXPECT_TRUE(hover.Popup->isVisible());
     EXPECT_EQ(hover.Popup->pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
     // The popup stands above the bar, inside the window.
-    EXPECT_LE(hover.Popup->geometry().bottom(), Control<QSlider>(w, "TrackBar")->geometry().top());
+    EXPECT_LE(hover.Popup->geometry().bottom(), bar->geometry().top());
     EXPECT_GE(hover.Popup->x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
     EXPECT_EQ(s.Display().LastPicture, picture);
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(Control<QSlider>(w, "TrackBar"), &leave);
+    QApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(hover.Popup->isVisible());
 }
