@@ -204,9 +204,9 @@ void TEditorSession::RefreshCommandStates()
             const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
             const TFrameIndexRow* r = IndexTable.Find(p);
             if (!pastMaterial && p < TimelineEnd && r) {
-                if (r->FrameType == 1) {
+                if (r->FrameType == TFrameType::I) {
                     start = end = true;
-                } else if (r->FrameType == 2 && !Cuts->Options.CutOnIFramesOnly) {
+                } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
                     start = Cuts->TrimMode();
                     end = !Cuts->TrimMode();
                 }

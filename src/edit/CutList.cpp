@@ -263,10 +263,10 @@ void TCutList::UpdateTotals()
 }
 
 bool TCutList::EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
-                                uint32_t warningFlags, bool openGopForceEdit)
+                                TWarningFlags warningFlags, bool openGopForceEdit)
 {
     return videoIndexed && chapterCount == 1 && subtitleCount == 0 &&
-           ((warningFlags & 0x400) == 0 || openGopForceEdit);
+           (!HasWarning(warningFlags, TWarningFlags::OpenGop) || openGopForceEdit);
 }
 
 bool TCutList::ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty)

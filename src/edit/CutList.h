@@ -14,6 +14,7 @@
 
 #include "core/Outside.h"
 #include "markers/FrameControl.h"
+#include "stream/FrameType.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
@@ -110,7 +111,7 @@ public:
 
     // The page conditions the main window re-evaluates when idle.
     static bool EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
-                                 uint32_t warningFlags, bool openGopForceEdit);
+                                 TWarningFlags warningFlags, bool openGopForceEdit);
     static bool ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty);
 
     // The rows, the cursor and the modified mark, as an undo step keeps them.

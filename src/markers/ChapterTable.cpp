@@ -175,7 +175,7 @@ bool TChapterTable::CanAddChapterAt(int64_t frame) const
         return false;
     if (AudioLastFrame >= 0 && frame > AudioLastFrame)
         return false;
-    return row->FrameType == 1 && row->VOBUStart && !HasMarkerAt(frame) && RowCount() < MaxChapters;
+    return row->FrameType == TFrameType::I && row->VOBUStart && !HasMarkerAt(frame) && RowCount() < MaxChapters;
 }
 
 bool TChapterTable::AddChapter()
@@ -263,10 +263,8 @@ int TChapterTable::PlaceChapters(const std::vector<int64_t>& frames)
                 break;
             }
             // On to the next I-frame; none means c's group is the last of the video.
-            int64_t next = c + 1;
-            while (next < count && Index.Rows[static_cast<size_t>(next)].FrameType != 1)
-                ++next;
-            if (next >= count) {
+            const int64_t next = Index.NextIFrame(c);
+            if (next < 0) {
                 endOfVideo = true;
                 break;
             }

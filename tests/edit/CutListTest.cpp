@@ -260,12 +260,12 @@ TEST(CutList, CutOrderCommandsSwapWithTheNextRow)
 
 TEST(CutList, PageConditionsKeepChaptersAndCutsApart)
 {
-    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 2, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 1, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(false, 1, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, false));
-    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, true));
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 2, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 1, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(false, 1, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::OpenGop, false));
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::OpenGop, true));
     EXPECT_TRUE(TCutList::ChaptersAndSubtitlesEnabled(true, true));
     EXPECT_FALSE(TCutList::ChaptersAndSubtitlesEnabled(true, false));
 }
