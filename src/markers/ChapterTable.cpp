@@ -42,10 +42,10 @@ TChapterTable::TChapterTable(TLog* log, TFrameControl& markers, const TFrameRate
 {
 }
 
-void TChapterTable::SetRecNo(int recNo)
+void TChapterTable::Select(int number)
 {
     if (!Table.empty())
-        Cursor = std::clamp(recNo, 1, RowCount()) - 1;
+        Cursor = std::clamp(number, 1, RowCount()) - 1;
 }
 
 std::optional<int> TChapterTable::RowOfFrame(int64_t frame) const
@@ -429,8 +429,8 @@ TChapterControls TChapterTable::Controls() const
     TChapterControls c;
     const int64_t current = Current();
     c.AddEnabled = !Playing && CanAddChapterAt(current);
-    c.PreviousEnabled = RecNo() > 1;
-    c.NextEnabled = RecNo() < RowCount();
+    c.PreviousEnabled = Selected() > 1;
+    c.NextEnabled = Selected() < RowCount();
     c.GoToEnabled = !Table.empty() && Table[static_cast<size_t>(Cursor)].Frame != current;
     c.DeleteEnabled = CanDelete();
     c.AutoEnabled = AutoChaptersAvailable();
