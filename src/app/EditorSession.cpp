@@ -66,9 +66,9 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     if (!Services.Decoder)
         OwnDecoder = std::make_unique<TMpeg2Decoder>();
     Decoder = Services.Decoder ? Services.Decoder : OwnDecoder.get();
-    TVideoScreen* screen = Services.Screen;
+    TPictureSink* screen = Services.Screen;
     if (!screen) {
-        OwnScreen = std::make_unique<TMemoryScreen>();
+        OwnScreen = std::make_unique<TMemoryPictureSink>();
         screen = OwnScreen.get();
     }
     if (!Services.AudioPlayer)
@@ -193,7 +193,7 @@ void TEditorSession::RefreshCommandStates()
         const auto row = Markers.RowAt(frame);
         s.GoToStartFrame = Markers.PendingStart >= 0 || row.has_value();
         s.GoToEndFrame = Markers.PendingEnd >= 0;
-        s.CaptureFrame = IsVideoOpen && Window->LastPicture != nullptr;
+        s.CaptureFrame = IsVideoOpen && !Window->LastPicture.Empty();
         s.ScreenCapture = !Markers.IsEmpty();
 
         // The editing buttons at the timeline position.

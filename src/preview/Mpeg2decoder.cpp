@@ -65,13 +65,14 @@ bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
                Lookup(Handle, "CloseMPEG2File", CloseFile) && Lookup(Handle, "GetMPEG2Frame", GetFrame) &&
                Lookup(Handle, "MPEG2Seek", Seek) && Lookup(Handle, "SkipMPEG2Frames", Skip) &&
                Lookup(Handle, "SetMPEG2PixelFormat", SetPixelFormat) &&
-               Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData);
+               Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData) &&
+               Lookup(Handle, "GetMPEG2Picture", GetPicture);
     if (Complete && separateInstance) {
         Complete = Lookup(Handle, "CreateMPEG2Decoder", CreateInstance) &&
                    Lookup(Handle, "DestroyMPEG2Decoder", DestroyInstance) &&
                    Lookup(Handle, "OpenMPEG2FileH", OpenFileH) && Lookup(Handle, "GetMPEG2FrameInfoH", FrameInfoH) &&
                    Lookup(Handle, "GetMPEG2FileInfoH", FileInfoH) && Lookup(Handle, "CloseMPEG2FileH", CloseFileH) &&
-                   Lookup(Handle, "GetMPEG2FrameH", GetFrameH) && Lookup(Handle, "MPEG2SeekH", SeekH) &&
+                   Lookup(Handle, "GetMPEG2PictureH", GetPictureH) && Lookup(Handle, "MPEG2SeekH", SeekH) &&
                    Lookup(Handle, "SkipMPEG2FramesH", SkipH);
         Instance = Complete ? CreateInstance() : nullptr;
         Complete = Instance != nullptr;
@@ -139,11 +140,21 @@ void TMpeg2Decoder::CloseMPEG2File()
         CloseFile();
 }
 
-const uint8_t* TMpeg2Decoder::GetMPEG2Frame()
+bool TMpeg2Decoder::GetMPEG2Picture(TPicture& picture)
 {
-    if (!Available())
-        return nullptr;
-    return Instance ? GetFrameH(Instance) : GetFrame();
+    TVideoFrameInfo info{};
+    GetMPEG2FrameInfo(info);
+    uint8_t* pixels = Available() ? picture.Writable(info.Width, info.Height) : nullptr;
+    double aspect = 0;
+    const int got = !pixels ? 0
+                    : Instance ? GetPictureH(Instance, pixels, picture.Stride, &aspect)
+                               : GetPicture(pixels, picture.Stride, &aspect);
+    if (!got) {
+        picture = TPicture{};
+        return false;
+    }
+    picture.DisplayAspect = aspect;
+    return true;
 }
 
 void TMpeg2Decoder::MPEG2Seek(int64_t position)

@@ -145,13 +145,15 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(w.VideoPanel->isVisibleTo(&w));
     EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    ASSERT_TRUE(w.DisplayArea->HasPictureBuffer());
-    EXPECT_EQ(w.DisplayArea->BufferWidth, 720);
-    EXPECT_EQ(w.DisplayArea->BufferHeight, 576);
+    const TPicture& shown = w.DisplayArea->ShownPicture();
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_EQ(shown.Width, 720);
+    EXPECT_EQ(shown.Height, 576);
     size_t lit = 0;
-    for (uint8_t b : w.DisplayArea->Pixels)
-        lit += b > 32;
-    EXPECT_GT(lit, w.DisplayArea->Pixels.size() / 4);
+    for (int32_t y = 0; y < shown.Height; ++y)
+        for (int32_t x = 0; x < shown.Width * 4; ++x)
+            lit += x % 4 != 3 && shown.Row(y)[x] > 32;
+    EXPECT_GT(lit, size_t(720) * 576);
     // Pages follow the tables: one chapter point, no cuts.
     EXPECT_TRUE(TabEnabled(w, w.ChapterTab));
     EXPECT_TRUE(TabEnabled(w, w.EditsTab));

@@ -149,7 +149,7 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
     s.SetTimelinePosition(5);
-    const uint8_t* picture = s.Display().LastPicture;
+    const TPicture picture = s.Display().LastPicture;
     THoverThumbnail& hover = *w.ScrubPreview;
     int x = 0;
     while (x < w.TrackBar->width() && hover.FrameAt(x) < 40)
@@ -169,7 +169,7 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     EXPECT_LE(hover.Popup->geometry().bottom(), w.TrackBar->geometry().top());
     EXPECT_GE(hover.Popup->x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
-    EXPECT_EQ(s.Display().LastPicture, picture);
+    EXPECT_EQ(s.Display().LastPicture.Pixels, picture.Pixels);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w.TrackBar, &leave);

@@ -98,7 +98,7 @@ TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
         w.TrackBar->setSliderDown(true);
         w.TrackBar->setValue(v);
         EXPECT_EQ(s.CurrentFrame(), std::min<int64_t>(v, s.LastFrame()));
-        EXPECT_NE(s.Display().LastPicture, nullptr);
+        EXPECT_FALSE(s.Display().LastPicture.Empty());
     }
     w.TrackBar->setSliderDown(false);
     EXPECT_EQ(s.TimelinePosition(), 5);
