@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
 namespace fw {
@@ -120,16 +120,14 @@ uint32_t TMpeg2Decoder::FrameCounter()
 {
     if (!Available())
         return 0;
-    // Only the counter at byte offset 16 of the 24-byte record is read.
-    static_assert(sizeof(TVideoFileInfo) == 24);
-    alignas(8) unsigned char record[24] = {};
+    // The counter sits at byte offset 16 of the 24-byte record.
+    static_assert(sizeof(TVideoFileInfo) == 24 && offsetof(TVideoFileInfo, FrameCounter) == 16);
+    TVideoFileInfo info{};
     if (Instance)
-        FileInfoH(Instance, reinterpret_cast<TVideoFileInfo*>(record));
+        FileInfoH(Instance, &info);
     else
-        FileInfo(reinterpret_cast<TVideoFileInfo*>(record));
-    uint32_t counter = 0;
-    std::memcpy(&counter, record + 16, sizeof counter);
-    return counter;
+        FileInfo(&info);
+    return info.FrameCounter;
 }
 
 void TMpeg2Decoder::CloseMPEG2File()
