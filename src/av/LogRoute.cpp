@@ -1,8 +1,4 @@
-#pragma once
-// libavcodec writes its warnings ("[mpeg2video @ 0x...] ac-tex damaged at 3 7") on standard
-// error unless a program says otherwise. Every place of ours that uses libav routes them here
-// instead: each message becomes one line handed to a sink, and nothing reaches a terminal.
-// libav keeps one callback per process; installing it again only replaces the sink.
+#include "av/LogRoute.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -12,18 +8,13 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-namespace fw::avlog {
+namespace fw::av {
 
-using TSink = void (*)(const char* line);
+namespace {
 
-inline std::atomic<TSink>& Sink()
-{
-    static std::atomic<TSink> sink{nullptr};
-    return sink;
-}
+std::atomic<TLogSink> Sink{nullptr};
 
-// Warnings and errors, one line each, to the sink (none: dropped). Debug chatter is dropped.
-inline void Callback(void* object, int level, const char* format, va_list args)
+void Callback(void* object, int level, const char* format, va_list args)
 {
     if (level > AV_LOG_WARNING)
         return;
@@ -45,17 +36,18 @@ inline void Callback(void* object, int level, const char* format, va_list args)
         return;
     while (pendingLength > 0 && (pending[pendingLength - 1] == '\n' || pending[pendingLength - 1] == '\r'))
         pending[--pendingLength] = '\0';
-    if (TSink sink = Sink().load(); sink && pendingLength > 0)
+    if (TLogSink sink = Sink.load(); sink && pendingLength > 0)
         sink(pending);
     pendingLength = 0;
     pending[0] = '\0';
 }
 
-// Installs the callback (again) and sets where the lines go.
-inline void Route(TSink sink)
+} // namespace
+
+void RouteLog(TLogSink sink)
 {
-    Sink().store(sink);
+    Sink.store(sink);
     av_log_set_callback(&Callback);
 }
 
-} // namespace fw::avlog
+} // namespace fw::av
