@@ -585,7 +585,7 @@ void TMainWindow::PageChanged(int index)
     else if (page == JacketTab)
         JacketTab->btCaptureJacketImage->setEnabled(states.ScreenCapture);
     else if (page == PreferencesTab && Session->VideoOpen()) {
-        const bool picture = Session->Display().LastPicture != nullptr;
+        const bool picture = !Session->Display().LastPicture.Empty();
         PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame->setEnabled(picture);
         if (!picture)
             PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);

@@ -175,7 +175,7 @@ bool TJacketPage::LoadPicture(const QString& fileName)
 
 bool TJacketPage::CapturePicture()
 {
-    if (!Session || !Session->VideoOpen() || !Session->Display().LastPicture)
+    if (!Session || !Session->VideoOpen() || Session->Display().LastPicture.Empty())
         return false;
     JacketBitmap = CaptureVideoArea(Session->Display(), cm4x3From16x9BMP);
     ShowPicture();
