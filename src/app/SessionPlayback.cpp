@@ -181,7 +181,7 @@ void TEditorSession::StepPlayTick()
     if (Mode == TPlayMode::Fast) {
         int64_t next = -1;
         for (int64_t f = CurrentFrame() + 1; f < IndexTable.RowCount(); ++f) {
-            if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == 1) {
+            if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
                 next = f;
                 break;
             }
@@ -223,6 +223,18 @@ TCommandResult TEditorSession::ReopenAudio()
     }
     MoveTimeline(0);
     return TCommandResult::Done();
+}
+
+TCommandResult TEditorSession::SelectAudioBackEnd(TAudioBackEnd backEnd)
+{
+    if (Running)
+        return Refuse();
+    if (Player->BackEnd() == backEnd)
+        return TCommandResult::Done();
+    if (Mode != TPlayMode::None)
+        Stop();
+    Player->SelectBackEnd(backEnd);
+    return ReopenAudio();
 }
 
 } // namespace fw

@@ -14,7 +14,7 @@
 
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 #include "gui/common/WidgetTexts.h"
 
 class QAction;
@@ -71,7 +71,8 @@ public:
     const TDvdAudioOutput& AudioOutput() const { return *Audio; }
 
     const dvd::TDvdNavigator& Navigator() const { return *Nav; }
-    bool GraphActive() const { return Active; }
+    // A volume is open and its navigator running.
+    bool VolumeOpen() const { return Active; }
     QString LogText() const;
 
 signals:

@@ -297,7 +297,7 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     TDvdPlayerWindow w;
     w.show();
     EXPECT_FALSE(w.OpenDVDVolume(QStringLiteral("/nonexistent/VIDEO_TS/VIDEO_TS.IFO")));
-    EXPECT_FALSE(w.GraphActive());
+    EXPECT_FALSE(w.VolumeOpen());
     EXPECT_EQ(Status(w)->text(), "No DVD Volume");
     EXPECT_TRUE(w.LogText().contains("DVD Player: ")) << w.LogText().toStdString();
     EXPECT_FALSE(Button(w, "btDVDPlay")->isEnabled());
@@ -309,7 +309,7 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     w.PlayFor(500);
     Button(w, "btExit")->click();
     EXPECT_TRUE(closed);
-    EXPECT_FALSE(w.GraphActive());
+    EXPECT_FALSE(w.VolumeOpen());
 }
 
 TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
@@ -337,13 +337,13 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
         } else {
             EXPECT_EQ(Status(w)->text(), "No DVD Volume");
             EXPECT_TRUE(w.LogText().contains("DVD Player: VIDEO_TS.IFO of ")) << w.LogText().right(300).toStdString();
-            EXPECT_FALSE(w.GraphActive());
+            EXPECT_FALSE(w.VolumeOpen());
         }
         fwtest::RestoreIfos(volume, good);
     }
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(volume)));
     w.PlayFor(500);
-    EXPECT_TRUE(w.GraphActive());
+    EXPECT_TRUE(w.VolumeOpen());
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     EXPECT_EQ(s.CurrentFrame(), 1);
     EXPECT_EQ(bar->value(), 1);   // the slider did not take a step of its own
     QTest::keyClick(bar, Qt::Key_Up);
-    EXPECT_EQ(s.FrameIndexTable().Rows[static_cast<size_t>(s.CurrentFrame())].FrameType, 1);
+    EXPECT_EQ(s.FrameIndexTable().Rows[static_cast<size_t>(s.CurrentFrame())].FrameType, TFrameType::I);
     EXPECT_GT(s.CurrentFrame(), 1);
     const int64_t iFrame = s.CurrentFrame();
     QTest::keyClick(bar, Qt::Key_Left);
