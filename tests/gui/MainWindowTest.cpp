@@ -480,8 +480,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
     TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(0, 1)->text(), "0");
+    QTableWidget& chapterGrid = *Control<QTableWidget>(chapters, "ChapterGrid");
+    QTableWidget& subtitleGrid = *Control<QTableWidget>(subtitles, "SubtitleGrid");
+    ASSERT_EQ(chapterGrid.rowCount(), 1);
+    EXPECT_EQ(chapterGrid.item(0, 1)->text(), "0");
 
     // A chapter at an I-frame; none on the frame after it.
     ASSERT_TRUE(w.Session->SetTimelinePosition(25).Ok);
@@ -489,9 +491,9 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
     ASSERT_TRUE(Button(chapters, "btChapterAdd")->isEnabled());
     Button(chapters, "btChapterAdd")->click();
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 1)->text(), "24");
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 2)->text(), "0:00:00:24");
+    ASSERT_EQ(chapterGrid.rowCount(), 2);
+    EXPECT_EQ(chapterGrid.item(1, 1)->text(), "24");
+    EXPECT_EQ(chapterGrid.item(1, 2)->text(), "0:00:00:24");
     EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // Saved, the chapter table is still marked: the button comes back when the Project page is shown.
@@ -502,12 +504,12 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // The first chapter cannot go; the second can.
     ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
-    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(chapterGrid, 0, 0));
     EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
-    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(chapterGrid, 1, 0));
     ASSERT_TRUE(Button(chapters, "btChapterDelete")->isEnabled());
     Button(chapters, "btChapterDelete")->click();
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
+    EXPECT_EQ(chapterGrid.rowCount(), 1);
 
     // A subtitle from 30 to 40, typed and saved; its text lies over the picture.
     ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
@@ -520,10 +522,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Button(subtitles, "btSaveSubtitle")->click();
-    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), "30");
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 2)->text(), "40");
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 3)->text(), "Hello there");
+    ASSERT_EQ(subtitleGrid.rowCount(), 1);
+    EXPECT_EQ(subtitleGrid.item(0, 1)->text(), "30");
+    EXPECT_EQ(subtitleGrid.item(0, 2)->text(), "40");
+    EXPECT_EQ(subtitleGrid.item(0, 3)->text(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(35).Ok);
     EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->SubtitleText(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(45).Ok);
@@ -534,10 +536,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     Button(subtitles, "btSubtitleStart")->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "error: " + Msg("SubErr2"));
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
+    EXPECT_EQ(subtitleGrid.rowCount(), 1);
     // The frames/times toggle shows the time codes.
     Button(subtitles, "btSubtitleToggleFrameAndTime")->click();
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
+    EXPECT_EQ(subtitleGrid.item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
 }
 
 TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
@@ -547,6 +549,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
     TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
+    QTableWidget& chapterGrid = *Control<QTableWidget>(chapters, "ChapterGrid");
+    QTableWidget& subtitleGrid = *Control<QTableWidget>(subtitles, "SubtitleGrid");
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
     Button(chapters, "btChapterAdd")->click();
     for (const auto& [first, last, text] : {std::tuple{30, 40, "One"}, std::tuple{43, 46, "Two"}}) {
@@ -557,8 +561,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), text);
         Button(subtitles, "btSaveSubtitle")->click();
     }
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
-    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 2);
+    ASSERT_EQ(chapterGrid.rowCount(), 2);
+    ASSERT_EQ(subtitleGrid.rowCount(), 2);
 
     TTransportRow& t = *Control<TTransportRow>(w, "MainButtonPanel");
     struct TStep {
@@ -571,8 +575,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
                           TStep{0, 0, 0, "1", false, false, false}, TStep{10, 0, 0, "", true, true, false},
                           TStep{24, 1, 0, "2", false, false, true}}) {
         ASSERT_TRUE(w.Session->SetTimelinePosition(s.Frame).Ok);
-        EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->currentRow(), s.ChapterRow) << s.Frame;
-        EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->currentRow(), s.SubtitleRow) << s.Frame;
+        EXPECT_EQ(chapterGrid.currentRow(), s.ChapterRow) << s.Frame;
+        EXPECT_EQ(subtitleGrid.currentRow(), s.SubtitleRow) << s.Frame;
         EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->isHidden(), !*s.RecNo) << s.Frame;
         if (*s.RecNo) {
             EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->text(), s.RecNo) << s.Frame;
