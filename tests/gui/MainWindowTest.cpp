@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTest>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -724,4 +726,39 @@ TEST(MainWindow, AFailedOpeningKeepsItsReasonInTheLog)
         EXPECT_EQ(LogLinesWith(w, "Framewright Mode"), 1);
         EXPECT_EQ(LogLinesWith(w, Msg("ERR3")), 1);
     }
+}
+
+// Tests, the settings file and the language files find the controls by their object names: each
+// control a person uses has one, and no two of the controls whose state is stored share one.
+TEST(MainWindow, EveryControlHasANameAndEachStoredOneIsUnique)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    // Qt's own parts of a control (a tab bar's arrows, a spin box's line, a grid's corner) are
+    // named by Qt or not at all.
+    const auto insideQtControl = [&](const QWidget* c) {
+        for (const QWidget* p = c->parentWidget(); p && p != &w; p = p->parentWidget()) {
+            if (qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractItemView*>(p) ||
+                qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p))
+                return true;
+        }
+        return false;
+    };
+    QStringList unnamed;
+    std::map<QString, int> stored;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
+                             qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QLineEdit*>(c) ||
+                             qobject_cast<QTableWidget*>(c) || qobject_cast<QSlider*>(c) || qobject_cast<QTabWidget*>(c);
+        if (!control || insideQtControl(c) || c->objectName().startsWith("qt_"))
+            continue;
+        if (c->objectName().isEmpty())
+            unnamed << QString("%1 in %2").arg(c->metaObject()->className(), c->parentWidget()->objectName());
+        if (qobject_cast<QCheckBox*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QSpinBox*>(c))
+            ++stored[c->objectName()];
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << S(unnamed.join(", "));
+    for (const auto& [name, count] : stored)
+        EXPECT_EQ(count, 1) << S(name);
 }
