@@ -77,8 +77,6 @@ public:
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
     // later ones by saving the log to the known file without asking).
     void HandleUnexpectedError(const std::string& message);
-    // Stores or gives back the enabled state of the tool buttons of container.
-    void SetButtonsEnabled(QWidget* container, bool enabled);
     // The closing question; true when the window may close.
     bool CloseQuery();
     // The texts of every translatable control (for the language files).
@@ -95,6 +93,8 @@ public:
     // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
     class TEditsBinding* Editing = nullptr;
     std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
+    // The controls bound to the session's command table; the keys run commands through it.
+    class TCommandBindings* Commands = nullptr;
     TSettings Settings;
     int ExceptionCount = 0;
     bool RolledUp = false;
@@ -178,7 +178,6 @@ private:
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
     bool DvdButtonWasVisible = true;
-    QList<QWidget*> LockedContainers;
 };
 
 } // namespace fw
