@@ -182,9 +182,9 @@ TCommandContext TEditorSession::CommandContext() const
         const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
         const TFrameIndexRow* r = IndexTable.Find(p);
         if (!pastMaterial && p < TimelineEnd && r) {
-            if (r->FrameType == 1) {
+            if (r->FrameType == TFrameType::I) {
                 c.CutStartAllowed = c.CutEndAllowed = true;
-            } else if (r->FrameType == 2 && !Cuts->Options.CutOnIFramesOnly) {
+            } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
                 c.CutStartAllowed = Cuts->TrimMode();
                 c.CutEndAllowed = !Cuts->TrimMode();
             }

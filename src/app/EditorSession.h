@@ -148,7 +148,7 @@ public:
     const TWAVFile& WavFile() const { return Wav; }
     // IsMpeg2, OpenGopCount and WarningFlags: bits only accumulate until a new project.
     const TVideoStreamFlags& VideoFlags() const { return Flags; }
-    uint32_t WarningFlags() const { return Flags.WarningFlags; }
+    TWarningFlags WarningFlags() const { return Flags.WarningFlags; }
     const TFrameRateState& Rates() const { return RateState; }
 
     // --- Frame index table and stream parameters ----------------------------------------------

@@ -359,7 +359,7 @@ void TProject::PlaceCursorAtOrBefore(int64_t frame)
     for (size_t k = 0; k < frames.size(); ++k)
         if (frames[k] <= frame)
             recNo = static_cast<int>(k + 1);
-    Chapters.SetRecNo(recNo);
+    Chapters.Select(recNo);
 }
 
 bool TProject::ReadProjectFile(const std::string& fileName, TProjectLines& p, std::vector<TSubTitleRow>& subtitles)
@@ -416,7 +416,7 @@ void TProject::ApplyProject(const TProjectLines& p, const std::vector<TSubTitleR
             Cuts.MarkEnd();
             Cuts.SaveSequence();
         }
-        Cuts.SetRecNo(1);
+        Cuts.Select(1);
         Host.GoToFrame(position);
     }
     Cuts.Modified = 0;

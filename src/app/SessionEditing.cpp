@@ -92,7 +92,7 @@ TCommandResult TEditorSession::SelectCut(int recNo)
         return Refuse();
     if (recNo < 1 || recNo > static_cast<int>(Cuts->Rows().size()))
         return TCommandResult::Failed();
-    Cuts->SetRecNo(recNo);
+    Cuts->Select(recNo);
     RefreshCommandStates();
     return TCommandResult::Done();
 }

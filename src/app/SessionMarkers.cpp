@@ -194,7 +194,7 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
 {
     if (recNo < 1 || recNo > ChapterList->RowCount())
         return TCommandResult::Failed();
-    ChapterList->SetRecNo(recNo);
+    ChapterList->Select(recNo);
     NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
@@ -208,7 +208,7 @@ TCommandResult TEditorSession::DeleteChapter()
 TCommandResult TEditorSession::GoToPreviousChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->RecNo() <= 1 && CurrentFrame() != TimelineEnd)
+        if (ChapterList->Selected() <= 1 && CurrentFrame() != TimelineEnd)
             return false;
         ChapterList->GoToPreviousChapter();
         return true;
@@ -218,7 +218,7 @@ TCommandResult TEditorSession::GoToPreviousChapter()
 TCommandResult TEditorSession::GoToNextChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->RecNo() >= ChapterList->RowCount() && CurrentFrame() != 0)
+        if (ChapterList->Selected() >= ChapterList->RowCount() && CurrentFrame() != 0)
             return false;
         ChapterList->GoToNextChapter();
         return true;
@@ -351,14 +351,14 @@ void TEditorSession::FollowMarkers(int64_t frame)
                                      [&](const auto& r) { return r.FrameStart == row->FrameStart; });
         if (at == rows.end())
             return;
-        const int before = table.RecNo();
-        table.SetRecNo(static_cast<int>(at - rows.begin()) + 1);
-        told(kind, before, table.RecNo());
+        const int before = table.Selected();
+        table.Select(static_cast<int>(at - rows.begin()) + 1);
+        told(kind, before, table.Selected());
     };
     if (row->Flag == MarkerChapter) {
-        const int before = ChapterList->RecNo();
+        const int before = ChapterList->Selected();
         ChapterList->FollowFrame(frame);
-        told(TSessionTable::Chapters, before, ChapterList->RecNo());
+        told(TSessionTable::Chapters, before, ChapterList->Selected());
     } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
         follow(*SubtitleList, SubtitleList->Rows(), TSessionTable::Subtitles);
     } else if (row->Flag == MarkerCut) {
@@ -431,7 +431,7 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
 {
     if (recNo < 1 || recNo > SubtitleList->RowCount() || SubtitleList->OpenState() != TOpenRowState::None)
         return TCommandResult::Failed();
-    SubtitleList->SetRecNo(recNo);
+    SubtitleList->Select(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();

@@ -181,7 +181,7 @@ void TEditorSession::StepPlayTick()
     if (Mode == TPlayMode::Fast) {
         int64_t next = -1;
         for (int64_t f = CurrentFrame() + 1; f < IndexTable.RowCount(); ++f) {
-            if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == 1) {
+            if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
                 next = f;
                 break;
             }

@@ -35,7 +35,7 @@ std::string RefusalReason(const TEditorSession& s, int64_t frame)
         return "not a frame of the video";
     if (frame >= s.LastFrame())
         return "the last frame";
-    if (row->FrameType != 1)
+    if (row->FrameType != TFrameType::I)
         return "not an I-frame";
     if (!row->VOBUStart)
         return "the I-frame does not begin a VOBU";

@@ -181,20 +181,12 @@ bool TestNextCandidate(TMpeg2Window& window, const TFrameRowsView& rows, const T
     black = false;
     if (timelinePosition >= lastFrame)
         return false;
-    const int64_t count = rows.Count();
-    int64_t candidate = -1;
-    for (int64_t i = std::max<int64_t>(window.CurrentFrame + 1, 0); i < count; ++i) {
-        const uint8_t t = rows.FrameType(i);
-        if (t == 1 || (!cutOnIFramesOnly && t == 2)) {
-            candidate = i;
-            break;
-        }
-    }
+    // The next frame a cut may start at, and the I-frame it is decoded from.
+    const int64_t candidate =
+        rows.FindReferenceForward(cutOnIFramesOnly ? TFrameType::I : TFrameType::P, window.CurrentFrame + 1);
     if (candidate < 0)
         return false;
-    int64_t k = candidate;
-    for (int64_t walked = 0; k > 0 && rows.FrameType(k) != 1 && walked < candidate; ++walked)
-        --k;
+    const int64_t k = rows.DecodeStart(candidate);
     const int32_t index = rows.FrameIndex(k);
     if (index < 0 || static_cast<size_t>(index) >= headers.size() ||
         headers[static_cast<size_t>(index)].Code != PictureStartCode)

@@ -155,7 +155,7 @@ TEST(VideoCut, OpenGopStartIsClosedAndRenumbered)
     for (size_t i = g + 1; i < o.HeaderList.size() && o.HeaderList[i].Code != GroupStartCode &&
                            o.HeaderList[i].Code != SequenceHeaderCode; ++i) {
         if (o.HeaderList[i].Code == PictureStartCode)
-            pics.emplace_back(o.HeaderList[i].PictureType, TemporalReferenceAt(d, o.HeaderList[i].Offset));
+            pics.emplace_back(FrameTypeCode(o.HeaderList[i].PictureType), TemporalReferenceAt(d, o.HeaderList[i].Offset));
     }
     ASSERT_GE(pics.size(), 4u);
     EXPECT_EQ(pics[0], std::make_pair(1, 0));   // I, was 2
@@ -254,10 +254,10 @@ TEST(VideoCut, TimeCodesCountAtTheNominalRate)
             h.Code = code;
             h.Offset = static_cast<int64_t>(src.size());
             h.TemporalReference = tr;
-            h.PictureType = type;
+            h.PictureType = FrameTypeFromCode(type);
             if (code == PictureStartCode)
                 frames.push_back(
-                    TFrameIndex{static_cast<int32_t>(frames.size()), static_cast<int32_t>(headers.size()), type});
+                    TFrameIndex{static_cast<int32_t>(frames.size()), static_cast<int32_t>(headers.size()), FrameTypeFromCode(type)});
             headers.push_back(h);
             src.insert(src.end(), {0, 0, 1, code});
             src.insert(src.end(), body.begin(), body.end());
@@ -395,7 +395,7 @@ TEST(VideoCut, ItemLargerThanTheCopyBufferDeletesTheOutput)
         stale.push_back(v.HeaderList[i++]);
     stale.push_back(v.HeaderList[i]);
     stale.push_back(v.HeaderList.back());
-    TFrameList frames{TFrameIndex{0, static_cast<int32_t>(i), 1}};
+    TFrameList frames{TFrameIndex{0, static_cast<int32_t>(i), TFrameType::I}};
 
     TTempDir dir;
     TRecordingPrompt prompt;

@@ -126,7 +126,7 @@ struct SearchFixture : ::testing::Test {
     int64_t FirstCandidate(int64_t from, int64_t first, int64_t last, bool iOnly) const
     {
         for (int64_t i = from; i <= last && i < Table.RowCount(); ++i) {
-            const uint8_t t = Table.Rows[static_cast<size_t>(i)].FrameType;
+            const uint8_t t = FrameTypeCode(Table.Rows[static_cast<size_t>(i)].FrameType);
             if (i >= first && (t == 1 || (!iOnly && t == 2)))
                 return i;
         }

@@ -143,7 +143,7 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
     // on from it as from any other.
     std::vector<int64_t> iFrames;
     for (int64_t f = 0; f <= last; ++f)
-        if (v.FrameList[static_cast<size_t>(f)].FrameType == 1)
+        if (v.FrameList[static_cast<size_t>(f)].FrameType == TFrameType::I)
             iFrames.push_back(f);
     window.CurrentFrame = last + 10;
     for (size_t k = 0; k < iFrames.size(); ++k) {
@@ -196,7 +196,7 @@ TEST(DecoderModuleApi, CounterReadsTwoAfterOpeningAndSeekingAndCountsSkips)
     EXPECT_EQ(d.FrameCounter(), 8u);
     // The second I-frame of an open GOP stream: its leading B-pictures are not delivered.
     const auto& second = v.FrameList[12];
-    ASSERT_EQ(second.FrameType, 1);
+    ASSERT_EQ(second.FrameType, TFrameType::I);
     d.MPEG2Seek(v.HeaderList[static_cast<size_t>(second.HeaderIndex)].Offset);
     EXPECT_EQ(d.FrameCounter(), 2u);
     // Skipping past the end counts only the pictures there were.

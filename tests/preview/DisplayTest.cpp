@@ -125,9 +125,9 @@ TEST_F(DisplayFixture, DecodeFrameAtWalksBackToTheIFrameAndNearestIFrameBreaksTi
     TFrameList frames;
     THeaderList headers;
     for (size_t i = 0; i < types.size(); ++i) {
-        headers.push_back(THeaderShort{PictureStartCode, static_cast<int64_t>(i) * 1000, 0, 0});
+        headers.push_back(THeaderShort{PictureStartCode, static_cast<int64_t>(i) * 1000, 0, TFrameType::None});
         frames.push_back(TFrameIndex{static_cast<int32_t>(i), static_cast<int32_t>(i),
-                                     static_cast<uint8_t>(types[i] == 'I' ? 1 : types[i] == 'P' ? 2 : 3)});
+                                     types[i] == 'I' ? TFrameType::I : types[i] == 'P' ? TFrameType::P : TFrameType::B});
     }
     const TFrameRowsView rows = FrameRowsOf(frames);
     int64_t k = -1, offset = -1;
@@ -147,7 +147,7 @@ TEST_F(DisplayFixture, DecodeFrameAtWalksBackToTheIFrameAndNearestIFrameBreaksTi
                                                    {8, 8}, {11, 8}};
     for (auto [n, want] : nearest)
         EXPECT_EQ(NearestIFrame(rows, n), want) << n;
-    TFrameList noI{{0, 0, 2}, {1, 1, 3}};
+    TFrameList noI{{0, 0, TFrameType::P}, {1, 1, TFrameType::B}};
     EXPECT_EQ(NearestIFrame(FrameRowsOf(noI), 1), 1);
 }
 

@@ -116,7 +116,7 @@ TGstAudioPlayer::TOpening TGstAudioPlayer::Build(const std::string& fileName) co
     TOpening o;
     o.FileName = fileName;
     o.Built = true;
-    const std::string failed = Msg("ERR1", MsgPlace::DirectShow);
+    const std::string failed = Msg("ERR1", MsgPlace::GstAudio);
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin) {
         o.Reports.push_back(failed + "\r" + Msg("ERR2"));

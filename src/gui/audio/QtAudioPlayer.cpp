@@ -68,7 +68,7 @@ bool TQtAudioPlayer::Open(const std::string& fileName)
         why = "no audio stream";
     if (!why.isEmpty()) {
         if (Reporter)
-            Reporter(Msg("ERR1", MsgPlace::Mci) + MsgFormat("ERW1", why.toStdString()));
+            Reporter(Msg("ERR1", MsgPlace::QtAudio) + MsgFormat("ERW1", why.toStdString()));
         Player.reset();
         Output.reset();
         return false;

@@ -32,12 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* FrameTypeText(int type)
+const char* FrameTypeText(TFrameType type)
 {
     switch (type) {
-    case 1: return "I";
-    case 2: return "P";
-    case 3: return "B";
+    case TFrameType::I: return "I";
+    case TFrameType::P: return "P";
+    case TFrameType::B: return "B";
     default: return "-";
     }
 }

@@ -49,7 +49,7 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
     connect(page, &TEditsPage::EditEndRightClicked, this,
             [this, session] { RunCommand(session->MarkCutEndAtLastFrame()); });
     connect(page->EditsGrid, &QTableWidget::currentCellChanged, this, [this, session](int row) {
-        if (row >= 0 && row + 1 != session->CutTable().RecNo())
+        if (row >= 0 && row + 1 != session->CutTable().Selected())
             session->SelectCut(row + 1);
     });
     connect(page->EditsGrid, &QTableWidget::cellDoubleClicked, this, [this, session](int row) {

@@ -145,8 +145,8 @@ void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
             item->setText(cells[c]);
         }
     }
-    if (cuts.RecNo() > 0)
-        EditsGrid->selectRow(cuts.RecNo() - 1);
+    if (cuts.Selected() > 0)
+        EditsGrid->selectRow(cuts.Selected() - 1);
     // Totals are shown once there is something to count.
     const bool any = !rows.empty();
     CutFrames->setText(any ? Q(cuts.Controls.CutFrames) : QString());

@@ -237,7 +237,7 @@ void TMarkerPages::FrameShown(int64_t, int64_t)
 {
     RefreshButtons();
     ShowOverlay();
-    const int rec = Session.ChapterTable().RecNo();
+    const int rec = Session.ChapterTable().Selected();
     if (rec > 0 && Chapters.ChapterGrid->currentRow() != rec - 1) {
         Filling = true;
         Chapters.ChapterGrid->selectRow(rec - 1);
@@ -280,11 +280,11 @@ void TMarkerPages::FillChapters()
             g->setItem(k, c, item);
         }
     }
-    if (t.RecNo() > 0)
-        g->selectRow(t.RecNo() - 1);
+    if (t.Selected() > 0)
+        g->selectRow(t.Selected() - 1);
     Filling = false;
     Chapters.ChapterTableStatusLabel->setText(t.IsEmpty() ? QString()
-                                                          : QString("%1 / %2").arg(t.RecNo()).arg(t.RowCount()));
+                                                          : QString("%1 / %2").arg(t.Selected()).arg(t.RowCount()));
     ShowChapterImage();
 }
 
@@ -292,7 +292,7 @@ void TMarkerPages::ShowChapterImage()
 {
     const TChapterTable& t = Session.ChapterTable();
     QLabel* view = Chapters.ChapterImage;
-    const int rec = t.RecNo();
+    const int rec = t.Selected();
     const TChapterPicture picture = rec > 0 ? t.Rows()[static_cast<size_t>(rec - 1)].Bitmap : nullptr;
     if (!picture || picture->Width <= 0 || picture->Height <= 0) {
         view->clear();
@@ -327,8 +327,8 @@ void TMarkerPages::FillSubtitles()
         g->setItem(k, 3, Cell(OneLine(r.TextLanguage1)));
         g->setItem(k, 4, Cell(OneLine(r.TextLanguage2)));
     }
-    if (t.RecNo() > 0)
-        g->selectRow(t.RecNo() - 1);
+    if (t.Selected() > 0)
+        g->selectRow(t.Selected() - 1);
     Filling = false;
     ShowOpenTexts();
 }
