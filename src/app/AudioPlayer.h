@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "preview/PlayState.h"
+
 namespace fw {
+
+// The sound back ends a player may offer.
+enum class TAudioBackEnd { GStreamer, QtMultimedia };
 
 class TAudioPlayer {
 public:
@@ -27,8 +32,11 @@ public:
     // Moves to a position in milliseconds from the start; false when the player cannot seek.
     virtual bool Seek(int64_t milliseconds) = 0;
     virtual int64_t Position() const = 0;   // milliseconds
-    // PlayStopped, PlayPlaying or PlayPaused (preview/Mpeg2Window.h).
-    virtual int State() const = 0;
+    virtual TPlayState State() const = 0;
+    // Closes what is open and changes to backEnd; the caller opens the file again. A player of
+    // one back end ignores it.
+    virtual void SelectBackEnd(TAudioBackEnd) {}
+    virtual TAudioBackEnd BackEnd() const { return TAudioBackEnd::GStreamer; }
 };
 
 // Opens any existing file, plays nothing; the position moves only by Seek.
@@ -41,12 +49,12 @@ public:
     void Pause() override;
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override { return PositionMs; }
-    int State() const override { return PlayingState; }
+    TPlayState State() const override { return PlayingState; }
 
 private:
     bool Opened = false;
     int64_t PositionMs = 0;
-    int PlayingState = 1;
+    TPlayState PlayingState = TPlayState::Stopped;
 };
 
 } // namespace fw

@@ -79,14 +79,14 @@ TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& c
         const auto& rows = cuts.Rows();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].FrameStart == row->FrameStart)
-                m.RecNo = static_cast<int64_t>(i) + 1;
+                m.Number = static_cast<int64_t>(i) + 1;
         }
         return m;
     }
-    m.RecNo = 1;
+    m.Number = 1;
     for (auto s = PreviousMarkerStart(markers, row->FrameStart, row->Flag); s;
          s = PreviousMarkerStart(markers, *s, row->Flag))
-        ++m.RecNo;
+        ++m.Number;
     return m;
 }
 

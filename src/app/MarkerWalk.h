@@ -22,7 +22,7 @@ std::optional<int64_t> PreviousMarkerStart(const TFrameControl& markers, int64_t
 // at frame 0, whose chapter always gives its own.
 struct TMarkerIndication {
     int32_t Kind = 0;
-    int64_t RecNo = 0;
+    int64_t Number = 0;   // the record number, from 1; 0 when Kind is 0
     bool HintKept = false;
     bool operator==(const TMarkerIndication&) const = default;
 };

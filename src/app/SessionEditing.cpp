@@ -92,7 +92,7 @@ TCommandResult TEditorSession::SelectCut(int recNo)
         return Refuse();
     if (recNo < 1 || recNo > static_cast<int>(Cuts->Rows().size()))
         return TCommandResult::Failed();
-    Cuts->SetRecNo(recNo);
+    Cuts->Select(recNo);
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -327,7 +327,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Running)
         return Refuse();
-    if (!IsVideoOpen || !Window->LastPicture)
+    if (!IsVideoOpen || Window->LastPicture.Empty())
         return TCommandResult::Failed();
     const int aspect = Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

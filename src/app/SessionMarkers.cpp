@@ -40,10 +40,9 @@ void TEditorSession::WireMarkerTables()
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
-        if (!IsVideoOpen || !Window->LastPicture)
+        if (!IsVideoOpen || Window->LastPicture.Empty())
             return nullptr;
-        return std::make_shared<const TBitmap24>(
-            BitmapFromBottomUp(Window->LastPicture, Window->PictureWidth, Window->PictureHeight));
+        return std::make_shared<const TBitmap24>(BitmapFromPicture(Window->LastPicture));
     };
     d.SavePicture = [this](const TChapterPicture& picture, const std::string& name) {
         if (!picture)
@@ -194,7 +193,7 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
 {
     if (recNo < 1 || recNo > ChapterList->RowCount())
         return TCommandResult::Failed();
-    ChapterList->SetRecNo(recNo);
+    ChapterList->Select(recNo);
     NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
@@ -208,7 +207,7 @@ TCommandResult TEditorSession::DeleteChapter()
 TCommandResult TEditorSession::GoToPreviousChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->RecNo() <= 1 && CurrentFrame() != TimelineEnd)
+        if (ChapterList->Selected() <= 1 && CurrentFrame() != TimelineEnd)
             return false;
         ChapterList->GoToPreviousChapter();
         return true;
@@ -218,7 +217,7 @@ TCommandResult TEditorSession::GoToPreviousChapter()
 TCommandResult TEditorSession::GoToNextChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->RecNo() >= ChapterList->RowCount() && CurrentFrame() != 0)
+        if (ChapterList->Selected() >= ChapterList->RowCount() && CurrentFrame() != 0)
             return false;
         ChapterList->GoToNextChapter();
         return true;
@@ -314,14 +313,25 @@ TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
     return c;
 }
 
-void TEditorSession::MarkerCommandStates(TCommandStates& s) const
+void TEditorSession::MarkerCommandStates(TCommandStates& s, const TCommandContext& c) const
 {
+    // The pages' controls at the shown frame; while busy or playing only the grids' looks stay.
+    if (c.Busy) {
+        s.Chapters = TChapterControls{};
+        s.Chapters.GridRed = ChapterList->GridRed;
+        s.Subtitles = TSubtitleControls{};
+        return;
+    }
     s.Chapters = ChapterControlsOn(s.ChaptersPage);
-    s.AddChapter = s.Chapters.AddEnabled;
     s.Subtitles = SubtitleControlsOn(s.SubtitlesPage);
-    s.OpenSubtitles = s.SubtitlesPage && !Running && SubtitleList->OpenState() == TOpenRowState::None;
-    s.SubtitleLanguage1 = s.SubtitlesPage && Options.SecondLanguage;
-    s.SubtitleLanguage2 = s.SubtitlesPage && !Options.SecondLanguage;
+    if (c.Mode != TPlayMode::None) {
+        const bool red = s.Chapters.GridRed;
+        const bool grid = s.Subtitles.GridEnabled;
+        s.Chapters = TChapterControls{};
+        s.Chapters.GridRed = red;
+        s.Subtitles = TSubtitleControls{};
+        s.Subtitles.GridEnabled = grid;
+    }
 }
 
 void TEditorSession::FollowMarkers(int64_t frame)
@@ -340,14 +350,14 @@ void TEditorSession::FollowMarkers(int64_t frame)
                                      [&](const auto& r) { return r.FrameStart == row->FrameStart; });
         if (at == rows.end())
             return;
-        const int before = table.RecNo();
-        table.SetRecNo(static_cast<int>(at - rows.begin()) + 1);
-        told(kind, before, table.RecNo());
+        const int before = table.Selected();
+        table.Select(static_cast<int>(at - rows.begin()) + 1);
+        told(kind, before, table.Selected());
     };
     if (row->Flag == MarkerChapter) {
-        const int before = ChapterList->RecNo();
+        const int before = ChapterList->Selected();
         ChapterList->FollowFrame(frame);
-        told(TSessionTable::Chapters, before, ChapterList->RecNo());
+        told(TSessionTable::Chapters, before, ChapterList->Selected());
     } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
         follow(*SubtitleList, SubtitleList->Rows(), TSessionTable::Subtitles);
     } else if (row->Flag == MarkerCut) {
@@ -420,7 +430,7 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
 {
     if (recNo < 1 || recNo > SubtitleList->RowCount() || SubtitleList->OpenState() != TOpenRowState::None)
         return TCommandResult::Failed();
-    SubtitleList->SetRecNo(recNo);
+    SubtitleList->Select(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();

@@ -77,7 +77,7 @@ TCommandResult TEditorSession::IFrameStepForward()
     if (Position >= TimelineEnd)
         return TCommandResult::Failed();
     for (int64_t f = Position + 1; f < IndexTable.RowCount(); ++f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == 1)
+        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
             return SetTimelinePosition(f);
     }
     return TCommandResult::Failed();
@@ -88,7 +88,7 @@ TCommandResult TEditorSession::IFrameStepBack()
     if (Position < 1)
         return TCommandResult::Failed();
     for (int64_t f = std::min(Position - 1, IndexTable.RowCount() - 1); f >= 0; --f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == 1)
+        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
             return SetTimelinePosition(f);
     }
     return TCommandResult::Failed();

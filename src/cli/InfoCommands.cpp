@@ -57,10 +57,11 @@ int OpenForCli(const TParsedArgs& a, TEditorSession& session)
     return OpenInSession(session, a.Positional[0], a.Positional.size() > 1 ? a.Positional[1] : std::string());
 }
 
-std::string Hex(uint32_t v)
+// Warning bits as the output has always shown them: the number, in hex.
+std::string Hex(TWarningFlags flags)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", v);
+    std::snprintf(buf, sizeof buf, "0x%08X", WarningBits(flags));
     return buf;
 }
 

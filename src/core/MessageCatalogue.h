@@ -35,8 +35,8 @@ std::string MsgFormat(const std::string& key, const std::string& arg, const std:
 namespace MsgPlace {
 inline constexpr const char* Display = "display";          // MPW7: the frame display
 inline constexpr const char* Engines = "engines";          // MPW7: the cutting engines
-inline constexpr const char* Mci = "mci";                  // ERR1: the second audio back end
-inline constexpr const char* DirectShow = "directshow";    // ERR1: the default audio back end
+inline constexpr const char* QtAudio = "qt-audio";         // ERR1: the second audio back end (Qt Multimedia)
+inline constexpr const char* GstAudio = "gst-audio";       // ERR1: the default audio back end (GStreamer)
 inline constexpr const char* Progress = "progress";        // GEN2: the progress display
 inline constexpr const char* ScrubBar = "scrubbar";        // GEN2: the scrub bar hint
 inline constexpr const char* VideoCut = "engines-video";   // MP26: the video cutting engine

@@ -57,8 +57,6 @@ public:
     virtual bool StepProgress(int64_t position) = 0;
     virtual int ProgressMessage(int kind, const std::string& text) = 0;
     virtual void HideProgress() = 0;
-    // Pending window messages run here during long jobs; Stop and Escape take effect through it.
-    virtual void ProcessMessages() {}
 };
 
 } // namespace fw

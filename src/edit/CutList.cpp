@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/Messages.h"
+#include "demux/PsReader.h"
 #include "edit/AudioCut.h"
 #include "stream/FileBuffer.h"
 
@@ -29,12 +30,11 @@ std::string TCutList::FrameText(int64_t frame) const
     return FormatTimeCode(FramesToTimeCode(frame, Rates.FrameRate), Rates.FrameRate);
 }
 
-void TCutList::SetRecNo(int recNo)
+void TCutList::Select(int number)
 {
     if (Table.empty())
         return;
-    Cursor = std::clamp(recNo, 1, static_cast<int>(Table.size())) - 1;
-    Controls.MainRecNo = RecNo();
+    Cursor = std::clamp(number, 1, static_cast<int>(Table.size())) - 1;
 }
 
 void TCutList::ClearTable()
@@ -45,7 +45,6 @@ void TCutList::ClearTable()
     Controls.SaveEditsEnabled = false;
     Controls.DeleteEditEnabled = false;
     Controls.EditInTrimModeEnabled = true;
-    Controls.MainRecNo = 0;
     UpdateTotals();
 }
 
@@ -173,7 +172,7 @@ void TCutList::DeleteCurrentSequence()
     const TCutRow row = Table[static_cast<size_t>(Cursor)];
     Markers.RemoveMarkerRows(row.FrameStart, row.FrameEnd, row.FrameEnd);
     char line[256];
-    std::snprintf(line, sizeof line, "%s %d %s: %d -> %d", MessageText("DE3", "Cut Point").c_str(), RecNo(),
+    std::snprintf(line, sizeof line, "%s %d %s: %d -> %d", MessageText("DE3", "Cut Point").c_str(), Selected(),
                   MessageText("GEN34", "Deleted").c_str(), row.FrameStart, row.FrameEnd);
     Log.WriteLog(line);
     Table.erase(Table.begin() + Cursor);
@@ -205,7 +204,6 @@ void TCutList::MoveCutOrderUp()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = RecNo();
 }
 
 void TCutList::MoveCutOrderDown()
@@ -220,7 +218,6 @@ void TCutList::MoveCutOrderDown()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = RecNo();
 }
 
 void TCutList::ChooseExtraAudioFile(const std::string& audioName)
@@ -233,7 +230,7 @@ void TCutList::ChooseExtraAudioFile(const std::string& audioName)
     const auto chosen = Prompt.OpenFiles(choice);
     if (chosen.empty() || chosen.front().empty())
         return;
-    if (!FileBeginsWithStartCode(chosen.front(), 0xBA))
+    if (!FileBeginsWithStartCode(chosen.front(), uint8_t(demux::TStreamId::Pack)))
         ExtraAudioFileName = chosen.front();
 }
 
@@ -247,7 +244,6 @@ void TCutList::AfterPost()
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = RecNo();
     UpdateTotals();
 }
 
@@ -263,10 +259,10 @@ void TCutList::UpdateTotals()
 }
 
 bool TCutList::EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
-                                uint32_t warningFlags, bool openGopForceEdit)
+                                TWarningFlags warningFlags, bool openGopForceEdit)
 {
     return videoIndexed && chapterCount == 1 && subtitleCount == 0 &&
-           ((warningFlags & 0x400) == 0 || openGopForceEdit);
+           (!HasWarning(warningFlags, TWarningFlags::OpenGop) || openGopForceEdit);
 }
 
 bool TCutList::ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty)
@@ -281,7 +277,6 @@ void TCutList::RestoreState(const TState& state)
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = RecNo();
     UpdateTotals();
     Modified = state.Modified;
 }

@@ -14,6 +14,7 @@
 
 #include "core/Outside.h"
 #include "markers/FrameControl.h"
+#include "stream/FrameType.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
@@ -55,7 +56,6 @@ struct TCutListControls {
     std::string CutFrames;                  // frames left (TRIM) or kept (SCENES)
     std::string CutTime;
     TCutTotalColour TotalColour = TCutTotalColour::Green;
-    int MainRecNo = 0;
 };
 
 class TCutList {
@@ -77,9 +77,10 @@ public:
     // Rows in FrameStart order ("Default" index).
     const std::vector<TCutRow>& Rows() const { return Table; }
     bool IsEmpty() const { return Table.empty(); }
-    // 1-based record number of the current row; 0 on an empty table.
-    int RecNo() const { return Table.empty() ? 0 : Cursor + 1; }
-    void SetRecNo(int recNo);
+    // The number (from 1) of the selected row; 0 on an empty table. Select limits number to the
+    // rows and does nothing on an empty table.
+    int Selected() const { return Table.empty() ? 0 : Cursor + 1; }
+    void Select(int number);
     // Empties the table (new project, video opened); the modified mark becomes 0.
     void ClearTable();
     // 0 nothing unsaved, 1 the table holds unsaved rows.
@@ -110,7 +111,7 @@ public:
 
     // The page conditions the main window re-evaluates when idle.
     static bool EditsPageEnabled(bool videoIndexed, int64_t chapterCount, int64_t subtitleCount,
-                                 uint32_t warningFlags, bool openGopForceEdit);
+                                 TWarningFlags warningFlags, bool openGopForceEdit);
     static bool ChaptersAndSubtitlesEnabled(bool videoIndexed, bool cutTableEmpty);
 
     // The rows, the cursor and the modified mark, as an undo step keeps them.

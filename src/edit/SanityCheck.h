@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/FrameType.h"
+
 namespace fw {
 
 // Icons of the tree's image list.
@@ -20,13 +22,13 @@ struct TSanityItem {
 };
 
 struct TSanityFinding {
-    uint32_t Bit = 0;
+    TWarningFlags Bit = TWarningFlags::None;
     TSanityItem Root;
     std::vector<TSanityItem> Children;   // icon 3 each, the last one icon 2
 };
 
 // The findings for warningFlags, in the order the dialog lists them. The short- and long-GOP roots
 // carry the counts counted while the frame index table was filled.
-std::vector<TSanityFinding> BuildWarningList(uint32_t warningFlags, int shortGopCount, int longGopCount);
+std::vector<TSanityFinding> BuildWarningList(TWarningFlags warningFlags, int shortGopCount, int longGopCount);
 
 } // namespace fw

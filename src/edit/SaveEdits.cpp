@@ -161,7 +161,7 @@ void TSaveEdits::BuildSegments(const TEditSource& source)
     }
 }
 
-void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int32_t b)
+void TSaveEdits::AddSegment(const TEditSource& source, int cutNumber, int32_t a, int32_t b)
 {
     TCuttingPoint p;
     p.SourceVideo = source.VideoName;
@@ -203,7 +203,7 @@ void TSaveEdits::AddSegment(const TEditSource& source, int recNo, int32_t a, int
     }
     char line[512];
     std::snprintf(line, sizeof line, "%s %d: %d -> %d = %lld Kb(V) + %lld Kb(A)", MessageText("DE3", "Cut Point").c_str(),
-                  recNo, a, b, static_cast<long long>(p.VideoBytes / 1024), static_cast<long long>(p.AudioBytes / 1024));
+                  cutNumber, a, b, static_cast<long long>(p.VideoBytes / 1024), static_cast<long long>(p.AudioBytes / 1024));
     Log.WriteLog(line);
     Segments.push_back(p);
 }

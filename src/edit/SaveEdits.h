@@ -85,8 +85,8 @@ public:
     bool PrepareSave(const TEditSource& source, TSaveOutcome& outcome);
     void FinishSave(const TEditSource& source, TSaveOutcome& outcome);
 
-    // Appends the segment for frames a..b with its log line; recNo is the cut list row it came from.
-    void AddSegment(const TEditSource& source, int recNo, int32_t a, int32_t b);
+    // Appends the segment for frames a..b with its log line; cutNumber is the number (from 1) of the cut list row it came from.
+    void AddSegment(const TEditSource& source, int cutNumber, int32_t a, int32_t b);
     // The segments of the cut list by the edit mode.
     void BuildSegments(const TEditSource& source);
     // Runs the engines over Segments into the outputs set above.

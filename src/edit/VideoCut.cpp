@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "stream/FrameIndexTable.h"
 #include "stream/PictureFields.h"
 #include "stream/TimeCode.h"
 
@@ -234,24 +235,23 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
             break;
         }
         const TFrameList& frames = *Frames;
+        const TFrameRowsView rows(frames);
 
         // Start picture: an I picture.
         int64_t r;
         if (!ReferenceMode)
-            r = FindNearestReference(1, point.CutStart, frames);
+            r = rows.FindNearestReference(TFrameType::I, point.CutStart);
         else
-            r = FindReferenceForward(1, frames, point.CutStart);
+            r = rows.FindReferenceForward(TFrameType::I, point.CutStart);
         // End picture: an I or P picture.
         int64_t q;
         if (!ReferenceMode)
-            q = FindNearestReference(2, point.CutEnd, frames);
+            q = rows.FindNearestReference(TFrameType::P, point.CutEnd);
         else
-            q = FindReferenceBackward(2, frames, point.CutEnd);
-        const bool startFound = r >= 0 && r < static_cast<int64_t>(frames.size()) &&
-                                frames[static_cast<size_t>(r)].FrameType == 1;
-        const bool endFound = q >= 0 && q < static_cast<int64_t>(frames.size()) &&
-                              frames[static_cast<size_t>(q)].FrameType >= 1 &&
-                              frames[static_cast<size_t>(q)].FrameType <= 2;
+            q = rows.FindReferenceBackward(TFrameType::P, point.CutEnd);
+        // The nearest search gives the frame itself when the list has no reference picture.
+        const bool startFound = r >= 0 && r < rows.Count() && rows.IsReference(TFrameType::I, r);
+        const bool endFound = q >= 0 && q < rows.Count() && rows.IsReference(TFrameType::P, q);
         if (!startFound || !endFound || q < r) {
             // The segment holds no picture it could start and end at: nothing of it is copied,
             // and the audio engine is told so.

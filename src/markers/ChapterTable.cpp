@@ -6,6 +6,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/ParseInteger.h"
 #include "markers/TextFile.h"
 
 namespace fw {
@@ -22,16 +23,10 @@ int64_t LineNumber(const std::string& line)
         --e;
     if (b == e)
         return 0;
-    size_t i = b;
-    if (line[i] == '-' || line[i] == '+')
-        ++i;
-    if (i == e || e - i > 10)
+    const size_t digits = line[b] == '-' || line[b] == '+' ? b + 1 : b;
+    if (e - digits > 10)
         return 0;
-    for (size_t k = i; k < e; ++k)
-        if (line[k] < '0' || line[k] > '9')
-            return 0;
-    const int64_t v = std::stoll(line.substr(i, e - i));
-    return line[b] == '-' ? -v : v;
+    return ParseInteger(std::string_view(line).substr(b, e - b), TIntegerForms{.PlusSign = true}).value_or(0);
 }
 
 } // namespace
@@ -42,10 +37,10 @@ TChapterTable::TChapterTable(TLog* log, TFrameControl& markers, const TFrameRate
 {
 }
 
-void TChapterTable::SetRecNo(int recNo)
+void TChapterTable::Select(int number)
 {
     if (!Table.empty())
-        Cursor = std::clamp(recNo, 1, RowCount()) - 1;
+        Cursor = std::clamp(number, 1, RowCount()) - 1;
 }
 
 std::optional<int> TChapterTable::RowOfFrame(int64_t frame) const
@@ -175,7 +170,7 @@ bool TChapterTable::CanAddChapterAt(int64_t frame) const
         return false;
     if (AudioLastFrame >= 0 && frame > AudioLastFrame)
         return false;
-    return row->FrameType == 1 && row->VOBUStart && !HasMarkerAt(frame) && RowCount() < MaxChapters;
+    return row->FrameType == TFrameType::I && row->VOBUStart && !HasMarkerAt(frame) && RowCount() < MaxChapters;
 }
 
 bool TChapterTable::AddChapter()
@@ -263,10 +258,8 @@ int TChapterTable::PlaceChapters(const std::vector<int64_t>& frames)
                 break;
             }
             // On to the next I-frame; none means c's group is the last of the video.
-            int64_t next = c + 1;
-            while (next < count && Index.Rows[static_cast<size_t>(next)].FrameType != 1)
-                ++next;
-            if (next >= count) {
+            const int64_t next = Index.NextIFrame(c);
+            if (next < 0) {
                 endOfVideo = true;
                 break;
             }
@@ -431,8 +424,8 @@ TChapterControls TChapterTable::Controls() const
     TChapterControls c;
     const int64_t current = Current();
     c.AddEnabled = !Playing && CanAddChapterAt(current);
-    c.PreviousEnabled = RecNo() > 1;
-    c.NextEnabled = RecNo() < RowCount();
+    c.PreviousEnabled = Selected() > 1;
+    c.NextEnabled = Selected() < RowCount();
     c.GoToEnabled = !Table.empty() && Table[static_cast<size_t>(Cursor)].Frame != current;
     c.DeleteEnabled = CanDelete();
     c.AutoEnabled = AutoChaptersAvailable();

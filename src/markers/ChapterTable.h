@@ -101,9 +101,10 @@ public:
     const std::vector<TChapterRow>& Rows() const { return Table; }
     int RowCount() const { return static_cast<int>(Table.size()); }
     bool IsEmpty() const { return Table.empty(); }
-    // 1-based number of the cursor's row; 0 on an empty table.
-    int RecNo() const { return Table.empty() ? 0 : Cursor + 1; }
-    void SetRecNo(int recNo);
+    // The number (from 1) of the selected row; 0 on an empty table. Select limits number to the
+    // rows and does nothing on an empty table.
+    int Selected() const { return Table.empty() ? 0 : Cursor + 1; }
+    void Select(int number);
     // The row at frame, or none.
     std::optional<int> RowOfFrame(int64_t frame) const;
 

@@ -78,10 +78,10 @@ TSubTitleTable::TSubTitleTable(TLog* log, TFrameControl& markers, const TFrameRa
 {
 }
 
-void TSubTitleTable::SetRecNo(int recNo)
+void TSubTitleTable::Select(int number)
 {
     if (!Table.empty())
-        Cursor = std::clamp(recNo, 1, RowCount()) - 1;
+        Cursor = std::clamp(number, 1, RowCount()) - 1;
 }
 
 int64_t TSubTitleTable::Current() const
@@ -654,7 +654,7 @@ TSubtitleOverlay TSubTitleTable::Overlay(int64_t frame) const
                                [](const TSubTitleRow& r, int32_t f) { return r.FrameStart < f; });
     if (it == Table.end() || it->FrameStart != row->FrameStart)
         return o;
-    o.RecNo = static_cast<int>(it - Table.begin()) + 1;
+    o.Number = static_cast<int>(it - Table.begin()) + 1;
     if (!ShowDuringPlayback && Playing) {
         o.Update = false;
         return o;

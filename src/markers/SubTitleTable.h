@@ -60,7 +60,7 @@ struct TSubtitleControls {
 struct TSubtitleOverlay {
     bool Update = true;     // false: keep what the overlay shows (playing with the option off)
     std::string Text;       // empty when the frame lies in no subtitle
-    int RecNo = 0;          // number of the subtitle shown, 0 for none
+    int Number = 0;         // number of the subtitle shown, from 1; 0 for none
     uint32_t Colour = 0xFFFFFF;   // the text colour, 0xRRGGBB
 };
 
@@ -104,8 +104,10 @@ public:
     std::vector<TSubTitleRow> SavedRows() const;
     int RowCount() const { return static_cast<int>(Table.size()); }
     bool IsEmpty() const { return Table.empty(); }
-    int RecNo() const { return Table.empty() ? 0 : Cursor + 1; }
-    void SetRecNo(int recNo);
+    // The number (from 1) of the selected row; 0 on an empty table. Select limits number to the
+    // rows and does nothing on an empty table.
+    int Selected() const { return Table.empty() ? 0 : Cursor + 1; }
+    void Select(int number);
 
     int SaveState = SubtitlesSaved;
 

@@ -185,14 +185,14 @@ void TMpeg2Header::ParsePictureHeader(TFrameHeader& pic)
     const int64_t p = VideoFile.Position();
     auto fail = [&] {
         VideoFile.Seek(p);
-        pic.PictureCodingType = 0;
+        pic.PictureCodingType = TFrameType::None;
     };
     uint8_t h[4];
     if (!VideoFile.ReadBytes(h, 4))
         return fail();
     pic.Offset = VideoFile.Position() - 8;
     pic.TemporalReference = static_cast<uint16_t>(h[0] * 4 + (h[1] >> 6));
-    pic.PictureCodingType = (h[1] >> 3) & 7;
+    pic.PictureCodingType = FrameTypeFromCode(static_cast<uint8_t>((h[1] >> 3) & 7));
     pic.VbvDelay = static_cast<uint16_t>((h[1] & 7) * 8192 + h[2] * 32 + (h[3] >> 3));
     if (!VideoFile.ScanStartCode())
         return fail();
@@ -246,15 +246,15 @@ bool TMpeg2Header::ReadStartCodeEntry(THeaderShort& entry)
     entry.Offset = VideoFile.Position() - 4;
     entry.Code = value;
     entry.TemporalReference = 0;
-    entry.PictureType = 0;
+    entry.PictureType = TFrameType::None;
     switch (value) {
     case PictureStartCode: {
         uint8_t b0 = 0, b1 = 0;
         VideoFile.ReadByte(b0);
         VideoFile.ReadByte(b1);
         entry.TemporalReference = static_cast<int16_t>(b0 * 4 + (b1 >> 6));
-        entry.PictureType = (b1 >> 3) & 7;
-        VideoFile.SeekForward(entry.PictureType == 1 ? 2 : 3);
+        entry.PictureType = FrameTypeFromCode(static_cast<uint8_t>((b1 >> 3) & 7));
+        VideoFile.SeekForward(entry.PictureType == TFrameType::I ? 2 : 3);
         break;
     }
     case SequenceHeaderCode: {
@@ -320,7 +320,7 @@ bool TMpeg2Header::WriteIndexEntry(const THeaderShort& entry)
     size_t n = 9;
     if (entry.Code == PictureStartCode) {
         PutLE(buf + 9, static_cast<uint16_t>(entry.TemporalReference), 2);
-        buf[11] = entry.PictureType;
+        buf[11] = FrameTypeCode(entry.PictureType);
         n = 12;
     }
     PendingIndex.insert(PendingIndex.end(), buf, buf + n);
@@ -360,7 +360,7 @@ bool TMpeg2Header::ReadIndexEntry(THeaderShort& entry)
         if (!IndexFile.ReadBytes(t, 3))
             return false;
         entry.TemporalReference = static_cast<int16_t>(t[0] | (t[1] << 8));
-        entry.PictureType = t[2];
+        entry.PictureType = FrameTypeFromCode(t[2]);
     }
     return true;
 }
@@ -632,7 +632,7 @@ bool TMpeg2Header::ReadIndex(THeaderList& headers)
             (!headers.empty() && entry.Offset <= headers.back().Offset))
             return false;
         if (entry.Code == PictureStartCode &&
-            (entry.PictureType < 1 || entry.PictureType > 4 || entry.TemporalReference < 0 || entry.TemporalReference > 1023))
+            (entry.PictureType < TFrameType::I || entry.PictureType > TFrameType::D || entry.TemporalReference < 0 || entry.TemporalReference > 1023))
             return false;
         headers.push_back(entry);
         Notify(IndexFile.Position());
@@ -693,7 +693,7 @@ void BuildFrameIndex(const THeaderList& headers, TFrameList& frames, TVideoStrea
     int64_t base = -1;
     int64_t count = 1;
     int gopNumber = 0;
-    uint8_t lastType = 0;
+    TFrameType lastType = TFrameType::None;
     for (size_t i = 0; i < headers.size(); ++i) {
         const THeaderShort& h = headers[i];
         if (h.Code == GroupStartCode) {
@@ -707,8 +707,8 @@ void BuildFrameIndex(const THeaderList& headers, TFrameList& frames, TVideoStrea
             f.HeaderIndex = static_cast<int32_t>(i);
             f.FrameType = h.PictureType;
             frames.push_back(f);
-            if (gopNumber == 1 && lastType == 1 && h.PictureType == 3)
-                flags.WarningFlags |= WarnLeadingBFrames;
+            if (gopNumber == 1 && lastType == TFrameType::I && h.PictureType == TFrameType::B)
+                flags.WarningFlags |= TWarningFlags::LeadingBFrames;
             lastType = h.PictureType;
         }
     }
@@ -721,66 +721,7 @@ char FrameTypeLetter(const TFrameList& list, int64_t i)
 {
     if (i < 0 || i >= static_cast<int64_t>(list.size()))
         return '-';
-    switch (list[static_cast<size_t>(i)].FrameType) {
-    case 1: return 'I';
-    case 2: return 'P';
-    case 3: return 'B';
-    default: return '-';
-    }
-}
-
-std::string GopStructure(const TFrameList& list)
-{
-    std::string s;
-    size_t i = 0;
-    while (i < list.size() && list[i].FrameType != 1)
-        ++i;
-    if (i == list.size())
-        return s;
-    s += 'I';
-    for (++i; i < list.size() && list[i].FrameType != 1; ++i)
-        s += FrameTypeLetter(list, static_cast<int64_t>(i));
-    return s;
-}
-
-int64_t FindReferenceForward(int maxType, const TFrameList& list, int64_t i)
-{
-    if (i < 0)
-        i = 0;
-    for (int64_t n = static_cast<int64_t>(list.size()); i < n; ++i) {
-        if (list[static_cast<size_t>(i)].FrameType <= maxType)
-            return i;
-    }
-    return -1;
-}
-
-int64_t FindReferenceBackward(int maxType, const TFrameList& list, int64_t i)
-{
-    if (list.empty() || i < 0)
-        return -1;
-    if (i >= static_cast<int64_t>(list.size()))
-        i = static_cast<int64_t>(list.size()) - 1;
-    for (; i >= 0; --i) {
-        if (list[static_cast<size_t>(i)].FrameType <= maxType)
-            return i;
-    }
-    return -1;
-}
-
-int64_t FindNearestReference(int maxType, int64_t i, const TFrameList& list)
-{
-    const int64_t last = static_cast<int64_t>(list.size()) - 1;
-    if (i > last)
-        i = last;
-    const int64_t f = FindReferenceForward(maxType, list, i);
-    const int64_t b = FindReferenceBackward(maxType, list, i);
-    if (f < 0 && b < 0)
-        return i;
-    if (f < 0)
-        return b;
-    if (b < 0)
-        return f;
-    return (i - b < f - i) ? b : f;
+    return FrameTypeLetter(list[static_cast<size_t>(i)].FrameType);
 }
 
 bool IsVideoElementaryFile(const std::string& fileName)

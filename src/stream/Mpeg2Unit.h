@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stream/FileBuffer.h"
+#include "stream/FrameType.h"
 
 namespace fw {
 
@@ -28,7 +29,7 @@ struct THeaderShort {
     uint8_t Code = NoStartCode;
     int64_t Offset = 0;              // position of the 00 00 01 prefix
     int16_t TemporalReference = 0;   // pictures only
-    uint8_t PictureType = 0;         // pictures only: 1 I, 2 P, 3 B, 4 D
+    TFrameType PictureType = TFrameType::None;   // pictures only
     bool operator==(const THeaderShort&) const = default;
 };
 
@@ -36,7 +37,7 @@ struct THeaderShort {
 struct TFrameIndex {
     int32_t Frame = 0;
     int32_t HeaderIndex = 0;   // index into the HeaderList
-    uint8_t FrameType = 0;
+    TFrameType FrameType = TFrameType::None;
     bool operator==(const TFrameIndex&) const = default;
 };
 
@@ -65,7 +66,7 @@ struct TGOPHeader {
 struct TFrameHeader {
     int64_t Offset = 0;
     uint16_t TemporalReference = 0;
-    uint8_t PictureCodingType = 0;  // 0: no usable picture header found
+    TFrameType PictureCodingType = TFrameType::None;   // None: no usable picture header found
     uint16_t VbvDelay = 0;
     // Picture coding extension; all zero when the picture has none.
     uint8_t FCode[4] = {0, 0, 0, 0};
@@ -90,11 +91,8 @@ struct TFrameHeader {
 struct TVideoStreamFlags {
     bool IsMpeg2 = false;
     int OpenGopCount = 0;
-    uint32_t WarningFlags = 0;
+    TWarningFlags WarningFlags = TWarningFlags::None;
 };
-
-// WarningFlags bit: the first GOP has B pictures right after its I picture in stream order.
-inline constexpr uint32_t WarnLeadingBFrames = 0x200;
 
 // Kinds passed to OnStart.
 enum : int { ParserAnalysing = 1, ParserReadingIndex = 2 };
@@ -185,16 +183,12 @@ private:
     std::vector<uint8_t> PendingIndex;
 };
 
-// Display-order frame list from the header list; raises WarnLeadingBFrames in flags.
+// Display-order frame list from the header list; raises LeadingBFrames in flags.
 void BuildFrameIndex(const THeaderList& headers, TFrameList& frames, TVideoStreamFlags& flags);
 
-// Frame list queries.
+// The letter of entry i (FrameTypeLetter of its type); '-' when there is no entry i. The queries
+// over the list's types are those of TFrameRowsView (stream/FrameIndexTable.h).
 char FrameTypeLetter(const TFrameList& list, int64_t i);
-// Letters from the first I entry up to the next I entry. A list without an I entry gives "".
-std::string GopStructure(const TFrameList& list);
-int64_t FindReferenceForward(int maxType, const TFrameList& list, int64_t i);
-int64_t FindReferenceBackward(int maxType, const TFrameList& list, int64_t i);
-int64_t FindNearestReference(int maxType, int64_t i, const TFrameList& list);
 
 // True when the file begins with a sequence header (00 00 01 B3). Throws TFileError when the file
 // cannot be opened or is shorter than five bytes.

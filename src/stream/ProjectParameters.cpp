@@ -98,37 +98,37 @@ void FillAudioRows(const TProjectParameterSource& src, TProjectParameterRows& v)
 
 } // namespace
 
-uint32_t VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader& pic, int firstGopLength)
+TWarningFlags VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader& pic, int firstGopLength)
 {
-    uint32_t bits = 0;
+    TWarningFlags bits = TWarningFlags::None;
     if ((seq.AspectRatio != 2 && seq.AspectRatio != 3) || (seq.HorizontalSize == 352 && seq.AspectRatio != 2))
-        bits |= WarnAspectRatio;
+        bits |= TWarningFlags::AspectRatio;
     const uint8_t code = seq.FrameRateCode;
     if (code != 3 && code != 4 && code != 5)
-        bits |= WarnFrameRate;
+        bits |= TWarningFlags::FrameRate;
     if (seq.VbvBufferSize != 112)
-        bits |= WarnVbvBufferSize;
+        bits |= TWarningFlags::VbvBufferSize;
     if (seq.ProgressiveSequence)
-        bits |= WarnProgressive;
+        bits |= TWarningFlags::Progressive;
     if (IsPal(code) || IsNtsc(code)) {
         const bool pal = IsPal(code);
         if (firstGopLength < (pal ? 11 : 13))
-            bits |= WarnShortGop;
+            bits |= TWarningFlags::ShortGop;
         if (firstGopLength > (pal ? 15 : 18))
-            bits |= WarnLongGop;
+            bits |= TWarningFlags::LongGop;
         if (pal ? !pic.TopFieldFirst : pic.TopFieldFirst)
-            bits |= WarnFieldOrder;
+            bits |= TWarningFlags::FieldOrder;
         const int lines = pal ? 576 : 480;
         const int w = seq.HorizontalSize, h = seq.VerticalSize;
         const bool sizeOk = (w == 352 && (h == lines / 2 || h == lines)) || ((w == 704 || w == 720) && h == lines);
         if (!sizeOk)
-            bits |= WarnPictureSize;
+            bits |= TWarningFlags::PictureSize;
     }
     return bits;
 }
 
 TProjectParameters ShowProjectParameters(const TProjectParameterSource& src, TFrameRateState& rates,
-                                         uint32_t& warningFlags)
+                                         TWarningFlags& warningFlags)
 {
     TProjectParameters p;
     TProjectParameterRows& v = p.Values;
@@ -168,7 +168,7 @@ TProjectParameters ShowProjectParameters(const TProjectParameterSource& src, TFr
     }
     if (src.FrameIndexTable && !src.FrameIndexTable->Empty()) {
         static const char* const types[5] = {"?", "I", "P", "B", "D"};
-        const uint8_t t = src.FrameIndexTable->Rows.front().FrameType;
+        const uint8_t t = FrameTypeCode(src.FrameIndexTable->Rows.front().FrameType);
         v[13] = t >= 1 && t <= 4 ? types[t] : "?";
         const TFrameHeader& pic = src.FrameHeader;
         v[14] = std::to_string(pic.IntraDcPrecision + 8);

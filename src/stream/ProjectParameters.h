@@ -40,7 +40,7 @@ struct TProjectParameters {
 // the compliance bits are added to warningFlags (never removed) and rates.MaxGopLength is set for
 // the PAL and NTSC rate groups.
 TProjectParameters ShowProjectParameters(const TProjectParameterSource& source, TFrameRateState& rates,
-                                         uint32_t& warningFlags);
+                                         TWarningFlags& warningFlags);
 
 // The row labels: section "Language.ProjectParametersGrid.Strings" of the current language file,
 // keys Item0 to Item24. Built in are only "Video" for row 1 and "     Size" for row 2.
@@ -52,6 +52,6 @@ std::string ProjectParametersLog(const TProjectParameterRows& labels, const TPro
 
 // The compliance rules of the sequence header and first picture alone; used while the video rows
 // are filled. Exposed for tests and the sanity check's documentation.
-uint32_t VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader& pic, int firstGopLength);
+TWarningFlags VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader& pic, int firstGopLength);
 
 } // namespace fw

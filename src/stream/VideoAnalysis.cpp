@@ -54,7 +54,7 @@ int AnalyseVideo(const std::string& videoName, bool rebuild, TVideoStreamFlags& 
     if (!parser.Open(videoName, !rebuild))
         return VideoNotFound;
     parser.ReadFirstHeaders(out.SequenceHeader, out.FrameHeader, out.GopHeader);
-    if (out.SequenceHeader.FrameRateCode == 0 || out.FrameHeader.PictureCodingType == 0) {
+    if (out.SequenceHeader.FrameRateCode == 0 || out.FrameHeader.PictureCodingType == TFrameType::None) {
         // Nothing is written next to something that is not a video.
         const bool readFailed = parser.VideoReadFailed();
         parser.Close();

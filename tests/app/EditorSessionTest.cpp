@@ -59,7 +59,7 @@ TEST_P(GeneratedStream, TableParametersAndFindings)
     ASSERT_TRUE(session.OpenFiles(video).Ok);
     ASSERT_TRUE(session.VideoOpen());
 
-    EXPECT_EQ(session.WarningFlags(), c.flags) << std::hex << session.WarningFlags();
+    EXPECT_EQ(WarningBits(session.WarningFlags()), c.flags) << std::hex << WarningBits(session.WarningFlags());
     EXPECT_EQ(session.GopCount(), c.gops);
     EXPECT_EQ(session.ShortGopCount(), c.shortGops);
     EXPECT_EQ(session.LongGopCount(), c.longGops);
@@ -71,12 +71,12 @@ TEST_P(GeneratedStream, TableParametersAndFindings)
     int64_t covered = 0;
     for (const TFrameIndexRow& r : session.FrameIndexTable().Rows) {
         EXPECT_EQ(r.FrameIndex, session.FrameList()[static_cast<size_t>(r.Frame)].HeaderIndex);
-        if (r.FrameType == 1 || r.Frame == 0)
+        if (r.FrameType == TFrameType::I || r.Frame == 0)
             covered += r.GOPLength;
-        EXPECT_EQ(r.VOBUStart && r.FrameType != 1, false);
+        EXPECT_EQ(r.VOBUStart && r.FrameType != TFrameType::I, false);
     }
     EXPECT_EQ(covered, session.FrameCount());
-    EXPECT_EQ(session.FrameIndexTable().Rows[static_cast<size_t>(session.LastIFrame())].FrameType, 1);
+    EXPECT_EQ(session.FrameIndexTable().Rows[static_cast<size_t>(session.LastIFrame())].FrameType, TFrameType::I);
 
     const auto& v = session.ProjectParameterValues();
     const std::vector<std::string> rows = {v[1], v[2], v[3], v[5], v[6], v[9], v[12], v[16]};
@@ -84,7 +84,7 @@ TEST_P(GeneratedStream, TableParametersAndFindings)
     EXPECT_EQ(v[0], std::string(c.name) + ".m2v");
     EXPECT_EQ(v[7], "224 KB");
     EXPECT_EQ(v[8], "Main / Main");
-    EXPECT_EQ(v[13], session.FrameIndexTable().Rows[0].FrameType == 1 ? "I" : "B");
+    EXPECT_EQ(v[13], session.FrameIndexTable().Rows[0].FrameType == TFrameType::I ? "I" : "B");
 
     std::vector<std::string> keys;
     for (const auto& f : session.CheckForCompliance())
@@ -181,7 +181,7 @@ TEST(EditorSession, OpenFirstGroupCutFromAStream)
     EXPECT_FALSE(session.FrameIndexTable().Rows[0].VOBUStart);
     EXPECT_TRUE(session.FrameIndexTable().Rows[2].VOBUStart);
     EXPECT_TRUE(session.CheckForComplianceEnabled());
-    EXPECT_EQ(session.WarningFlags() & 0x400u, 0x400u);
+    EXPECT_EQ(WarningBits(session.WarningFlags()) & 0x400u, 0x400u);
     const auto findings = session.CheckForCompliance();
     ASSERT_FALSE(findings.empty());
     std::vector<std::string> keys;

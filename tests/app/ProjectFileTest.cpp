@@ -72,7 +72,7 @@ TEST(ProjectFile, LinesAsSaved)
     const std::string pjz = film.Dir.Path("p.pjz");
     ASSERT_TRUE(e->SaveProject(pjz).Ok);
     EXPECT_EQ(ReadWholeFile(pjz), film.Video + "\r\n[NoAudio]\r\n[NoSubtitles]\r\n50\r\n2\r\n20\r\n80\r\n0\r\n");
-    EXPECT_EQ(e->ChapterTable().RecNo(), 2) << "the cursor on the last chapter at or before the position";
+    EXPECT_EQ(e->ChapterTable().Selected(), 2) << "the cursor on the last chapter at or before the position";
     EXPECT_TRUE(e->ProjectSaved());
     // The project does not clear the marks of the tables (the chapters are in no chapter list
     // yet): the save takes Save Project away, and showing the Project page offers it again.

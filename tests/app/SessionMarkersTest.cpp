@@ -71,7 +71,7 @@ TEST(SessionMarkers, ChaptersAtTheShownFrameWithRefusalsAndUndo)
     EXPECT_EQ(s.CurrentFrame(), 40);
     ASSERT_TRUE(s.GoToChapterBefore().Ok);
     EXPECT_EQ(s.CurrentFrame(), 20);
-    EXPECT_EQ(s.ChapterTable().RecNo(), 2) << "the cursor follows the shown frame";
+    EXPECT_EQ(s.ChapterTable().Selected(), 2) << "the cursor follows the shown frame";
 
     // The first chapter stays; the others go, and undo brings them back with their marker rows.
     ASSERT_TRUE(s.SelectChapter(1).Ok);
@@ -228,7 +228,7 @@ TEST(SessionMarkers, ProjectSavedClosedAndOpenedAgainGivesTheSameRows)
     EXPECT_EQ(ChapterFrames(s), (std::vector<int64_t>{0, 20, 80}));
     EXPECT_EQ(s.SubTitleTable().Rows(), subtitles);
     EXPECT_EQ(s.CurrentFrame(), 50);
-    EXPECT_EQ(s.ChapterTable().RecNo(), 2);
+    EXPECT_EQ(s.ChapterTable().Selected(), 2);
     EXPECT_EQ(s.ModifiedMarks(), (TModifiedMarks{0, 0, 0, 0, true}));
     EXPECT_FALSE(s.CommandStates().SaveProject);
     EXPECT_TRUE(s.FrameControl().RowAt(45)) << "subtitles hold their frames again";
@@ -349,8 +349,8 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
         EXPECT_TRUE(st.Subtitles.DeleteEnabled && st.Subtitles.EditEnabled && st.OpenSubtitles) << t.Frame;
         EXPECT_EQ(st.StepBack, t.StepBack) << t.Frame;
         EXPECT_EQ(st.Play, t.Play) << t.Frame;
-        EXPECT_EQ(s.ChapterTable().RecNo(), t.ChapterRec) << t.Frame;
-        EXPECT_EQ(s.SubTitleTable().RecNo(), t.SubtitleRec) << t.Frame;
+        EXPECT_EQ(s.ChapterTable().Selected(), t.ChapterRec) << t.Frame;
+        EXPECT_EQ(s.SubTitleTable().Selected(), t.SubtitleRec) << t.Frame;
         EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
     }
 
@@ -377,7 +377,7 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
         EXPECT_TRUE(st.Subtitles.EndEnabled);
         EXPECT_TRUE(st.Subtitles.CancelEnabled);
         EXPECT_FALSE(st.Subtitles.DeleteEnabled || st.Subtitles.EditEnabled || st.OpenSubtitles);
-        EXPECT_EQ(s.SubTitleTable().RecNo(), 2);
+        EXPECT_EQ(s.SubTitleTable().Selected(), 2);
     }
     ASSERT_TRUE(s.CancelSubtitle().Ok);
 
@@ -412,7 +412,7 @@ TEST(SessionMarkers, CutTableCursorAndIndicatorFollowTheShownFrame)
     for (const TStep t : {TStep{60, 2, {MarkerCut, 2}}, TStep{15, 1, {MarkerCut, 1}}, TStep{40, 1, {}},
                           TStep{70, 2, {MarkerCut, 2}}}) {
         ASSERT_TRUE(s.SetTimelinePosition(t.Frame).Ok);
-        EXPECT_EQ(s.CutTable().RecNo(), t.CutRec) << t.Frame;
+        EXPECT_EQ(s.CutTable().Selected(), t.CutRec) << t.Frame;
         EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
         EXPECT_TRUE(s.CommandStates().DeleteCut && s.CommandStates().SaveEdits) << t.Frame;
     }

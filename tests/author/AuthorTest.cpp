@@ -99,7 +99,7 @@ std::vector<int64_t> VobuStarts(const TEditorSession& s)
     std::vector<int64_t> frames;
     for (int64_t f = 0; f < s.FrameCount(); ++f) {
         const TFrameIndexRow* r = s.FrameIndexTable().Find(f);
-        if (r && r->FrameType == 1 && r->VOBUStart)
+        if (r && r->FrameType == TFrameType::I && r->VOBUStart)
             frames.push_back(f);
     }
     return frames;

@@ -212,6 +212,31 @@ TEST_F(DeMuxTest, PacketsArePassedOverByLengthAndDamageIsPassedOverToTheNextStar
     EXPECT_EQ(StreamFound(0xB3, -1), 0);
 }
 
+// A header whose flags announce more fields than its header data length holds is damage: the
+// packet is passed over and the search for the next start code goes on after its start code.
+// (Read as the flags say, such a packet put bytes of the next pack into the video, or failed the
+// whole pass as a pack header field.)
+TEST_F(DeMuxTest, HeaderFieldsBeyondTheHeaderDataLengthAreDamage)
+{
+    const Bytes v1 = Payload(70, 1), v2 = Payload(80, 2);
+    const Bytes stamp = {0x21, 0x00, 0x01, 0x00, 0x01};
+    struct TCase {
+        const char* Name;
+        Bytes Packet; // after the start code
+    } cases[] = {
+        {"a time stamp in a header of length 0", Cat({{0x00, 18, 0x81, 0x80, 0x00}, stamp, Payload(10, 9)})},
+        {"every flag in a header of length 5",
+         Cat({{0x00, 40, 0x81, 0xFF, 0x05}, stamp, Bytes(18, 0x00), {0x40}, Payload(14, 9)})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPsBuilder ps;
+        ps.Pack2().Pes2(0xE0, v1).Code(0xE0).Raw(c.Packet).Pack2().Pes2(0xE0, v2).End();
+        EXPECT_EQ(Demux(ps.Data).Result, 2);
+        EXPECT_EQ(Output(".m2v"), Cat({v1, v2}));
+    }
+}
+
 TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
 {
     // Exactly 2 MiB: video packets, then one padding packet up to the end.
@@ -233,6 +258,36 @@ TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
     EXPECT_EQ(r.Result, 2);
     EXPECT_EQ(r.Progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {1, 2}}));
     EXPECT_EQ(Output(".m2v"), Payload(100));
+}
+
+// Headers are read in one piece: a pack or packet header split by the edge of a 1 MiB input block
+// at any byte is read as a whole one, in both syntaxes.
+TEST_F(DeMuxTest, HeadersSplitAtABlockEdgeAreReadWhole)
+{
+    const Bytes v1 = Payload(300, 1), v2 = Payload(200, 2), ac3 = Payload(100, 3), mpa = Payload(90, 4);
+    TPsBuilder::TPes2 ext;
+    ext.PrivateData = true;
+    ext.Stuffing = 3;
+    for (const bool mpeg2 : {true, false}) {
+        for (const int before : {1, 2, 3, 4, 5, 6, 8, 11, 14, 17, 20, 27, 40}) {
+            SCOPED_TRACE(std::string(mpeg2 ? "MPEG-2 " : "MPEG-1 ") + std::to_string(before));
+            // Padding up to `before` bytes short of the block's end, where the next pack begins.
+            TPsBuilder ps;
+            mpeg2 ? ps.Pack2() : ps.Pack1();
+            const size_t edge = 1048576 - size_t(before);
+            while (ps.Data.size() + 6 + 60000 + 100 < edge)
+                ps.Filler(0xBE, 60000);
+            ps.Filler(0xBE, int(edge - ps.Data.size() - 6));
+            ASSERT_EQ(ps.Data.size(), edge);
+            if (mpeg2)
+                ps.Pack2(2).Pes2(0xE0, v1, ext).Private1(0x80, ac3).Pack2().Pes2(0xE0, v2).Private1(0x80, ac3).End();
+            else
+                ps.Pack1().Pes1(0xE0, v1, 2, true, 3).Pes1(0xC0, mpa).Pack1().Pes1(0xE0, v2, 0).Pes1(0xC0, mpa).End();
+            EXPECT_EQ(Demux(ps.Data).Result, mpeg2 ? 10 : 5);
+            EXPECT_EQ(Output(mpeg2 ? ".m2v" : ".m1v"), Cat({v1, v2}));
+            EXPECT_EQ(Output(mpeg2 ? ".ac3" : ".mpa"), mpeg2 ? Cat({ac3, ac3}) : Cat({mpa, mpa}));
+        }
+    }
 }
 
 TEST_F(DeMuxTest, OutputBaseGetsTheExtensionAppended)

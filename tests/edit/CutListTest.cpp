@@ -170,7 +170,7 @@ TEST(CutList, DeletingRenumbersAndReenablesTheMode)
     EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 1);
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
 
-    e.Cuts.SetRecNo(1);   // the row 100-199, CutOrder 2
+    e.Cuts.Select(1);   // the row 100-199, CutOrder 2
     e.Cuts.DeleteCurrentSequence();
     EXPECT_EQ(e.Log.Lines.back(), "Cut Point 1 Deleted: 100 -> 199");
     ASSERT_EQ(e.Cuts.Rows().size(), 2u);
@@ -247,11 +247,11 @@ TEST(CutList, CutOrderCommandsSwapWithTheNextRow)
     e.Mark(100, 110);
     e.Mark(200, 210);
     e.Mark(300, 310);
-    e.Cuts.SetRecNo(2);
+    e.Cuts.Select(2);
     e.Cuts.MoveCutOrderUp();
     EXPECT_EQ(e.Cuts.Rows()[1].CutOrder, 1);
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 2);
-    e.Cuts.SetRecNo(3);
+    e.Cuts.Select(3);
     e.Cuts.MoveCutOrderDown();   // n = 2 < 3 rows, but no next row: only the current changes
     EXPECT_EQ(e.Cuts.Rows()[2].CutOrder, 3);
     e.Cuts.MoveCutOrderDown();   // n = 3: nothing
@@ -260,12 +260,12 @@ TEST(CutList, CutOrderCommandsSwapWithTheNextRow)
 
 TEST(CutList, PageConditionsKeepChaptersAndCutsApart)
 {
-    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 2, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 1, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(false, 1, 0, 0, false));
-    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, false));
-    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, 0x400, true));
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 2, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 1, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(false, 1, 0, TWarningFlags::None, false));
+    EXPECT_FALSE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::OpenGop, false));
+    EXPECT_TRUE(TCutList::EditsPageEnabled(true, 1, 0, TWarningFlags::OpenGop, true));
     EXPECT_TRUE(TCutList::ChaptersAndSubtitlesEnabled(true, true));
     EXPECT_FALSE(TCutList::ChaptersAndSubtitlesEnabled(true, false));
 }

@@ -22,20 +22,20 @@ std::vector<std::string> RootKeys(const std::vector<TSanityFinding>& list)
 
 TEST(SanityCheck, FindingsInTheirFixedOrder)
 {
-    EXPECT_TRUE(BuildWarningList(0, 3, 4).empty());
-    const auto all = BuildWarningList(0x7FD, 3, 4);
+    EXPECT_TRUE(BuildWarningList(WarningFlagsFromBits(0), 3, 4).empty());
+    const auto all = BuildWarningList(WarningFlagsFromBits(0x7FD), 3, 4);
     EXPECT_EQ(RootKeys(all), (std::vector<std::string>{"WarnUser21", "WarnUser15", "WarnUser14", "WarnUser10",
                                                        "WarnUser16", "WarnUser11", "WarnUser13", "WarnUser17",
                                                        "WarnUser18", "WarnUser19"}));
     // Bits without a rule (0x2, 0x800) list nothing.
-    EXPECT_TRUE(BuildWarningList(0x802, 0, 0).empty());
+    EXPECT_TRUE(BuildWarningList(WarningFlagsFromBits(0x802), 0, 0).empty());
     // Short GOPs come before open GOPs.
-    EXPECT_EQ(RootKeys(BuildWarningList(0x410, 0, 0)), (std::vector<std::string>{"WarnUser15", "WarnUser10"}));
+    EXPECT_EQ(RootKeys(BuildWarningList(WarningFlagsFromBits(0x410), 0, 0)), (std::vector<std::string>{"WarnUser15", "WarnUser10"}));
 }
 
 TEST(SanityCheck, TextsIconsAndCounts)
 {
-    const auto list = BuildWarningList(0x10 | 0x8 | 0x400 | 0x1 | 0x100, 0, 7);
+    const auto list = BuildWarningList(WarningFlagsFromBits(0x10 | 0x8 | 0x400 | 0x1 | 0x100), 0, 7);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0].Root.Text, "Warning: Short GOPs present - 0 GOPs");
     EXPECT_EQ(list[0].Root.Icon, 0);
@@ -71,7 +71,7 @@ TEST(SanityCheck, EachFindingNamesItsOwnRule)
     };
     std::set<std::string> roots;
     for (const auto& c : cases) {
-        const auto list = BuildWarningList(c.Bit, 0, 0);
+        const auto list = BuildWarningList(WarningFlagsFromBits(c.Bit), 0, 0);
         ASSERT_EQ(list.size(), 1u);
         std::string all = list[0].Root.Text;
         for (const auto& child : list[0].Children)
@@ -80,7 +80,7 @@ TEST(SanityCheck, EachFindingNamesItsOwnRule)
             EXPECT_NE(all.find(word), std::string::npos) << std::hex << c.Bit << ": " << all;
         EXPECT_TRUE(roots.insert(list[0].Root.Text).second) << list[0].Root.Text;
     }
-    for (const auto& f : BuildWarningList(0x7FD, 0, 0))
+    for (const auto& f : BuildWarningList(WarningFlagsFromBits(0x7FD), 0, 0))
         roots.insert(f.Root.Text);
     EXPECT_EQ(roots.size(), 10u);
 }
@@ -92,7 +92,7 @@ TEST(SanityCheck, EachKeyCanHaveItsOwnText)
     const std::string text = "[Messages]\r\nWarnUser19=VBV-Puffer falsch\r\nwarnuser15=Kurze GOPs\r\nWarnUser19b=\r\n";
     fwtest::WriteFile(file, fwtest::Bytes(text.begin(), text.end()));
     SetCurrentLanguageFile(file);
-    const auto list = BuildWarningList(0x10 | 0x100, 2, 0);
+    const auto list = BuildWarningList(WarningFlagsFromBits(0x10 | 0x100), 2, 0);
     SetCurrentLanguageFile("");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].Root.Text, "Kurze GOPs - 2 GOPs");

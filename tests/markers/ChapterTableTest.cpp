@@ -48,10 +48,10 @@ TEST(ChapterTable, OpeningMakesTheAutomaticChapters)
         EXPECT_EQ(rig.Markers.Modified, 0);
         EXPECT_EQ(rig.Chapters.GridRed, c.gridRed);
         EXPECT_EQ(rig.Current, c.firstIFrame);
-        EXPECT_EQ(rig.Chapters.RecNo(), c.chapters.empty() ? 0 : 1);
+        EXPECT_EQ(rig.Chapters.Selected(), c.chapters.empty() ? 0 : 1);
         // Neither automatic chapter can be deleted; automatic chapters are still offered.
         EXPECT_FALSE(rig.Chapters.CanDelete());
-        rig.Chapters.SetRecNo(2);
+        rig.Chapters.Select(2);
         EXPECT_FALSE(rig.Chapters.CanDelete());
         EXPECT_EQ(rig.Chapters.AutoChaptersAvailable(), !c.chapters.empty());
     }
@@ -152,7 +152,7 @@ TEST(ChapterTable, DeleteKeepsTheAutomaticChaptersAndTheMark)
     ASSERT_TRUE(rig.Chapters.AddChapter());
     EXPECT_EQ(rig.Chapters.Modified, 1);
     rig.Markers.PendingStart = 5;
-    rig.Chapters.SetRecNo(2);
+    rig.Chapters.Select(2);
     ASSERT_TRUE(rig.Chapters.CanDelete());
     ASSERT_TRUE(rig.Chapters.DeleteChapter());
     EXPECT_EQ(Frames(rig.Chapters), (std::vector<int64_t>{0, 2988}));
@@ -164,7 +164,7 @@ TEST(ChapterTable, DeleteKeepsTheAutomaticChaptersAndTheMark)
     rig.Current = 240;
     rig.Chapters.Playing = false;
     ASSERT_TRUE(rig.Chapters.AddChapter());
-    rig.Chapters.SetRecNo(2);
+    rig.Chapters.Select(2);
     rig.Chapters.Playing = true;
     EXPECT_FALSE(rig.Chapters.DeleteChapter()) << "not while playing";
 }
@@ -193,7 +193,7 @@ TEST(ChapterTable, ChapterListSaveAndImportRoundTrip)
     EXPECT_EQ(Frames(again.Chapters), Frames(rig.Chapters));
     EXPECT_EQ(again.Chapters.Modified, 0) << "chapters from a list need no saving";
     EXPECT_EQ(again.Current, 777) << "the display returns to where it was";
-    EXPECT_EQ(again.Chapters.RecNo(), 1);
+    EXPECT_EQ(again.Chapters.Selected(), 1);
     EXPECT_GT(again.ProjectChanges, 0);
 
     // The same list again: every number points at a chapter; nothing is added, the mark stays.
@@ -275,14 +275,14 @@ TEST(ChapterTable, Navigation)
     }
     // Buttons: from frame 0 "next" goes to chapter 2, past the last chapter to the last frame.
     rig.Current = 0;
-    rig.Chapters.SetRecNo(1);
+    rig.Chapters.Select(1);
     rig.Chapters.GoToNextChapter();
     EXPECT_EQ(rig.Current, 600);
     rig.Chapters.GoToNextChapter();
     EXPECT_EQ(rig.Current, 1200);
     rig.Chapters.GoToNextChapter();
     EXPECT_EQ(rig.Current, 2999);
-    EXPECT_EQ(rig.Chapters.RecNo(), 3);
+    EXPECT_EQ(rig.Chapters.Selected(), 3);
     rig.Chapters.GoToPreviousChapter();   // from the last frame: the last chapter
     EXPECT_EQ(rig.Current, 1200);
     rig.Chapters.GoToPreviousChapter();
@@ -297,9 +297,9 @@ TEST(ChapterTable, Navigation)
     EXPECT_FALSE(rig.Chapters.GoToChapterAfter());
     EXPECT_TRUE(rig.Chapters.GoToChapterBefore());
     EXPECT_EQ(rig.Current, 600);
-    EXPECT_EQ(rig.Chapters.RecNo(), 2);
+    EXPECT_EQ(rig.Chapters.Selected(), 2);
     rig.Chapters.FollowFrame(1200);
-    EXPECT_EQ(rig.Chapters.RecNo(), 3);
+    EXPECT_EQ(rig.Chapters.Selected(), 3);
     rig.Current = 5;
     EXPECT_TRUE(rig.Chapters.Controls().GoToEnabled);
     rig.Chapters.GoToChapterPosition();

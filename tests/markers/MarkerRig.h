@@ -44,7 +44,7 @@ struct TMarkerRig {
             fw::TFrameIndexRow r;
             r.Frame = static_cast<int32_t>(f);
             const bool isI = f >= firstIFrame && (f - firstIFrame) % gop == 0;
-            r.FrameType = isI ? 1 : ((f - firstIFrame) % 3 == 0 ? 2 : 3);
+            r.FrameType = isI ? fw::TFrameType::I : ((f - firstIFrame) % 3 == 0 ? fw::TFrameType::P : fw::TFrameType::B);
             r.GOPLength = gop;
             r.VOBUStart = isI && !notVobu.count(f);
             Index.Rows.push_back(r);
@@ -73,7 +73,7 @@ struct TMarkerRig {
     {
         int64_t last = 0;
         for (const auto& r : Index.Rows)
-            if (r.FrameType == 1)
+            if (r.FrameType == fw::TFrameType::I)
                 last = r.Frame;
         Chapters.MakeOpeningChapters(firstIFrame, last, 0);
     }

@@ -115,7 +115,7 @@ TEST(SubTitleTable, EditAndCancelRestoreTheSubtitleExactly)
     TMarkerRig rig;
     Layout(rig);
     const std::vector<TSubTitleRow> before = rig.Subs.Rows();
-    rig.Subs.SetRecNo(2);
+    rig.Subs.Select(2);
     ASSERT_TRUE(rig.Subs.Edit());
     EXPECT_EQ(rig.Log.Lines.back(), "Deleted 2: 300 -> 400 (0:00:12:00 -> 0:00:16:00) 1:\"B\" 2:\"\"");
     EXPECT_FALSE(rig.Markers.RowAt(350)) << "the edited subtitle's frames are free";
@@ -134,7 +134,7 @@ TEST(SubTitleTable, EditAndCancelRestoreTheSubtitleExactly)
     EXPECT_EQ(rig.Markers.PendingStart, -1);
 
     // Edit, move both ends, retype, save: an "Edited" line with the new values.
-    rig.Subs.SetRecNo(2);
+    rig.Subs.Select(2);
     ASSERT_TRUE(rig.Subs.Edit());
     rig.Current = 250;
     ASSERT_TRUE(rig.Subs.MarkStart());
@@ -152,7 +152,7 @@ TEST(SubTitleTable, EditingRefusals)
 {
     TMarkerRig rig;
     Layout(rig);
-    rig.Subs.SetRecNo(2);
+    rig.Subs.Select(2);
     ASSERT_TRUE(rig.Subs.Edit());
     struct TCase {
         bool start;
@@ -258,7 +258,7 @@ TEST(SubTitleTable, OverlayAndControls)
     rig.Open();
     ASSERT_TRUE(rig.Subtitle(100, 149, "first", "premier"));
     EXPECT_EQ(rig.Subs.Overlay(120).Text, "first");
-    EXPECT_EQ(rig.Subs.Overlay(120).RecNo, 1);
+    EXPECT_EQ(rig.Subs.Overlay(120).Number, 1);
     EXPECT_EQ(rig.Subs.Overlay(150).Text, "");
     EXPECT_EQ(rig.Subs.Overlay(0).Text, "") << "a chapter point shows no text";
     rig.Subs.SecondLanguage = true;

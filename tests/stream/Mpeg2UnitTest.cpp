@@ -5,6 +5,7 @@
 
 #include "StreamBuilder.h"
 #include "TestSupport.h"
+#include "stream/FrameIndexTable.h"
 #include "stream/Mpeg2Unit.h"
 #include "stream/VideoAnalysis.h"
 
@@ -50,7 +51,7 @@ Bytes IndexBytes(const THeaderList& headers)
         if (h.Code == 0) {
             index.push_back(static_cast<uint8_t>(h.TemporalReference));
             index.push_back(static_cast<uint8_t>(h.TemporalReference >> 8));
-            index.push_back(h.PictureType);
+            index.push_back(FrameTypeCode(h.PictureType));
         }
     }
     return index;
@@ -109,7 +110,7 @@ TEST(Mpeg2Header, IndexFileIsWrittenByteForByteAndReused)
     // Offsets point at the prefixes; picture fields are the temporal reference and type.
     EXPECT_EQ(first.Headers[0].Offset, 0);
     EXPECT_EQ(first.Headers[5].TemporalReference, 2);
-    EXPECT_EQ(first.Headers[5].PictureType, 2);
+    EXPECT_EQ(first.Headers[5].PictureType, TFrameType::P);
 
     TIndexed second = Index(video);
     EXPECT_TRUE(second.Reused);
@@ -149,7 +150,7 @@ TEST(Mpeg2Header, FirstHeadersAreParsed)
     EXPECT_EQ(r.Flags.OpenGopCount, 1);
     EXPECT_TRUE(r.Flags.IsMpeg2);
     EXPECT_EQ(r.Pic.TemporalReference, 5);
-    EXPECT_EQ(r.Pic.PictureCodingType, 1);
+    EXPECT_EQ(r.Pic.PictureCodingType, TFrameType::I);
     EXPECT_EQ(r.Pic.VbvDelay, 0xFFFF);
     EXPECT_EQ(r.Pic.FCode[0], 1);
     EXPECT_EQ(r.Pic.FCode[3], 4);
@@ -176,7 +177,7 @@ TEST(Mpeg2Header, Mpeg1HeadersLeaveTheExtensionFieldsEmpty)
     TIndexed r = Index(video);
     EXPECT_EQ(r.Seq.FrameRateCode, 3);
     EXPECT_EQ(r.Seq.ProfileAndLevel, 0);
-    EXPECT_EQ(r.Pic.PictureCodingType, 1);
+    EXPECT_EQ(r.Pic.PictureCodingType, TFrameType::I);
     EXPECT_EQ(r.Pic.PictureStructure, 0);
     EXPECT_FALSE(r.Flags.IsMpeg2);
     EXPECT_EQ(Types(r.Frames), "IP");
@@ -200,7 +201,7 @@ TEST(Mpeg2Header, QuantiserMatricesAreSkippedNotScanned)
         TIndexed r = Index(video);
         EXPECT_EQ(r.Seq.FrameRateCode, 3) << variant;
         EXPECT_EQ(r.Seq.ProfileAndLevel, 0x48) << variant;   // the extension after the matrices was found
-        EXPECT_EQ(r.Pic.PictureCodingType, 1) << variant;
+        EXPECT_EQ(r.Pic.PictureCodingType, TFrameType::I) << variant;
         EXPECT_EQ(r.Frames.size(), 6u) << variant;
         int gops = 0;
         for (const auto& h : r.Headers)
@@ -309,7 +310,7 @@ TEST(Mpeg2Header, StaleForeignAndHalfWrittenIndexesAreRebuilt)
     const Bytes badPictureType = damaged([&](THeaderList& h) {
         for (auto& e : h)
             if (e.Code == 0 && &e > &h[mid]) {
-                e.PictureType = 7;
+                e.PictureType = FrameTypeFromCode(7);
                 break;
             }
     });
@@ -434,7 +435,7 @@ TEST(Mpeg2Header, FrameNumbersFromGopCountAndTemporalReference)
     EXPECT_EQ(FrameNumbers(r.Frames), expected);
     EXPECT_EQ(Types(r.Frames), "IBBPBBPBBIBBP");
     EXPECT_EQ(GopStructure(r.Frames), "IBBPBBPBB");
-    EXPECT_EQ(r.Flags.WarningFlags & WarnLeadingBFrames, 0u);   // first GOP is I P B B
+    EXPECT_EQ(r.Flags.WarningFlags & TWarningFlags::LeadingBFrames, TWarningFlags::None);   // first GOP is I P B B
     EXPECT_EQ(r.Flags.OpenGopCount, 0);                         // only the first GOP is looked at
     // Every frame's header index points at a picture record of its type.
     for (const auto& f : r.Frames) {
@@ -455,7 +456,7 @@ TEST(Mpeg2Header, OpenFirstGopWithLeadingBPictures)
     fwtest::WriteFile(video, b.S);
     TIndexed r = Index(video);
     EXPECT_EQ(r.Flags.OpenGopCount, 1);
-    EXPECT_NE(r.Flags.WarningFlags & WarnLeadingBFrames, 0u);
+    EXPECT_NE(r.Flags.WarningFlags & TWarningFlags::LeadingBFrames, TWarningFlags::None);
     EXPECT_EQ(r.Frames.size(), 24u);
     EXPECT_EQ(Types(r.Frames).substr(0, 3), "BBI");
     EXPECT_EQ(GopStructure(r.Frames), "IBBPBBPBBPBB");
@@ -497,7 +498,7 @@ TEST(Mpeg2Header, TruncatedHeadersAreReportedMissing)
         fwtest::WriteFile(video, Bytes(full.S.begin(), full.S.begin() + static_cast<long>(c.keep)));
         TIndexed r = Index(video);
         EXPECT_EQ(r.Seq.FrameRateCode != 0, c.seqOk) << c.name;
-        EXPECT_EQ(r.Pic.PictureCodingType != 0, c.picOk) << c.name;
+        EXPECT_EQ(r.Pic.PictureCodingType != TFrameType::None, c.picOk) << c.name;
     }
     // Through the open path: a flawed stream gets no list and no index file is left behind.
     const std::string video = dir.Path("flawed.m2v");
@@ -579,9 +580,10 @@ TEST(Mpeg2Header, IndexOffsetsBeyondFourGiB)
     }
     // The index such a stream gets, written by hand: a full scan of 4 GiB would be slow here.
     THeaderList headers = {
-        {0xB3, 0, 0, 0}, {0xB5, 12, 0, 0}, {0xB8, 22, 0, 0}, {0x00, 30, 0, 1}, {0xB5, 38, 0, 0},
-        {0xB8, far, 0, 0}, {0x00, far + 8, 0, 1}, {0xB5, far + 16, 0, 0},
-        {0xB7, far + static_cast<int64_t>(tail.Size()) - 4, 0, 0},
+        {0xB3, 0, 0, TFrameType::None}, {0xB5, 12, 0, TFrameType::None}, {0xB8, 22, 0, TFrameType::None},
+        {0x00, 30, 0, TFrameType::I}, {0xB5, 38, 0, TFrameType::None}, {0xB8, far, 0, TFrameType::None},
+        {0x00, far + 8, 0, TFrameType::I}, {0xB5, far + 16, 0, TFrameType::None},
+        {0xB7, far + static_cast<int64_t>(tail.Size()) - 4, 0, TFrameType::None},
     };
     Bytes index = {'f', 'r', 'x', 2};
     for (const auto& h : headers) {
@@ -589,7 +591,7 @@ TEST(Mpeg2Header, IndexOffsetsBeyondFourGiB)
         for (int i = 0; i < 8; ++i)
             index.push_back(static_cast<uint8_t>(static_cast<uint64_t>(h.Offset) >> (8 * i)));
         if (h.Code == 0)
-            index.insert(index.end(), {0, 0, h.PictureType});
+            index.insert(index.end(), {0, 0, FrameTypeCode(h.PictureType)});
     }
     fwtest::WriteFile(dir.Path("big.frx"), index);
     TIndexed r = Index(video);
@@ -605,29 +607,32 @@ TEST(FrameListQueries, ReferencesAndStructure)
         TFrameList l;
         for (size_t i = 0; i < types.size(); ++i)
             l.push_back({static_cast<int32_t>(i), static_cast<int32_t>(i),
-                         static_cast<uint8_t>(types[i] == 'I' ? 1 : types[i] == 'P' ? 2 : 3)});
+                         types[i] == 'I' ? TFrameType::I : types[i] == 'P' ? TFrameType::P : TFrameType::B});
         return l;
     };
     const TFrameList l = list("IBBPBBPBBPBBIBBP");
-    EXPECT_EQ(FindNearestReference(1, 6, l), 12);   // a tie goes forward
-    EXPECT_EQ(FindNearestReference(1, 5, l), 0);
-    EXPECT_EQ(FindNearestReference(1, 100, l), 12);
-    EXPECT_EQ(FindNearestReference(2, 4, l), 3);
-    EXPECT_EQ(FindReferenceForward(1, l, -5), 0);
-    EXPECT_EQ(FindReferenceForward(1, l, 13), -1);
-    EXPECT_EQ(FindReferenceForward(2, l, 13), 15);
-    EXPECT_EQ(FindReferenceForward(1, l, 16), -1);
-    EXPECT_EQ(FindReferenceBackward(1, l, 11), 0);
-    EXPECT_EQ(FindReferenceBackward(1, l, 99), 12);
-    EXPECT_EQ(FindReferenceBackward(1, l, -1), -1);
-    EXPECT_EQ(FindReferenceBackward(1, TFrameList{}, 3), -1);
-    EXPECT_EQ(FindNearestReference(1, 3, list("BBB")), 2);   // none found: i itself, limited to the list
+    const TFrameRowsView v(l);
+    EXPECT_EQ(v.FindNearestReference(TFrameType::I, 6), 12);   // a tie goes forward
+    EXPECT_EQ(v.FindNearestReference(TFrameType::I, 5), 0);
+    EXPECT_EQ(v.FindNearestReference(TFrameType::I, 100), 12);
+    EXPECT_EQ(v.FindNearestReference(TFrameType::P, 4), 3);
+    EXPECT_EQ(v.FindReferenceForward(TFrameType::I, -5), 0);
+    EXPECT_EQ(v.FindReferenceForward(TFrameType::I, 13), -1);
+    EXPECT_EQ(v.FindReferenceForward(TFrameType::P, 13), 15);
+    EXPECT_EQ(v.FindReferenceForward(TFrameType::I, 16), -1);
+    EXPECT_EQ(v.FindReferenceBackward(TFrameType::I, 11), 0);
+    EXPECT_EQ(v.FindReferenceBackward(TFrameType::I, 99), 12);
+    EXPECT_EQ(v.FindReferenceBackward(TFrameType::I, -1), -1);
+    const TFrameList empty;
+    EXPECT_EQ(TFrameRowsView(empty).FindReferenceBackward(TFrameType::I, 3), -1);
+    const TFrameList bbb = list("BBB");
+    EXPECT_EQ(TFrameRowsView(bbb).FindNearestReference(TFrameType::I, 3), 2);   // none found: i itself, limited to the list
     EXPECT_EQ(GopStructure(l), "IBBPBBPBBPBB");
     EXPECT_EQ(GopStructure(list("BBIBBPBB")), "IBBPBB");
     EXPECT_EQ(GopStructure(list("BBPBB")), "");
     EXPECT_EQ(FrameTypeLetter(l, 0), 'I');
     EXPECT_EQ(FrameTypeLetter(l, 99), '-');
     TFrameList d = list("I");
-    d[0].FrameType = 4;
+    d[0].FrameType = TFrameType::D;
     EXPECT_EQ(FrameTypeLetter(d, 0), '-');
 }

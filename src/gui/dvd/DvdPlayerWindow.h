@@ -71,10 +71,23 @@ public:
     const TDvdAudioOutput& AudioOutput() const { return *Audio; }
 
     const dvd::TDvdNavigator& Navigator() const { return *Nav; }
-    bool GraphActive() const { return Active; }
+    // A volume is open and its navigator running.
+    bool VolumeOpen() const { return Active; }
     QString LogText() const;
 
-    QWidget* VideoArea;
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // The controls, found from outside by their object names (given where the name differs from
+    // the field).
+    QWidget* VideoArea;   // "VideoWindow"
     QLabel* StatusLabel;
     QLabel* TimeCodePanel;
     QProgressBar* PlayMeter;
@@ -97,18 +110,8 @@ public:
     QPlainTextEdit* LogEdit;
     QMenu* DVDMenus;
     TDvdRegisterForm* RegisterForm;
-    TDvdUserOpsForm* UserOpsForm;
+    TDvdUserOpsForm* UserOpsForm;   // "UOPSForm"
 
-signals:
-    void Closed();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
     // The captions and hints of the player from the current language file's "DVDPlayer" texts.
     void ApplyTexts();
     void BuildTransportRow(QLayout* row);

@@ -75,7 +75,8 @@ int64_t THoverThumbnail::FrameAt(int x) const
 void THoverThumbnail::HoverAt(int x)
 {
     const TEditorSession& s = *Window.Session;
-    if (!s.VideoOpen() || s.Busy() || !EnsureThumbnailer())
+    // The preview goes with the scrub bar it belongs to.
+    if (!s.CommandStates().ScrubBar || !EnsureThumbnailer())
         return;
     if (!Opened) {
         // The I-frames and where their decoding starts, read once per video.
@@ -84,7 +85,7 @@ void THoverThumbnail::HoverAt(int x)
         const int64_t count = rows.Count();
         for (int64_t n = 0; n < count; ++n) {
             int64_t k = 0, offset = 0;
-            if (rows.FrameType(n) == 1 && FindDecodeStart(rows, s.HeaderList(), n, k, offset) && k == n)
+            if (rows.IsIFrame(n) && FindDecodeStart(rows, s.HeaderList(), n, k, offset) && k == n)
                 keys.push_back({n, offset});
         }
         const TSequenceHeader& seq = s.SequenceHeader();

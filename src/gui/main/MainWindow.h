@@ -60,25 +60,18 @@ public:
     explicit TMainWindow(const TProgramSetup& setup, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
-    // --- Commands (also run by tests) ------------------------------------------------------
+    // --- Commands (start-up, the screenshot tour and tests) ------------------------------------
     // Runs once, at the first activation: settings, language, decoder check, log header.
     // False when the program must end (no decoder).
     bool FirstActivation();
-    void ApplyLanguage();
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
-    void RestoreSettings();
-    bool SaveSettings();
     void RollUpRollDown();
-    void btOpenAudioVideoClick();
-    void btOpenAudioClick();
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
     // later ones by saving the log to the known file without asking).
     void HandleUnexpectedError(const std::string& message);
-    // Stores or gives back the enabled state of the tool buttons of container.
-    void SetButtonsEnabled(QWidget* container, bool enabled);
     // The closing question; true when the window may close.
     bool CloseQuery();
     // The texts of every translatable control (for the language files).
@@ -88,41 +81,14 @@ public:
     TUserPrompt& Prompt() const { return *ActivePrompt; }
 
     // --- State -------------------------------------------------------------------------------
+private:
     // The session plays through it; made before the session and gone after it.
     std::unique_ptr<class TWindowAudioPlayer> AudioOut;
-    std::unique_ptr<TEditorSession> Session;
-    std::unique_ptr<class TPlaybackDriver> Playback;
-    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
-    class TEditsBinding* Editing = nullptr;
-    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
-    TSettings Settings;
-    int ExceptionCount = 0;
-    bool RolledUp = false;
-    bool FirstActivationDone = false;
-    std::string DataFolder;
-    std::string SettingsFile;
 
-    // --- Controls ----------------------------------------------------------------------------
-    TCaptionBar* Caption;
-    QWidget* Client;
-    QLabel* Logo;
-    QWidget* VideoPanel;
-    TDisplayArea* DisplayArea;
-    TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
-    TCaptionedBar* FrameProgress;
-    TTransportRow* MainButtonPanel;
-    QTabWidget* PageControl;
-    TProjectPage* ProjectTab;
-    TChapterPage* ChapterTab;
-    TSubtitlePage* SubtitleTab;
-    TEditsPage* EditsTab;
-    TJacketPage* JacketTab;
-    TLogPage* LogTab;
-    TOptionsPage* PreferencesTab;
-    TVideoTranscoderDialog* TranscoderDialog;   // asked when an MPEG-1 video is opened
-    class TPreviewTools* Tools = nullptr;   // black frame search and capture
-    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+public:
+    std::unique_ptr<TEditorSession> Session;
+    TSettings Settings;
+    bool RolledUp = false;
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -138,6 +104,56 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The window's own parts, made with the window and gone before it, reach its controls;
+    // everything else (the tests, the screenshot tour) finds them by their object names.
+    friend class TEditsBinding;
+    friend class THoverThumbnail;
+    friend class TKeyHandler;
+    friend class TPositionDisplay;
+    friend class TPreviewTools;
+    friend class TTransportMenus;
+
+    std::unique_ptr<class TPlaybackDriver> Playback;
+    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
+    class TEditsBinding* Editing = nullptr;
+    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
+    // The controls bound to the session's command table; the keys run commands through it.
+    class TCommandBindings* Commands = nullptr;
+    int ExceptionCount = 0;
+    bool FirstActivationDone = false;
+    std::string DataFolder;
+    std::string SettingsFile;
+
+    // --- Controls, found from outside by object name (given where it differs from the field) --
+    TCaptionBar* Caption;   // "CaptionBar"
+    QWidget* Client;        // "ClientArea"
+    QLabel* Logo;
+    QWidget* VideoPanel;
+    TDisplayArea* DisplayArea;
+    TStatusPanels* MainStatusPanel;
+    QSlider* TrackBar;
+    TCaptionedBar* FrameProgress;
+    TTransportRow* MainButtonPanel;
+    QTabWidget* PageControl;
+    TProjectPage* ProjectTab;
+    TChapterPage* ChapterTab;
+    TSubtitlePage* SubtitleTab;
+    TEditsPage* EditsTab;
+    TJacketPage* JacketTab;
+    TLogPage* LogTab;
+    TOptionsPage* PreferencesTab;
+    TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+
+    void ApplyLanguage();
+    void RestoreSettings();
+    bool SaveSettings();
+    void btOpenAudioVideoClick();
+    void btOpenAudioClick();
+    // Stores or gives back the enabled state of the tool buttons of container.
+    void SetButtonsEnabled(QWidget* container, bool enabled);
+
     void BuildLayout();
     void ConnectCommands();
     // The Jacket page and the encoder program option joined to the session.
@@ -178,7 +194,6 @@ private:
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
     bool DvdButtonWasVisible = true;
-    QList<QWidget*> LockedContainers;
 };
 
 } // namespace fw

@@ -57,7 +57,7 @@ void TPositionDisplay::Refresh()
     if (m.Kind >= MarkerChapter && m.Kind <= MarkerCut) {
         t.FrameDefinitionFlag->setText(Glyphs[m.Kind]);
         t.FrameDefinitionFlag->show();
-        t.MainRecNo->setText(QString::number(m.RecNo));
+        t.MainRecNo->setText(QString::number(m.Number));
         t.MainRecNo->show();
         if (!m.HintKept) {
             const QString hint = QMsg(Hints[m.Kind]);

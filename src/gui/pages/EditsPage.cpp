@@ -145,8 +145,8 @@ void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
             item->setText(cells[c]);
         }
     }
-    if (cuts.RecNo() > 0)
-        EditsGrid->selectRow(cuts.RecNo() - 1);
+    if (cuts.Selected() > 0)
+        EditsGrid->selectRow(cuts.Selected() - 1);
     // Totals are shown once there is something to count.
     const bool any = !rows.empty();
     CutFrames->setText(any ? Q(cuts.Controls.CutFrames) : QString());
@@ -165,17 +165,6 @@ void TEditsPage::ShowPendingMarks(const TPendingMarkControls& marks)
     StartFrameNumberLabel->setText(Q(marks.StartFrameNumberLabel));
     EndFrameFlag->setVisible(marks.EndFrameFlagVisible);
     EndFrameNumberLabel->setText(Q(marks.EndFrameNumberLabel));
-}
-
-void TEditsPage::ShowStates(const TCommandStates& s)
-{
-    const std::pair<QToolButton*, bool> buttons[] = {
-        {btEditStart, s.MarkCutStart}, {btEditEnd, s.MarkCutEnd},     {btSaveEdit, s.SaveCut},
-        {btCancelEdit, s.CancelCut},   {btDeleteEdit, s.DeleteCut},   {btCutOrderUp, s.DeleteCut},
-        {btCutOrderDown, s.DeleteCut}, {btSaveEdits, s.SaveEdits},    {btAddExtraAudioFiles, s.EditsPage},
-    };
-    for (const auto& [button, enabled] : buttons)
-        button->setEnabled(enabled && !s.Busy);
 }
 
 bool TEditsPage::eventFilter(QObject* watched, QEvent* event)

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(r.Frame > previous, "chapters in frame order, none twice");
         previous = r.Frame;
         const fw::TFrameIndexRow* row = rig.Index.Find(r.Frame);
-        Check(row && row->FrameType == 1 && row->VOBUStart, "a chapter sits on an I-frame that begins a VOBU");
+        Check(row && row->FrameType == fw::TFrameType::I && row->VOBUStart, "a chapter sits on an I-frame that begins a VOBU");
         const auto marker = rig.Markers.RowAt(r.Frame);
         Check(marker && marker->Flag == 1, "every chapter holds its marker");
     }

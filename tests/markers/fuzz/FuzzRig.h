@@ -29,7 +29,7 @@ struct TMarkerFuzzRig {
             fw::TFrameIndexRow r;
             r.Frame = static_cast<int32_t>(f);
             const bool isI = f % gop == 0;
-            r.FrameType = isI ? 1 : (f % 3 == 0 ? 2 : 3);
+            r.FrameType = isI ? fw::TFrameType::I : (f % 3 == 0 ? fw::TFrameType::P : fw::TFrameType::B);
             r.GOPLength = gop;
             r.VOBUStart = isI && (notVobuEvery == 0 || (f / gop) % (notVobuEvery + 1) != 0 || f == 0);
             Index.Rows.push_back(r);
@@ -45,7 +45,7 @@ struct TMarkerFuzzRig {
         Subs.LastFrame = frames - 1;
         int64_t lastIFrame = 0;
         for (const auto& r : Index.Rows)
-            if (r.FrameType == 1)
+            if (r.FrameType == fw::TFrameType::I)
                 lastIFrame = r.Frame;
         Chapters.MakeOpeningChapters(0, lastIFrame, 0);
     }

@@ -31,7 +31,7 @@ TFrames FramesOf(const fw::TVideoAnalysis& out)
 {
     TFrames frames;
     for (const auto& f : out.FrameList)
-        frames.emplace_back(f.FrameType, out.HeaderList[static_cast<size_t>(f.HeaderIndex)].Offset);
+        frames.emplace_back(fw::FrameTypeCode(f.FrameType), out.HeaderList[static_cast<size_t>(f.HeaderIndex)].Offset);
     return frames;
 }
 
