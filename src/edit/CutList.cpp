@@ -35,7 +35,6 @@ void TCutList::Select(int number)
     if (Table.empty())
         return;
     Cursor = std::clamp(number, 1, static_cast<int>(Table.size())) - 1;
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::ClearTable()
@@ -46,7 +45,6 @@ void TCutList::ClearTable()
     Controls.SaveEditsEnabled = false;
     Controls.DeleteEditEnabled = false;
     Controls.EditInTrimModeEnabled = true;
-    Controls.MainRecNo = 0;
     UpdateTotals();
 }
 
@@ -206,7 +204,6 @@ void TCutList::MoveCutOrderUp()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::MoveCutOrderDown()
@@ -221,7 +218,6 @@ void TCutList::MoveCutOrderDown()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::ChooseExtraAudioFile(const std::string& audioName)
@@ -248,7 +244,6 @@ void TCutList::AfterPost()
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = Selected();
     UpdateTotals();
 }
 
@@ -282,7 +277,6 @@ void TCutList::RestoreState(const TState& state)
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = Selected();
     UpdateTotals();
     Modified = state.Modified;
 }
