@@ -348,9 +348,11 @@ void TPass::PackHeader()
 void TPass::SystemHeader()
 {
     const uint8_t* w = nullptr;
+    // Passed over by its length, damaged or not: nothing in it is needed.
     const int32_t n = In.Window(2, w);
-    int bytes = 0;
-    In.Skip(ReadLengthItem(w, size_t(n), bytes) == TRead::Ok ? bytes : n);
+    TSystemHeader system;
+    ReadSystemHeader(w, size_t(n), system);
+    In.Skip(n == 2 ? system.Bytes : n);
 }
 
 void TPass::Pes(TStreamId id)
