@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     std::printf("first-picture %lld ms\n", static_cast<long long>(w.Pacing().FirstPictureMs));
     // The volume's first play ends in its menu: the first button starts the title.
     fwbench::RunFor(500);
-    w.btDVDCursorActivate->click();
+    w.findChild<QToolButton*>("btDVDCursorActivate")->click();
     fwbench::RunFor(200);
     if (w.Navigator().Domain() != fw::dvd::DomainTitle) {
         std::fprintf(stderr, "the menu's first button did not start a title\n");

@@ -83,6 +83,11 @@ int main(int argc, char** argv)
     if (!opened.wait(30 * 60 * 1000) || !s.VideoOpen() || !s.AudioOpen())
         return 1;
 
+    // The page and its Save button, found by their names as the window tests find them.
+    auto* const edits = window.findChild<fw::TEditsPage*>("EditsTab");
+    auto* const pages = window.findChild<QTabWidget*>("PageControl");
+    if (!edits || !pages)
+        return 1;
     std::vector<double> saves, copies;
     fwbench::TEventLoopProbe probe;
     const std::string out = (fs::path(work) / "window.m2v").string();
@@ -92,7 +97,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         // Three sequences spread over the stream: an eighth of it each.
         const int64_t n = s.FrameCount();
-        window.PageControl->setCurrentWidget(window.EditsTab);
+        pages->setCurrentWidget(edits);
         if (!MarkSequence(s, n / 20, n / 20 + n / 8) || !MarkSequence(s, n * 7 / 20, n * 7 / 20 + n / 8) ||
             !MarkSequence(s, n * 13 / 20, n * 13 / 20 + n / 8))
             return 1;
@@ -106,7 +111,7 @@ int main(int argc, char** argv)
         QSignalSpy ended(window.Editing, &fw::TEditsBinding::OperationEnded);
         clock.start();
         probe.Start();
-        window.EditsTab->btSaveEdits->click();
+        edits->findChild<QToolButton*>("btSaveEdits")->click();
         if (!ended.wait(30 * 60 * 1000) || !s.LastSave().VideoWritten || !s.LastSave().AudioWritten)
             return 1;
         probe.Stop();

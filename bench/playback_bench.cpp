@@ -93,14 +93,19 @@ int main(int argc, char** argv)
     w.Session->OpenFiles(argv[2]);
     if (!opened.wait(600000) || !w.Session->VideoOpen())
         return 1;
+    // The controls a person uses, found by their names as the window tests find them.
+    QSlider* const bar = w.findChild<QSlider*>("TrackBar");
+    QWidget* const display = w.findChild<fw::TDisplayArea*>("DisplayArea");
+    if (!bar || !display)
+        return 1;
     TPaintCounter counter;
-    w.DisplayArea->installEventFilter(&counter);
+    display->installEventFilter(&counter);
     fw::TEditorSession& s = *w.Session;
 
     std::vector<double> steps;
-    w.TrackBar->setFocus();
+    bar->setFocus();
     for (int i = 0; i < 300; ++i)
-        steps.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
+        steps.push_back(UntilPainted(counter, [&] { QTest::keyClick(bar, Qt::Key_Right); }));
     std::printf("step p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(steps, 0.5),
                 fwbench::Percentile(steps, 0.95));
 
@@ -108,14 +113,14 @@ int main(int argc, char** argv)
     std::uniform_int_distribution<int> pick(0, static_cast<int>(s.LastFrame()));
     std::vector<double> jumps;
     for (int i = 0; i < 200; ++i)
-        jumps.push_back(UntilPainted(counter, [&] { w.TrackBar->setValue(pick(random)); }));
+        jumps.push_back(UntilPainted(counter, [&] { bar->setValue(pick(random)); }));
     std::printf("jump p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(jumps, 0.5),
                 fwbench::Percentile(jumps, 0.95));
 
     // Hover: each position a new I-frame, so every one is decoded.
-    fw::THoverThumbnail& hover = *w.ScrubPreview;
+    fw::THoverThumbnail& hover = *w.findChild<fw::THoverThumbnail*>();
     std::vector<double> hovers;
-    std::uniform_int_distribution<int> place(0, w.TrackBar->width() - 1);
+    std::uniform_int_distribution<int> place(0, bar->width() - 1);
     int missed = 0;
     for (int i = 0; i < 100; ++i) {
         const int x = place(random);
@@ -124,9 +129,9 @@ int main(int argc, char** argv)
         QSignalSpy shown(&hover, &fw::THoverThumbnail::Shown);
         QElapsedTimer t;
         t.start();
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), w.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), bar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.TrackBar, &move);
+        QApplication::sendEvent(bar, &move);
         if (shown.count() == 0 && !shown.wait(2000)) {
             ++missed;
             continue;
@@ -138,9 +143,9 @@ int main(int argc, char** argv)
     hover.Hide();
     std::vector<double> stepsAfter;
     s.SetTimelinePosition(0);
-    w.TrackBar->setFocus();
+    bar->setFocus();
     for (int i = 0; i < 300; ++i)
-        stepsAfter.push_back(UntilPainted(counter, [&] { QTest::keyClick(w.TrackBar, Qt::Key_Right); }));
+        stepsAfter.push_back(UntilPainted(counter, [&] { QTest::keyClick(bar, Qt::Key_Right); }));
     std::printf("step-after-hover p50 %.2f ms p95 %.2f ms\n", fwbench::Percentile(stepsAfter, 0.5),
                 fwbench::Percentile(stepsAfter, 0.95));
 

@@ -32,18 +32,16 @@ fw_add_fuzzer(cut-fuzzer ${CMAKE_SOURCE_DIR}/tests/edit/fuzz/CutFuzzer.cpp)
 target_link_libraries(cut-fuzzer PRIVATE fw_edit)
 fw_add_fuzzer(decoder-fuzzer ${CMAKE_SOURCE_DIR}/tests/mpeg2lib/fuzz/UnitReaderFuzzer.cpp
               ${CMAKE_SOURCE_DIR}/src/mpeg2lib/Mpeg2Lib.cpp)
-pkg_check_modules(FW_FUZZ_AV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale)
-target_link_libraries(decoder-fuzzer PRIVATE PkgConfig::FW_FUZZ_AV)
+pkg_check_modules(FW_FUZZ_AV REQUIRED IMPORTED_TARGET libavutil)
+target_link_libraries(decoder-fuzzer PRIVATE fw_av PkgConfig::FW_FUZZ_AV)
 
-# The DVD navigator on patched IFO files, and the player's sub-picture and stream decoders (Qt-free
-# sources of the window's layer, compiled in directly).
+# The DVD navigator on patched IFO files, and the player's sub-picture and stream decoders.
 fw_add_fuzzer(dvd-fuzzer ${CMAKE_SOURCE_DIR}/tests/dvdplayer/fuzz/DvdFuzzer.cpp)
 target_link_libraries(dvd-fuzzer PRIVATE fw_dvdplayer)
-fw_add_fuzzer(spu-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/SpuFuzzer.cpp ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdSpuDecoder.cpp)
-fw_add_fuzzer(dvdstream-fuzzer ${CMAKE_SOURCE_DIR}/tests/gui/fuzz/DvdStreamFuzzer.cpp
-              ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdStreamDecoder.cpp ${CMAKE_SOURCE_DIR}/src/gui/dvd/DvdSpuDecoder.cpp)
-pkg_check_modules(FW_FUZZ_SWR REQUIRED IMPORTED_TARGET libswresample)
-target_link_libraries(dvdstream-fuzzer PRIVATE fw_dvdplayer PkgConfig::FW_FUZZ_AV PkgConfig::FW_FUZZ_SWR)
+fw_add_fuzzer(spu-fuzzer ${CMAKE_SOURCE_DIR}/tests/dvdplayer/fuzz/SpuFuzzer.cpp)
+target_link_libraries(spu-fuzzer PRIVATE fw_dvdplayer)
+fw_add_fuzzer(dvdstream-fuzzer ${CMAKE_SOURCE_DIR}/tests/dvdplayer/fuzz/DvdStreamFuzzer.cpp)
+target_link_libraries(dvdstream-fuzzer PRIVATE fw_dvdplayer)
 
 # Readers of the user's own files: projects and their subtitle side files, settings, chapter
 # lists, SRT files, encoder job files, BMP and JPEG pictures.

@@ -8,6 +8,9 @@
 
 namespace fw {
 
+// The sound back ends a player may offer.
+enum class TAudioBackEnd { GStreamer, QtMultimedia };
+
 class TAudioPlayer {
 public:
     virtual ~TAudioPlayer() = default;
@@ -29,6 +32,10 @@ public:
     virtual int64_t Position() const = 0;   // milliseconds
     // PlayStopped, PlayPlaying or PlayPaused (preview/Mpeg2Window.h).
     virtual int State() const = 0;
+    // Closes what is open and changes to backEnd; the caller opens the file again. A player of
+    // one back end ignores it.
+    virtual void SelectBackEnd(TAudioBackEnd) {}
+    virtual TAudioBackEnd BackEnd() const { return TAudioBackEnd::GStreamer; }
 };
 
 // Opens any existing file, plays nothing; the position moves only by Seek.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/CommandTable.h"
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -159,94 +160,68 @@ TCommandResult TEditorSession::Refuse() const
 
 // --- Enabled state of the commands ---------------------------------------------------------------
 
+TCommandContext TEditorSession::CommandContext() const
+{
+    TCommandContext c{*this};
+    c.Busy = Running.has_value();
+    c.Running = Running;
+    c.Mode = Mode;
+    c.AnyOpen = IsVideoOpen || IsAudioOpen;
+    c.Position = Position;
+    c.Frame = CurrentFrame();
+    const bool indexed = !IndexTable.Empty();
+    c.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
+    c.SubtitlesPage = c.ChaptersPage;
+    // A video of one group of pictures has no automatic chapter and may be cut all the same.
+    c.EditsPage = TCutList::EditsPageEnabled(indexed, std::max(1, ChapterList->RowCount()), SubtitleList->RowCount(),
+                                             Flags.WarningFlags, Cuts->Options.OpenGOPForceEdit);
+    // The editing buttons at the timeline position.
+    const int64_t p = Position;
+    if (IsVideoOpen) {
+        const int64_t audioFrames = RateState.FrameDuration > 0 ? Round(AudioMs / RateState.FrameDuration) : 0;
+        const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
+        const TFrameIndexRow* r = IndexTable.Find(p);
+        if (!pastMaterial && p < TimelineEnd && r) {
+            if (r->FrameType == TFrameType::I) {
+                c.CutStartAllowed = c.CutEndAllowed = true;
+            } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
+                c.CutStartAllowed = Cuts->TrimMode();
+                c.CutEndAllowed = !Cuts->TrimMode();
+            }
+        }
+    } else if (IsAudioOpen) {
+        c.CutStartAllowed = c.CutEndAllowed = true;
+    }
+    c.SaveProjectOffered = !IsProjectSaved || SaveProjectForMarks;
+    c.SubtitleOpen = SubtitleList->OpenState() != TOpenRowState::None;
+    if (!c.Busy)
+        c.AddChapterAllowed = ChapterControlsOn(c.ChaptersPage).AddEnabled;
+    c.CanUndo = !UndoSteps.empty();
+    c.CanRedo = !RedoSteps.empty();
+    c.JacketUnsaved = Jacket.Unsaved();
+    return c;
+}
+
 void TEditorSession::RefreshCommandStates()
 {
+    const TCommandContext c = CommandContext();
     TCommandStates s;
-    if (Running) {
-        s.Busy = true;
-        s.CancelOperation = true;
-        s.OpenFiles = false;
-        s.Demultiplex = false;
-        s.ChangeEditMode = false;
-        s.Chapters.GridRed = ChapterList->GridRed;
-    } else {
-        const bool indexed = !IndexTable.Empty();
-        const bool anyOpen = IsVideoOpen || IsAudioOpen;
-        const int64_t p = Position;
-        const int64_t frame = CurrentFrame();
-        s.OpenAudio = IsVideoOpen && !IsAudioOpen;
-        s.CheckForCompliance = ComplianceCheck;
-        s.SaveProject = !IsProjectSaved || SaveProjectForMarks;
-        s.ShowGopLength = IsVideoOpen;
-        s.AuthorDvd = IsVideoOpen;
-        s.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
-        s.SubtitlesPage = s.ChaptersPage;
-        // A video of one group of pictures has no automatic chapter and may be cut all the same.
-        s.EditsPage = TCutList::EditsPageEnabled(indexed, std::max(1, ChapterList->RowCount()), SubtitleList->RowCount(), Flags.WarningFlags,
-                                                 Cuts->Options.OpenGOPForceEdit);
-        if (anyOpen) {
-            s.Rewind = s.StepBack = s.IFrameStepBack = p > 0;
-            s.Play = s.StepForward = p < TimelineEnd;
-            s.IFrameStepForward = IsVideoOpen && p < LastI;
-            s.FindBlackFrame = IsVideoOpen && p < TimelineEnd;
-        }
-        const auto row = Markers.RowAt(frame);
-        s.GoToStartFrame = Markers.PendingStart >= 0 || row.has_value();
-        s.GoToEndFrame = Markers.PendingEnd >= 0;
-        s.CaptureFrame = IsVideoOpen && Window->LastPicture != nullptr;
-        s.ScreenCapture = !Markers.IsEmpty();
-
-        // The editing buttons at the timeline position.
-        bool start = false, end = false;
-        if (IsVideoOpen) {
-            const int64_t audioFrames =
-                RateState.FrameDuration > 0 ? Round(AudioMs / RateState.FrameDuration) : 0;
-            const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
-            const TFrameIndexRow* r = IndexTable.Find(p);
-            if (!pastMaterial && p < TimelineEnd && r) {
-                if (r->FrameType == TFrameType::I) {
-                    start = end = true;
-                } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
-                    start = Cuts->TrimMode();
-                    end = !Cuts->TrimMode();
-                }
-            }
-        } else if (IsAudioOpen) {
-            start = end = true;
-        }
-        s.MarkCutStart = s.EditsPage && start;
-        s.MarkCutEnd = s.EditsPage && end;
-        MarkerCommandStates(s);
-        s.SaveCut = Markers.PendingStart >= 0 && Markers.PendingStart < Markers.PendingEnd;
-        s.CancelCut = Markers.PendingStart >= 0 || Markers.PendingEnd >= 0;
-        s.FastPlay = IsVideoOpen && frame < LastI;
-        s.ReversePlay = IsVideoOpen && frame > 0;
-        s.DeleteCut = s.SaveEdits = !Cuts->IsEmpty();
-        s.ChangeEditMode = Cuts->IsEmpty();
-        s.Undo = !UndoSteps.empty();
-        s.Redo = !RedoSteps.empty();
-        if (Mode != TPlayMode::None) {
-            // While playing only Stop moves anything; the tables cannot change under it.
-            const TCommandStates still = s;
-            s = TCommandStates{};
-            s.OpenFiles = s.Demultiplex = s.ChangeEditMode = false;
-            // The remaining-time bar takes the GOP length panel's place while playing forward.
-            s.ShowGopLength = still.ShowGopLength && Mode == TPlayMode::Reverse;
-            s.ChaptersPage = still.ChaptersPage;
-            s.SubtitlesPage = still.SubtitlesPage;
-            s.EditsPage = still.EditsPage;
-            s.CaptureFrame = still.CaptureFrame;
-            s.Chapters.GridRed = still.Chapters.GridRed;
-            s.Subtitles.GridEnabled = still.Subtitles.GridEnabled;
-            s.SubtitleLanguage1 = still.SubtitleLanguage1;
-            s.SubtitleLanguage2 = still.SubtitleLanguage2;
-            s.Stop = true;
-        }
-    }
+    s.Busy = c.Busy;
+    EvaluateCommandTable(c, s);
+    MarkerCommandStates(s, c);
     if (s == States)
         return;
     States = s;
     Emit([&](TSessionObserver& o) { o.CommandStatesChanged(States); });
+}
+
+TCommandResult TEditorSession::Run(TCommandId id)
+{
+    const TCommandRow& row = CommandRow(id);
+    // As a click on its button: nothing while the command is off.
+    if (!row.Run || !States.Enabled(id))
+        return Refuse();
+    return row.Run(*this);
 }
 
 // --- Undo ------------------------------------------------------------------------------------------

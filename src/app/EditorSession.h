@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/AudioPlayer.h"
+#include "app/CommandTable.h"
+#include "app/JacketEditor.h"
 #include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
@@ -185,6 +187,9 @@ public:
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }
+    // Runs the command of the table's row id as a click on its button would: refused (nothing
+    // done) while the command is off, or when its row runs nothing of its own.
+    TCommandResult Run(TCommandId id);
     bool Busy() const { return Running.has_value(); }
     std::optional<TLongOperationKind> RunningOperation() const { return Running; }
     // Results of the last finished operations of each kind.
@@ -277,6 +282,11 @@ public:
     // Closes the audio and opens the project's audio file again in the (newly chosen) player;
     // the timeline goes to frame 0.
     TCommandResult ReopenAudio();
+    // Changes the audio player's back end: playback stops, the audio is opened again in the new
+    // one (ReopenAudio). Refused while a long operation runs (an opening hands its audio to the
+    // player it started with).
+    TCommandResult SelectAudioBackEnd(TAudioBackEnd backEnd);
+    TAudioBackEnd AudioBackEnd() const { return Player->BackEnd(); }
 
     // --- Cut list -----------------------------------------------------------------------------
     // Edit mode and cutting options; the mode cannot change while cut sequences exist.
@@ -422,6 +432,22 @@ public:
     TCommandResult AuthorDvd(const TAuthorRequest& request = {});
     const TAuthorResult& LastAuthoring() const { return AuthorResult; }
 
+    // --- Jacket picture (SessionJacket.cpp) ----------------------------------------------------
+    // The still of the DVD jacket; empty until one is taken.
+    const TBitmap24& JacketPicture() const { return Jacket.Picture(); }
+    // A picture the view has read (from any picture file it reads) becomes the jacket picture.
+    // Refused while busy and for an empty picture.
+    TCommandResult SetJacketPicture(TBitmap24 picture);
+    // The frame shown (the middle 4:3 of a 16:9 picture) becomes the jacket picture; refused
+    // without a decoded picture.
+    TCommandResult CaptureJacketPicture();
+    // Saves the jacket picture's files below request.Folder as a long operation (JacketSaving)
+    // with progress (each file's name as the caption, its size as the detail) and cancel; a
+    // cancelled save leaves none of its files. Without the encoder program the files are made as
+    // bitmaps and the user is told why first. Results in LastJacketSave().
+    TCommandResult SaveJacketPictures(const TJacketRequest& request);
+    const TJacketSaveResult& LastJacketSave() const { return Jacket.LastSave(); }
+
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
@@ -534,8 +560,8 @@ private:
     // The pages' controls as they would be with the page enabled (page) or not.
     TChapterControls ChapterControlsOn(bool page) const;
     TSubtitleControls SubtitleControlsOn(bool page) const;
-    // Fills the Chapters and Subtitles pages' states of s (its page flags already set).
-    void MarkerCommandStates(TCommandStates& s) const;
+    // Fills the Chapters and Subtitles pages' controls of s (its page flags already set).
+    void MarkerCommandStates(TCommandStates& s, const TCommandContext& c) const;
     // Puts the chapter, subtitle or cut table's cursor on the marker covering frame, telling the
     // table that moved.
     void FollowMarkers(int64_t frame);
@@ -543,6 +569,9 @@ private:
     // Events.
     void NotifyTables(TSessionTable table, int64_t first = -1, int64_t last = -1);
     void NotifyMarks();
+    // What the command table's rules read now.
+    TCommandContext CommandContext() const;
+    // The command table evaluated; CommandStatesChanged when a state changed.
     void RefreshCommandStates();
     void ShowMessage(TMessageKind kind, const std::string& text);
     void Emit(const std::function<void(TSessionObserver&)>& f);
@@ -652,6 +681,7 @@ private:
     int AudioIndexError = 0;
     TAuthorSettings Authoring;
     TAuthorResult AuthorResult;
+    TJacketEditor Jacket;
 };
 
 } // namespace fw

@@ -44,7 +44,7 @@ struct TModifiedMarks {
     bool operator==(const TModifiedMarks&) const = default;
 };
 
-enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch, Transcoding, Authoring };
+enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSearch, Transcoding, Authoring, JacketSaving };
 
 // A long operation as its progress display shows it.
 struct TOperationProgress {
@@ -55,6 +55,7 @@ struct TOperationProgress {
     // The bar of a run over several files (demultiplexing): RunTotal 0 while there is none.
     int64_t RunPosition = 0;
     int64_t RunTotal = 0;
+    std::string Detail;      // a second line under the caption (a jacket picture's size), "" for none
 };
 
 struct TOperationOutcome {
@@ -78,16 +79,24 @@ struct TSessionMessage {
     std::string Text;
 };
 
+enum class TCommandId : int;
+
 // The enabled state of every command the window offers, computed by the session after every
-// change (the idle-time, page and control rules of the editor). A view shows these; it never
+// change from the rules of its command table (app/CommandTable.h). A view shows these; it never
 // recomputes them.
 struct TCommandStates {
+    // The field of id's row.
+    bool Enabled(TCommandId id) const;
+
     bool Busy = false;                // a long operation runs: everything below but cancel is off
     bool CancelOperation = false;
 
     // Project page.
     bool OpenFiles = true;
     bool OpenAudio = false;           // a video is open and no audio
+    bool NewProject = true;
+    bool OpenProject = true;
+    bool Exit = true;
     bool Demultiplex = true;
     bool CheckForCompliance = false;  // the "Sanity" check
     bool SaveProject = false;         // unsaved project, or a table marked 1 when the Project page was last shown
@@ -98,6 +107,7 @@ struct TCommandStates {
     bool ChaptersPage = false;
     bool SubtitlesPage = false;
     bool EditsPage = false;
+    bool ScrubBar = false;            // the timeline slider: a video is open
 
     // Transport row.
     bool Rewind = false;
@@ -106,6 +116,7 @@ struct TCommandStates {
     bool Play = false;
     bool StepForward = false;
     bool IFrameStepForward = false;
+    bool GoToLastFrame = false;
     bool FindBlackFrame = false;
     bool GoToStartFrame = false;
     bool GoToEndFrame = false;
@@ -118,9 +129,13 @@ struct TCommandStates {
     // Edits page.
     bool MarkCutStart = false;
     bool MarkCutEnd = false;
+    bool MarkCutEndAtLastFrame = false;
     bool SaveCut = false;             // both pending marks set, start before end
     bool CancelCut = false;
     bool DeleteCut = false;
+    bool MoveCutUp = false;           // the cut order buttons: cut sequences exist
+    bool MoveCutDown = false;
+    bool ChooseExtraAudioFile = false;
     bool SaveEdits = false;
     bool ChangeEditMode = true;       // the mode is fixed while cut sequences exist
     bool AddChapter = false;          // the same as Chapters.AddEnabled
@@ -135,6 +150,13 @@ struct TCommandStates {
     // Undo stack.
     bool Undo = false;
     bool Redo = false;
+
+    // Options and the Jacket page.
+    bool MeasureBrightness = false;   // the brightness of the frame shown (a decoded picture exists)
+    bool ChooseAudioBackEnd = true;   // not while a long operation runs
+    bool LoadJacketPicture = true;
+    bool CaptureJacketPicture = false;
+    bool SaveJacketPictures = false;  // a jacket picture is taken and not saved since
 
     bool operator==(const TCommandStates&) const = default;
 };

@@ -314,14 +314,25 @@ TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
     return c;
 }
 
-void TEditorSession::MarkerCommandStates(TCommandStates& s) const
+void TEditorSession::MarkerCommandStates(TCommandStates& s, const TCommandContext& c) const
 {
+    // The pages' controls at the shown frame; while busy or playing only the grids' looks stay.
+    if (c.Busy) {
+        s.Chapters = TChapterControls{};
+        s.Chapters.GridRed = ChapterList->GridRed;
+        s.Subtitles = TSubtitleControls{};
+        return;
+    }
     s.Chapters = ChapterControlsOn(s.ChaptersPage);
-    s.AddChapter = s.Chapters.AddEnabled;
     s.Subtitles = SubtitleControlsOn(s.SubtitlesPage);
-    s.OpenSubtitles = s.SubtitlesPage && !Running && SubtitleList->OpenState() == TOpenRowState::None;
-    s.SubtitleLanguage1 = s.SubtitlesPage && Options.SecondLanguage;
-    s.SubtitleLanguage2 = s.SubtitlesPage && !Options.SecondLanguage;
+    if (c.Mode != TPlayMode::None) {
+        const bool red = s.Chapters.GridRed;
+        const bool grid = s.Subtitles.GridEnabled;
+        s.Chapters = TChapterControls{};
+        s.Chapters.GridRed = red;
+        s.Subtitles = TSubtitleControls{};
+        s.Subtitles.GridEnabled = grid;
+    }
 }
 
 void TEditorSession::FollowMarkers(int64_t frame)

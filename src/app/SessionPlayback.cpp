@@ -225,4 +225,16 @@ TCommandResult TEditorSession::ReopenAudio()
     return TCommandResult::Done();
 }
 
+TCommandResult TEditorSession::SelectAudioBackEnd(TAudioBackEnd backEnd)
+{
+    if (Running)
+        return Refuse();
+    if (Player->BackEnd() == backEnd)
+        return TCommandResult::Done();
+    if (Mode != TPlayMode::None)
+        Stop();
+    Player->SelectBackEnd(backEnd);
+    return ReopenAudio();
+}
+
 } // namespace fw

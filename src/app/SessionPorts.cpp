@@ -108,6 +108,18 @@ int TOperationPorts::ProgressMessage(int, const std::string& text)
     return 0;
 }
 
+void TOperationPorts::ShowStep(const std::string& caption, const std::string& detail, int64_t position, int64_t total)
+{
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Current.Caption = caption;
+        Current.Detail = detail;
+        Current.Position = position;
+        Current.Total = total;
+    }
+    PostProgress(true);
+}
+
 void TOperationPorts::SetKind(TLongOperationKind kind)
 {
     std::lock_guard<std::mutex> lock(Mutex);

@@ -54,6 +54,8 @@ public:
     // The parser's observer: start notices and steps through this progress.
     TParserObserver ParserObserver();
     void SetKind(TLongOperationKind kind);
+    // One step of a run of a few large steps: its caption and detail, position of total.
+    void ShowStep(const std::string& caption, const std::string& detail, int64_t position, int64_t total);
     // The bar of a run over several files.
     void SetRunProgress(int64_t position, int64_t total);
 

@@ -1,61 +1,16 @@
 #pragma once
-// libavcodec writes its warnings ("[mpeg2video @ 0x...] ac-tex damaged at 3 7") on standard
-// error unless a program says otherwise. Every place of ours that uses libav routes them here
-// instead: each message becomes one line handed to a sink, and nothing reaches a terminal.
-// libav keeps one callback per process; installing it again only replaces the sink.
+// The old spelling of fw::av::RouteLog (av/LogRoute.h), kept only while the decoder module moves
+// onto src/av; new code includes av/LogRoute.h.
 
-#include <atomic>
-#include <cstdarg>
-#include <cstring>
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "av/LogRoute.h"
 
 namespace fw::avlog {
 
-using TSink = void (*)(const char* line);
+using TSink = av::TLogSink;
 
-inline std::atomic<TSink>& Sink()
-{
-    static std::atomic<TSink> sink{nullptr};
-    return sink;
-}
-
-// Warnings and errors, one line each, to the sink (none: dropped). Debug chatter is dropped.
-inline void Callback(void* object, int level, const char* format, va_list args)
-{
-    if (level > AV_LOG_WARNING)
-        return;
-    // A message may come in pieces; the prefix goes only before the first.
-    thread_local int printPrefix = 1;
-    thread_local char pending[1024];
-    thread_local size_t pendingLength = 0;
-    char piece[1024];
-    va_list copy;
-    va_copy(copy, args);
-    av_log_format_line2(object, level, format, copy, piece, sizeof piece, &printPrefix);
-    va_end(copy);
-    const size_t n = std::strlen(piece);
-    const size_t room = sizeof pending - 1 - pendingLength;
-    std::memcpy(pending + pendingLength, piece, n < room ? n : room);
-    pendingLength += n < room ? n : room;
-    pending[pendingLength] = '\0';
-    if (pendingLength == 0 || (pending[pendingLength - 1] != '\n' && pendingLength < sizeof pending - 1))
-        return;
-    while (pendingLength > 0 && (pending[pendingLength - 1] == '\n' || pending[pendingLength - 1] == '\r'))
-        pending[--pendingLength] = '\0';
-    if (TSink sink = Sink().load(); sink && pendingLength > 0)
-        sink(pending);
-    pendingLength = 0;
-    pending[0] = '\0';
-}
-
-// Installs the callback (again) and sets where the lines go.
 inline void Route(TSink sink)
 {
-    Sink().store(sink);
-    av_log_set_callback(&Callback);
+    av::RouteLog(sink);
 }
 
 } // namespace fw::avlog

@@ -45,8 +45,9 @@
  * limit of their own; a name the system refuses gives DEMUX_OUTPUT_ERROR.
  *
  * Damaged input: a packet whose declared length runs past the end of the input gives what the
- * input still holds; a packet declared shorter than its own header gives no payload; a header cut
- * short by the end of the input ends the pass normally.
+ * input still holds; a packet declared shorter than its own header, or whose header fields run
+ * past its header data length, gives no payload, and the next item is searched for from the byte
+ * after its start code; a header cut short by the end of the input ends the pass normally.
  */
 
 #include <stdint.h>

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "demux/OutputChannel.h"
+#include "demux/PsReader.h"
 
 namespace demux {
 namespace {
@@ -18,17 +19,16 @@ constexpr int32_t StagingSize = DEMUX_STAGING_SIZE; // output staging buffer of 
 constexpr int32_t TrackStagingSize = DEMUX_STAGING_SIZE < 0x100000 ? DEMUX_STAGING_SIZE : 0x100000;
 constexpr int32_t SubStagingSize = DEMUX_STAGING_SIZE < 0x10000 ? DEMUX_STAGING_SIZE : 0x10000;
 
-// Start codes of the system layer: 00 00 01 followed by one of these.
-enum : uint32_t {
-    FirstSystemStreamId = 0xB9, // the program end code; lower ones belong to the video stream
-    ProgramEndCode = 0x1B9,
-    PackStartCode = 0x1BA,
-    SystemHeaderCode = 0x1BB,
-    LastSystemCode = 0x1FF,
-};
+// The header bytes of a packet looked at in one piece: the length field, the fixed part of an
+// MPEG-2 header and the longest header data it can declare. A longer MPEG-1 header (stuffing) is
+// looked at again with the whole packet.
+constexpr int32_t HeaderWindow = 2 + 3 + 255;
+// A whole packet after its start code: the length field and the longest length it can declare.
+constexpr int32_t PacketWindow = 2 + 0xFFFF;
 
-// The input: 1 MiB blocks read in order, a byte index and a bit position inside the block.
-// Reads past the end give zeros and never move; the end flag tells that the input is used up.
+// The input: 1 MiB blocks read in order and a byte index inside the block. Reads past the end
+// give zeros and never move; the end flag tells that the input is used up. Headers are handed
+// to the packet reader in one piece (Window); payloads are copied from the blocks as they stand.
 class TReader {
 public:
     int Fd = -1;
@@ -36,9 +36,9 @@ public:
     DeMuxReadProc ReadProc = nullptr;
     void* ReadContext = nullptr;
     uint8_t* Buf = nullptr;
+    uint8_t* Scratch = nullptr; // PacketWindow bytes behind Buf: a window across the end of a block
     int32_t Fill = BlockSize; // bytes in Buf; starts "full" so that the first NextBlock reads
     int32_t Idx = BlockSize;  // current byte
-    int BitPos = 8;           // 8 = byte boundary; else the next bit is bit BitPos-1 of Buf[Idx]
     bool End = false;
     bool IoError = false;
     bool Cancelled = false;   // the cancel procedure stopped the pass (End is then set too)
@@ -89,10 +89,17 @@ public:
         return got < 0 || got > n ? -1 : got;
     }
 
+    // The block buffer with the scratch window behind it.
+    bool Allocate()
+    {
+        Buf = static_cast<uint8_t*>(std::malloc(size_t(BlockSize) + PacketWindow));
+        Scratch = Buf ? Buf + BlockSize : nullptr;
+        return Buf != nullptr;
+    }
+
     void SetEnd()
     {
         End = true;
-        BitPos = 8;
         Idx = Fill;
     }
 
@@ -102,22 +109,8 @@ public:
             NextBlock();
     }
 
-    uint32_t ReadBit()
-    {
-        if (End)
-            return 0;
-        const uint32_t bit = (Buf[Idx] >> (BitPos - 1)) & 1u;
-        if (--BitPos == 0) {
-            BitPos = 8;
-            Advance();
-        }
-        return bit;
-    }
-
     uint32_t ReadByte()
     {
-        if (BitPos != 8)
-            return ReadBitwise(8);
         if (End)
             return 0;
         const uint8_t b = Buf[Idx];
@@ -125,71 +118,47 @@ public:
         return b;
     }
 
-    uint32_t ReadBitwise(int n)
+    uint32_t Read32()
     {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v = v * 2 + ReadBit();
-        return v;
-    }
-
-    // n (0..32) bits, most significant first.
-    uint32_t ReadBits(int n)
-    {
-        if (BitPos != 8 || n % 8 != 0)
-            return ReadBitwise(n);
-        if (n == 32 && !End && Idx + 4 < Fill) {
+        if (!End && Idx + 4 < Fill) {
             const uint8_t* p = Buf + Idx;
             Idx += 4;
             return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
         }
         uint32_t v = 0;
-        for (int i = 0; i < n / 8; ++i)
+        for (int i = 0; i < 4; ++i)
             v = (v << 8) | ReadByte();
         return v;
     }
 
-    // The next n (1..32) bits without moving; 0 when they cannot all be had. Bytes beyond the
-    // current block are read from the file directly, leaving the block sequence alone.
-    uint32_t Peek(int n)
+    // The next n (up to PacketWindow) bytes in one piece without moving: p points into the block,
+    // or, where they cross the end of a full block, into Scratch, the bytes beyond read from the
+    // input directly so that the block sequence and its progress calls stay as they are. Returns
+    // how many there are: fewer than n only at the end of the input.
+    int32_t Window(int32_t n, const uint8_t*& p)
     {
-        if (End || n <= 0)
+        p = Buf + Idx;
+        if (End)
             return 0;
-        const int lead = 8 - BitPos;
-        const int totalBits = lead + n;
-        const int bytes = (totalBits + 7) / 8;
-        uint8_t tmp[5];
-        int have = Fill - Idx;
-        if (have > bytes)
-            have = bytes;
-        std::memcpy(tmp, Buf + Idx, static_cast<size_t>(have));
-        if (have < bytes) {
-            if (Fill < BlockSize)
-                return 0;
-            const int64_t got = ReadProc ? ReadProcFull(tmp + have, bytes - have, ReadPos)
-                                         : ReadFull(Fd, tmp + have, static_cast<size_t>(bytes - have), ReadPos);
-            if (got < 0) {
-                IoError = true;
-                SetEnd();
-                return 0;
-            }
-            if (got < bytes - have)
-                return 0;
+        const int32_t have = Fill - Idx;
+        if (have >= n)
+            return n;
+        if (Fill < BlockSize)
+            return have;
+        std::memcpy(Scratch, Buf + Idx, static_cast<size_t>(have));
+        const int64_t got = ReadProc ? ReadProcFull(Scratch + have, n - have, ReadPos)
+                                     : ReadFull(Fd, Scratch + have, static_cast<size_t>(n - have), ReadPos);
+        if (got < 0) {
+            IoError = true;
+            SetEnd();
+            return 0;
         }
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | tmp[i];
-        v >>= (bytes * 8 - totalBits);
-        return static_cast<uint32_t>(v & ((uint64_t(1) << n) - 1));
+        p = Scratch;
+        return have + static_cast<int32_t>(got);
     }
 
     void Skip(int64_t n)
     {
-        if (BitPos != 8) {
-            while (n-- > 0 && !End)
-                ReadBitwise(8);
-            return;
-        }
         while (n > 0 && !End) {
             int64_t take = Fill - Idx;
             if (take > n)
@@ -204,11 +173,6 @@ public:
     // Copies n bytes to the channel, stopping at the end of the input or a failed write.
     void Copy(int64_t n, TOutputChannel& ch)
     {
-        if (BitPos != 8) {
-            while (n-- > 0 && !End && !ch.Failed())
-                ch.Put(static_cast<uint8_t>(ReadBitwise(8)));
-            return;
-        }
         while (n > 0 && !End && !ch.Failed()) {
             int64_t take = Fill - Idx;
             if (take > n)
@@ -221,19 +185,20 @@ public:
         }
     }
 
-    // Finds the next system start code (00 00 01 B9 .. 00 00 01 FF) where the stream lost its
-    // way: last holds the four bytes just read, which may already begin the prefix. Called at a
-    // byte boundary. False when the input ended first.
+    // Finds the next system start code where the stream lost its way: last holds the four bytes
+    // just read, which may already begin the prefix. False when the input ended first.
     bool FindSystemStartCode(uint32_t last, uint32_t& code)
     {
-        uint32_t v = last;
+        uint32_t state = last;
         while (!End) {
-            const uint32_t b = ReadByte();
-            if ((v & 0xFFFFFFu) == 1 && b >= FirstSystemStreamId) {
-                code = 0x100u | b;
+            int found = -1;
+            Idx += static_cast<int32_t>(demux::FindSystemStartCode(Buf + Idx, size_t(Fill - Idx), state, found));
+            if (Idx >= Fill)
+                NextBlock();
+            if (found >= 0) {
+                code = static_cast<uint32_t>(found);
                 return true;
             }
-            v = (v << 8) | b;
         }
         return false;
     }
@@ -258,15 +223,17 @@ private:
     bool Create(TOutputChannel& ch, const char* extension, int32_t bit);
     void PackHeader();
     void SystemHeader();
-    void Pes(uint32_t id);
-    void Mpeg1Pes(uint32_t id, uint32_t length);
-    void Mpeg2Pes(uint32_t id, uint32_t length);
+    // The header syntax of the pass, as its first pack showed it.
+    TPesSyntax Syntax() const { return Mpeg2 ? TPesSyntax::Mpeg2 : TPesSyntax::Mpeg1; }
+    void Pes(TStreamId id);
+    void Mpeg1Payload(TStreamId id, int64_t payload);
+    void Mpeg2Payload(TStreamId id, int64_t payload, int64_t pts);
     void PrivateStream1(uint8_t subStream, int64_t rest);
-    void ChosenAudio(uint32_t id, int first, int64_t rest);
+    void ChosenAudio(TStreamId id, int first, int64_t rest);
     void Subpicture(int subStream, int64_t rest, int64_t pts);
     int FindSubpicture(int subStream);
-    int FindTrack(uint32_t id, int subStream, bool create);
-    bool Chosen(uint32_t id, int subStream, int track) const;
+    int FindTrack(TStreamId id, int subStream, bool create);
+    bool Chosen(TStreamId id, int subStream, int track) const;
     int32_t PacketLoop();
     int32_t Complete(int32_t loopResult);
     void Release();
@@ -308,27 +275,27 @@ private:
     int64_t FirstVideoPts = -1;
 };
 
-// The track number and kind of an audio stream: MPEG audio 0xC0 + n, AC-3 0x80 + n, DTS 0x88 + n
-// and LPCM 0xA0 + n (sub-streams of private stream 1) are track n + 1, as a DVD numbers them.
+// The track number and kind of an audio stream: MPEG audio stream n, and AC-3, DTS and LPCM
+// stream n of private stream 1, are track n + 1, as a DVD numbers them.
 struct TTrackKind {
     int Track = 0; // 0: not an audio stream
     const char* Extension = "";
     int32_t Bit = 0;
 };
 
-TTrackKind TrackOf(uint32_t id, int subStream)
+TTrackKind TrackOf(TStreamId id, int subStream)
 {
-    if (id >= 0xC0 && id <= 0xDF)
-        return {static_cast<int>(id - 0xC0 + 1), ".mpa", DEMUX_MPEG_AUDIO};
-    if (id != 0xBD)
+    if (IsMpegAudio(id))
+        return {StreamNumber(id) + 1, ".mpa", DEMUX_MPEG_AUDIO};
+    if (id != TStreamId::Private1)
         return {};
-    if (subStream >= 0x80 && subStream <= 0x87)
-        return {subStream - 0x80 + 1, ".ac3", DEMUX_AC3_AUDIO};
-    if (subStream >= 0x88 && subStream <= 0x8F)
-        return {subStream - 0x88 + 1, ".dts", DEMUX_DTS_AUDIO};
-    if (subStream >= 0xA0 && subStream <= 0xAF)
-        return {subStream - 0xA0 + 1, ".wav", DEMUX_LPCM_AUDIO};
-    return {};
+    const uint8_t sub = static_cast<uint8_t>(subStream);
+    switch (KindOf(sub)) {
+    case TSubStreamKind::Ac3: return {SubStreamNumber(sub) + 1, ".ac3", DEMUX_AC3_AUDIO};
+    case TSubStreamKind::Dts: return {SubStreamNumber(sub) + 1, ".dts", DEMUX_DTS_AUDIO};
+    case TSubStreamKind::Lpcm: return {SubStreamNumber(sub) + 1, ".wav", DEMUX_LPCM_AUDIO};
+    default: return {};
+    }
 }
 
 void TPass::Release()
@@ -362,9 +329,10 @@ bool TPass::Create(TOutputChannel& ch, const char* extension, int32_t bit)
 
 void TPass::PackHeader()
 {
+    const uint8_t* w = nullptr;
     if (FirstPack) {
         // An MPEG-2 pack header goes on with '01', an MPEG-1 one with '0010'.
-        Mpeg2 = In.Peek(2) == 1;
+        Mpeg2 = In.Window(1, w) == 1 && (w[0] >> 6) == 1;
         FirstPack = false;
         if (!Video.IsOpen()) {
             const bool named = Mode == TPassMode::VideoOnly;
@@ -372,77 +340,73 @@ void TPass::PackHeader()
                 return;
         }
     }
-    if (Mpeg2) {
-        In.Skip(8);
-        In.ReadBits(13);
-        In.Skip(In.ReadBits(3));
-    } else {
-        In.Skip(8);
-    }
+    const int32_t n = In.Window(10, w);
+    TPackHeader pack;
+    In.Skip(ReadPackHeader(w, size_t(n), Syntax(), pack) == TRead::Ok ? pack.Bytes : n);
 }
 
 void TPass::SystemHeader()
 {
-    In.Skip(In.ReadBits(16));
+    const uint8_t* w = nullptr;
+    const int32_t n = In.Window(2, w);
+    int bytes = 0;
+    In.Skip(ReadLengthItem(w, size_t(n), bytes) == TRead::Ok ? bytes : n);
 }
 
-void TPass::Pes(uint32_t id)
+void TPass::Pes(TStreamId id)
 {
-    const uint32_t length = In.ReadBits(16);
-    Table.Streams[id] = 1;
-    const bool chosenMpeg = Choice && Choice->Count != 0 && id >= 0xC1 && id <= 0xDF;
-    if (id != 0xE0 && id != 0xC0 && id != 0xBD && !chosenMpeg) {
+    const uint8_t* w = nullptr;
+    int32_t n = In.Window(HeaderWindow, w);
+    Table.Streams[uint8_t(id)] = 1;
+    const bool chosenMpeg = Choice && Choice->Count != 0 && IsMpegAudio(id) && id != TStreamId::MpegAudio;
+    if (id != TStreamId::Video && id != TStreamId::MpegAudio && id != TStreamId::Private1 && !chosenMpeg) {
         // Padding, navigation packets, further video and audio streams: passed over by their
         // length. Their bytes may hold anything, start codes included (a NAV pack's own sector
         // number reads 00 01 B9 xx from sector 0x1B900 on).
-        In.Skip(length);
+        int bytes = 0;
+        In.Skip(ReadLengthItem(w, size_t(n), bytes) == TRead::Ok ? bytes : n);
         return;
     }
+    TPesHeader h;
+    TRead r = ReadPesHeader(id, w, size_t(n), Syntax(), h);
+    if (r == TRead::Short && n == HeaderWindow) {
+        n = In.Window(PacketWindow, w);
+        r = ReadPesHeader(id, w, size_t(n), Syntax(), h);
+    }
+    if (h.Scrambling) {
+        Failure = id == TStreamId::Video ? DEMUX_VIDEO_SCRAMBLED : DEMUX_AUDIO_SCRAMBLED;
+        return;
+    }
+    if (h.Fault == TPesFault::NoMpeg1Marker || h.Fault == TPesFault::PackHeaderField) {
+        Failure = h.Fault == TPesFault::NoMpeg1Marker ? DEMUX_BAD_MPEG1_PES : DEMUX_PACK_HEADER_FIELD;
+        return;
+    }
+    if (r == TRead::Short) {
+        In.Skip(n); // the header was cut short by the end of the input
+        return;
+    }
+    if (r == TRead::Damaged)
+        return; // the search for the next start code goes on from the byte after this one
+    In.Skip(h.HeaderBytes);
     if (Mpeg2)
-        Mpeg2Pes(id, length);
+        Mpeg2Payload(id, h.PayloadBytes(), h.Pts);
     else
-        Mpeg1Pes(id, length);
+        Mpeg1Payload(id, h.PayloadBytes());
 }
 
-void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
+void TPass::Mpeg1Payload(TStreamId id, int64_t payload)
 {
-    int64_t count = 0;
-    while (In.Peek(8) == 0xFF) {
-        In.Skip(1);
-        ++count;
-    }
-    if (In.Peek(2) == 1) {
-        In.Skip(2);
-        count += 2;
-    }
-    const uint32_t timeStamps = In.Peek(4);
-    if (timeStamps == 2) {
-        In.Skip(5);
-        count += 5;
-    } else if (timeStamps == 3) {
-        In.Skip(10);
-        count += 10;
-    } else {
-        if (In.End)
-            return; // the header was cut short by the end of the input
-        if (In.ReadByte() != 0x0F) {
-            Failure = DEMUX_BAD_MPEG1_PES;
-            return;
-        }
-        count += 1;
-    }
-    const int64_t payload = int64_t(length) - count;
     if (payload <= 0)
         return;
-    if (id == 0xE0) {
+    if (id == TStreamId::Video) {
         In.Copy(payload, Video);
-    } else if (Choice && Choice->Count != 0 && id >= 0xC0 && id <= 0xDF) {
+    } else if (Choice && Choice->Count != 0 && IsMpegAudio(id)) {
         const int k = FindTrack(id, -1, true);
         if (k >= 0)
             In.Copy(payload, Tracks[k]);
         else
             In.Skip(payload);
-    } else if (id == 0xC0 && Mode == TPassMode::Full) {
+    } else if (id == TStreamId::MpegAudio && Mode == TPassMode::Full) {
         if (!Audio.IsOpen() && !Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
             return;
         In.Copy(payload, Audio);
@@ -451,103 +415,54 @@ void TPass::Mpeg1Pes(uint32_t id, uint32_t length)
     }
 }
 
-void TPass::Mpeg2Pes(uint32_t id, uint32_t length)
+void TPass::Mpeg2Payload(TStreamId id, int64_t payload, int64_t pts)
 {
-    const uint32_t flags1 = In.ReadBits(8);
-    const uint32_t flags2 = In.ReadBits(8);
-    const uint32_t headerLength = In.ReadBits(8);
-    if ((flags1 >> 4) & 3u) {
-        Failure = id == 0xE0 ? DEMUX_VIDEO_SCRAMBLED : DEMUX_AUDIO_SCRAMBLED;
-        return;
-    }
-    int64_t count = 0;
-    auto field = [&](bool present, int64_t n) {
-        if (present) {
-            In.Skip(n);
-            count += n;
-        }
-    };
-    const uint32_t ptsDts = flags2 >> 6;
-    int64_t pts = -1;
-    if (ptsDts >= 2) {
-        uint8_t b[5];
-        for (uint8_t& x : b)
-            x = static_cast<uint8_t>(In.ReadByte());
-        count += 5;
-        pts = (int64_t(b[0] & 0x0E) << 29) | (int64_t(b[1]) << 22) | (int64_t(b[2] & 0xFE) << 14) |
-              (int64_t(b[3]) << 7) | (b[4] >> 1);
-    }
-    field(ptsDts == 3, 5);
-    field(flags2 & 0x20, 6); // ESCR
-    field(flags2 & 0x10, 3); // ES rate
-    field(flags2 & 0x08, 1); // DSM trick mode
-    field(flags2 & 0x04, 1); // additional copy info
-    field(flags2 & 0x02, 2); // PES CRC
-    if (flags2 & 0x01) {
-        const uint32_t ext = In.ReadBits(8);
-        count += 1;
-        field(ext & 0x80, 16); // PES private data
-        if (ext & 0x40) {
-            Failure = DEMUX_PACK_HEADER_FIELD;
-            return;
-        }
-        field(ext & 0x20, 2); // program packet sequence counter
-        field(ext & 0x10, 2); // P-STD buffer
-        if (ext & 0x01) {
-            const int64_t n = In.ReadBits(8) & 0x7F;
-            count += 1;
-            field(true, n);
-        }
-    }
-    if (int64_t(headerLength) > count)
-        In.Skip(int64_t(headerLength) - count);
-
     // A packet with no payload has no first byte (and no sub-stream id) to take.
-    const int64_t payload = int64_t(length) - 3 - int64_t(headerLength);
     if (payload <= 0 || In.End)
         return;
     const uint8_t first = static_cast<uint8_t>(In.ReadByte());
     const int64_t rest = payload - 1;
-    if (id == 0xBD)
+    if (id == TStreamId::Private1)
         Table.SubStreams[first] = 1;
 
-    if (id == 0xE0 && pts >= 0 && FirstVideoPts < 0)
+    if (id == TStreamId::Video && pts >= 0 && FirstVideoPts < 0)
         FirstVideoPts = pts;
-    if (Choice && id == 0xBD && first >= 0x20 && first <= 0x3F && Choice->Subpictures) {
+    if (Choice && id == TStreamId::Private1 && KindOf(first) == TSubStreamKind::Subpicture && Choice->Subpictures) {
         Subpicture(first, rest, pts);
         return;
     }
     // With no audio choice (sub-pictures alone) the audio goes as without a choice.
-    if (Choice && id != 0xE0 && Choice->Count != 0) {
+    if (Choice && id != TStreamId::Video && Choice->Count != 0) {
         ChosenAudio(id, first, rest);
         return;
     }
 
-    // The first audio packet of a supported kind chooses the audio stream. An LPCM file is
-    // created once a packet of the chosen sub-stream has shown its sample format.
+    // The first audio packet of a supported kind chooses the audio stream: MPEG audio stream 0,
+    // or the first AC-3 or LPCM stream of private stream 1. An LPCM file is created once a packet
+    // of the chosen sub-stream has shown its sample format.
     if (Mode == TPassMode::Full && SelectedStream < 0) {
-        if (id == 0xC0) {
+        if (id == TStreamId::MpegAudio) {
             if (!Create(Audio, ".mpa", DEMUX_MPEG_AUDIO))
                 return;
-            SelectedStream = 0xC0;
+            SelectedStream = int32_t(id);
             SelectedSubStream = -1;
-        } else if (id == 0xBD && first == 0x80) {
+        } else if (id == TStreamId::Private1 && first == uint8_t(TSubStreamId::Ac3)) {
             if (!Create(Audio, ".ac3", DEMUX_AC3_AUDIO))
                 return;
-            SelectedStream = 0xBD;
+            SelectedStream = int32_t(id);
             SelectedSubStream = first;
-        } else if (id == 0xBD && first == 0xA0) {
-            SelectedStream = 0xBD;
+        } else if (id == TStreamId::Private1 && first == uint8_t(TSubStreamId::Lpcm)) {
+            SelectedStream = int32_t(id);
             SelectedSubStream = first;
         }
     }
 
-    if (id == 0xE0) {
+    if (id == TStreamId::Video) {
         Video.Put(first);
         In.Copy(rest, Video);
     } else if (int32_t(id) != SelectedStream) {
         In.Skip(rest);
-    } else if (id == 0xBD) {
+    } else if (id == TStreamId::Private1) {
         if (first == SelectedSubStream)
             PrivateStream1(first, rest);
         else
@@ -563,7 +478,7 @@ void TPass::PrivateStream1(uint8_t subStream, int64_t rest)
     // After the sub-stream id: the number of frame headers and the first access unit pointer,
     // and for LPCM three bytes describing the samples.
     In.Skip(rest < 3 ? rest : 3);
-    if (subStream < 0xA0) {
+    if (KindOf(subStream) != TSubStreamKind::Lpcm) {
         if (rest > 3)
             In.Copy(rest - 3, Audio);
         return;
@@ -589,28 +504,29 @@ void TPass::PrivateStream1(uint8_t subStream, int64_t rest)
     In.Copy(rest - 6, Audio);
 }
 
-bool TPass::Chosen(uint32_t id, int subStream, int track) const
+bool TPass::Chosen(TStreamId id, int subStream, int track) const
 {
     if (Choice->Count == DEMUX_ALL_AUDIO)
         return true;
     for (int i = 0; i < Choice->Count && i < MaxAudioOutputs; ++i) {
         const int32_t want = Choice->Audio[i];
-        if (want <= MaxAudioTracks ? want == track : want == (id == 0xBD ? subStream : int32_t(id)))
+        if (want <= MaxAudioTracks ? want == track : want == (id == TStreamId::Private1 ? subStream : int32_t(id)))
             return true;
     }
     return false;
 }
 
 // The channel of an audio stream taken, created at its first packet; -1 when it is not taken.
-int TPass::FindTrack(uint32_t id, int subStream, bool create)
+int TPass::FindTrack(TStreamId id, int subStream, bool create)
 {
-    const int key = id == 0xBD ? subStream : static_cast<int>(id);
-    const int side = id == 0xBD ? 1 : 0;
+    const bool private1 = id == TStreamId::Private1;
+    const int key = private1 ? subStream : static_cast<int>(id);
+    const int side = private1 ? 1 : 0;
     if (Known[key][side] == 2)
         return -1;
     for (int k = 0; k < TrackCount; ++k) {
         const TAudioOutputs::TTrack& t = Outputs->Tracks[k];
-        if (t.StreamId == int32_t(id) && t.SubStreamId == (id == 0xBD ? subStream : -1))
+        if (t.StreamId == int32_t(id) && t.SubStreamId == (private1 ? subStream : -1))
             return k;
     }
     TTrackKind kind = TrackOf(id, subStream);
@@ -627,7 +543,7 @@ int TPass::FindTrack(uint32_t id, int subStream, bool create)
         return -1;
     TAudioOutputs::TTrack& t = Outputs->Tracks[TrackCount];
     t.StreamId = static_cast<int32_t>(id);
-    t.SubStreamId = id == 0xBD ? subStream : -1;
+    t.SubStreamId = private1 ? subStream : -1;
     t.Track = kind.Track;
     const char* language = kind.Track <= MaxAudioTracks ? Choice->Languages[kind.Track - 1] : "";
     if (language[0])
@@ -648,9 +564,9 @@ int TPass::FindTrack(uint32_t id, int subStream, bool create)
 // A packet of an audio stream with a choice made: MPEG audio as it stands, private stream 1
 // without its sub-stream header (and LPCM converted, its file begun by a packet that shows the
 // sample format).
-void TPass::ChosenAudio(uint32_t id, int first, int64_t rest)
+void TPass::ChosenAudio(TStreamId id, int first, int64_t rest)
 {
-    if (id != 0xBD) {
+    if (id != TStreamId::Private1) {
         const int k = FindTrack(id, -1, true);
         if (k < 0) {
             In.Skip(rest);
@@ -702,7 +618,7 @@ void PaletteRgb(uint32_t ycrcb, char* out)
 
 int TPass::FindSubpicture(int subStream)
 {
-    const int n = subStream - 0x20;
+    const int n = SubStreamNumber(static_cast<uint8_t>(subStream));
     if (SubIndex[n] >= 0)
         return SubIndex[n];
     if (SubIndex[n] == -2)
@@ -823,19 +739,20 @@ void TPass::Subpicture(int subStream, int64_t rest, int64_t pts)
 int32_t TPass::PacketLoop()
 {
     for (;;) {
-        uint32_t code = In.ReadBits(32);
+        uint32_t code = In.Read32();
         // Every item is passed over by its length, so the next one follows at once. Anything
         // else means damage or a wrong length: look for the next start code from here.
-        if ((code < ProgramEndCode || code > LastSystemCode) && !In.FindSystemStartCode(code, code))
+        if ((code < StartCode(TStreamId::ProgramEnd) || code > 0x1FFu) && !In.FindSystemStartCode(code, code))
             break;
-        if (code == ProgramEndCode)
+        const TStreamId id = static_cast<TStreamId>(code & 0xFFu);
+        if (id == TStreamId::ProgramEnd)
             break;
-        if (code == PackStartCode)
+        if (id == TStreamId::Pack)
             PackHeader();
-        else if (code == SystemHeaderCode)
+        else if (id == TStreamId::SystemHeader)
             SystemHeader();
         else
-            Pes(code & 0xFFu);
+            Pes(id);
         if (Failure)
             return Failure;
         if (Video.Failed())
@@ -872,8 +789,7 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
         // here, and inode 0 matches no file.
         In.ReadProc = Source->Read;
         In.ReadContext = Source->Context;
-        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
-        if (!In.Buf)
+        if (!In.Allocate())
             return DEMUX_NO_MEMORY;
         if (Source->Size < 0)
             return DEMUX_INPUT_ERROR;
@@ -882,8 +798,7 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
         In.Fd = open(inputName, O_RDONLY | O_CLOEXEC);
         if (In.Fd < 0 || fstat(In.Fd, &InputStat) != 0)
             return DEMUX_INPUT_ERROR;
-        In.Buf = static_cast<uint8_t*>(std::malloc(BlockSize));
-        if (!In.Buf)
+        if (!In.Allocate())
             return DEMUX_NO_MEMORY;
         const off_t size = lseek(In.Fd, 0, SEEK_END);
         if (size < 0 || lseek(In.Fd, 0, SEEK_SET) != 0)
@@ -898,9 +813,11 @@ int32_t TPass::Run(const char* inputName, const char* outputName, DeMuxProgressP
     for (;;) {
         if (In.End)
             return In.Cancelled ? DEMUX_CANCELLED : In.IoError ? DEMUX_INPUT_ERROR : DEMUX_NO_PACK_START;
-        if (In.Peek(32) == PackStartCode)
+        const uint8_t* w = nullptr;
+        const int32_t n = In.Window(4, w);
+        if (n == 4 && w[0] == 0 && w[1] == 0 && w[2] == 1 && w[3] == uint8_t(TStreamId::Pack))
             break;
-        if (In.Peek(8) == 0x47)
+        if (n >= 1 && w[0] == 0x47) // a transport stream's sync byte
             return DEMUX_TRANSPORT_STREAM;
         In.ReadByte();
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/ReadableText.h"
-#include "encoder/AvEncoder.h"
+#include "encoder/EncodeRun.h"
 #include "encoder/EncoderSettings.h"
 #include "encoder/EncoderWindow.h"
 #include "pictures/EncoderJob.h"

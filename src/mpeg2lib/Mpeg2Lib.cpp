@@ -1,44 +1,12 @@
-// The decoder module: MPEG-1/MPEG-2 video elementary streams decoded with libavcodec, pictures
-// delivered as bottom-up BGR through libswscale.
-//
-// The stream is cut into picture units (a picture header with the headers before it and its
-// slices) by our own start-code scan. Each unit is one packet for libavcodec, which runs in
-// low-delay mode: every packet gives its picture at once, in stream order. Display order is
-// restored here (a B-picture shows when it arrives, an I- or P-picture when the next one
-// arrives), so the module knows which unit every display slot needs and decodes lazily:
-// B-pictures that are skipped are never decoded, and nothing before the last I-frame a wanted
-// picture depends on is decoded either. While the caller steps picture by picture, a second
-// thread decodes the next few display slots, in the same order and with the same calls, while
-// the picture handed out last is converted and shown. An I-frame shown right after a seek is
-// decoded by a second decoder with slice threads.
+// The decoder module: MPEG-1/MPEG-2 video elementary streams decoded by the program's video
+// decoder (src/av), behind the module's C entry points. This file adds only what the entry points
+// promise on top of it: the picture counter that starts at 2, the default decoder, the instance
+// handles, and the guard that no C++ exception leaves the module.
 
 #include "mpeg2lib/Mpeg2LibApi.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
-
 #include "av/AvLogRoute.h"
+#include "av/VideoDecoder.h"
 
 #define FW_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -56,813 +24,11 @@ FW_EXPORT void SetMPEG2LogProc(void (*proc)(const char* line))
 
 namespace {
 
-constexpr uint8_t CodePicture = 0x00;
-constexpr uint8_t CodeUserData = 0xB2;
-constexpr uint8_t CodeSequence = 0xB3;
-constexpr uint8_t CodeExtension = 0xB5;
-constexpr uint8_t CodeSequenceEnd = 0xB7;
-constexpr uint8_t CodeGroup = 0xB8;
+using TDecoder = fw::TVideoDecoder;
 
-// Reads the file through a window; start codes are found with memchr on the 01 byte.
-class TReader {
-public:
-    ~TReader() { Close(); }
-
-    bool Open(const char* name, int64_t start, int64_t end)
-    {
-        Close();
-        // Non-blocking, so a FIFO is refused below instead of waited on.
-        Fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (Fd < 0)
-            return false;
-        struct stat st {};
-        if (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Close();
-            return false;
-        }
-        Begin = std::max<int64_t>(0, start);
-        End = (end < 0 || end > st.st_size) ? st.st_size : end;
-        if (Begin >= End) {
-            Close();
-            return false;
-        }
-        Buf.resize(WindowSize);
-        BufPos = 0;
-        BufLen = 0;
-        return true;
-    }
-
-    void Close()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-        Fd = -1;
-        BufLen = 0;
-    }
-
-    int64_t Start() const { return Begin; }
-    int64_t Limit() const { return End; }
-
-    // Offset of the next 00 00 01 prefix at or after from, with the code byte after it; -1 at the end.
-    int64_t FindStartCode(int64_t from, uint8_t& code)
-    {
-        while (from + 3 < End) {
-            if (!Cover(from, 4))
-                return -1;
-            const uint8_t* base = Buf.data();
-            const size_t lo = static_cast<size_t>(from - BufPos);
-            const size_t hi = BufLen;
-            size_t i = lo + 2;
-            while (i < hi) {
-                const void* p = std::memchr(base + i, 1, hi - i);
-                if (!p)
-                    break;
-                i = static_cast<size_t>(static_cast<const uint8_t*>(p) - base);
-                if (base[i - 1] == 0 && base[i - 2] == 0) {
-                    if (i + 1 < hi) {
-                        code = base[i + 1];
-                        return BufPos + static_cast<int64_t>(i) - 2;
-                    }
-                    break; // the code byte lies beyond the window
-                }
-                ++i;
-            }
-            // Go on from the last bytes of this window so a prefix split across windows is seen.
-            const int64_t next = BufPos + static_cast<int64_t>(hi) - 3;
-            if (BufPos + static_cast<int64_t>(hi) >= End)
-                return -1;
-            from = std::max(next, from + 1);
-            Load(from);
-        }
-        return -1;
-    }
-
-    // Copies [from, from + n) into out; false on a short read.
-    bool Read(int64_t from, size_t n, uint8_t* out)
-    {
-        if (from >= BufPos && from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen)) {
-            std::memcpy(out, Buf.data() + (from - BufPos), n);
-            return true;
-        }
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(Fd, out + done, n - done, from + static_cast<int64_t>(done));
-            if (r <= 0)
-                return false;
-            done += static_cast<size_t>(r);
-        }
-        return true;
-    }
-
-private:
-    static constexpr size_t WindowSize = 1 << 20;
-
-    // Makes [from, from + n) lie in the window, when the range lies inside the file.
-    bool Cover(int64_t from, size_t n)
-    {
-        if (from >= BufPos && from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen))
-            return true;
-        Load(from);
-        return from + static_cast<int64_t>(n) <= BufPos + static_cast<int64_t>(BufLen);
-    }
-
-    void Load(int64_t from)
-    {
-        BufPos = from;
-        BufLen = 0;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(WindowSize, End - from));
-        while (BufLen < want) {
-            const ssize_t r = ::pread(Fd, Buf.data() + BufLen, want - BufLen, from + static_cast<int64_t>(BufLen));
-            if (r <= 0)
-                break;
-            BufLen += static_cast<size_t>(r);
-        }
-    }
-
-    int Fd = -1;
-    int64_t Begin = 0;
-    int64_t End = 0;
-    std::vector<uint8_t> Buf;
-    int64_t BufPos = 0;
-    size_t BufLen = 0;
-};
-
-// Runs one job at a time on a thread of its own. The thread starts with the first job and ends
-// with Stop; until Wait returns, the job owns whatever it touches.
-class TBackground {
-public:
-    ~TBackground() { Stop(); }
-
-    // False when no thread could be started: the caller then does the work itself.
-    bool Run(std::function<void()> job)
-    {
-        std::unique_lock lock(Mutex);
-        if (!Thread.joinable()) {
-            try {
-                Thread = std::thread([this] { Loop(); });
-            } catch (...) {
-                return false;
-            }
-        }
-        Job = std::move(job);
-        Busy = true;
-        Wake.notify_one();
-        return true;
-    }
-
-    void Wait()
-    {
-        std::unique_lock lock(Mutex);
-        Done.wait(lock, [this] { return !Busy; });
-    }
-
-    void Stop()
-    {
-        {
-            std::unique_lock lock(Mutex);
-            Done.wait(lock, [this] { return !Busy; });
-            Quit = true;
-            Wake.notify_one();
-        }
-        if (Thread.joinable())
-            Thread.join();
-        Quit = false;
-    }
-
-private:
-    void Loop()
-    {
-        pthread_setname_np(pthread_self(), "mpeg2lib-ahead");
-        std::unique_lock lock(Mutex);
-        for (;;) {
-            Wake.wait(lock, [this] { return Busy || Quit; });
-            if (!Busy)
-                return;
-            auto job = std::move(Job);
-            lock.unlock();
-            try {
-                job();
-            } catch (...) {
-                // The caller redoes what the job left undone.
-            }
-            lock.lock();
-            Busy = false;
-            Done.notify_all();
-        }
-    }
-
-    std::mutex Mutex;
-    std::condition_variable Wake, Done;
-    std::function<void()> Job;
-    bool Busy = false;
-    bool Quit = false;
-    std::thread Thread;
-};
-
-// One picture with the headers in front of it, in stream order.
-struct TUnit {
-    int64_t Offset = 0;
-    uint8_t Type = 0;                 // picture coding type: 1 I, 2 P, 3 B, 4 D
-    std::vector<uint8_t> Data;        // padded for libavcodec
-    size_t Size = 0;                  // bytes of Data that belong to the unit
-    bool Sent = false;                // went through the decoder (or was passed over for good)
-    bool Consumed = false;            // its display slot was delivered or skipped
-    bool Dropped = false;             // a leading B-picture after a seek: never shown
-    AVFrame* Frame = nullptr;         // decoded picture, kept until the slot is consumed
-
-    ~TUnit() { av_frame_free(&Frame); }
-    bool IsReference() const { return Type == 1 || Type == 2; }
-};
-
-using TUnitPtr = std::shared_ptr<TUnit>;
-
-class TDecoder {
-public:
-    ~TDecoder() { Close(); }
-
-    bool Open(const char* name, int64_t start, int64_t end)
-    {
-        Close();
-        if (!name || !Reader.Open(name, start, end))
-            return false;
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
-            Close();
-            return false;
-        }
-        // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))))
-            avcodec_free_context(&SeekCtx);
-        // The converter may write a little past the end of a row; the slack keeps that inside.
-        Picture.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3 + static_cast<size_t>(Width) * 3 + 256, 0);
-        Restart(Reader.Start(), false);
-        IsOpen = true;
-        return true;
-    }
-
-    void Close()
-    {
-        StopAhead();
-        Background.Stop();
-        ResetQueues();
-        avcodec_free_context(&Ctx);
-        avcodec_free_context(&SeekCtx);
-        av_packet_free(&Pkt);
-        av_frame_free(&Scratch);
-        sws_freeContext(Sws);
-        Sws = nullptr;
-        Reader.Close();
-        SequenceHeader.clear();
-        Picture.clear();
-        Width = Height = AspectRatio = FrameRateCode = 0;
-        IsOpen = false;
-    }
-
-    bool Opened() const { return IsOpen; }
-
-    void FrameInfo(TVideoFrameInfo& info) const
-    {
-        info.Width = Width;
-        info.Height = Height;
-        info.AspectRatio = AspectRatio;
-        info.FrameRateCode = FrameRateCode;
-    }
-
-    void FileInfo(TVideoFileInfo& info)
-    {
-        // Runs beside decoding ahead: the position is read as it stands.
-        info.FileSize = IsOpen ? Reader.Limit() - Reader.Start() : 0;
-        info.Position = ScanPos;
-        info.FrameCounter = Counter;
-        info.Reserved = 0;
-    }
-
-    void Seek(int64_t position)
-    {
-        if (!IsOpen)
-            return;
-        if (position < Reader.Start())
-            position = Reader.Start();
-        StopAhead();
-        Restart(position, true);
-        JustSought = true;
-    }
-
-    void Skip(int32_t count)
-    {
-        if (!IsOpen || count <= 0)
-            return;
-        StopAhead();
-        Stepping = false;
-        JustSought = false;
-        PendingSkip += count;
-        Counter += static_cast<uint32_t>(count);
-    }
-
-    const uint8_t* NextPicture()
-    {
-        if (!IsOpen)
-            return nullptr;
-        // Stepping picture by picture, the following display slots are decoded on a thread of
-        // their own while this picture is converted and shown. A seek or a skip stops that, as
-        // the caller is then likely to move elsewhere again.
-        const bool stepping = Stepping;
-        const bool sought = JustSought && PendingSkip == 0;
-        Stepping = false;
-        JustSought = false;
-        TUnitPtr u;
-        if (stepping && AheadRunning && PendingSkip == 0)
-            u = TakeReady();
-        if (!u) {
-            StopAhead();
-            while (PendingSkip > 0) {
-                if (!TakeSlot(nullptr)) {
-                    Counter -= static_cast<uint32_t>(PendingSkip);
-                    PendingSkip = 0;
-                    return nullptr;
-                }
-                --PendingSkip;
-            }
-            if (!TakeSlot(&u, sought))
-                return nullptr;
-            if (stepping)
-                StartAhead();
-        }
-        ++Counter;
-        Present(*u);
-        u->Consumed = true;
-        av_frame_free(&u->Frame);
-        Stepping = true;
-        return Picture.data();
-    }
-
-private:
-    // ---- Stream structure ------------------------------------------------------------------
-
-    bool ReadFirstSequenceHeader()
-    {
-        uint8_t code = 0;
-        int64_t at = Reader.Start();
-        for (;;) {
-            at = Reader.FindStartCode(at, code);
-            if (at < 0)
-                return false;
-            if (code == CodeSequence)
-                break;
-            at += 4;
-        }
-        SequenceHeader = HeaderRun(at);
-        if (SequenceHeader.size() < 12)
-            return false;
-        const uint8_t* h = SequenceHeader.data() + 4;
-        Width = (h[0] << 4) | (h[1] >> 4);
-        Height = ((h[1] & 0x0F) << 8) | h[2];
-        AspectRatio = h[3] >> 4;
-        FrameRateCode = h[3] & 0x0F;
-        return Width > 0 && Height > 0;
-    }
-
-    // The bytes of a sequence header and the extensions and user data that follow it, up to the
-    // next GOP or picture header.
-    std::vector<uint8_t> HeaderRun(int64_t at)
-    {
-        uint8_t code = 0;
-        int64_t next = at + 4;
-        for (;;) {
-            next = Reader.FindStartCode(next, code);
-            if (next < 0) {
-                next = Reader.Limit();
-                break;
-            }
-            if (code != CodeExtension && code != CodeUserData)
-                break;
-            next += 4;
-        }
-        const size_t n = static_cast<size_t>(std::min<int64_t>(next - at, 1 << 16));
-        std::vector<uint8_t> out(n);
-        if (!Reader.Read(at, n, out.data()))
-            out.clear();
-        return out;
-    }
-
-    // Where reading starts for a seek to a picture header: the run of sequence, extension, user
-    // data and GOP headers right before it is taken along. needSequence tells whether that run
-    // lacks a sequence header, so the kept one must be fed first.
-    int64_t SeekStart(int64_t position, bool& needSequence)
-    {
-        needSequence = true;
-        const int64_t back = std::max(Reader.Start(), position - 4096);
-        std::vector<int64_t> offs;
-        std::vector<uint8_t> codes;
-        uint8_t code = 0;
-        for (int64_t at = back;;) {
-            at = Reader.FindStartCode(at, code);
-            if (at < 0 || at >= position)
-                break;
-            offs.push_back(at);
-            codes.push_back(code);
-            at += 4;
-        }
-        int64_t start = position;
-        for (size_t i = offs.size(); i-- > 0;) {
-            const uint8_t c = codes[i];
-            if (c != CodeSequence && c != CodeExtension && c != CodeUserData && c != CodeGroup)
-                break;
-            if (offs[i] + 4 > start)
-                break;
-            start = offs[i];
-            if (c == CodeSequence) {
-                needSequence = false;
-                break;
-            }
-        }
-        // A run that begins with extensions alone lost its sequence header: start at the GOP or
-        // picture header instead.
-        if (needSequence) {
-            for (size_t i = 0; i < offs.size(); ++i)
-                if (offs[i] >= start && (codes[i] == CodeGroup)) {
-                    start = offs[i];
-                    break;
-                }
-            if (start != position) {
-                bool gopFirst = false;
-                for (size_t i = 0; i < offs.size(); ++i)
-                    if (offs[i] == start)
-                        gopFirst = codes[i] == CodeGroup;
-                if (!gopFirst)
-                    start = position;
-            }
-        }
-        return start;
-    }
-
-    // Reads the next picture unit from ScanPos. False at the end of the range.
-    bool ReadUnit(TUnit& u)
-    {
-        uint8_t code = 0;
-        int64_t at = Reader.FindStartCode(ScanPos, code);
-        if (at < 0) {
-            ScanPos = Reader.Limit();
-            return false;
-        }
-        int64_t begin = at;
-        int64_t picture = -1;
-        int64_t end = Reader.Limit();
-        for (;;) {
-            if (picture >= 0 && (code == CodePicture || code == CodeSequence || code == CodeGroup ||
-                                 code == CodeSequenceEnd)) {
-                end = at;
-                break;
-            }
-            if (code == CodePicture)
-                picture = at;
-            else if (picture < 0 && code == CodeSequenceEnd)
-                begin = at + 4;
-            const int64_t next = Reader.FindStartCode(at + 4, code);
-            if (next < 0) {
-                end = Reader.Limit();
-                break;
-            }
-            at = next;
-        }
-        ScanPos = end;
-        if (picture < 0)
-            return false;
-        u.Offset = begin;
-        const size_t prefix = Prefix.size();
-        u.Size = prefix + static_cast<size_t>(end - begin);
-        u.Data.resize(u.Size + AV_INPUT_BUFFER_PADDING_SIZE);
-        // An empty prefix has no storage at all: memcpy must not see its null pointer.
-        if (prefix > 0)
-            std::memcpy(u.Data.data(), Prefix.data(), prefix);
-        if (!Reader.Read(begin, static_cast<size_t>(end - begin), u.Data.data() + prefix))
-            return false;
-        std::memset(u.Data.data() + u.Size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-        Prefix.clear();
-        const size_t p = prefix + static_cast<size_t>(picture - begin);
-        u.Type = p + 5 < u.Size ? static_cast<uint8_t>((u.Data[p + 5] >> 3) & 7) : 0;
-        return true;
-    }
-
-    // ---- Display order -----------------------------------------------------------------------
-
-    void ResetQueues()
-    {
-        Pending.clear();
-        Display.clear();
-        Anchor.reset();
-        PendingSkip = 0;
-        AtEnd = false;
-        DropLeading = false;
-    }
-
-    void Restart(int64_t position, bool seeking)
-    {
-        ResetQueues();
-        if (Ctx)
-            avcodec_flush_buffers(Ctx);
-        bool needSequence = false;
-        ScanPos = seeking ? SeekStart(position, needSequence) : position;
-        Prefix = needSequence ? SequenceHeader : std::vector<uint8_t>();
-        DropLeading = seeking;
-        Counter = 2;
-        HavePicture = false;
-        Stepping = false;
-    }
-
-    // Reads one more unit into the queues; false at the end of the stream.
-    bool Advance()
-    {
-        if (AtEnd)
-            return false;
-        auto u = std::make_shared<TUnit>();
-        bool got = false;
-        while (ScanPos < Reader.Limit()) {
-            if (ReadUnit(*u)) {
-                got = true;
-                break;
-            }
-        }
-        if (!got) {
-            AtEnd = true;
-            if (Anchor) {
-                Display.push_back(Anchor);
-                Anchor.reset();
-            }
-            return !Display.empty();
-        }
-        Pending.push_back(u);
-        if (u->IsReference()) {
-            if (Anchor) {
-                Display.push_back(Anchor);
-                DropLeading = false;
-            }
-            Anchor = u;
-        } else if (DropLeading && Anchor) {
-            // It belongs before the I-frame sought and needs the picture before that I-frame.
-            u->Dropped = true;
-        } else {
-            Display.push_back(u);
-        }
-        return true;
-    }
-
-    // Takes the next display slot. With deliver, it is decoded and handed out for Present;
-    // without, it is passed over. afterSeek: the slot is the I-frame a seek went to.
-    bool TakeSlot(TUnitPtr* deliver, bool afterSeek = false)
-    {
-        while (Display.empty())
-            if (!Advance() && Display.empty())
-                return false;
-        TUnitPtr u = Display.front();
-        Display.pop_front();
-        if (deliver) {
-            if (afterSeek && SeekCtx && u->Type == 1 && !u->Sent)
-                DecodeAlone(*u);
-            if (!u->Frame)
-                Decode(u);
-            *deliver = std::move(u);
-            return true;
-        }
-        u->Consumed = true;
-        av_frame_free(&u->Frame);
-        return true;
-    }
-
-    // The picture of a taken slot goes into Picture. Once the slot is taken, nothing else
-    // touches u, so this runs beside a background job.
-    void Present(const TUnit& u)
-    {
-        if (u.Frame) {
-            Convert(u.Frame);
-            HavePicture = true;
-        } else if (!HavePicture) {
-            // Nothing decodable yet (a B-picture of an open GOP at the start): black.
-            std::fill(Picture.begin(), Picture.end(), 0);
-            HavePicture = true;
-        }
-        // Else the picture before it stands in, so the numbering stays in step.
-    }
-
-    // ---- Decoding ahead ------------------------------------------------------------------------
-    //
-    // While the job runs it owns the decoder, the file and the queues; the main side touches
-    // only Ready (under AheadMutex) and the slots it took from there. StopAhead hands
-    // everything back. Up to AheadDepth decoded slots wait, so that the decoding thread rarely
-    // has to wait for the main side, whose work per picture is the smaller one.
-
-    void StartAhead()
-    {
-        AheadStop = false;
-        AheadDone = false;
-        AheadRunning = Background.Run([this] { AheadJob(); });
-    }
-
-    void AheadJob()
-    {
-        try {
-            for (;;) {
-                {
-                    std::unique_lock lock(AheadMutex);
-                    AheadChanged.wait(lock, [this] { return AheadStop || Ready.size() < AheadDepth; });
-                    if (AheadStop)
-                        break;
-                }
-                TUnitPtr u;
-                if (!TakeSlot(&u))
-                    break;
-                std::lock_guard lock(AheadMutex);
-                Ready.push_back(std::move(u));
-                AheadChanged.notify_all();
-            }
-        } catch (...) {
-            // The main side goes on without the job and redoes what is missing.
-        }
-        std::lock_guard lock(AheadMutex);
-        AheadDone = true;
-        AheadChanged.notify_all();
-    }
-
-    // The next decoded slot; null when the job ended without one.
-    TUnitPtr TakeReady()
-    {
-        std::unique_lock lock(AheadMutex);
-        AheadChanged.wait(lock, [this] { return !Ready.empty() || AheadDone; });
-        if (Ready.empty())
-            return nullptr;
-        TUnitPtr u = std::move(Ready.front());
-        Ready.pop_front();
-        AheadChanged.notify_all();
-        return u;
-    }
-
-    // Ends the job; slots it decoded and nobody took go back to the front of the display queue,
-    // where taking them finds them decoded.
-    void StopAhead()
-    {
-        if (!AheadRunning)
-            return;
-        {
-            std::lock_guard lock(AheadMutex);
-            AheadStop = true;
-            AheadChanged.notify_all();
-        }
-        Background.Wait();
-        AheadRunning = false;
-        while (!Ready.empty()) {
-            Display.push_front(std::move(Ready.back()));
-            Ready.pop_back();
-        }
-    }
-
-    // An I-frame right after a seek is often all that is wanted (searching, paging through
-    // I-frames): it is decoded by the second decoder, which has slice threads, from a fresh
-    // start and the same bytes the main decoder would get. The unit stays unsent: should
-    // decoding go on from it, the main decoder gets it first, as it would have anyway.
-    void DecodeAlone(TUnit& u)
-    {
-        avcodec_flush_buffers(SeekCtx);
-        SendAndReceive(SeekCtx, u);
-    }
-
-    // Decodes u and the references it depends on, oldest first.
-    void Decode(const TUnitPtr& u)
-    {
-        if (u->Sent)
-            return;
-        auto it = std::find(Pending.begin(), Pending.end(), u);
-        if (it == Pending.end())
-            return;
-        // Only the references u depends on are decoded: a B-picture needs the two references
-        // before it, each P-picture the one before it, back to an I-frame. Everything older is
-        // passed over; every B-picture before u was consumed already.
-        auto from = it;
-        int refsWanted = u->IsReference() ? 0 : 2;
-        while (from != Pending.begin() && refsWanted > 0) {
-            --from;
-            if ((*from)->IsReference())
-                --refsWanted;
-        }
-        while (from != Pending.begin() && (*from)->Type != 1)
-            --from;
-        for (auto j = Pending.begin(); j != from; ++j)
-            (*j)->Sent = true;
-        for (auto j = from; j != it + 1; ++j) {
-            TUnit& x = **j;
-            if (x.Sent)
-                continue;
-            x.Sent = true;
-            if (&x != u.get() && (!x.IsReference() || x.Dropped))
-                continue;
-            SendAndReceive(x);
-            if (x.Consumed && &x != u.get())
-                av_frame_free(&x.Frame);
-        }
-        Pending.erase(Pending.begin(), it + 1);
-    }
-
-    void SendAndReceive(TUnit& x) { SendAndReceive(Ctx, x); }
-
-    void SendAndReceive(AVCodecContext* c, TUnit& x)
-    {
-        av_packet_unref(Pkt);
-        Pkt->data = x.Data.data();
-        Pkt->size = static_cast<int>(x.Size);
-        if (avcodec_send_packet(c, Pkt) < 0)
-            return;
-        // Low delay: the packet's picture comes out now, if it decoded.
-        while (avcodec_receive_frame(c, Scratch) == 0) {
-            av_frame_free(&x.Frame);
-            x.Frame = av_frame_clone(Scratch);
-            av_frame_unref(Scratch);
-        }
-    }
-
-    // ---- Decoder and conversion ---------------------------------------------------------------
-
-    // threads: slice threads. The main decoder has one: while stepping, more would fight the
-    // thread that converts for the second core, and stepping loses more than single pictures
-    // gain.
-    bool OpenCodec(AVCodecContext*& c, int threads)
-    {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-        if (!codec)
-            return false;
-        if (!Pkt)
-            Pkt = av_packet_alloc();
-        if (!Scratch)
-            Scratch = av_frame_alloc();
-        c = avcodec_alloc_context3(codec);
-        if (!c || !Pkt || !Scratch)
-            return false;
-        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        c->thread_count = threads;
-        c->thread_type = FF_THREAD_SLICE;
-        return avcodec_open2(c, codec, nullptr) == 0;
-    }
-
-    void Convert(const AVFrame* f)
-    {
-        Sws = sws_getCachedContext(Sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), Width, Height,
-                                   AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!Sws)
-            return;
-        const int stride = Width * 3;
-        if (Width % 16 == 0) {
-            // Bottom row first: write from the last row upwards.
-            uint8_t* dst[4] = {Picture.data() + static_cast<size_t>(stride) * static_cast<size_t>(Height - 1), nullptr,
-                               nullptr, nullptr};
-            int dstStride[4] = {-stride, 0, 0, 0};
-            sws_scale(Sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-            return;
-        }
-        // The converter writes whole blocks of pixels, which would spill into the row before when
-        // rows are not a multiple of the block: convert into padded rows, then turn them over.
-        const int padded = (stride + 63) & ~63;
-        Rows.resize(static_cast<size_t>(padded) * static_cast<size_t>(Height) + 256);
-        uint8_t* dst[4] = {Rows.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {padded, 0, 0, 0};
-        sws_scale(Sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-        for (int y = 0; y < Height; ++y)
-            std::memcpy(Picture.data() + static_cast<size_t>(stride) * static_cast<size_t>(Height - 1 - y),
-                        Rows.data() + static_cast<size_t>(padded) * static_cast<size_t>(y), static_cast<size_t>(stride));
-    }
-
-    TReader Reader;
-    AVCodecContext* Ctx = nullptr;
-    AVCodecContext* SeekCtx = nullptr;   // for the I-frame right after a seek
-    AVPacket* Pkt = nullptr;
-    AVFrame* Scratch = nullptr;
-    SwsContext* Sws = nullptr;
-
-    std::vector<uint8_t> SequenceHeader;   // the file's first sequence header with its extensions
-    std::vector<uint8_t> Prefix;           // fed in front of the next unit after a seek
-    std::vector<uint8_t> Picture;
-    std::vector<uint8_t> Rows;             // conversion rows for widths the converter cannot write exactly
-    int Width = 0, Height = 0, AspectRatio = 0, FrameRateCode = 0;
-    bool IsOpen = false;
-
-    std::atomic<int64_t> ScanPos = 0;   // read by FileInfo while decoding ahead
-    bool AtEnd = false;
-    bool DropLeading = false;
-    bool HavePicture = false;
-    bool Stepping = false;          // the last call delivered a picture, nothing moved since
-    bool JustSought = false;        // the last call was a seek
-    uint32_t Counter = 2;
-    int64_t PendingSkip = 0;
-
-    std::deque<TUnitPtr> Pending;   // read, not yet through the decoder, stream order
-    std::deque<TUnitPtr> Display;   // display slots ready to be taken
-    TUnitPtr Anchor;                // the last I- or P-picture, shown when the next one arrives
-    static constexpr size_t AheadDepth = 3;   // decoded slots waiting at most
-    bool AheadRunning = false;                // main side: a job was started and not stopped
-    std::mutex AheadMutex;
-    std::condition_variable AheadChanged;
-    std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
-    bool AheadStop = false;                   // the main side wants the job to end
-    bool AheadDone = false;                   // the job ended
-    // Runs the decoding ahead. Declared last, so it is gone before what its jobs touch.
-    TBackground Background;
-};
+// The counter of TVideoFileInfo: 2 right after opening or seeking, one more for every picture
+// delivered or passed over.
+constexpr uint32_t CounterBase = 2;
 
 TDecoder& DefaultDecoder()
 {
@@ -875,32 +41,34 @@ TDecoder& Of(TMPEG2Decoder* d)
     return *reinterpret_cast<TDecoder*>(d);
 }
 
-// The operations on one instance; the exported functions below pass the default one or a handle.
+// The operations on one decoder; the exported functions below pass the default one or a handle.
 int Open(TDecoder& d, const char* fileName, int64_t start, int64_t end)
 {
     try {
-        return d.Open(fileName, start, end) ? 1 : 0;
+        return fileName && d.Open(fileName, start, end) ? 1 : 0;
     } catch (...) {
         d.Close();
         return 0;
     }
 }
 
-const uint8_t* Next(TDecoder& d)
+void FrameInfo(const TDecoder& d, TVideoFrameInfo* info)
 {
-    try {
-        return d.NextPicture();
-    } catch (...) {
-        return nullptr;
-    }
+    if (!info)
+        return;
+    const fw::TVideoStreamInfo s = d.StreamInfo();
+    *info = TVideoFrameInfo{s.Width, s.Height, s.AspectRatio, s.FrameRateCode};
 }
 
-void SeekTo(TDecoder& d, int64_t position)
+void FileInfo(const TDecoder& d, TVideoFileInfo* info)
 {
-    try {
-        d.Seek(position);
-    } catch (...) {
-    }
+    if (info)
+        *info = TVideoFileInfo{d.RangeSize(), d.ReadPosition(), CounterBase + d.PicturesTaken(), 0};
+}
+
+int Picture(TDecoder& d, uint8_t* pixels, int32_t stride, double* displayAspect)
+{
+    return d.NextPicture(pixels, stride, displayAspect) ? 1 : 0;
 }
 
 } // namespace
@@ -917,14 +85,12 @@ FW_EXPORT int OpenMPEG2Disk(uint8_t, int64_t, int64_t)
 
 FW_EXPORT void GetMPEG2FrameInfo(TVideoFrameInfo* info)
 {
-    if (info)
-        DefaultDecoder().FrameInfo(*info);
+    FrameInfo(DefaultDecoder(), info);
 }
 
 FW_EXPORT void GetMPEG2FileInfo(TVideoFileInfo* info)
 {
-    if (info)
-        DefaultDecoder().FileInfo(*info);
+    FileInfo(DefaultDecoder(), info);
 }
 
 FW_EXPORT void CloseMPEG2File(void)
@@ -934,12 +100,12 @@ FW_EXPORT void CloseMPEG2File(void)
 
 FW_EXPORT const uint8_t* GetMPEG2Frame(void)
 {
-    return Next(DefaultDecoder());
+    return DefaultDecoder().NextBottomUpBgr24();
 }
 
 FW_EXPORT void MPEG2Seek(int64_t position)
 {
-    SeekTo(DefaultDecoder(), position);
+    DefaultDecoder().Seek(position);
 }
 
 FW_EXPORT void SkipMPEG2Frames(int32_t count)
@@ -960,6 +126,11 @@ FW_EXPORT int64_t WriteDataToFile(const char*, int64_t)
     return -1;
 }
 
+FW_EXPORT int GetMPEG2Picture(uint8_t* pixels, int32_t stride, double* displayAspect)
+{
+    return Picture(DefaultDecoder(), pixels, stride, displayAspect);
+}
+
 FW_EXPORT TMPEG2Decoder* CreateMPEG2Decoder(void)
 {
     try {
@@ -971,10 +142,8 @@ FW_EXPORT TMPEG2Decoder* CreateMPEG2Decoder(void)
 
 FW_EXPORT void DestroyMPEG2Decoder(TMPEG2Decoder* decoder)
 {
-    if (decoder) {
-        Of(decoder).Close();
+    if (decoder)
         delete &Of(decoder);
-    }
 }
 
 FW_EXPORT int OpenMPEG2FileH(TMPEG2Decoder* decoder, const char* fileName, int64_t start, int64_t end)
@@ -984,14 +153,14 @@ FW_EXPORT int OpenMPEG2FileH(TMPEG2Decoder* decoder, const char* fileName, int64
 
 FW_EXPORT void GetMPEG2FrameInfoH(TMPEG2Decoder* decoder, TVideoFrameInfo* info)
 {
-    if (decoder && info)
-        Of(decoder).FrameInfo(*info);
+    if (decoder)
+        FrameInfo(Of(decoder), info);
 }
 
 FW_EXPORT void GetMPEG2FileInfoH(TMPEG2Decoder* decoder, TVideoFileInfo* info)
 {
-    if (decoder && info)
-        Of(decoder).FileInfo(*info);
+    if (decoder)
+        FileInfo(Of(decoder), info);
 }
 
 FW_EXPORT void CloseMPEG2FileH(TMPEG2Decoder* decoder)
@@ -1002,17 +171,22 @@ FW_EXPORT void CloseMPEG2FileH(TMPEG2Decoder* decoder)
 
 FW_EXPORT const uint8_t* GetMPEG2FrameH(TMPEG2Decoder* decoder)
 {
-    return decoder ? Next(Of(decoder)) : nullptr;
+    return decoder ? Of(decoder).NextBottomUpBgr24() : nullptr;
 }
 
 FW_EXPORT void MPEG2SeekH(TMPEG2Decoder* decoder, int64_t position)
 {
     if (decoder)
-        SeekTo(Of(decoder), position);
+        Of(decoder).Seek(position);
 }
 
 FW_EXPORT void SkipMPEG2FramesH(TMPEG2Decoder* decoder, int32_t count)
 {
     if (decoder)
         Of(decoder).Skip(count);
+}
+
+FW_EXPORT int GetMPEG2PictureH(TMPEG2Decoder* decoder, uint8_t* pixels, int32_t stride, double* displayAspect)
+{
+    return decoder ? Picture(Of(decoder), pixels, stride, displayAspect) : 0;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The C interface of the decoder module (libmpeg2lib.so). The program loads the module by name
-// and looks the eleven entry points up; nothing else of the module is visible to it.
+// and looks the eleven entry points up, and the picture entry point it shows pictures with
+// (GetMPEG2Picture); nothing else of the module is visible to it.
 //
-// Pictures are width x height pixels of three bytes (blue, green, red), rows of exactly width x 3
-// bytes, bottom row first. A returned picture stays valid until the next GetMPEG2Frame,
-// MPEG2Seek or CloseMPEG2File.
+// Pictures of GetMPEG2Frame are width x height pixels of three bytes (blue, green, red), rows of
+// exactly width x 3 bytes, bottom row first. A returned picture stays valid until the next
+// GetMPEG2Frame, MPEG2Seek or CloseMPEG2File.
 //
 // Numbering: after opening the seek base is 0, after MPEG2Seek it is the frame number of the
 // I-frame sought. The counter of TVideoFileInfo reads 2 right after opening or seeking, and every
@@ -51,9 +52,16 @@ typedef void (*TSetRGBScaleFlag)(int32_t flag);
 // Not supported: always -1.
 typedef int64_t (*TWriteDataToFile)(const char* fileName, int64_t size);
 
+// The next picture in display order, as GetMPEG2Frame takes it, written into the caller's rows
+// in the program's own layout: four bytes a pixel (blue, green, red, 255), top row first, rows
+// stride bytes apart (at least width x 4), with 256 more bytes writable past the last row.
+// displayAspect, when not null, gets the picture's width to height as shown (0: unknown).
+// Non-zero: a picture was written; 0 at the end of the stream or when nothing is open.
+typedef int (*TGetMPEG2Picture)(uint8_t* pixels, int32_t stride, double* displayAspect);
+
 // Further decoders. The entry points above drive the module's default decoder; a caller that
 // needs another one beside it (thumbnails, a second window) creates an instance and passes its
-// handle to the "...H" twins of the seven operations, which behave as those above. Instances are
+// handle to the "...H" twins of the eight operations, which behave as those above. Instances are
 // independent of each other and of the default decoder; one instance is used by one thread at a
 // time. Create gives null when no instance can be made.
 typedef struct TMPEG2Decoder TMPEG2Decoder;
@@ -66,6 +74,7 @@ typedef void (*TCloseMPEG2FileH)(TMPEG2Decoder* decoder);
 typedef const uint8_t* (*TGetMPEG2FrameH)(TMPEG2Decoder* decoder);
 typedef void (*TMPEG2SeekH)(TMPEG2Decoder* decoder, int64_t position);
 typedef void (*TSkipMPEG2FramesH)(TMPEG2Decoder* decoder, int32_t count);
+typedef int (*TGetMPEG2PictureH)(TMPEG2Decoder* decoder, uint8_t* pixels, int32_t stride, double* displayAspect);
 
 // Optional: the procedure that gets the decoder's warnings (damaged pictures...), one line at a
 // time, from any decoding thread; null drops them. They are never written to standard error.

@@ -141,25 +141,54 @@ std::string MakeJacketFile(const TBitmap24& picture, const std::string& givenBas
 
 std::vector<std::string> SaveJacketPictures(const TBitmap24& picture, const std::string& chosenFolder,
                                             TTvSystem system, bool palAndNtsc, const TJacketSettings& settings,
-                                            TProgramRunner& runner, const TJacketProgress& progress)
+                                            TProgramRunner& runner, const TJacketProgress& progress,
+                                            const std::function<bool()>& stopRequested)
 {
     if (picture.Width <= 0 || picture.Height <= 0)
         throw TFileError(chosenFolder, "There is no jacket picture to save");
     const std::string folder = JacketFolder(chosenFolder);
     std::error_code ec;
+    const bool folderExisted = std::filesystem::is_directory(folder, ec);
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec))
         throw TFileError(folder, "Unable to create folder " + folder);
     const std::vector<TJacketFile> files = JacketFileList(system, palAndNtsc);
     std::vector<std::string> made;
+    // A stopped save takes back what it wrote: the files made, the one being made (a bitmap
+    // waiting for the encoder included) and the folder when this save made it.
+    const auto takeBack = [&](size_t upTo) {
+        for (size_t i = 0; i <= upTo && i < files.size(); ++i) {
+            const std::string base = JacketFileBase(folder, files[i]);
+            std::filesystem::remove(base + ".BMP", ec);
+            std::filesystem::remove(base + ".MP2", ec);
+        }
+        if (!folderExisted)
+            std::filesystem::remove(folder, ec);   // only when empty
+        made.clear();
+    };
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
     for (size_t i = 0; i < files.size(); ++i) {
         const TJacketFile& f = files[i];
         const std::string base = JacketFileBase(folder, f);
+        if (stopped()) {
+            takeBack(i);
+            return made;
+        }
         if (progress)
             progress(base.substr(base.rfind('/') + 1), f.Width, f.Height, static_cast<int>(i),
                      static_cast<int>(files.size()));
-        made.push_back(MakeJacketFile(picture, base, f.Width, f.Height, f.FrameRate, settings, runner));
+        try {
+            made.push_back(MakeJacketFile(picture, base, f.Width, f.Height, f.FrameRate, settings, runner));
+        } catch (const TFileError&) {
+            // The encoder stopped on request makes no output: that is the stop, not a failure.
+            if (!stopped())
+                throw;
+            takeBack(i);
+            return made;
+        }
     }
+    if (stopped())
+        takeBack(files.size());
     return made;
 }
 

@@ -67,9 +67,12 @@ using TJacketProgress = std::function<void(const std::string& name, int32_t widt
 
 // Saving the jacket pictures: the folder "JACKET_P" below chosenFolder is made with all missing
 // parents, then every file of the list for the TV system. Returns the files made. Throws
-// TFileError (for an empty picture as well).
+// TFileError (for an empty picture as well). stopRequested is asked before each file and after
+// a file that failed; once it answers true the save stops, removes every file it made (and the
+// folder when it made it and it is empty) and returns nothing.
 std::vector<std::string> SaveJacketPictures(const TBitmap24& picture, const std::string& chosenFolder,
                                             TTvSystem system, bool palAndNtsc, const TJacketSettings& settings,
-                                            TProgramRunner& runner, const TJacketProgress& progress = {});
+                                            TProgramRunner& runner, const TJacketProgress& progress = {},
+                                            const std::function<bool()>& stopRequested = {});
 
 } // namespace fw

@@ -212,6 +212,31 @@ TEST_F(DeMuxTest, PacketsArePassedOverByLengthAndDamageIsPassedOverToTheNextStar
     EXPECT_EQ(StreamFound(0xB3, -1), 0);
 }
 
+// A header whose flags announce more fields than its header data length holds is damage: the
+// packet is passed over and the search for the next start code goes on after its start code.
+// (Read as the flags say, such a packet put bytes of the next pack into the video, or failed the
+// whole pass as a pack header field.)
+TEST_F(DeMuxTest, HeaderFieldsBeyondTheHeaderDataLengthAreDamage)
+{
+    const Bytes v1 = Payload(70, 1), v2 = Payload(80, 2);
+    const Bytes stamp = {0x21, 0x00, 0x01, 0x00, 0x01};
+    struct TCase {
+        const char* Name;
+        Bytes Packet; // after the start code
+    } cases[] = {
+        {"a time stamp in a header of length 0", Cat({{0x00, 18, 0x81, 0x80, 0x00}, stamp, Payload(10, 9)})},
+        {"every flag in a header of length 5",
+         Cat({{0x00, 40, 0x81, 0xFF, 0x05}, stamp, Bytes(18, 0x00), {0x40}, Payload(14, 9)})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPsBuilder ps;
+        ps.Pack2().Pes2(0xE0, v1).Code(0xE0).Raw(c.Packet).Pack2().Pes2(0xE0, v2).End();
+        EXPECT_EQ(Demux(ps.Data).Result, 2);
+        EXPECT_EQ(Output(".m2v"), Cat({v1, v2}));
+    }
+}
+
 TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
 {
     // Exactly 2 MiB: video packets, then one padding packet up to the end.

@@ -8,7 +8,7 @@
 
 #include "EncoderFixtures.h"
 #include "TestSupport.h"
-#include "encoder/AvEncoder.h"
+#include "encoder/EncodeRun.h"
 #include "encoder/EncoderSettings.h"
 #include "pictures/Bitmap24.h"
 #include "pictures/BitmapFile.h"

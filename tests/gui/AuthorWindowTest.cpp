@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FindControl.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "author/ToolRunner.h"
 #include "core/IniFile.h"
@@ -61,7 +63,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     const std::string config = f.Dir.Path("config");
     const TScopedEnvironment environment({{"XDG_CONFIG_HOME", config}, {"FW_AUDIO_SINK", "fakesink sync=true"}});
     TEditorSession& s = *f.Window->Session;
-    QToolButton* author = f.Window->ProjectTab->btAuthorDVD;
+    QToolButton* author = Button(*f.Window, "btAuthorDVD");
     EXPECT_FALSE(author->isEnabled());
 
     // Three seconds of PAL video with MPEG audio and a subtitle in both languages.
@@ -78,45 +80,46 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_TRUE(s.VideoOpen());
     EXPECT_TRUE(author->isEnabled());
     // A subtitle from frame 10 to 60 in both languages, by the Subtitles page's buttons.
-    TSubtitlePage& subtitles = *f.Window->SubtitleTab;
-    f.Window->PageControl->setCurrentWidget(&subtitles);
+    TSubtitlePage& subtitles = *Control<TSubtitlePage>(*f.Window, "SubtitleTab");
+    QTabWidget& pages = *Control<QTabWidget>(*f.Window, "PageControl");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, &subtitles));
     ASSERT_TRUE(s.SetTimelinePosition(10).Ok);
-    ASSERT_TRUE(subtitles.btSubtitleStart->isEnabled());
-    subtitles.btSubtitleStart->click();
+    ASSERT_TRUE(Button(subtitles, "btSubtitleStart")->isEnabled());
+    Button(subtitles, "btSubtitleStart")->click();
     ASSERT_TRUE(s.SetTimelinePosition(60).Ok);
-    ASSERT_TRUE(subtitles.btSubtitleEnd->isEnabled());
-    subtitles.btSubtitleEnd->click();
-    QTest::keyClicks(subtitles.SubtitleText1, "HELLO");
-    QTest::keyClicks(subtitles.SubtitleText2, "HALLO");
-    ASSERT_TRUE(subtitles.btSaveSubtitle->isEnabled());
-    subtitles.btSaveSubtitle->click();
+    ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
+    Button(subtitles, "btSubtitleEnd")->click();
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "HELLO");
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText2"), "HALLO");
+    ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
+    Button(subtitles, "btSaveSubtitle")->click();
     ASSERT_EQ(s.SubtitleCount(), 1);
-    f.Window->PageControl->setCurrentWidget(f.Window->ProjectTab);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, Control<TProjectPage>(*f.Window, "ProjectTab")));
 
     // The options: language codes and a tool folder whose dvdauthor waits until it is stopped.
-    TDvdOptionsPage& options = *f.Window->PreferencesTab->DVDOptionsTab;
-    Type(options.DVDAudioLanguage, "fr");
-    Type(options.DVDSubtitleLanguage1, "en");
-    Type(options.DVDSubtitleLanguage2, "de");
+    TDvdOptionsPage& options = *Control<TDvdOptionsPage>(*f.Window, "DVDOptionsTab");
+    Type(Control<QLineEdit>(options, "DVDAudioLanguage"), "fr");
+    Type(Control<QLineEdit>(options, "DVDSubtitleLanguage1"), "en");
+    Type(Control<QLineEdit>(options, "DVDSubtitleLanguage2"), "de");
     const std::string tools = f.Dir.Path("tools");
     fs::create_directories(tools);
     for (const char* t : {"mplex", "spumux", "genisoimage"})
         fs::create_symlink(FindTool(t, ""), tools + "/" + t);
     std::ofstream(tools + "/dvdauthor") << "#!/bin/sh\necho 'STAT: VOBU 1 at 0MB, 1 PGCs' >&2\nexec sleep 600\n";
     fs::permissions(tools + "/dvdauthor", fs::perms::owner_all);
-    Type(options.DVDAuthorTools, QString::fromStdString(tools));
+    Type(Control<QLineEdit>(options, "DVDAuthorTools"), QString::fromStdString(tools));
 
     // A folder name with a comma, which an INI reader must not split into a list.
     f.Prompt.Folder = f.Dir.Path("out, first");
     fs::create_directories(f.Prompt.Folder);
-    TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
+    TProgressPanel& panel = *Control<TProgressPanel>(*f.Window, "ProjectProgressPanel");
     author->click();
-    ASSERT_TRUE(WaitFor([&] { return panel.ProjectProgressMessage->text().contains("dvdauthor"); }))
-        << S(panel.ProjectProgressMessage->text());
+    ASSERT_TRUE(WaitFor([&] { return Control<QLabel>(panel, "ProjectProgressMessage")->text().contains("dvdauthor"); }))
+        << S(Control<QLabel>(panel, "ProjectProgressMessage")->text());
     EXPECT_TRUE(s.Busy());
     EXPECT_FALSE(author->isEnabled());
-    ASSERT_TRUE(panel.btCancelProgress->isVisible());
-    panel.btCancelProgress->click();
+    ASSERT_TRUE(Control<QPushButton>(panel, "btCancelProgress")->isVisible());
+    Control<QPushButton>(panel, "btCancelProgress")->click();
     ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
     EXPECT_TRUE(fs::is_empty(f.Prompt.Folder));
     EXPECT_FALSE(s.LastAuthoring().Ok);
@@ -124,7 +127,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     EXPECT_TRUE(author->isEnabled());
 
     // With the real tools (from PATH) the volume is written and becomes the newest compilation.
-    Type(options.DVDAuthorTools, "");
+    Type(Control<QLineEdit>(options, "DVDAuthorTools"), "");
     f.Prompt.Shown.clear();
     author->click();
     ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "app/EditorSession.h"
@@ -29,7 +30,7 @@ struct TDemuxWindow : TTestWindow {
     TEditorSession& Session() { return *Window->Session; }
     bool WaitForRun()
     {
-        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        QSignalSpy ended(Part<TEditsBinding>(*Window), &TEditsBinding::OperationEnded);
         return ended.wait(60000);
     }
 };
@@ -111,7 +112,7 @@ TEST(DemuxSourcesWindow, DvdTitleChosenFromTheTitleList)
         f.Prompt.Files = {{(fs::path(f.Dir.Path("disc")) / c.Given).string()}};
         f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
         f.Prompt.Choices = c.Choices;
-        f.Window->ProjectTab->btDeMux->click();
+        Button(*f.Window, "btDeMux")->click();
         ASSERT_TRUE(f.WaitForRun());
         ASSERT_EQ(f.Prompt.AllItems.size(), c.Questions);
         EXPECT_EQ(f.Prompt.AllItems[0], (std::vector<std::string>{"Title 1: 0:00:02, 2 chapters, Audio 1 [en], Audio 2 [de]",
@@ -143,7 +144,7 @@ TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
     f.Prompt.Files = {{vob}};
     f.Prompt.SaveName = f.Dir.Path("pick.m2v");
     f.Prompt.Choice = 1;
-    f.Window->ProjectTab->btDeMux->click();
+    Button(*f.Window, "btDeMux")->click();
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
     EXPECT_TRUE(fs::exists(f.Dir.Path("pick.m2v")));
@@ -156,7 +157,7 @@ TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
     cancelled.Prompt.Files = {{vob}};
     cancelled.Prompt.SaveName = cancelled.Dir.Path("none.m2v");
     cancelled.Prompt.Choice = -1;
-    cancelled.Window->ProjectTab->btDeMux->click();
+    Button(*cancelled.Window, "btDeMux")->click();
     EXPECT_EQ(cancelled.Prompt.AllItems.size(), 1u);
     EXPECT_FALSE(cancelled.Session().Busy());
     for (const char* name : {"none.m2v", "none_a1.ac3", "none_a2.mpa", "none.ac3"})
@@ -176,7 +177,7 @@ TEST(DemuxSourcesWindow, OpenAsksWhichAudioStreamOfAProgramStreamOpensWithTheVid
     f.Prompt.SaveName = f.Dir.Path("open.m2v");
     f.Prompt.Choice = 0;
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    f.Window->ProjectTab->btOpenAudioVideo->click();
+    Button(*f.Window, "btOpenAudioVideo")->click();
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
     EXPECT_TRUE(f.Session().VideoOpen());
@@ -202,11 +203,11 @@ TEST(DemuxSourcesWindow, DvdTitleSubpicturesWrittenAsVobSubPairs)
         f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
         if (c.Open) {
             QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-            f.Window->ProjectTab->btOpenAudioVideo->click();
+            Button(*f.Window, "btOpenAudioVideo")->click();
             ASSERT_TRUE(opened.wait(60000));
             EXPECT_TRUE(f.Session().VideoOpen());
         } else {
-            f.Window->ProjectTab->btDeMux->click();
+            Button(*f.Window, "btDeMux")->click();
             ASSERT_TRUE(f.WaitForRun());
             EXPECT_EQ(f.Session().LastDemux().Succeeded, 1);
         }
@@ -218,7 +219,7 @@ TEST(DemuxSourcesWindow, DvdTitleSubpicturesWrittenAsVobSubPairs)
         std::sort(made.begin(), made.end());
         EXPECT_EQ(made, (std::vector<std::string>{"out.ac3", "out.m2v", "out_s1_en.idx", "out_s1_en.sub", "out_s2_de.idx",
                                                   "out_s2_de.sub"}));
-        const std::vector<std::string>& lines = f.Window->LogTab->Lines();
+        const std::vector<std::string>& lines = Control<TLogPage>(*f.Window, "LogTab")->Lines();
         std::string log;
         for (const auto& line : lines)
             log += line + "\n";

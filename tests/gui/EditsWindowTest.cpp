@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
 #include "gui/options/EditOptionsPage.h"
@@ -46,7 +48,18 @@ namespace {
 struct TEditingWindow : TTestWindow {
     TEditingWindow() { EXPECT_TRUE(Activate()); }
     TEditorSession& Session() { return *Window->Session; }
-    TEditsPage& Page() { return *Window->EditsTab; }
+    TEditsPage& Page() { return *Control<TEditsPage>(*Window, "EditsTab"); }
+    QTabWidget& Pages() { return *Control<QTabWidget>(*Window, "PageControl"); }
+    // Ticks or clears an edit option on its Options page, then shows the page that was in sight.
+    void SetEditOption(const char* name, bool checked)
+    {
+        QWidget* const shown = Pages().currentWidget();
+        ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), Control<TOptionsPage>(*Window, "PreferencesTab")));
+        ASSERT_NO_FATAL_FAILURE(
+            ShowPage(*Control<QTabWidget>(*Window, "OptionsPageControl"), Control<TEditOptionsPage>(*Window, "EditOptionsTab")));
+        ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(*Window, name), checked));
+        ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), shown));
+    }
     bool Open(const std::string& video)
     {
         QSignalSpy opened(Window.get(), &TMainWindow::OpeningFinished);
@@ -55,7 +68,7 @@ struct TEditingWindow : TTestWindow {
     }
     bool WaitForRun()
     {
-        QSignalSpy ended(Window->Editing, &TEditsBinding::OperationEnded);
+        QSignalSpy ended(Part<TEditsBinding>(*Window), &TEditsBinding::OperationEnded);
         return ended.wait(60000);
     }
     // A click as a person makes it: only on a button that is enabled.
@@ -70,7 +83,7 @@ struct TEditingWindow : TTestWindow {
                           Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(b, &press);
     }
-    QString Cell(int row, int column) const { return Window->EditsTab->EditsGrid->item(row, column)->text(); }
+    QString Cell(int row, int column) const { return Control<QTableWidget>(*Window, "EditsGrid")->item(row, column)->text(); }
 };
 
 // 50 PAL frames, GOPs of 12 (I-frames 0, 12, 24, 36, 48), two seconds of MPEG audio.
@@ -107,36 +120,36 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_TRUE(f.Open(video));
     TEditorSession& s = f.Session();
     TEditsPage& page = f.Page();
-    ASSERT_TRUE(f.Window->PageControl->isTabEnabled(f.Window->PageControl->indexOf(&page)));
-    f.Window->PageControl->setCurrentWidget(&page);
+    ASSERT_TRUE(f.Pages().isTabEnabled(f.Pages().indexOf(&page)));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(f.Pages(), &page));
 
     // TRIM mode from the options page; the indicator follows.
-    f.Window->PreferencesTab->EditOptionsTab->EditInTrimMode->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("EditInTrimMode", true));
     EXPECT_TRUE(s.EditOptions().EditInTrimMode);
-    EXPECT_EQ(page.CutTypeIndicator->text(), QMsg("TrimMode"));
+    EXPECT_EQ(Control<QLabel>(page, "CutTypeIndicator")->text(), QMsg("TrimMode"));
 
     // First sequence 12-24 by start, end and "Save Changes".
     s.SetTimelinePosition(12);
-    f.Click(page.btEditStart);
-    EXPECT_TRUE(page.StartFrameFlag->isVisibleTo(&page));
-    EXPECT_EQ(page.StartFrameNumberLabel->text(), "12");
-    EXPECT_FALSE(page.btSaveEdit->isEnabled());
+    f.Click(Button(page, "btEditStart"));
+    EXPECT_TRUE(Control<QLabel>(page, "StartFrameFlag")->isVisibleTo(&page));
+    EXPECT_EQ(Control<QLabel>(page, "StartFrameNumberLabel")->text(), "12");
+    EXPECT_FALSE(Button(page, "btSaveEdit")->isEnabled());
     s.SetTimelinePosition(24);
-    f.Click(page.btEditEnd);
-    EXPECT_EQ(page.EndFrameNumberLabel->text(), "24");
-    f.Click(page.btSaveEdit);
-    ASSERT_EQ(page.EditsGrid->rowCount(), 1);
+    f.Click(Button(page, "btEditEnd"));
+    EXPECT_EQ(Control<QLabel>(page, "EndFrameNumberLabel")->text(), "24");
+    f.Click(Button(page, "btSaveEdit"));
+    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
     EXPECT_EQ(f.Cell(0, 0), "12");
     EXPECT_EQ(f.Cell(0, 2), "24");
     EXPECT_EQ(f.Cell(0, 4), "12");
     EXPECT_EQ(f.Cell(0, 1).toStdString(), s.CutTable().Rows()[0].TimeCodeIn);
-    EXPECT_TRUE(page.StartFrameNumberLabel->text().isEmpty());
-    EXPECT_FALSE(f.Window->PreferencesTab->EditOptionsTab->EditInTrimMode->isEnabled());
+    EXPECT_TRUE(Control<QLabel>(page, "StartFrameNumberLabel")->text().isEmpty());
+    EXPECT_FALSE(Control<QCheckBox>(*f.Window, "EditInTrimMode")->isEnabled());
     EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
 
     // A start mark inside the sequence is refused by a box; the pending start stays unset.
     f.Prompt.Shown.clear();
-    f.Click(page.btEditStart);
+    f.Click(Button(page, "btEditStart"));
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr1"));
     EXPECT_EQ(s.FrameControl().PendingStart, -1);
@@ -145,53 +158,53 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     // box, and the marks stay for the user to move.
     f.Prompt.Shown.clear();
     s.SetTimelinePosition(0);
-    f.Click(page.btEditStart);
+    f.Click(Button(page, "btEditStart"));
     s.SetTimelinePosition(36);
-    f.Click(page.btEditEnd);
-    ASSERT_TRUE(page.btSaveEdit->isEnabled());
-    f.Click(page.btSaveEdit);
+    f.Click(Button(page, "btEditEnd"));
+    ASSERT_TRUE(Button(page, "btSaveEdit")->isEnabled());
+    f.Click(Button(page, "btSaveEdit"));
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr3"));
-    EXPECT_EQ(page.EditsGrid->rowCount(), 1);
+    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
     EXPECT_EQ(s.FrameControl().PendingStart, 0);
-    f.Click(page.btCancelEdit);
+    f.Click(Button(page, "btCancelEdit"));
     EXPECT_EQ(s.FrameControl().PendingStart, -1);
 
     // Second sequence from 36 to the last frame by the right button on "Mark End".
     s.SetTimelinePosition(36);
-    f.Click(page.btEditStart);
-    f.RightClick(page.btEditEnd);
-    ASSERT_EQ(page.EditsGrid->rowCount(), 2);
+    f.Click(Button(page, "btEditStart"));
+    f.RightClick(Button(page, "btEditEnd"));
+    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 2);
     const int64_t last = s.LastFrame();
     EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
     // TRIM mode counts the frames that remain, in red.
     const int64_t remain = s.FrameCount() - 12 - (last - 36);
-    EXPECT_EQ(page.CutFrames->text().toLongLong(), remain);
-    EXPECT_TRUE(page.CutFrames->styleSheet().contains("#ff3030"));
+    EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), remain);
+    EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
     // Delete the second, put it back; a double click goes to the first sequence's start.
-    page.EditsGrid->setCurrentCell(1, 0);
-    f.Click(page.btDeleteEdit);
-    EXPECT_EQ(page.EditsGrid->rowCount(), 1);
-    EXPECT_EQ(page.CutFrames->text().toLongLong(), s.FrameCount() - 12);
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(page, "EditsGrid"), 1, 0));
+    f.Click(Button(page, "btDeleteEdit"));
+    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
+    EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), s.FrameCount() - 12);
     s.SetTimelinePosition(36);
-    f.Click(page.btEditStart);
-    f.RightClick(page.btEditEnd);
-    ASSERT_EQ(page.EditsGrid->rowCount(), 2);
-    emit page.EditsGrid->cellDoubleClicked(0, 0);
+    f.Click(Button(page, "btEditStart"));
+    f.RightClick(Button(page, "btEditEnd"));
+    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(DoubleClickCell(*Control<QTableWidget>(page, "EditsGrid"), 0, 0));
     EXPECT_EQ(s.CurrentFrame(), 12);
 
     // Save Output Files: the proposed name, the progress on the Project page, then the sources
     // come back with an empty cut list.
     const std::string out = f.Dir.Path("window.m2v");
     f.Prompt.SaveName = out;
-    f.Click(page.btSaveEdits);
-    EXPECT_EQ(f.Window->PageControl->currentWidget(), f.Window->ProjectTab);
+    f.Click(Button(page, "btSaveEdits"));
+    EXPECT_EQ(f.Pages().currentWidget(), Control<TProjectPage>(*f.Window, "ProjectTab"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("clip_Trimmed.m2v"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_EQ(s.VideoName(), video);
-    EXPECT_EQ(page.EditsGrid->rowCount(), 0);
+    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 0);
     EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
 
     // The command line writes the same bytes for the same ranges and mode.
@@ -212,26 +225,26 @@ TEST(EditsWindow, ScenesSavedWithOpenPostEditReopenTheEditedFiles)
     ASSERT_TRUE(f.Open(video));
     TEditorSession& s = f.Session();
     TEditsPage& page = f.Page();
-    f.Window->PreferencesTab->EditOptionsTab->OpenPostEdit->setChecked(true);
-    EXPECT_EQ(page.CutTypeIndicator->text(), QMsg("ScenesMode"));
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("OpenPostEdit", true));
+    EXPECT_EQ(Control<QLabel>(page, "CutTypeIndicator")->text(), QMsg("ScenesMode"));
     // Right button on "Mark Start": the start on frame 0 wherever the display stands.
     s.SetTimelinePosition(24);
-    f.RightClick(page.btEditStart);
-    EXPECT_EQ(page.StartFrameNumberLabel->text(), "0");
-    f.Click(page.btEditEnd);
-    f.Click(page.btSaveEdit);
-    EXPECT_EQ(page.CutFrames->text(), "24");   // SCENES mode counts the frames kept, in green
-    EXPECT_TRUE(page.CutFrames->styleSheet().contains("#39ff14"));
+    f.RightClick(Button(page, "btEditStart"));
+    EXPECT_EQ(Control<QLabel>(page, "StartFrameNumberLabel")->text(), "0");
+    f.Click(Button(page, "btEditEnd"));
+    f.Click(Button(page, "btSaveEdit"));
+    EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text(), "24");   // SCENES mode counts the frames kept, in green
+    EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#39ff14"));
 
     f.Prompt.SaveName = f.Dir.Path("scenes.m2v");
-    f.Click(page.btSaveEdits);
+    f.Click(Button(page, "btSaveEdits"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(s.VideoName(), f.Dir.Path("scenes.m2v"));
     EXPECT_EQ(s.AudioName(), f.Dir.Path("scenes.mpa"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_EQ(s.FrameCount(), 25);   // frames 0 to 24
     // The parameters grid shows the file opened after the save.
-    const QTableWidgetItem* shown = f.Window->ProjectTab->ProjectParametersGrid->item(0, 1);
+    const QTableWidgetItem* shown = Control<QTableWidget>(*f.Window, "ProjectParametersGrid")->item(0, 1);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), "scenes.m2v");
 }
@@ -245,12 +258,12 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     fs::create_directory(f.Dir.Path("out"));
     f.Prompt.Files = {{second, f.Dir.Path("c.mpg"), first}};
     f.Prompt.Folder = f.Dir.Path("out");
-    TProgressPanel& panel = *f.Window->ProjectTab->ProjectProgressPanel;
+    TProgressPanel& panel = *Control<TProgressPanel>(*f.Window, "ProjectProgressPanel");
     bool runBarSeen = false;
-    QObject::connect(panel.ProjectProgressBar2, &QProgressBar::valueChanged, [&](int v) {
-        runBarSeen = runBarSeen || (v > 0 && panel.ProjectProgressBar2->isVisibleTo(&panel));
+    QObject::connect(Control<QProgressBar>(panel, "ProjectProgressBar2"), &QProgressBar::valueChanged, [&](int v) {
+        runBarSeen = runBarSeen || (v > 0 && Control<QProgressBar>(panel, "ProjectProgressBar2")->isVisibleTo(&panel));
     });
-    f.Window->ProjectTab->btDeMux->click();
+    Button(*f.Window, "btDeMux")->click();
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Titles, (std::vector<std::string>{Msg("DM0"), Msg("DM15")}));
     EXPECT_TRUE(runBarSeen);
@@ -266,9 +279,9 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
         EXPECT_TRUE(fs::exists(f.Dir.Path(made))) << made;
     // The run's count stays on the Project page; no box was shown; nothing was opened.
     EXPECT_TRUE(panel.isVisibleTo(f.Window.get()));
-    EXPECT_EQ(panel.ProjectProgressMessage->text().toStdString(), "2 of 3 files demultiplexed.");
+    EXPECT_EQ(Control<QLabel>(panel, "ProjectProgressMessage")->text().toStdString(), "2 of 3 files demultiplexed.");
     // It lies over the parameters grid, not over the page's buttons.
-    EXPECT_FALSE(panel.geometry().intersects(f.Window->ProjectTab->ProjectButtonPanel->geometry()));
+    EXPECT_FALSE(panel.geometry().intersects(Control<QWidget>(*f.Window, "ProjectButtonPanel")->geometry()));
     EXPECT_TRUE(f.Prompt.Shown.empty());
     EXPECT_FALSE(f.Session().VideoOpen());
 
@@ -284,7 +297,7 @@ public:
     void OperationProgressed(const TOperationProgress& p) override
     {
         if (p.Kind == TLongOperationKind::Demultiplexing)
-            (Window.MainStatusPanel->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
+            (Control<TStatusPanels>(Window, "MainStatusPanel")->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
     }
     TMainWindow& Window;
     bool ShownWhileDemuxing = false, HiddenWhileDemuxing = false;
@@ -296,17 +309,17 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
     const std::string vob = Vob(f.Dir, "title.mpg", 440);
     const auto [video, audio] = Clip(f.Dir);
     ASSERT_TRUE(f.Open(video));
-    ASSERT_TRUE(f.Window->MainStatusPanel->isVisible());
+    ASSERT_TRUE(Control<TStatusPanels>(*f.Window, "MainStatusPanel")->isVisible());
     TStatusPanelWatch watch(*f.Window);
     f.Session().Subscribe(&watch);
 
     // The DeMux button with a video open: the panel is out of sight during the run and back after.
     f.Prompt.Files = {{vob}};
     f.Prompt.SaveName = f.Dir.Path("button.m2v");
-    f.Window->ProjectTab->btDeMux->click();
+    Button(*f.Window, "btDeMux")->click();
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_TRUE(fs::exists(f.Dir.Path("button.ac3")));
-    EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+    EXPECT_TRUE(Control<TStatusPanels>(*f.Window, "MainStatusPanel")->isVisible());
     EXPECT_EQ(f.Session().VideoName(), video);
 
     // Dropped (and opened by the Open button): the elementary files are named first, then opened.
@@ -318,10 +331,10 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
         f.Prompt.SaveName = f.Dir.Path(name + ".m2v");
         QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
         if (dropped) {
-            f.Window->DropFiles({vob});
+            ASSERT_NO_FATAL_FAILURE(DropOnWindow(*f.Window, {vob}));
         } else {
             f.Prompt.Files = {{vob}};
-            f.Window->ProjectTab->btOpenAudioVideo->click();
+            Button(*f.Window, "btOpenAudioVideo")->click();
         }
         ASSERT_TRUE(opened.wait(60000));
         if (!dropped) {   // DVD titles are listed beside .mpg files
@@ -334,7 +347,7 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
         EXPECT_EQ(f.Session().VideoName(), f.Dir.Path(name + ".m2v"));
         EXPECT_EQ(f.Session().AudioName(), f.Dir.Path(name + ".ac3"));
         EXPECT_TRUE(f.Session().VideoOpen());
-        EXPECT_TRUE(f.Window->MainStatusPanel->isVisible());
+        EXPECT_TRUE(Control<TStatusPanels>(*f.Window, "MainStatusPanel")->isVisible());
     }
     f.Session().Unsubscribe(&watch);
     EXPECT_TRUE(watch.HiddenWhileDemuxing);
@@ -366,23 +379,30 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
         ASSERT_TRUE(f.Open(f.Dir.Path("v.m2v")));
         const std::vector<TSanityFinding> expected = f.Session().CheckForCompliance();
         EXPECT_EQ(!expected.empty(), c.findings);
-        EXPECT_EQ(f.Window->ProjectTab->btCheckForCompliance->isEnabled(), c.findings);
+        EXPECT_EQ(Button(*f.Window, "btCheckForCompliance")->isEnabled(), c.findings);
         QStringList roots, children;
         bool enabled = false;
-        QObject::connect(f.Window->Editing, &TEditsBinding::SanityFormShown, [&](TSanityForm* form) {
+        QObject::connect(Part<TEditsBinding>(*f.Window), &TEditsBinding::SanityFormShown, [&](TSanityForm* form) {
             // Read once the dialog is up, then close it by its button.
             QTimer::singleShot(0, form, [&, form] {
-                enabled = form->WarningList->isEnabled();
-                for (int i = 0; i < form->WarningList->topLevelItemCount(); ++i) {
-                    QTreeWidgetItem* root = form->WarningList->topLevelItem(i);
+                const QTreeWidget& list = *Control<QTreeWidget>(*form, "WarningList");
+                enabled = list.isEnabled();
+                for (int i = 0; i < list.topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* root = list.topLevelItem(i);
                     roots << root->text(0);
                     for (int j = 0; j < root->childCount(); ++j)
                         children << root->child(j)->text(0);
                 }
-                form->btOK->click();
+                Control<QPushButton>(*form, "btOK")->click();
             });
         });
-        f.Window->Editing->btCheckForComplianceClick();
+        // With nothing to report the button is off; the empty dialog is then shown by the command
+        // the button runs.
+        QToolButton* check = Button(*f.Window, "btCheckForCompliance");
+        if (check->isEnabled())
+            check->click();
+        else
+            Part<TEditsBinding>(*f.Window)->btCheckForComplianceClick();
         QStringList wantRoots, wantChildren;
         for (const TSanityFinding& finding : expected) {
             wantRoots << Q(finding.Root.Text);
@@ -411,7 +431,7 @@ TEST(EditsWindow, TransportStreamOpenedWithTheAudioStreamChosen)
     f.Prompt.SaveName = f.Dir.Path("recording.m2v");
     f.Prompt.Choice = 1;
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    f.Window->ProjectTab->btOpenAudioVideo->click();
+    Button(*f.Window, "btOpenAudioVideo")->click();
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: MPEG audio (PID 0x0101)", "Audio 2: AC-3 [de] (PID 0x0102)"}));
     EXPECT_EQ(f.Session().VideoName(), f.Dir.Path("recording.m2v"));
@@ -427,20 +447,20 @@ TEST(EditsWindow, TheSaveStaysInTheLogUnlessTheEditedFilesOpenAsANewProject)
         const auto [video, audio] = Clip(f.Dir);
         ASSERT_TRUE(f.Open(video));
         TEditsPage& page = f.Page();
-        f.Window->PreferencesTab->EditOptionsTab->OpenPostEdit->setChecked(openEdited);
+        ASSERT_NO_FATAL_FAILURE(f.SetEditOption("OpenPostEdit", openEdited));
         f.Session().SetTimelinePosition(12);
-        f.Click(page.btEditStart);
+        f.Click(Button(page, "btEditStart"));
         f.Session().SetTimelinePosition(24);
-        f.Click(page.btEditEnd);
-        f.Click(page.btSaveEdit);
+        f.Click(Button(page, "btEditEnd"));
+        f.Click(Button(page, "btSaveEdit"));
         const std::string out = f.Dir.Path("kept.m2v");
         f.Prompt.SaveName = out;
-        f.Click(page.btSaveEdits);
+        f.Click(Button(page, "btSaveEdits"));
         ASSERT_TRUE(f.WaitForRun());
         ASSERT_TRUE(f.Session().VideoOpen());
         ASSERT_EQ(f.Session().VideoName(), openEdited ? out : video);
 
-        const std::vector<std::string>& lines = f.Window->LogTab->Lines();
+        const std::vector<std::string>& lines = Control<TLogPage>(*f.Window, "LogTab")->Lines();
         auto count = [&](const std::string& text) {
             return std::count_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.find(text) != std::string::npos; });

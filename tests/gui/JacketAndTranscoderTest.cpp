@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "FindControl.h"
 #include "OffscreenApp.h"
+#include "UserInput.h"
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -98,18 +100,18 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
             s.EncoderPath = Encoder();
             return s;
         };
-        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+        EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         ASSERT_TRUE(page.CapturePicture());
         // The middle three quarters of the video area.
         EXPECT_EQ(page.Picture().Width, 540);
         EXPECT_EQ(page.Picture().Height, 576);
-        EXPECT_TRUE(page.btSaveJacketPictures->isEnabled());
+        EXPECT_TRUE(Button(page, "btSaveJacketPictures")->isEnabled());
 
         QSignalSpy finished(&page, &TJacketPage::SaveFinished);
-        page.btSaveJacketPictures->click();
+        Button(page, "btSaveJacketPictures")->click();
         ASSERT_TRUE(page.Saving());
-        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
-        EXPECT_TRUE(page.JacketImageProgress->isVisibleTo(&page));
+        EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
+        EXPECT_TRUE(Control<QProgressBar>(page, "JacketImageProgress")->isVisibleTo(&page));
         ASSERT_TRUE(finished.wait(120000));
         EXPECT_EQ(finished.at(0).at(1).toString(), QString());
         EXPECT_EQ(errors, std::vector<std::string>{});
@@ -130,10 +132,10 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
                 EXPECT_EQ(Bytes(head.begin(), head.begin() + 4), (Bytes{0, 0, 1, 0xBA})) << f;
             }
         }
-        EXPECT_FALSE(page.JacketImageProgress->isVisibleTo(&page));
-        EXPECT_TRUE(page.JacketSavedMessage->isVisibleTo(&page));
-        EXPECT_EQ(S(page.JacketSavedMessage->text()), Msg("GEN31"));
-        EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+        EXPECT_FALSE(Control<QProgressBar>(page, "JacketImageProgress")->isVisibleTo(&page));
+        EXPECT_TRUE(Control<QLabel>(page, "JacketSavedMessage")->isVisibleTo(&page));
+        EXPECT_EQ(S(Control<QLabel>(page, "JacketSavedMessage")->text()), Msg("GEN31"));
+        EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         EXPECT_EQ(log.size(), c.Files.size());
     }
 }
@@ -149,7 +151,7 @@ TEST(JacketPage, UnreadablePictureIsRefusedWithAMessage)
     EXPECT_FALSE(page.LoadPicture(Q(dir.Path("broken.png"))));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("broken.png"), std::string::npos);
-    EXPECT_FALSE(page.btSaveJacketPictures->isEnabled());
+    EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
     EXPECT_FALSE(page.SavePictures());
 
     QImage image(64, 48, QImage::Format_RGB888);
@@ -160,7 +162,7 @@ TEST(JacketPage, UnreadablePictureIsRefusedWithAMessage)
     // Blue, green, red in memory.
     EXPECT_EQ(page.Picture().Pixels[0], 255);
     EXPECT_EQ(page.Picture().Pixels[2], 0);
-    EXPECT_TRUE(page.btSaveJacketPictures->isEnabled());
+    EXPECT_TRUE(Button(page, "btSaveJacketPictures")->isEnabled());
 }
 
 TEST(VideoTranscoderDialog, MarksWhatCannotBeConvertedAsItStands)
@@ -174,16 +176,16 @@ TEST(VideoTranscoderDialog, MarksWhatCannotBeConvertedAsItStands)
     seq.AspectRatio = 3;     // 16:9: accepted
     seq.BitRate = 1150000;
     dialog.Fill(FillTranscoderForm("/videos/film.m1v", seq));
-    EXPECT_EQ(S(dialog.Mpeg1FrameRate->text()), "23.98 fps");
-    EXPECT_TRUE(dialog.Mpeg1FrameRate->styleSheet().contains("red"));
-    EXPECT_FALSE(dialog.Mpeg1AspectRatio->styleSheet().contains("red"));
-    EXPECT_EQ(S(dialog.Mpeg1FrameWidth->text()), "352 x 240");
-    EXPECT_EQ(S(dialog.Mpeg1Bitrate->text()), "1150 kbit/s");
-    ASSERT_EQ(dialog.Mpeg2FrameSize->count(), 3);
-    EXPECT_EQ(S(dialog.Mpeg2FrameSize->itemText(0)), "720 x 480");
-    EXPECT_EQ(S(dialog.Mpeg2AspectRatioLabel->text()), "16:9");
-    EXPECT_EQ(S(dialog.Mpeg2SaveName->text()), "/videos/film.m2v");
-    dialog.Mpeg2Bitrate->setValue(20000);
+    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1FrameRate")->text()), "23.98 fps");
+    EXPECT_TRUE(Control<QLabel>(dialog, "Mpeg1FrameRate")->styleSheet().contains("red"));
+    EXPECT_FALSE(Control<QLabel>(dialog, "Mpeg1AspectRatio")->styleSheet().contains("red"));
+    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1FrameWidth")->text()), "352 x 240");
+    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1Bitrate")->text()), "1150 kbit/s");
+    ASSERT_EQ(Control<QComboBox>(dialog, "Mpeg2FrameSize")->count(), 3);
+    EXPECT_EQ(S(Control<QComboBox>(dialog, "Mpeg2FrameSize")->itemText(0)), "720 x 480");
+    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg2AspectRatioLabel")->text()), "16:9");
+    EXPECT_EQ(S(Control<QLineEdit>(dialog, "Mpeg2SaveName")->text()), "/videos/film.m2v");
+    Control<QSpinBox>(dialog, "Mpeg2Bitrate")->setValue(20000);
     EXPECT_EQ(dialog.Choice().BitRateKbit, 9800);
 }
 
@@ -208,8 +210,9 @@ TEST(VideoTranscoderDialog, AnswersTheSessionWhenAnMpeg1VideoIsOpened)
         bool shown = false;
         QTimer::singleShot(0, &dialog, [&] {
             shown = dialog.isVisible();
-            dialog.Mpeg2FrameSize->setCurrentIndex(2);
-            (transcode ? dialog.btnTranscode : dialog.btnCancel)->click();
+            QComboBox& size = *Control<QComboBox>(dialog, "Mpeg2FrameSize");
+            ChooseItem(size, size.itemText(2));
+            (transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"))->click();
         });
         const TCommandResult r = session.OpenFiles(source);
         EXPECT_TRUE(shown);

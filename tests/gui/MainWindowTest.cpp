@@ -28,9 +28,11 @@
 #include <thread>
 #include <tuple>
 
+#include "FindControl.h"
 #include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "UserInput.h"
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/IniFile.h"
@@ -82,9 +84,23 @@ std::pair<std::string, std::string> CopyClip(const TTempDir& dir)
     return {video, audio};
 }
 
+QTabWidget& Pages(TMainWindow& w)
+{
+    return *Control<QTabWidget>(w, "PageControl");
+}
+
 bool TabEnabled(TMainWindow& w, QWidget* page)
 {
-    return w.PageControl->isTabEnabled(w.PageControl->indexOf(page));
+    return Pages(w).isTabEnabled(Pages(w).indexOf(page));
+}
+
+// Chooses the interface language on the Options page as a person does.
+void ChooseLanguage(TMainWindow& w, const char* language)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TOptionsPage>(w, "PreferencesTab")));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowPage(*Control<QTabWidget>(w, "OptionsPageControl"), Control<TGeneralOptionsPage>(w, "GeneralOptionsTab")));
+    ASSERT_NO_FATAL_FAILURE(ChooseItem(*Control<QComboBox>(w, "InterfaceLanguageSelector"), language));
 }
 
 // Activates the window and opens a copy of the clip, named name, through the Open button.
@@ -95,7 +111,7 @@ void OpenClipByButton(TTestWindow& f, const std::string& name)
     fs::copy_file(Clip(), video);
     f.Prompt.Files = {{video}};
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    f.Window->ProjectTab->btOpenAudioVideo->click();
+    Button(*f.Window, "btOpenAudioVideo")->click();
     ASSERT_TRUE(opened.wait(60000));
 }
 
@@ -103,7 +119,7 @@ void OpenClipByButton(TTestWindow& f, const std::string& name)
 int LogLinesWith(TMainWindow& w, const std::string& text)
 {
     int n = 0;
-    for (const std::string& line : w.LogTab->Lines())
+    for (const std::string& line : Control<TLogPage>(w, "LogTab")->Lines())
         n += line.find(text) != std::string::npos;
     return n;
 }
@@ -115,7 +131,7 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
-    EXPECT_FALSE(TabEnabled(w, w.ChapterTab));
+    EXPECT_FALSE(TabEnabled(w, Control<TChapterPage>(w, "ChapterTab")));
     const auto [video, audio] = CopyClip(f.Dir);
 
     QMimeData mime;
@@ -135,31 +151,33 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_TRUE(w.Session->AudioOpen());
     EXPECT_EQ(w.Session->AudioName(), audio);
-    EXPECT_EQ(w.Caption->Caption(), "Framewright - my clip.m2v + my clip.mpa");
-    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(0, 1)->text(), "my clip.m2v");
-    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(6, 1)->text(), "50 (0 ... 49)");
-    EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(18, 1)->text(), "my clip.mpa");
-    EXPECT_EQ(w.ProjectTab->LCDGOPLength->text(), "12");
-    EXPECT_EQ(w.TrackBar->maximum(), 49);
-    EXPECT_FALSE(w.Logo->isVisibleTo(&w));
-    EXPECT_TRUE(w.VideoPanel->isVisibleTo(&w));
-    EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
+    EXPECT_EQ(Control<TCaptionBar>(w, "CaptionBar")->Caption(), "Framewright - my clip.m2v + my clip.mpa");
+    const QTableWidget& parameters = *Control<QTableWidget>(w, "ProjectParametersGrid");
+    EXPECT_EQ(parameters.item(0, 1)->text(), "my clip.m2v");
+    EXPECT_EQ(parameters.item(6, 1)->text(), "50 (0 ... 49)");
+    EXPECT_EQ(parameters.item(18, 1)->text(), "my clip.mpa");
+    EXPECT_EQ(Control<QLabel>(w, "LCDGOPLength")->text(), "12");
+    EXPECT_EQ(Control<QSlider>(w, "TrackBar")->maximum(), 49);
+    EXPECT_FALSE(Control<QLabel>(w, "Logo")->isVisibleTo(&w));
+    EXPECT_TRUE(Control<QWidget>(w, "VideoPanel")->isVisibleTo(&w));
+    EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    ASSERT_TRUE(w.DisplayArea->HasPictureBuffer());
-    EXPECT_EQ(w.DisplayArea->BufferWidth, 720);
-    EXPECT_EQ(w.DisplayArea->BufferHeight, 576);
+    const TDisplayArea& display = *Control<TDisplayArea>(w, "DisplayArea");
+    ASSERT_TRUE(display.HasPictureBuffer());
+    EXPECT_EQ(display.BufferWidth, 720);
+    EXPECT_EQ(display.BufferHeight, 576);
     size_t lit = 0;
-    for (uint8_t b : w.DisplayArea->Pixels)
+    for (uint8_t b : display.Pixels)
         lit += b > 32;
-    EXPECT_GT(lit, w.DisplayArea->Pixels.size() / 4);
+    EXPECT_GT(lit, display.Pixels.size() / 4);
     // Pages follow the tables: one chapter point, no cuts.
-    EXPECT_TRUE(TabEnabled(w, w.ChapterTab));
-    EXPECT_TRUE(TabEnabled(w, w.EditsTab));
+    EXPECT_TRUE(TabEnabled(w, Control<TChapterPage>(w, "ChapterTab")));
+    EXPECT_TRUE(TabEnabled(w, Control<TEditsPage>(w, "EditsTab")));
     // The buttons locked while indexing are free again.
-    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
-    EXPECT_TRUE(w.PageControl->tabBar()->isEnabled());
+    EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
+    EXPECT_TRUE(Pages(w).tabBar()->isEnabled());
     bool logged = false;
-    for (const std::string& line : w.LogTab->Lines())
+    for (const std::string& line : Control<TLogPage>(w, "LogTab")->Lines())
         logged = logged || line.find("The number of index entries for " + video + " is:") != std::string::npos;
     EXPECT_TRUE(logged);
 }
@@ -172,7 +190,7 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     const auto [video, audio] = CopyClip(f.Dir);
     f.Prompt.Files = {{video}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.ProjectTab->btOpenAudioVideo->click();
+    Button(w, "btOpenAudioVideo")->click();
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_EQ(w.Session->AudioName(), audio);
@@ -181,14 +199,14 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     EXPECT_EQ(w.Settings.Value("OpenAudioVideoFilesDialog.InitialDir"), f.Dir.Root().string());
     // The same file again changes nothing.
     f.Prompt.Files = {{video}};
-    w.ProjectTab->btOpenAudioVideo->click();
+    Button(w, "btOpenAudioVideo")->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "info: You have chosen to open the current Video/Audio again. Nothing will be changed!");
     EXPECT_TRUE(w.Session->VideoOpen());
     // Cancelling the dialog leaves everything open.
-    w.ProjectTab->btOpenAudioVideo->click();
+    Button(w, "btOpenAudioVideo")->click();
     EXPECT_TRUE(w.Session->VideoOpen());
-    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+    EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
 }
 
 TEST(MainWindow, RollUpAndDown)
@@ -198,21 +216,23 @@ TEST(MainWindow, RollUpAndDown)
     TMainWindow& w = *f.Window;
     const QSize full = w.size();
     EXPECT_EQ(full, QSize(496, TCaptionBar::Height + 550));
-    const QString caption = w.Caption->Caption();
-    w.Caption->btRollUpRollDown->click();
+    const TCaptionBar& bar = *Control<TCaptionBar>(w, "CaptionBar");
+    QToolButton* rollUpRollDown = Button(bar, "btRollUpRollDown");
+    const QString caption = bar.Caption();
+    rollUpRollDown->click();
     EXPECT_TRUE(w.RolledUp);
     EXPECT_EQ(w.size(), QSize(252, TCaptionBar::Height));
-    EXPECT_FALSE(w.Client->isVisibleTo(&w));
-    EXPECT_EQ(w.Caption->Caption(), "Framewright");
-    EXPECT_FALSE(w.Caption->btDVDPlayer->isVisibleTo(&w));
-    EXPECT_EQ(w.Caption->btRollUpRollDown->toolTip(), "Restore");
-    w.Caption->btRollUpRollDown->click();
+    EXPECT_FALSE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
+    EXPECT_EQ(bar.Caption(), "Framewright");
+    EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
+    EXPECT_EQ(rollUpRollDown->toolTip(), "Restore");
+    rollUpRollDown->click();
     EXPECT_FALSE(w.RolledUp);
     EXPECT_EQ(w.size(), full);
-    EXPECT_TRUE(w.Client->isVisibleTo(&w));
-    EXPECT_EQ(w.Caption->Caption(), caption);
-    EXPECT_TRUE(w.Caption->btDVDPlayer->isVisibleTo(&w));
-    EXPECT_EQ(w.Caption->btRollUpRollDown->toolTip(), "Minimize");
+    EXPECT_TRUE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
+    EXPECT_EQ(bar.Caption(), caption);
+    EXPECT_TRUE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
+    EXPECT_EQ(rollUpRollDown->toolTip(), "Minimize");
 }
 
 TEST(MainWindow, LanguageSwitchChangesEveryText)
@@ -220,12 +240,10 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
     TTestWindow f;
     ASSERT_TRUE(f.Activate());
     TMainWindow& w = *f.Window;
-    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
+    auto* selector = Control<QComboBox>(w, "InterfaceLanguageSelector");
     for (const char* language : {"German", "French"}) {
-        const int index = selector->findText(language);
-        ASSERT_GE(index, 0) << language;
-        selector->setCurrentIndex(index);
-        w.ApplyLanguage();
+        ASSERT_GE(selector->findText(language), 0) << language;
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
         // Every text the window shows, after the switch.
         QStringList shown;
         for (QWidget* c : w.findChildren<QWidget*>()) {
@@ -274,41 +292,38 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
             }
         }
         EXPECT_GT(translated, 150) << language;
-        EXPECT_EQ(w.ProjectTab->ProjectParametersGrid->item(1, 0)->text().trimmed(),
+        EXPECT_EQ(Control<QTableWidget>(w, "ProjectParametersGrid")->item(1, 0)->text().trimmed(),
                   language == std::string("German") ? "Größe" : "Taille");
         EXPECT_EQ(Msg("ERR9"), language == std::string("German") ? "Decoder kann nicht initialisiert werden"
                                                                  : "Impossible d'initialiser le décodeur");
     }
     // Back to English: the built-in texts again.
-    selector->setCurrentIndex(selector->findText("English"));
-    w.ApplyLanguage();
-    EXPECT_EQ(w.PageControl->tabText(0), "Project");
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
+    EXPECT_EQ(Pages(w).tabText(0), "Project");
 }
 
 TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
 {
-    TTestWindow f;
-    ASSERT_TRUE(f.Activate());
+    TTestWindow f("[Developers]\r\nTranslator=1\r\n");   // the most tabs a developer sees
+    // A clip open, so that every page can be shown.
+    ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "tabs.m2v"));
     TMainWindow& w = *f.Window;
-    w.PreferencesTab->ShowTranslator(true);   // the most tabs a developer sees
-    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
     for (const char* language : {"English", "German", "French"}) {
         SCOPED_TRACE(language);
-        selector->setCurrentIndex(selector->findText(language));
-        w.ApplyLanguage();
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
         // The options sit inside a page of the page control, which spans the window.
-        EXPECT_LE(w.PageControl->tabBar()->sizeHint().width(), w.PageControl->width());
-        EXPECT_LE(w.PreferencesTab->OptionsPageControl->tabBar()->sizeHint().width(), w.PageControl->width() - 4);
+        EXPECT_LE(Pages(w).tabBar()->sizeHint().width(), Pages(w).width());
+        EXPECT_LE(Control<QTabWidget>(w, "OptionsPageControl")->tabBar()->sizeHint().width(), Pages(w).width() - 4);
         struct TGrid {
             QWidget* Page;
             QTableWidget* Grid;
             std::vector<int> TimeColumns;
         };
-        const TGrid grids[] = {{w.ProjectTab, w.ProjectTab->ProjectParametersGrid, {}},
-                               {w.ChapterTab, w.ChapterTab->ChapterGrid, {2}},
-                               {w.EditsTab, w.EditsTab->EditsGrid, {1, 3, 5}}};
+        const TGrid grids[] = {{Control<TProjectPage>(w, "ProjectTab"), Control<QTableWidget>(w, "ProjectParametersGrid"), {}},
+                               {Control<TChapterPage>(w, "ChapterTab"), Control<QTableWidget>(w, "ChapterGrid"), {2}},
+                               {Control<TEditsPage>(w, "EditsTab"), Control<QTableWidget>(w, "EditsGrid"), {1, 3, 5}}};
         for (const TGrid& g : grids) {
-            w.PageControl->setCurrentWidget(g.Page);
+            ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), g.Page));
             QCoreApplication::processEvents();
             QHeaderView* header = g.Grid->horizontalHeader();
             QFont bold = header->font();
@@ -342,7 +357,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     EXPECT_TRUE(f.Prompt.Shown.empty());
     f.Prompt.Files = {{CopyClip(f.Dir).first}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.ProjectTab->btOpenAudioVideo->click();
+    Button(w, "btOpenAudioVideo")->click();
     ASSERT_TRUE(opened.wait(60000));
     ASSERT_TRUE(w.Session->MarkCutStartAtFirstFrame().Ok);
     ASSERT_TRUE(w.Session->MarkCutEndAtLastFrame().Ok);
@@ -354,9 +369,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_NE(f.Prompt.Shown[0].find("Cut points have been set but no cut files have been saved!"), std::string::npos);
     // In another language the heading keeps its line of its own.
-    auto* selector = w.PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
-    selector->setCurrentIndex(selector->findText("German"));
-    w.ApplyLanguage();
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "German"));
     EXPECT_FALSE(w.close());
     ASSERT_EQ(f.Prompt.Shown.size(), 2u);
     EXPECT_EQ(f.Prompt.Shown[1].rfind("ask: Achtung:\r\nEs wurden Schnittpunkte gesetzt", 0), 0u) << f.Prompt.Shown[1];
@@ -377,9 +390,9 @@ TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
     EXPECT_EQ(rewritten.ReadString("Settings", "InterfaceLanguageSelector.Text", ""), "English");
     EXPECT_EQ(rewritten.ReadString("Settings", "PromptOnError.Checked", ""), "False");
     EXPECT_EQ(rewritten.ReadString("Settings", "BFOTTest.Value", ""), "30");
-    EXPECT_EQ(f.Window->PageControl->tabText(0), "Project");
-    EXPECT_TRUE(f.Window->PreferencesTab->OptionsPageControl->isTabVisible(
-        f.Window->PreferencesTab->OptionsPageControl->count() - 1));   // the translator page
+    EXPECT_EQ(Pages(*f.Window).tabText(0), "Project");
+    EXPECT_TRUE(Control<QTabWidget>(*f.Window, "OptionsPageControl")->isTabVisible(
+        Control<QTabWidget>(*f.Window, "OptionsPageControl")->count() - 1));   // the translator page
 }
 
 TEST(MainWindow, StoredOptionsComeBackAtTheNextStart)
@@ -387,17 +400,15 @@ TEST(MainWindow, StoredOptionsComeBackAtTheNextStart)
     {
         TTestWindow first;
         ASSERT_TRUE(first.Activate());
-        auto* general = first.Window->PreferencesTab->GeneralOptionsTab;
-        general->PromptOnError->setChecked(true);
-        general->InterfaceLanguageSelector->setCurrentIndex(general->InterfaceLanguageSelector->findText("French"));
-        first.Window->ApplyLanguage();
-        ASSERT_TRUE(first.Window->SaveSettings());
-        TTestWindow second;
-        fs::copy_file(first.Dir.Path("framewright.ini"), second.Dir.Path("framewright.ini"));
-        second.Window->Settings = TSettings();
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(*first.Window, "French"));
+        ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(*first.Window, "GeneralOptionsTab/PromptOnError"), true));
+        // Closing writes the settings file the next start reads.
+        ASSERT_TRUE(first.Window->close());
+        std::ifstream written(first.Dir.Path("framewright.ini"), std::ios::binary);
+        TTestWindow second(std::string(std::istreambuf_iterator<char>(written), {}));
         ASSERT_TRUE(second.Activate());
-        EXPECT_TRUE(second.Window->PreferencesTab->GeneralOptionsTab->PromptOnError->isChecked());
-        EXPECT_EQ(second.Window->PageControl->tabText(0), "Projet");
+        EXPECT_TRUE(Control<QCheckBox>(*second.Window, "GeneralOptionsTab/PromptOnError")->isChecked());
+        EXPECT_EQ(Pages(*second.Window).tabText(0), "Projet");
         EXPECT_TRUE(second.Prompt.Shown.empty());
     }
 }
@@ -414,7 +425,7 @@ TEST(MainWindow, MissingDecoderEndsTheStart)
     setup.Decoder = &none;
     TMainWindow w(setup);
     w.SetPrompt(&prompt);
-    w.LogTab->SaveFileName = dir.Path("log.rtf");
+    prompt.SaveName = dir.Path("log.rtf");   // the log's save dialog, asked after the message
     EXPECT_FALSE(w.FirstActivation());
     ASSERT_FALSE(prompt.Shown.empty());
     EXPECT_EQ(prompt.Shown[0].substr(0, 7), "info: L");   // no language files in this folder
@@ -452,14 +463,14 @@ TEST(MainWindow, DamagedVideoGivesOneClearMessageAndOpensNothing)
             out.put(static_cast<char>((i * 131) % 251));
     }
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    w.DropFiles({bad});
+    ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {bad}));
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_FALSE(opened.takeFirst().at(0).toBool());
     EXPECT_FALSE(w.Session->VideoOpen());
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_EQ(f.Prompt.Shown[0].rfind("error: ", 0), 0u) << f.Prompt.Shown[0];
-    EXPECT_TRUE(w.Logo->isVisibleTo(&w));
-    EXPECT_TRUE(w.ProjectTab->btOpenAudioVideo->isEnabled());
+    EXPECT_TRUE(Control<QLabel>(w, "Logo")->isVisibleTo(&w));
+    EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
 }
 
 TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
@@ -467,67 +478,66 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     TTestWindow f;
     ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "pages.m2v"));
     TMainWindow& w = *f.Window;
-    TChapterPage& chapters = *w.ChapterTab;
-    TSubtitlePage& subtitles = *w.SubtitleTab;
-    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 1);
-    EXPECT_EQ(chapters.ChapterGrid->item(0, 1)->text(), "0");
+    TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
+    TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
+    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
+    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(0, 1)->text(), "0");
 
     // A chapter at an I-frame; none on the frame after it.
     ASSERT_TRUE(w.Session->SetTimelinePosition(25).Ok);
-    EXPECT_FALSE(chapters.btChapterAdd->isEnabled());
+    EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-    ASSERT_TRUE(chapters.btChapterAdd->isEnabled());
-    chapters.btChapterAdd->click();
-    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 2);
-    EXPECT_EQ(chapters.ChapterGrid->item(1, 1)->text(), "24");
-    EXPECT_EQ(chapters.ChapterGrid->item(1, 2)->text(), "0:00:00:24");
-    EXPECT_FALSE(chapters.btChapterAdd->isEnabled());
-    EXPECT_TRUE(w.ProjectTab->btSaveProject->isEnabled());
+    ASSERT_TRUE(Button(chapters, "btChapterAdd")->isEnabled());
+    Button(chapters, "btChapterAdd")->click();
+    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
+    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 1)->text(), "24");
+    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 2)->text(), "0:00:00:24");
+    EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
+    EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // Saved, the chapter table is still marked: the button comes back when the Project page is shown.
-    QWidget* const page = w.PageControl->currentWidget();
-    w.PageControl->setCurrentWidget(w.ChapterTab);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
     ASSERT_TRUE(w.Session->SaveProject(f.Dir.Path("pages.pjz")).Ok);
-    EXPECT_FALSE(w.ProjectTab->btSaveProject->isEnabled());
-    w.PageControl->setCurrentWidget(w.ProjectTab);
-    EXPECT_TRUE(w.ProjectTab->btSaveProject->isEnabled());
-    w.PageControl->setCurrentWidget(page);
+    EXPECT_FALSE(Button(w, "btSaveProject")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TProjectPage>(w, "ProjectTab")));
+    EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // The first chapter cannot go; the second can.
-    chapters.ChapterGrid->selectRow(0);
-    EXPECT_FALSE(chapters.btChapterDelete->isEnabled());
-    chapters.ChapterGrid->selectRow(1);
-    ASSERT_TRUE(chapters.btChapterDelete->isEnabled());
-    chapters.btChapterDelete->click();
-    EXPECT_EQ(chapters.ChapterGrid->rowCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 0, 0));
+    EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 1, 0));
+    ASSERT_TRUE(Button(chapters, "btChapterDelete")->isEnabled());
+    Button(chapters, "btChapterDelete")->click();
+    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
 
     // A subtitle from 30 to 40, typed and saved; its text lies over the picture.
     ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
-    ASSERT_TRUE(subtitles.btSubtitleStart->isEnabled());
-    subtitles.btSubtitleStart->click();
+    ASSERT_TRUE(Button(subtitles, "btSubtitleStart")->isEnabled());
+    Button(subtitles, "btSubtitleStart")->click();
     ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
-    ASSERT_TRUE(subtitles.btSubtitleEnd->isEnabled());
-    subtitles.btSubtitleEnd->click();
-    ASSERT_TRUE(subtitles.SubtitleText1->isEnabled());
-    QTest::keyClicks(subtitles.SubtitleText1, "Hello there");
-    ASSERT_TRUE(subtitles.btSaveSubtitle->isEnabled());
-    subtitles.btSaveSubtitle->click();
-    ASSERT_EQ(subtitles.SubtitleGrid->rowCount(), 1);
-    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 1)->text(), "30");
-    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 2)->text(), "40");
-    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 3)->text(), "Hello there");
+    ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
+    Button(subtitles, "btSubtitleEnd")->click();
+    ASSERT_TRUE(Control<QLineEdit>(subtitles, "SubtitleText1")->isEnabled());
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "Hello there");
+    ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
+    Button(subtitles, "btSaveSubtitle")->click();
+    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
+    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), "30");
+    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 2)->text(), "40");
+    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 3)->text(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(35).Ok);
-    EXPECT_EQ(w.DisplayArea->SubtitleText(), "Hello there");
+    EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->SubtitleText(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(45).Ok);
-    EXPECT_EQ(w.DisplayArea->SubtitleText(), "");
+    EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->SubtitleText(), "");
 
     // A start right after it is refused with its message; the table stays.
     ASSERT_TRUE(w.Session->SetTimelinePosition(41).Ok);
-    subtitles.btSubtitleStart->click();
+    Button(subtitles, "btSubtitleStart")->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "error: " + Msg("SubErr2"));
-    EXPECT_EQ(subtitles.SubtitleGrid->rowCount(), 1);
+    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
     // The frames/times toggle shows the time codes.
-    subtitles.btSubtitleToggleFrameAndTime->click();
-    EXPECT_EQ(subtitles.SubtitleGrid->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
+    Button(subtitles, "btSubtitleToggleFrameAndTime")->click();
+    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
 }
 
 TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
@@ -535,22 +545,22 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     TTestWindow f;
     ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "follow.m2v"));
     TMainWindow& w = *f.Window;
-    TChapterPage& chapters = *w.ChapterTab;
-    TSubtitlePage& subtitles = *w.SubtitleTab;
+    TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
+    TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-    chapters.btChapterAdd->click();
+    Button(chapters, "btChapterAdd")->click();
     for (const auto& [first, last, text] : {std::tuple{30, 40, "One"}, std::tuple{43, 46, "Two"}}) {
         ASSERT_TRUE(w.Session->SetTimelinePosition(first).Ok);
-        subtitles.btSubtitleStart->click();
+        Button(subtitles, "btSubtitleStart")->click();
         ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
-        subtitles.btSubtitleEnd->click();
-        QTest::keyClicks(subtitles.SubtitleText1, text);
-        subtitles.btSaveSubtitle->click();
+        Button(subtitles, "btSubtitleEnd")->click();
+        QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), text);
+        Button(subtitles, "btSaveSubtitle")->click();
     }
-    ASSERT_EQ(chapters.ChapterGrid->rowCount(), 2);
-    ASSERT_EQ(subtitles.SubtitleGrid->rowCount(), 2);
+    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
+    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 2);
 
-    TTransportRow& t = *w.MainButtonPanel;
+    TTransportRow& t = *Control<TTransportRow>(w, "MainButtonPanel");
     struct TStep {
         int64_t Frame;
         int ChapterRow, SubtitleRow;
@@ -561,26 +571,26 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
                           TStep{0, 0, 0, "1", false, false, false}, TStep{10, 0, 0, "", true, true, false},
                           TStep{24, 1, 0, "2", false, false, true}}) {
         ASSERT_TRUE(w.Session->SetTimelinePosition(s.Frame).Ok);
-        EXPECT_EQ(chapters.ChapterGrid->currentRow(), s.ChapterRow) << s.Frame;
-        EXPECT_EQ(subtitles.SubtitleGrid->currentRow(), s.SubtitleRow) << s.Frame;
-        EXPECT_EQ(t.MainRecNo->isHidden(), !*s.RecNo) << s.Frame;
+        EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->currentRow(), s.ChapterRow) << s.Frame;
+        EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->currentRow(), s.SubtitleRow) << s.Frame;
+        EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->isHidden(), !*s.RecNo) << s.Frame;
         if (*s.RecNo) {
-            EXPECT_EQ(t.MainRecNo->text(), s.RecNo) << s.Frame;
+            EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->text(), s.RecNo) << s.Frame;
         }
-        EXPECT_EQ(subtitles.btSubtitleStart->isEnabled(), s.Start) << s.Frame;
-        EXPECT_EQ(chapters.btGoToChapterPosition->isEnabled(), s.GoToChapter) << s.Frame;
-        EXPECT_EQ(chapters.btChapterDelete->isEnabled(), s.DeleteChapter) << s.Frame;
-        EXPECT_FALSE(chapters.ChapterImage->pixmap().isNull()) << "the current chapter's picture: " << s.Frame;
+        EXPECT_EQ(Button(subtitles, "btSubtitleStart")->isEnabled(), s.Start) << s.Frame;
+        EXPECT_EQ(Button(chapters, "btGoToChapterPosition")->isEnabled(), s.GoToChapter) << s.Frame;
+        EXPECT_EQ(Button(chapters, "btChapterDelete")->isEnabled(), s.DeleteChapter) << s.Frame;
+        EXPECT_FALSE(Control<QLabel>(chapters, "ChapterImage")->pixmap().isNull()) << "the current chapter's picture: " << s.Frame;
     }
 
     // While playing, the pages' buttons are off; Stop gives them back.
-    w.MainButtonPanel->btPlay->click();
+    Button(w, "btPlay")->click();
     ASSERT_NE(w.Session->PlayMode(), TPlayMode::None);
-    EXPECT_FALSE(chapters.btChapterDelete->isEnabled());
-    EXPECT_FALSE(subtitles.btDeleteCurrentSubtitle->isEnabled());
-    w.MainButtonPanel->btStop->click();
-    EXPECT_TRUE(chapters.btSaveChapterList->isEnabled());
-    EXPECT_TRUE(subtitles.btDeleteCurrentSubtitle->isEnabled());
+    EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
+    EXPECT_FALSE(Button(subtitles, "btDeleteCurrentSubtitle")->isEnabled());
+    Button(w, "btStop")->click();
+    EXPECT_TRUE(Button(chapters, "btSaveChapterList")->isEnabled());
+    EXPECT_TRUE(Button(subtitles, "btDeleteCurrentSubtitle")->isEnabled());
 }
 
 TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
@@ -595,34 +605,34 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
         {"a chapter",
          [](TMainWindow& w) {
              ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-             ASSERT_TRUE(w.ChapterTab->btChapterAdd->isEnabled());
-             w.ChapterTab->btChapterAdd->click();
+             ASSERT_TRUE(Button(w, "btChapterAdd")->isEnabled());
+             Button(w, "btChapterAdd")->click();
          },
-         [](TMainWindow& w) { return w.ChapterTab->ChapterGrid->rowCount() - 1; }},
+         [](TMainWindow& w) { return Control<QTableWidget>(w, "ChapterGrid")->rowCount() - 1; }},
         {"a subtitle",
          [](TMainWindow& w) {
-             TSubtitlePage& page = *w.SubtitleTab;
+             TSubtitlePage& page = *Control<TSubtitlePage>(w, "SubtitleTab");
              ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
-             page.btSubtitleStart->click();
+             Button(page, "btSubtitleStart")->click();
              ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
-             page.btSubtitleEnd->click();
-             QTest::keyClicks(page.SubtitleText1, "Keep me");
-             ASSERT_TRUE(page.btSaveSubtitle->isEnabled());
-             page.btSaveSubtitle->click();
+             Button(page, "btSubtitleEnd")->click();
+             QTest::keyClicks(Control<QLineEdit>(page, "SubtitleText1"), "Keep me");
+             ASSERT_TRUE(Button(page, "btSaveSubtitle")->isEnabled());
+             Button(page, "btSaveSubtitle")->click();
          },
-         [](TMainWindow& w) { return w.SubtitleTab->SubtitleGrid->rowCount(); }},
+         [](TMainWindow& w) { return Control<QTableWidget>(w, "SubtitleGrid")->rowCount(); }},
         {"a cut sequence",
          [](TMainWindow& w) {
-             TEditsPage& page = *w.EditsTab;
+             TEditsPage& page = *Control<TEditsPage>(w, "EditsTab");
              ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
-             ASSERT_TRUE(page.btEditStart->isEnabled());
-             page.btEditStart->click();
+             ASSERT_TRUE(Button(page, "btEditStart")->isEnabled());
+             Button(page, "btEditStart")->click();
              ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-             page.btEditEnd->click();
-             ASSERT_TRUE(page.btSaveEdit->isEnabled());
-             page.btSaveEdit->click();
+             Button(page, "btEditEnd")->click();
+             ASSERT_TRUE(Button(page, "btSaveEdit")->isEnabled());
+             Button(page, "btSaveEdit")->click();
          },
-         [](TMainWindow& w) { return w.EditsTab->EditsGrid->rowCount(); }},
+         [](TMainWindow& w) { return Control<QTableWidget>(w, "EditsGrid")->rowCount(); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -664,8 +674,8 @@ TEST(MainWindow, ADropDuringPlaybackStopsItAndTheNewVideoStandsStill)
     TMainWindow& w = *f.Window;
     const std::string next = f.Dir.Path("next.m2v");
     fs::copy_file(Clip(), next);
-    ASSERT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
-    w.MainButtonPanel->btPlay->click();
+    ASSERT_TRUE(Button(w, "btPlay")->isEnabled());
+    Button(w, "btPlay")->click();
     ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {next}));
@@ -674,8 +684,8 @@ TEST(MainWindow, ADropDuringPlaybackStopsItAndTheNewVideoStandsStill)
     EXPECT_EQ(w.Session->VideoName(), next);
     EXPECT_EQ(w.Session->PlayMode(), TPlayMode::None);
     EXPECT_EQ(w.Session->TimelinePosition(), 0);
-    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
-    EXPECT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
+    EXPECT_FALSE(Button(w, "btStop")->isEnabled());
+    EXPECT_TRUE(Button(w, "btPlay")->isEnabled());
     EXPECT_TRUE(f.Prompt.Shown.empty());
 }
 
@@ -699,12 +709,12 @@ TEST(MainWindow, AFailedOpeningKeepsItsReasonInTheLog)
             ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {bad}));
         } else {
             f.Prompt.Files = {{bad}};
-            w.ProjectTab->btOpenAudioVideo->click();
+            Button(w, "btOpenAudioVideo")->click();
         }
         ASSERT_TRUE(opened.wait(60000));
         EXPECT_FALSE(w.Session->VideoOpen());
         // One header, from the new project the opening began, and the failure after it.
-        const std::vector<std::string>& lines = w.LogTab->Lines();
+        const std::vector<std::string>& lines = Control<TLogPage>(w, "LogTab")->Lines();
         ASSERT_GE(lines.size(), 5u);
         EXPECT_EQ(lines[0], "Framewright");
         EXPECT_EQ(LogLinesWith(w, "Framewright Mode"), 1);

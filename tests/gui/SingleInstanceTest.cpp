@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "FindControl.h"
 #include "OffscreenApp.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
@@ -200,7 +201,7 @@ TEST(SingleInstance, HandedOverFileOpensInTheRunningWindowAsADrop)
     EXPECT_TRUE(opened.takeFirst().at(0).toBool());
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_EQ(w.Session->VideoName(), video);
-    EXPECT_EQ(w.Caption->Caption(), "Framewright - handed over.m2v");
+    EXPECT_EQ(Control<TCaptionBar>(w, "CaptionBar")->Caption(), "Framewright - handed over.m2v");
 }
 
 namespace {
@@ -239,9 +240,9 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
         setup.Window->DropFiles({film});
         ASSERT_TRUE(opened.wait(60000));
         ASSERT_TRUE(setup.Window->Session->SetTimelinePosition(24).Ok);
-        setup.Window->ChapterTab->btChapterAdd->click();
+        Button(*setup.Window, "btChapterAdd")->click();
         setup.Prompt.SaveName = files.Path("film.pjz");
-        setup.Window->ProjectTab->btSaveProject->click();
+        Button(*setup.Window, "btSaveProject")->click();
         ASSERT_TRUE(fs::exists(files.Path("film.pjz")));
     }
 
@@ -278,9 +279,9 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
             ASSERT_TRUE(opened.wait(60000));
             opened.clear();
             ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
-            w.ChapterTab->btChapterAdd->click();
+            Button(w, "btChapterAdd")->click();
             ASSERT_FALSE(w.Session->ProjectSaved());
-            w.MainButtonPanel->btPlay->click();
+            Button(w, "btPlay")->click();
             ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
             f.Prompt.Shown.clear();
             f.Prompt.Titles.clear();
@@ -314,7 +315,7 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
             EXPECT_TRUE(w.Session->VideoOpen());
             EXPECT_EQ(w.Session->VideoName(), c.Video);
             EXPECT_EQ(w.Session->ChapterTable().Frames(), c.Chapters);
-            const std::string caption = S(w.Caption->Caption());
+            const std::string caption = S(Control<TCaptionBar>(w, "CaptionBar")->Caption());
             EXPECT_EQ(caption.rfind("Framewright - " + fs::path(c.Video).filename().string(), 0), 0u) << caption;
         }
     }

@@ -14,7 +14,7 @@
 
 #include "dvdplayer/DvdNavigator.h"
 #include "dvdplayer/PlayerLog.h"
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 #include "gui/common/WidgetTexts.h"
 
 class QAction;
@@ -75,7 +75,19 @@ public:
     bool VolumeOpen() const { return Active; }
     QString LogText() const;
 
-    QWidget* VideoArea;
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // The controls, found by their object names from outside (in brackets where the name differs
+    // from the field).
+    QWidget* VideoArea;   // "VideoWindow"
     QLabel* StatusLabel;
     QLabel* TimeCodePanel;
     QProgressBar* PlayMeter;
@@ -98,18 +110,8 @@ public:
     QPlainTextEdit* LogEdit;
     QMenu* DVDMenus;
     TDvdRegisterForm* RegisterForm;
-    TDvdUserOpsForm* UserOpsForm;
+    TDvdUserOpsForm* UserOpsForm;   // "UOPSForm"
 
-signals:
-    void Closed();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
     // The captions and hints of the player from the current language file's "DVDPlayer" texts.
     void ApplyTexts();
     void BuildTransportRow(QLayout* row);

@@ -36,9 +36,9 @@ bool StartDvdScreenshot()
             return;
         }
         player->PlayFor(MenuWaitMs);
-        player->btShowRegisters->click();
-        player->btShowUserOps->click();
-        player->btDVDCursorDown->click();
+        // The buttons a person presses, found by their names.
+        for (const char* name : {"btShowRegisters", "btShowUserOps", "btDVDCursorDown"})
+            player->findChild<QToolButton*>(name)->click();
         QTimer::singleShot(SettleMs, player, [png] {
             const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(png);
             QApplication::exit(saved ? 0 : 1);

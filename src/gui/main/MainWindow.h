@@ -88,41 +88,16 @@ public:
     TUserPrompt& Prompt() const { return *ActivePrompt; }
 
     // --- State -------------------------------------------------------------------------------
+private:
     // The session plays through it; made before the session and gone after it.
     std::unique_ptr<class TWindowAudioPlayer> AudioOut;
+
+public:
     std::unique_ptr<TEditorSession> Session;
-    std::unique_ptr<class TPlaybackDriver> Playback;
     // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
     class TEditsBinding* Editing = nullptr;
-    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
     TSettings Settings;
-    int ExceptionCount = 0;
     bool RolledUp = false;
-    bool FirstActivationDone = false;
-    std::string DataFolder;
-    std::string SettingsFile;
-
-    // --- Controls ----------------------------------------------------------------------------
-    TCaptionBar* Caption;
-    QWidget* Client;
-    QLabel* Logo;
-    QWidget* VideoPanel;
-    TDisplayArea* DisplayArea;
-    TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
-    TCaptionedBar* FrameProgress;
-    TTransportRow* MainButtonPanel;
-    QTabWidget* PageControl;
-    TProjectPage* ProjectTab;
-    TChapterPage* ChapterTab;
-    TSubtitlePage* SubtitleTab;
-    TEditsPage* EditsTab;
-    TJacketPage* JacketTab;
-    TLogPage* LogTab;
-    TOptionsPage* PreferencesTab;
-    TVideoTranscoderDialog* TranscoderDialog;   // asked when an MPEG-1 video is opened
-    class TPreviewTools* Tools = nullptr;   // black frame search and capture
-    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -138,6 +113,44 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The window's own parts, made with the window and gone before it, reach its controls;
+    // everything else (the tests, the screenshot tour) finds them by their object names.
+    friend class TEditsBinding;
+    friend class THoverThumbnail;
+    friend class TKeyHandler;
+    friend class TPositionDisplay;
+    friend class TPreviewTools;
+    friend class TTransportMenus;
+
+    std::unique_ptr<class TPlaybackDriver> Playback;
+    std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
+    int ExceptionCount = 0;
+    bool FirstActivationDone = false;
+    std::string DataFolder;
+    std::string SettingsFile;
+
+    // --- Controls, by object name (in brackets where it differs from the field) ---------------
+    TCaptionBar* Caption;   // "CaptionBar"
+    QWidget* Client;        // "ClientArea"
+    QLabel* Logo;
+    QWidget* VideoPanel;
+    TDisplayArea* DisplayArea;
+    TStatusPanels* MainStatusPanel;
+    QSlider* TrackBar;
+    TCaptionedBar* FrameProgress;
+    TTransportRow* MainButtonPanel;
+    QTabWidget* PageControl;
+    TProjectPage* ProjectTab;
+    TChapterPage* ChapterTab;
+    TSubtitlePage* SubtitleTab;
+    TEditsPage* EditsTab;
+    TJacketPage* JacketTab;
+    TLogPage* LogTab;
+    TOptionsPage* PreferencesTab;
+    TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
+    class TPreviewTools* Tools = nullptr;   // black frame search and capture
+    class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+
     void BuildLayout();
     void ConnectCommands();
     // The Jacket page and the encoder program option joined to the session.

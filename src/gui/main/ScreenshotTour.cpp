@@ -25,6 +25,24 @@ namespace fw {
 
 namespace {
 
+// The tour drives the window from outside, as a person or a test does: it finds the window's
+// controls by their object names and the window's parts by their types.
+template <class T> T& Named(TMainWindow& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("screenshot tour: the window has no control named %s", name);
+    return *found;
+}
+
+template <class T> T& Part(TMainWindow& window)
+{
+    T* found = window.findChild<T*>();
+    if (!found)
+        qFatal("screenshot tour: the window lacks a part it shows");
+    return *found;
+}
+
 void Settle(int ms)
 {
     QEventLoop loop;
@@ -48,11 +66,12 @@ void Save(TMainWindow& window, const QString& folder, const QString& name)
 void HoverScrubBar(TMainWindow& window, int x)
 {
     QEventLoop loop;
-    QObject::connect(window.ScrubPreview, &THoverThumbnail::Shown, &loop, &QEventLoop::quit);
+    QObject::connect(&Part<THoverThumbnail>(window), &THoverThumbnail::Shown, &loop, &QEventLoop::quit);
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), window.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window.TrackBar, &move);
+    QSlider& bar = Named<QSlider>(window, "TrackBar");
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), bar.mapToGlobal(QPointF(x, 8)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
     loop.exec();
 }
 
@@ -70,17 +89,17 @@ void MarkSampleCuts(TMainWindow& window)
         s.MarkCutEnd();
         s.SaveCut();
     }
-    window.Editing->Refresh();
+    Part<TEditsBinding>(window).Refresh();
 }
 
 void Tour(TMainWindow& window, const QString& folder)
 {
     QDir().mkpath(folder);
     window.Session->SetTimelinePosition(30);
-    HoverScrubBar(window, window.TrackBar->width() * 2 / 3);
+    HoverScrubBar(window, Named<QSlider>(window, "TrackBar").width() * 2 / 3);
     Save(window, folder, "scrub-hover");
-    window.ScrubPreview->Hide();
-    window.Tools->MeasureBrightness();
+    Part<THoverThumbnail>(window).Hide();
+    Part<TPreviewTools>(window).MeasureBrightness();
     // Work to show on the Chapters and Subtitles pages: two chapter points, two subtitles, and
     // the picture inside the first subtitle.
     TEditorSession& s = *window.Session;
@@ -100,12 +119,15 @@ void Tour(TMainWindow& window, const QString& folder)
     subtitle(110, 150, "Chapters, subtitles and cuts", "Kapitel, Untertitel und Schnitte");
     subtitle(160, 190, "in two languages", "in zwei Sprachen");
     s.SetTimelinePosition(130);
-    QTabWidget* pages = window.PageControl;
+    QTabWidget* pages = &Named<QTabWidget>(window, "PageControl");
+    QWidget* edits = &Named<TEditsPage>(window, "EditsTab");
+    TJacketPage& jacket = Named<TJacketPage>(window, "JacketTab");
+    TOptionsPage& preferences = Named<TOptionsPage>(window, "PreferencesTab");
     const char* names[] = {"project", "chapters", "subtitles", "edits", "jacket", "log", "options"};
     for (int i = 0; i < pages->count(); ++i) {
         pages->setTabEnabled(i, true);
         pages->setCurrentIndex(i);
-        if (pages->widget(i) == window.EditsTab && window.Session->CutTable().IsEmpty()) {
+        if (pages->widget(i) == edits && window.Session->CutTable().IsEmpty()) {
             // Cuts and chapter points or subtitles exclude each other: the markers set above
             // are taken back before the cuts are marked.
             for (int n = 0; n < 16 && !window.Session->CommandStates().EditsPage; ++n)
@@ -113,13 +135,13 @@ void Tour(TMainWindow& window, const QString& folder)
             pages->setCurrentIndex(i);
             MarkSampleCuts(window);
         }
-        if (pages->widget(i) == window.JacketTab)
-            window.JacketTab->CapturePicture();
-        if (pages->widget(i) != window.PreferencesTab)
+        if (pages->widget(i) == &jacket)
+            jacket.CapturePicture();
+        if (pages->widget(i) != &preferences)
             Save(window, folder, QString("page-%1-%2").arg(i + 1).arg(names[i]));
     }
-    QTabWidget* options = window.PreferencesTab->OptionsPageControl;
-    window.PreferencesTab->ShowTranslator(true);
+    QTabWidget* options = preferences.OptionsPageControl;
+    preferences.ShowTranslator(true);
     window.FitPageTabs();
     const char* sub[] = {"general", "blackframes", "chapters", "subtitles", "edits", "jacket", "dvd", "about",
                          "translator"};
@@ -140,11 +162,12 @@ void Tour(TMainWindow& window, const QString& folder)
     film.FrameRateCode = 1;
     film.AspectRatio = 12;
     film.BitRate = 1150000;
-    window.TranscoderDialog->Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
-    window.TranscoderDialog->show();
+    auto& transcoder = Named<TVideoTranscoderDialog>(window, "VideoTranscoder");
+    transcoder.Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
+    transcoder.show();
     Settle(250);
-    window.TranscoderDialog->grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));
-    window.TranscoderDialog->hide();
+    transcoder.grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));
+    transcoder.hide();
     window.RollUpRollDown();
     Save(window, folder, "rolled-up");
     window.RollUpRollDown();
@@ -160,7 +183,7 @@ bool StartScreenshotTour(TMainWindow& window)
     if (open.isEmpty() && folder.isEmpty())
         return false;
     QTimer::singleShot(300, &window, [&window, open, folder] {
-        if (!window.FirstActivationDone && !window.FirstActivation()) {
+        if (!window.FirstActivation()) {
             QApplication::exit(1);
             return;
         }

@@ -36,9 +36,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
     return l;
 }
 
-QLabel* MakeValue(QWidget* parent)
+QLabel* MakeValue(QWidget* parent, const char* name)
 {
     auto* l = new QLabel("0", parent);
+    l->setObjectName(name);
     l->setProperty(FixedTextProperty, true);
     l->setMinimumWidth(24);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -94,11 +95,10 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
                                                    "Measure the brightness of the current frame",
                                                    QStyle::SP_BrowserReload);
     btGetBrightnessOfCurrentFrame->setEnabled(false);
-    CurrentFrameMin = MakeValue(current);
-    CurrentFrameAvg = MakeValue(current);
-    CurrentFrameMax = MakeValue(current);
-    BFOTCurrentThreshold = MakeValue(current);
-    BFOTCurrentThreshold->setObjectName("BFOTCurrentThreshold");
+    CurrentFrameMin = MakeValue(current, "CurrentFrameMin");
+    CurrentFrameAvg = MakeValue(current, "CurrentFrameAvg");
+    CurrentFrameMax = MakeValue(current, "CurrentFrameMax");
+    BFOTCurrentThreshold = MakeValue(current, "BFOTCurrentThreshold");
     BFOTCurrentThreshold->setAutoFillBackground(true);
     PixelCountLabel = new QLabel(current);
     PixelCountLabel->setObjectName("PixelCountLabel");

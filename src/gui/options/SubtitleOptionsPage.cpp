@@ -39,6 +39,7 @@ TSubtitleOptionsPage::TSubtitleOptionsPage(QWidget* parent) : QWidget(parent)
     btSubtitleFont->setProperty(FixedTextProperty, true);
     btSubtitleFont->setToolTip("Choose the font of the subtitles");
     SubtitleFontSample = new QLabel(this);
+    SubtitleFontSample->setObjectName("SubtitleFontSample");
     SubtitleFontSample->setProperty(FixedTextProperty, true);
     SubtitleFontSample->setFixedHeight(34);
     SubtitleFontSample->setMinimumWidth(200);

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "../FindControl.h"
+#include "../UserInput.h"
 #include "DvdVolumes.h"
 #include "TestSupport.h"
 #include "core/Messages.h"
@@ -25,6 +27,7 @@
 namespace {
 
 using namespace fw;
+using namespace fwtest;
 
 QApplication& App()
 {
@@ -45,6 +48,27 @@ QString Ifo(const std::string& volume)
     return QString::fromStdString(volume + "/VIDEO_TS/VIDEO_TS.IFO");
 }
 
+// The controls the tests read most, by their names.
+QLabel* Status(const TDvdPlayerWindow& w)
+{
+    return fwtest::Control<QLabel>(w, "StatusLabel");
+}
+
+QWidget* Video(const TDvdPlayerWindow& w)
+{
+    return fwtest::Control<QWidget>(w, "VideoWindow");
+}
+
+TDvdRegisterForm* Registers(const TDvdPlayerWindow& w)
+{
+    return fwtest::Control<TDvdRegisterForm>(w, "RegisterForm");
+}
+
+TDvdUserOpsForm* UserOps(const TDvdPlayerWindow& w)
+{
+    return fwtest::Control<TDvdUserOpsForm>(w, "UOPSForm");
+}
+
 QPoint ButtonCentre(const TDvdPlayerWindow& w, int button)
 {
     return w.WidgetRect(w.Navigator().MenuButtons().at(button - 1)).center();
@@ -58,38 +82,38 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(1500);
     EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
-    EXPECT_EQ(w.StatusLabel->text(), "Menu");
+    EXPECT_EQ(Status(w)->text(), "Menu");
     ASSERT_EQ(w.Navigator().ButtonCount(), 2);
     // The menu's still picture is decoded and stands at 4:3 in the middle of the video area.
     EXPECT_GT(w.PicturesDecoded(), 0u);
     EXPECT_EQ(w.PictureRect(), QRect(62, 0, 372, 279));
     // The dialogue's registers are shown before the button is pressed, so that the log says
     // what the button's command changed.
-    w.RegisterForm->ReadAllRegisters();
+    Registers(w)->ReadAllRegisters();
 
     // The lower button's place on the picture (its rectangle is (100,200)-(300,250) in the menu).
     const QPoint p = ButtonCentre(w, 2);
     EXPECT_EQ(w.PicturePoint(p).y() / 10, 22);
-    QTest::mouseMove(w.VideoArea, p);
+    QTest::mouseMove(Video(w), p);
     EXPECT_EQ(w.Navigator().Button(), 2);
-    EXPECT_EQ(w.VideoArea->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mousePress(w.VideoArea, Qt::LeftButton, {}, p);
-    QTest::mouseRelease(w.VideoArea, Qt::LeftButton, {}, p);
+    EXPECT_EQ(Video(w)->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(Video(w), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(Video(w), Qt::LeftButton, {}, p);
     w.PlayFor(500);
     EXPECT_EQ(w.Navigator().Domain(), dvd::DomainTitle);
     EXPECT_EQ(w.Navigator().Title(), 2);
-    EXPECT_EQ(w.StatusLabel->text(), "T: 2  C: 1 /  1");
-    w.RegisterForm->ReadAllRegisters();
+    EXPECT_EQ(Status(w)->text(), "T: 2  C: 1 /  1");
+    Registers(w)->ReadAllRegisters();
     const QString log = w.LogText();
     EXPECT_TRUE(log.contains("Title Domain")) << log.toStdString();
     EXPECT_TRUE(log.contains("GPRM-1 set to 0x0002   (2)")) << log.toStdString();
-    EXPECT_EQ(w.RegisterForm->GPRMList->item(1, 2)->text(), "0x0002   (2)");
-    EXPECT_EQ(w.RegisterForm->SPRMList->item(4, 2)->text(), "2");
+    EXPECT_EQ(Control<QTableWidget>(w, "GPRMList")->item(1, 2)->text(), "0x0002   (2)");
+    EXPECT_EQ(Control<QTableWidget>(w, "SPRMList")->item(4, 2)->text(), "2");
 
     // The title's cell still counts down on the time panel.
     w.PlayFor(3000);
-    EXPECT_EQ(w.StatusLabel->text(), "Still On (3\")");
-    EXPECT_EQ(w.TimeCodePanel->text(), "0:00:03;00");
+    EXPECT_EQ(Status(w)->text(), "Still On (3\")");
+    EXPECT_EQ(Control<QLabel>(w, "TimeCodePanel")->text(), "0:00:03;00");
 }
 
 // Whether the shown picture's pixel at (x, y) of the menu differs from the menu's plain background.
@@ -109,7 +133,7 @@ TEST(DvdPlayerWindow, SelectedButtonIsHighlightedExactlyOverItsRectangle)
     ASSERT_EQ(w.Navigator().ButtonCount(), 2);
     ASSERT_EQ(w.ShownPicture().size(), QSize(720, 576));
     for (int selected : {1, 2}) {
-        QTest::mouseMove(w.VideoArea, ButtonCentre(w, selected));
+        QTest::mouseMove(Video(w), ButtonCentre(w, selected));
         ASSERT_EQ(w.Navigator().Button(), selected);
         for (int b : {1, 2}) {
             const dvd::TDvdButton& r = w.Navigator().MenuButtons().at(b - 1);
@@ -170,11 +194,11 @@ TEST(DvdPlayerWindow, TextsComeFromTheLanguagesPlayerSection)
         SetCurrentLanguageFile(std::string(FW_BIN_DIR) + "/" + c.File);
         TDvdPlayerWindow w;
         w.show();
-        EXPECT_EQ(w.btDVDNextChapter->toolTip(), QString::fromUtf8(c.NextChapter)) << c.File;
-        EXPECT_EQ(w.DVDMenus->findChild<QAction*>("mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
-        EXPECT_EQ(w.DVDAcceptMouse->text(), QString::fromUtf8(c.AcceptMouse)) << c.File;
+        EXPECT_EQ(Button(w, "btDVDNextChapter")->toolTip(), QString::fromUtf8(c.NextChapter)) << c.File;
+        EXPECT_EQ(Control<QMenu>(w, "DVDMenus")->findChild<QAction*>("mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
+        EXPECT_EQ(Control<QCheckBox>(w, "DVDAcceptMouse")->text(), QString::fromUtf8(c.AcceptMouse)) << c.File;
         // The panels keep the player's own texts.
-        EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume") << c.File;
+        EXPECT_EQ(Status(w)->text(), "No DVD Volume") << c.File;
     }
     SetCurrentLanguageFile("");
 }
@@ -186,10 +210,10 @@ TEST(DvdPlayerWindow, MouseIsIgnoredWithoutAcceptMouse)
     w.show();
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(1500);
-    w.DVDAcceptMouse->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(w, "DVDAcceptMouse"), false));
     const QPoint p = ButtonCentre(w, 2);
-    QTest::mouseMove(w.VideoArea, p);
-    QTest::mouseClick(w.VideoArea, Qt::LeftButton, {}, p);
+    QTest::mouseMove(Video(w), p);
+    QTest::mouseClick(Video(w), Qt::LeftButton, {}, p);
     w.PlayFor(500);
     EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
     EXPECT_EQ(w.Navigator().Button(), 1);
@@ -203,35 +227,36 @@ TEST(DvdPlayerWindow, RemoteKeysPlayTitleAndChapters)
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(1500);
     // Menu buttons by number and Enter; chapter keys only in a title.
-    EXPECT_FALSE(w.btDVDNextChapter->isEnabled());
+    EXPECT_FALSE(Button(w, "btDVDNextChapter")->isEnabled());
     QTest::keyClick(&w, Qt::Key_1);
     QTest::keyClick(&w, Qt::Key_Return);
     w.PlayFor(300);
     ASSERT_EQ(w.Navigator().Title(), 1);
-    EXPECT_EQ(w.StatusLabel->text(), "T: 1  C: 1 /  3");
-    EXPECT_TRUE(w.btDVDNextChapter->isEnabled());
-    EXPECT_FALSE(w.btDVDCursorActivate->isEnabled());
+    EXPECT_EQ(Status(w)->text(), "T: 1  C: 1 /  3");
+    EXPECT_TRUE(Button(w, "btDVDNextChapter")->isEnabled());
+    EXPECT_FALSE(Button(w, "btDVDCursorActivate")->isEnabled());
     QTest::keyClick(&w, Qt::Key_MediaNext);
     w.PlayFor(100);
     EXPECT_EQ(w.Navigator().Chapter(), 2);
-    EXPECT_EQ(w.StatusLabel->text(), "T: 1  C: 2 /  3");
+    EXPECT_EQ(Status(w)->text(), "T: 1  C: 2 /  3");
     // The meter's caption is the time left of the three-second title.
     w.PlayFor(1100);
-    EXPECT_TRUE(w.PlayMeter->format().startsWith("0:00:0")) << w.PlayMeter->format().toStdString();
-    EXPECT_EQ(w.PlayMeter->maximum(), 3);
+    const QProgressBar& meter = *Control<QProgressBar>(w, "PlayMeter");
+    EXPECT_TRUE(meter.format().startsWith("0:00:0")) << meter.format().toStdString();
+    EXPECT_EQ(meter.maximum(), 3);
     // Escape pauses while playing; F7 plays on.
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.Navigator().Paused());
-    EXPECT_TRUE(w.btDVDPlay->isEnabled());
+    EXPECT_TRUE(Button(w, "btDVDPlay")->isEnabled());
     QTest::keyClick(&w, Qt::Key_F7);
     EXPECT_FALSE(w.Navigator().Paused());
     // Stop, then nothing but play and opening is left.
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_TRUE(w.Navigator().Stopped());
-    EXPECT_EQ(w.StatusLabel->text(), "Stop Domain");
-    for (QToolButton* b : {w.btDVDStop, w.btDVDPause, w.btDVDNextChapter, w.btDVDCursorUp, w.btDVDM})
+    EXPECT_EQ(Status(w)->text(), "Stop Domain");
+    for (QToolButton* b : {Button(w, "btDVDStop"), Button(w, "btDVDPause"), Button(w, "btDVDNextChapter"), Button(w, "btDVDCursorUp"), Button(w, "btDVDM")})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w.btDVDPlay->isEnabled());
+    EXPECT_TRUE(Button(w, "btDVDPlay")->isEnabled());
 }
 
 TEST(DvdPlayerWindow, ViewsStandBesideThePlayerAndHideWhenRolledUp)
@@ -244,25 +269,25 @@ TEST(DvdPlayerWindow, ViewsStandBesideThePlayerAndHideWhenRolledUp)
     w.PlayFor(1500);
     QTest::keyClick(&w, Qt::Key_F2);
     QTest::keyClick(&w, Qt::Key_F3);
-    ASSERT_TRUE(w.RegisterForm->isVisible());
-    ASSERT_TRUE(w.UserOpsForm->isVisible());
-    EXPECT_FALSE(w.btShowRegisters->isEnabled());
-    EXPECT_FALSE(w.btShowUserOps->isEnabled());
-    EXPECT_EQ(w.RegisterForm->frameGeometry().right() + 1, w.frameGeometry().left());
-    EXPECT_EQ(w.UserOpsForm->frameGeometry().left(), w.frameGeometry().right() + 1);
-    EXPECT_EQ(w.RegisterForm->height(), w.height());
+    ASSERT_TRUE(Registers(w)->isVisible());
+    ASSERT_TRUE(UserOps(w)->isVisible());
+    EXPECT_FALSE(Button(w, "btShowRegisters")->isEnabled());
+    EXPECT_FALSE(Button(w, "btShowUserOps")->isEnabled());
+    EXPECT_EQ(Registers(w)->frameGeometry().right() + 1, w.frameGeometry().left());
+    EXPECT_EQ(UserOps(w)->frameGeometry().left(), w.frameGeometry().right() + 1);
+    EXPECT_EQ(Registers(w)->height(), w.height());
     // Showing the views read the registers: the first-play command's GPRM 0 is logged.
     EXPECT_TRUE(w.LogText().contains("GPRM-0 initialised to 0x0003   (3)")) << w.LogText().toStdString();
     EXPECT_TRUE(w.LogText().contains("SPRM-4 initialised to 1 (\"1\")")) << w.LogText().toStdString();
-    EXPECT_EQ(w.UserOpsForm->View().Row(0), dvd::UopRowAllowed);
+    EXPECT_EQ(UserOps(w)->View().Row(0), dvd::UopRowAllowed);
 
-    w.btRollUpRollDown->click();
-    EXPECT_FALSE(w.RegisterForm->isVisible());
-    EXPECT_FALSE(w.UserOpsForm->isVisible());
+    Button(w, "btRollUpRollDown")->click();
+    EXPECT_FALSE(Registers(w)->isVisible());
+    EXPECT_FALSE(UserOps(w)->isVisible());
     EXPECT_LT(w.height(), 100);
-    w.btRollUpRollDown->click();
-    EXPECT_TRUE(w.RegisterForm->isVisible());
-    EXPECT_TRUE(w.UserOpsForm->isVisible());
+    Button(w, "btRollUpRollDown")->click();
+    EXPECT_TRUE(Registers(w)->isVisible());
+    EXPECT_TRUE(UserOps(w)->isVisible());
     EXPECT_EQ(w.height(), 550);
 }
 
@@ -273,16 +298,16 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     w.show();
     EXPECT_FALSE(w.OpenDVDVolume(QStringLiteral("/nonexistent/VIDEO_TS/VIDEO_TS.IFO")));
     EXPECT_FALSE(w.VolumeOpen());
-    EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
+    EXPECT_EQ(Status(w)->text(), "No DVD Volume");
     EXPECT_TRUE(w.LogText().contains("DVD Player: ")) << w.LogText().toStdString();
-    EXPECT_FALSE(w.btDVDPlay->isEnabled());
-    EXPECT_EQ(w.UserOpsForm->View().Row(3), dvd::UopRowNeutral);
+    EXPECT_FALSE(Button(w, "btDVDPlay")->isEnabled());
+    EXPECT_EQ(UserOps(w)->View().Row(3), dvd::UopRowNeutral);
 
     bool closed = false;
     QObject::connect(&w, &TDvdPlayerWindow::Closed, [&] { closed = true; });
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(500);
-    w.btExit->click();
+    Button(w, "btExit")->click();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(w.VolumeOpen());
 }
@@ -310,7 +335,7 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
                     << error << "\n" << w.LogText().right(300).toStdString();
             }
         } else {
-            EXPECT_EQ(w.StatusLabel->text(), "No DVD Volume");
+            EXPECT_EQ(Status(w)->text(), "No DVD Volume");
             EXPECT_TRUE(w.LogText().contains("DVD Player: VIDEO_TS.IFO of ")) << w.LogText().right(300).toStdString();
             EXPECT_FALSE(w.VolumeOpen());
         }

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "../FindControl.h"
+#include "../UserInput.h"
 #include "OpenWindow.h"
 #include "gui/options/BlackFrameOptionsPage.h"
 #include "gui/common/GuiText.h"
@@ -49,8 +51,9 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     TOpenWindow f(BlackClip());
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
-    QToolButton* search = w.MainButtonPanel->btSearchBlackFrame;
-    TBlackFrameOptionsPage& page = *w.PreferencesTab->BlackFrameOptionsTab;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
+    QToolButton* search = Button(w, "btSearchBlackFrame");
+    TBlackFrameOptionsPage& page = *Control<TBlackFrameOptionsPage>(w, "BlackFrameOptionsTab");
     ASSERT_TRUE(search->isEnabled());
 
     search->click();
@@ -60,37 +63,38 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    EXPECT_FALSE(w.FrameProgress->isVisible());
+    EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisible());
     // The found picture was measured with the page's borders of 10 %.
-    EXPECT_EQ(page.PixelCountLabel->text().section(' ', 1), "Pixels (576x460):");
-    EXPECT_LE(page.CurrentFrameMax->text().toInt(), 30);
+    EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
+    EXPECT_LE(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 30);
 
     // F9 again runs to the first frame after the black stretch.
-    QTest::keyClick(w.TrackBar, Qt::Key_F9);
+    QTest::keyClick(bar, Qt::Key_F9);
     WaitIdle(s);
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().isEmpty());
 
     // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
-    QTest::keyClick(w.TrackBar, Qt::Key_F9, Qt::AltModifier);
+    QTest::keyClick(bar, Qt::Key_F9, Qt::AltModifier);
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    QTest::keyClick(w.TrackBar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(bar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
 
     // The right click opens the black frame tab and measures the shown frame with its settings.
-    page.BFOTBorderHorizontal->setValue(49);
-    page.BFOTBorderVertical->setValue(49);
-    emit search->customContextMenuRequested(QPoint(4, 4));
-    EXPECT_EQ(w.PageControl->currentWidget(), static_cast<QWidget*>(w.PreferencesTab));
-    EXPECT_EQ(w.PreferencesTab->OptionsPageControl->currentWidget(), static_cast<QWidget*>(&page));
+    TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
+    TypeOver(*Control<QSpinBox>(page, "BFOTBorderVertical"), "49");
+    RightClick(*search, QPoint(4, 4));
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
+    EXPECT_EQ(Control<QTabWidget>(w, "OptionsPageControl")->currentWidget(), static_cast<QWidget*>(&page));
     // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
-    EXPECT_TRUE(page.PixelCountLabel->text().endsWith("Pixels (14x12):")) << S(page.PixelCountLabel->text());
-    EXPECT_GT(page.CurrentFrameMax->text().toInt(), 100);   // the test pattern is bright
-    EXPECT_FALSE(page.PaintBox1->toolTip().isEmpty());
+    const QLabel& pixels = *Control<QLabel>(page, "PixelCountLabel");
+    EXPECT_TRUE(pixels.text().endsWith("Pixels (14x12):")) << S(pixels.text());
+    EXPECT_GT(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 100);   // the test pattern is bright
+    EXPECT_FALSE(Control<QLabel>(page, "PaintBox1")->toolTip().isEmpty());
 }
 
 TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
@@ -99,7 +103,7 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
     s.SetTimelinePosition(12);
-    QToolButton* capture = w.MainButtonPanel->btScreenCapture;
+    QToolButton* capture = Button(w, "btScreenCapture");
     ASSERT_TRUE(capture->isEnabled());
 
     capture->click();   // cancelled: nothing is written
@@ -122,25 +126,26 @@ TEST(PreviewTools, PositionDisplaysFollowTheShownFrame)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     s.SetTimelinePosition(0);
     // Frame 0 carries the automatic chapter point.
-    EXPECT_TRUE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
-    EXPECT_EQ(w.MainButtonPanel->MainRecNo->text(), "1");
-    EXPECT_EQ(w.MainButtonPanel->MainRecNo->toolTip(), "Current Chapter Number");
+    EXPECT_TRUE(Control<QLabel>(w, "FrameDefinitionFlag")->isVisibleTo(&w));
+    EXPECT_EQ(Control<QLabel>(w, "MainRecNo")->text(), "1");
+    EXPECT_EQ(Control<QLabel>(w, "MainRecNo")->toolTip(), "Current Chapter Number");
     s.SetTimelinePosition(25);
-    EXPECT_FALSE(w.MainButtonPanel->FrameDefinitionFlag->isVisibleTo(&w));
+    EXPECT_FALSE(Control<QLabel>(w, "FrameDefinitionFlag")->isVisibleTo(&w));
     // 49 frames in all: 24 frames still to go from frame 25.
-    EXPECT_EQ(w.TrackBar->toolTip(), "Remaining: 0:00:00:24");
-    EXPECT_EQ(w.FrameProgress->format(), "0:00:00:24");
-    EXPECT_EQ(w.MainStatusPanel->FrameCountPanel->text(), "     25");
+    EXPECT_EQ(bar->toolTip(), "Remaining: 0:00:00:24");
+    EXPECT_EQ(Control<TCaptionedBar>(w, "FrameProgress")->format(), "0:00:00:24");
+    EXPECT_EQ(Control<QLabel>(w, "FrameCountPanel")->text(), "     25");
 
     // A pending start lights its flag until the subtitle is dropped.
-    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(w, "MainButtonPanel/StartFrameFlag")->isEnabled());
     ASSERT_TRUE(s.MarkSubtitleStart().Ok);
-    EXPECT_TRUE(w.MainButtonPanel->StartFrameFlag->isEnabled());
-    EXPECT_FALSE(w.MainButtonPanel->EndFrameFlag->isEnabled());
+    EXPECT_TRUE(Control<QLabel>(w, "MainButtonPanel/StartFrameFlag")->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(w, "MainButtonPanel/EndFrameFlag")->isEnabled());
     ASSERT_TRUE(s.CancelSubtitle().Ok);
-    EXPECT_FALSE(w.MainButtonPanel->StartFrameFlag->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(w, "MainButtonPanel/StartFrameFlag")->isEnabled());
 }
 
 TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
@@ -148,30 +153,31 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     s.SetTimelinePosition(5);
     const uint8_t* picture = s.Display().LastPicture;
-    THoverThumbnail& hover = *w.ScrubPreview;
+    THoverThumbnail& hover = *Part<THoverThumbnail>(w);
     int x = 0;
-    while (x < w.TrackBar->width() && hover.FrameAt(x) < 40)
+    while (x < bar->width() && hover.FrameAt(x) < 40)
         ++x;
-    ASSERT_LT(x, w.TrackBar->width());
+    ASSERT_LT(x, bar->width());
     const int64_t frame = hover.FrameAt(x);
     QSignalSpy shown(&hover, &THoverThumbnail::Shown);
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), w.TrackBar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 8), bar->mapToGlobal(QPointF(x, 8)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w.TrackBar, &move);
+    QApplication::sendEvent(bar, &move);
     ASSERT_TRUE(shown.wait(10000));
     // The I-frame at or before the frame under the mouse (one every 12 frames).
     EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), frame / 12 * 12);
     EXPECT_TRUE(hover.Popup->isVisible());
     EXPECT_EQ(hover.Popup->pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
     // The popup stands above the bar, inside the window.
-    EXPECT_LE(hover.Popup->geometry().bottom(), w.TrackBar->geometry().top());
+    EXPECT_LE(hover.Popup->geometry().bottom(), bar->geometry().top());
     EXPECT_GE(hover.Popup->x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
     EXPECT_EQ(s.Display().LastPicture, picture);
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(w.TrackBar, &leave);
+    QApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(hover.Popup->isVisible());
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "../FindControl.h"
+#include "../UserInput.h"
 #include "OpenWindow.h"
 #include "PlaybackTestSupport.h"
 #include "TestSupport.h"
@@ -28,7 +32,6 @@
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/StatusPanels.h"
 #include "gui/pages/SubtitlePage.h"
-#include "gui/main/TransportMenus.h"
 #include "gui/main/TransportRow.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "preview/Mpeg2decoder.h"
@@ -42,51 +45,52 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     ASSERT_TRUE(s.AudioOpen()) << (f.Prompt.Errors.empty() ? "" : f.Prompt.Errors.back());
-    w.TrackBar->setFocus();
-    QTest::keyClick(w.TrackBar, Qt::Key_Right);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(s.CurrentFrame(), 1);
-    EXPECT_EQ(w.TrackBar->value(), 1);   // the slider did not take a step of its own
-    QTest::keyClick(w.TrackBar, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), 1);   // the slider did not take a step of its own
+    QTest::keyClick(bar, Qt::Key_Up);
     EXPECT_EQ(s.FrameIndexTable().Rows[static_cast<size_t>(s.CurrentFrame())].FrameType, TFrameType::I);
     EXPECT_GT(s.CurrentFrame(), 1);
     const int64_t iFrame = s.CurrentFrame();
-    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    QTest::keyClick(bar, Qt::Key_Left);
     EXPECT_EQ(s.CurrentFrame(), iFrame - 1);
-    QTest::keyClick(w.TrackBar, Qt::Key_Home);
+    QTest::keyClick(bar, Qt::Key_Home);
     EXPECT_EQ(s.CurrentFrame(), 0);
 
     // At frame 0 the step back button is off: the slider gets the key (and stays at its minimum).
-    EXPECT_FALSE(w.MainButtonPanel->btPreviousFrame->isEnabled());
-    QTest::keyClick(w.TrackBar, Qt::Key_Left);
+    EXPECT_FALSE(Button(w, "btPreviousFrame")->isEnabled());
+    QTest::keyClick(bar, Qt::Key_Left);
     EXPECT_EQ(s.CurrentFrame(), 0);
 
     // F7 plays, F8 stops; the buttons follow.
-    EXPECT_TRUE(w.MainButtonPanel->btPlay->isEnabled());
-    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
-    QTest::keyClick(w.TrackBar, Qt::Key_F7);
+    EXPECT_TRUE(Button(w, "btPlay")->isEnabled());
+    EXPECT_FALSE(Button(w, "btStop")->isEnabled());
+    QTest::keyClick(bar, Qt::Key_F7);
     EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
-    EXPECT_TRUE(w.MainButtonPanel->btStop->isEnabled());
-    EXPECT_FALSE(w.MainButtonPanel->btNextFrame->isEnabled());
+    EXPECT_TRUE(Button(w, "btStop")->isEnabled());
+    EXPECT_FALSE(Button(w, "btNextFrame")->isEnabled());
     // The time still to go is shown over the scrub bar in the GOP length panel's stead.
-    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
-    EXPECT_FALSE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
+    EXPECT_TRUE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
+    EXPECT_FALSE(Control<QLabel>(w, "LCDGOPLength")->isVisibleTo(&w));
     // A few frames on (a busy machine may take longer than their 160 ms).
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.CurrentFrame() > 3; }, 20000));
-    QTest::keyClick(w.TrackBar, Qt::Key_F8);
+    QTest::keyClick(bar, Qt::Key_F8);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
-    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
-    EXPECT_TRUE(w.ProjectTab->LCDGOPLength->isVisibleTo(&w));
+    EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
+    EXPECT_TRUE(Control<QLabel>(w, "LCDGOPLength")->isVisibleTo(&w));
     EXPECT_GT(s.CurrentFrame(), 3);
     EXPECT_EQ(s.TimelinePosition(), s.CurrentFrame());
-    EXPECT_EQ(w.TrackBar->value(), s.CurrentFrame());
-    EXPECT_FALSE(w.MainButtonPanel->btStop->isEnabled());
+    EXPECT_EQ(bar->value(), s.CurrentFrame());
+    EXPECT_FALSE(Button(w, "btStop")->isEnabled());
 
     // F10 and F11 switch pages.
-    QTest::keyClick(w.TrackBar, Qt::Key_F10);
-    EXPECT_EQ(w.PageControl->currentWidget(), static_cast<QWidget*>(w.PreferencesTab));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.TrackBar, Qt::Key_F11);
-    EXPECT_EQ(w.PageControl->currentIndex(), 0);
+    QTest::keyClick(bar, Qt::Key_F10);
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : bar, Qt::Key_F11);
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentIndex(), 0);
 }
 
 TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
@@ -94,13 +98,14 @@ TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
+    TSliderDrag drag(*bar);
     for (int v : {10, 11, 30, 49, 5}) {
-        w.TrackBar->setSliderDown(true);
-        w.TrackBar->setValue(v);
+        ASSERT_TRUE(drag.MoveTo(v)) << v;
         EXPECT_EQ(s.CurrentFrame(), std::min<int64_t>(v, s.LastFrame()));
         EXPECT_NE(s.Display().LastPicture, nullptr);
     }
-    w.TrackBar->setSliderDown(false);
+    drag.Release();
     EXPECT_EQ(s.TimelinePosition(), 5);
 }
 
@@ -109,25 +114,24 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
-    auto* menus = w.findChild<TTransportMenus*>();
-    ASSERT_NE(menus, nullptr);
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
     // Fills the dialog once it is up, then presses OK.
     auto answer = [&](std::function<void(TFrameOrTimeForm&)> fill) {
         QTimer::singleShot(0, [fill] {
             auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             fill(*form);
-            form->accept();
+            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
     };
     answer([](TFrameOrTimeForm& form) {
-        EXPECT_TRUE(form.FrameEdit->isVisibleTo(&form));
-        EXPECT_FALSE(form.TimeEdit->isVisibleTo(&form));
-        EXPECT_EQ(form.PromptLabel->text(), "Frame Number:");
-        EXPECT_EQ(form.FrameEdit->maximum(), 49);
-        form.FrameEdit->setValue(33);
+        EXPECT_TRUE(Control<QSpinBox>(form, "FrameEdit")->isVisibleTo(&form));
+        EXPECT_FALSE(Control<QLineEdit>(form, "TimeEdit")->isVisibleTo(&form));
+        EXPECT_EQ(Control<QLabel>(form, "PromptLabel")->text(), "Frame Number:");
+        EXPECT_EQ(Control<QSpinBox>(form, "FrameEdit")->maximum(), 49);
+        TypeOver(*Control<QSpinBox>(form, "FrameEdit"), "33");
     });
-    menus->GoTo(true);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToFrame"));
     EXPECT_EQ(s.CurrentFrame(), 33);
 
     const struct {
@@ -137,10 +141,10 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
     for (const auto& t : times) {
         SCOPED_TRACE(t.Entered);
         answer([&](TFrameOrTimeForm& form) {
-            EXPECT_EQ(form.PromptLabel->text(), "Time code:");
-            form.TimeEdit->setText(t.Entered);
+            EXPECT_EQ(Control<QLabel>(form, "PromptLabel")->text(), "Time code:");
+            TypeOver(*Control<QLineEdit>(form, "TimeEdit"), QString(t.Entered).remove(':'));   // the field's mask keeps the colons
         });
-        menus->GoTo(false);
+        ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToTime"));
         EXPECT_EQ(s.CurrentFrame(), t.Expected);
     }
 }
@@ -150,21 +154,22 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     TOpenWindow f;
     TMainWindow& w = *f.Window;
     TEditorSession& s = *w.Session;
-    w.PageControl->setCurrentWidget(w.SubtitleTab);
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(*Control<QTabWidget>(w, "PageControl"), Control<TSubtitlePage>(w, "SubtitleTab")));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : w.TrackBar, k, mods);
+        QTest::keyClick(focus ? focus : bar, k, mods);
     };
 
     // F2 and F3 mark the subtitle; the typing goes straight into its first text, Ctrl+Enter saves.
     ASSERT_TRUE(s.SetTimelinePosition(5).Ok);
-    w.TrackBar->setFocus();
+    bar->setFocus();
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), w.SubtitleTab->SubtitleText1);
+    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "SubtitleText1"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);
@@ -173,7 +178,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
 
     // Escape drops a subtitle being made.
     ASSERT_TRUE(s.SetTimelinePosition(20).Ok);
-    w.TrackBar->setFocus();
+    bar->setFocus();
     key(Qt::Key_F2);
     ASSERT_NE(s.SubTitleTable().OpenState(), TOpenRowState::None);
     key(Qt::Key_Escape);
@@ -188,16 +193,16 @@ TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
     TEditorSession& s = *w.Session;
     ASSERT_TRUE(s.AudioOpen());
     ASSERT_TRUE(s.SetTimelinePosition(1).Ok);
-    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
+    EXPECT_FALSE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
     ASSERT_TRUE(s.FastPlay(2).Ok);
     QElapsedTimer t;
     t.start();
     while (s.CurrentFrame() < 12 && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_GE(s.CurrentFrame(), 12);
-    EXPECT_TRUE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
-    EXPECT_TRUE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_TRUE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
+    EXPECT_TRUE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
     ASSERT_TRUE(s.Stop().Ok);
-    EXPECT_FALSE(w.MainStatusPanel->AudioTimeCodePanel->text().isEmpty());
-    EXPECT_FALSE(w.FrameProgress->isVisibleTo(&w));
+    EXPECT_FALSE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
+    EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "gui/dvd/DvdStreamDecoder.h"
+#include "dvdplayer/DvdStreamDecoder.h"
 
 using fwfuzz::Check;
 

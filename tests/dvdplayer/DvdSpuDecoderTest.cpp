@@ -7,8 +7,8 @@
 
 #include "DvdVolumes.h"
 #include "TestSupport.h"
-#include "gui/dvd/DvdSpuDecoder.h"
-#include "gui/dvd/DvdStreamDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
+#include "dvdplayer/DvdStreamDecoder.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #pragma once
-// The DVD player's stream decoder: the one place that uses libavcodec for it. It takes the blocks
-// the navigator hands over (2048-byte program stream packs, one VOBU at a time starting with its
+// The DVD player's stream decoder. It takes the blocks the navigator hands over (2048-byte program stream packs, one VOBU at a time starting with its
 // NAV pack), and decodes the MPEG-2 video, the chosen audio stream (AC-3, MPEG audio or LPCM) and
 // the chosen sub-picture stream. Decoded pictures (32-bit RGB, with their display aspect) and
 // sound (16-bit stereo at 48 kHz) wait in queues with the time on the navigator's clock at which
-// they are due, for the player to present them. Qt-free.
+// they are due, for the player to present them. The decoding itself is libav's, through src/av.
 
 #include <array>
 #include <cstdint>
@@ -12,9 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 
 namespace fw {
+
+namespace av {
+class TAudioDecoder;
+class TVideoStreamDecoder;
+struct TStreamPicture;
+struct TPcmSound;
+} // namespace av
 
 struct TDvdPicture {
     int Width = 0, Height = 0;
@@ -72,20 +78,20 @@ public:
     int Errors() const { return ErrorCount; }
 
 private:
-    struct TState;
     void Demux(const uint8_t* pack, int64_t clockMs);
     void DecodeVideo(const uint8_t* data, int size, int64_t ptsMs);
-    void ReceivePictures();
+    void TakePictures(std::vector<av::TStreamPicture>& decoded);
     void DecodeAudio(TDvdAudioCoding coding, const uint8_t* data, int size, int64_t ptsMs);
-    void ReceiveSound();
+    void TakeSound(std::vector<av::TPcmSound>& decoded);
 
-    // A pack and the zeroed bytes after it that libavcodec's parsers may read past their input.
+    // A pack and the zeroed bytes after it that the decoders' parsers may read past their input.
     static constexpr size_t PackPadding = 64;
     struct TPack {
         std::array<uint8_t, 2048 + PackPadding> Bytes{};
         int64_t ClockMs;
     };
-    std::unique_ptr<TState> St;
+    std::unique_ptr<av::TVideoStreamDecoder> Video;
+    std::unique_ptr<av::TAudioDecoder> AudioDecoder;   // of Coding; null for AudioNone
     std::deque<TPack> PendingPacks;
     std::deque<TDvdPicture> PictureQueue;
     std::deque<TDvdSound> SoundQueue;

@@ -1,16 +1,12 @@
-#include "encoder/AvEncoder.h"
+#include "av/Encoder.h"
 
 #include <cerrno>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "core/TemporaryFile.h"
-#include "av/AvLogRoute.h"
-#include "pictures/BitmapFile.h"
-#include "pictures/PartialFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,10 +14,11 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
-namespace fw {
+namespace fw::av {
 
 namespace {
 
@@ -66,7 +63,7 @@ using TInputPtr = std::unique_ptr<AVFormatContext, TInputClose>;
 // The encoder and the muxer writing into a temporary file.
 class TMpeg2Writer {
 public:
-    TMpeg2Writer(const TEncoderSettings& s, const std::string& tempName) : Settings(s), TempName(tempName) {}
+    TMpeg2Writer(const TMpeg2Settings& s, const std::string& fileName) : Settings(s), FileName(fileName) {}
     ~TMpeg2Writer()
     {
         if (Out) {
@@ -86,23 +83,18 @@ public:
         }
         Codec.reset(avcodec_alloc_context3(codec));
         AVCodecContext* c = Codec.get();
-        const TRational rate = FrameRateOfCode(Settings.FrameRateCode);
         c->width = Settings.Width;
         c->height = Settings.Height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->framerate = AVRational{rate.Num, rate.Den};
-        c->time_base = AVRational{rate.Den, rate.Num};
-        const double dar = TargetDisplayAspect(Settings.AspectCode, Settings.Width, Settings.Height);
-        if (Settings.AspectCode == 1)
-            c->sample_aspect_ratio = AVRational{1, 1};
-        else
-            c->sample_aspect_ratio = av_d2q(dar * Settings.Height / Settings.Width, 10000);
+        c->framerate = AVRational{Settings.RateNum, Settings.RateDen};
+        c->time_base = AVRational{Settings.RateDen, Settings.RateNum};
+        c->sample_aspect_ratio = av_d2q(Settings.SampleAspect, 10000);
         c->bit_rate = Settings.BitRate;
         c->rc_min_rate = Settings.BitRate;
         c->rc_max_rate = Settings.BitRate;
-        c->rc_buffer_size = Settings.VbvBufferSize > 0 ? Settings.VbvBufferSize * 16384 : MainLevelVbvBits;
+        c->rc_buffer_size = Settings.VbvBits > 0 ? Settings.VbvBits : MainLevelVbvBits;
         c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
-        c->gop_size = Settings.GopSize();
+        c->gop_size = Settings.GopSize;
         c->max_b_frames = std::min(Settings.BFrames, std::max(0, c->gop_size - 1));
         if (Settings.ClosedGops)
             c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
@@ -132,7 +124,7 @@ public:
         }
 
         rc = avformat_alloc_output_context2(&Out, nullptr, Settings.ProgramStream ? "vob" : "mpeg2video",
-                                            TempName.c_str());
+                                            FileName.c_str());
         if (rc < 0 || !Out) {
             error = "cannot prepare the output (" + AvErrorText(rc) + ")";
             return EncodeCodecFailed;
@@ -144,9 +136,9 @@ public:
         }
         Stream->time_base = c->time_base;
         Stream->avg_frame_rate = c->framerate;
-        rc = avio_open(&Out->pb, TempName.c_str(), AVIO_FLAG_WRITE);
+        rc = avio_open(&Out->pb, FileName.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) {
-            error = "cannot create " + TempName + ": " + OutputErrorText(rc);
+            error = "cannot create " + FileName + ": " + OutputErrorText(rc);
             return EncodeOutputFailed;
         }
         Opened = true;
@@ -206,8 +198,8 @@ public:
     }
 
 private:
-    const TEncoderSettings& Settings;
-    std::string TempName;
+    const TMpeg2Settings& Settings;
+    std::string FileName;
     TCodecPtr Codec;
     TPacketPtr Packet;
     AVFormatContext* Out = nullptr;
@@ -219,14 +211,14 @@ private:
 // Scales source pictures into the placement inside output pictures of the job's size.
 class TPlacer {
 public:
-    explicit TPlacer(const TEncoderSettings& s) : Settings(s) {}
+    TPlacer(const TMpeg2Settings& s, TPlaceSource place) : Settings(s), PlaceOf(std::move(place)) {}
     ~TPlacer() { sws_freeContext(Scaler); }
 
     // Fills out (already allocated as YUV 4:2:0 of the output size) from the source planes.
     bool Place(const uint8_t* const srcData[], const int srcLinesize[], int srcW, int srcH, AVPixelFormat srcFormat,
                double srcAspect, AVFrame* out)
     {
-        const TPlacement p = PlaceSource(Settings, srcW, srcH, srcAspect);
+        const TSourcePlace p = PlaceOf(srcW, srcH, srcAspect);
         if (p.Width != Settings.Width || p.Height != Settings.Height) {
             for (int y = 0; y < out->height; ++y)
                 std::memset(out->data[0] + static_cast<ptrdiff_t>(y) * out->linesize[0], BlackY, out->width);
@@ -237,7 +229,7 @@ public:
         }
         // Centred without scaling: the middle of a larger source.
         int cropX = 0, cropY = 0, useW = srcW, useH = srcH;
-        if (Settings.Arrange == ArrangeCenter) {
+        if (p.Centre) {
             useW = p.Width;
             useH = p.Height;
             cropX = ((srcW - useW) / 2) & ~1;
@@ -263,11 +255,12 @@ public:
     }
 
 private:
-    const TEncoderSettings& Settings;
+    const TMpeg2Settings& Settings;
+    TPlaceSource PlaceOf;
     SwsContext* Scaler = nullptr;
 };
 
-TFramePtr NewOutputFrame(const TEncoderSettings& s)
+TFramePtr NewOutputFrame(const TMpeg2Settings& s)
 {
     TFramePtr f(av_frame_alloc());
     f->format = AV_PIX_FMT_YUV420P;
@@ -276,60 +269,6 @@ TFramePtr NewOutputFrame(const TEncoderSettings& s)
     if (av_frame_get_buffer(f.get(), 0) < 0)
         return nullptr;
     return f;
-}
-
-// Encodes the pictures a source hands out; the source calls back with each decoded picture.
-struct TRun {
-    const TEncoderSettings& Settings;
-    const TEncodeProgress& Progress;
-    TMpeg2Writer& Writer;
-    TPlacer Placer;
-    TFramePtr Frame;
-    TEncodeOutcome Outcome;
-    int64_t Total = 0;
-
-    TRun(const TEncoderSettings& s, const TEncodeProgress& p, TMpeg2Writer& w) : Settings(s), Progress(p), Writer(w), Placer(s) {}
-
-    bool Picture(const uint8_t* const data[], const int linesize[], int w, int h, AVPixelFormat format, double aspect)
-    {
-        // The encoder may still hold the last frame's buffer: write into a fresh one then.
-        if (av_frame_make_writable(Frame.get()) < 0 ||
-            !Placer.Place(data, linesize, w, h, format, aspect, Frame.get())) {
-            Outcome = {EncodeCodecFailed, Outcome.Frames, "cannot scale the source picture"};
-            return false;
-        }
-        std::string error;
-        if (!Writer.Encode(Frame.get(), error)) {
-            Outcome = {EncodeCodecFailed, Outcome.Frames, error};
-            return false;
-        }
-        ++Outcome.Frames;
-        if (Progress && !Progress(Outcome.Frames, Total)) {
-            Outcome = {EncodeCancelled, Outcome.Frames, "cancelled"};
-            return false;
-        }
-        return true;
-    }
-};
-
-bool EncodeBitmap(TRun& run)
-{
-    TBitmap24 still;
-    try {
-        still = LoadBitmap(run.Settings.SourceFileName);
-    } catch (const std::exception& e) {
-        run.Outcome = {EncodeSourceFailed, 0, e.what()};
-        return false;
-    }
-    const int count = run.Settings.GopSize();
-    run.Total = count;
-    const uint8_t* data[4] = {still.Pixels.data(), nullptr, nullptr, nullptr};
-    const int linesize[4] = {still.Width * 3, 0, 0, 0};
-    const double aspect = SourceDisplayAspect(run.Settings.SourceAspect, still.Width, still.Height);
-    for (int i = 0; i < count; ++i)
-        if (!run.Picture(data, linesize, still.Width, still.Height, AV_PIX_FMT_BGR24, aspect))
-            return false;
-    return true;
 }
 
 // The decoder drops the B-pictures that follow the first I-picture of an open GOP (they refer to
@@ -364,24 +303,88 @@ struct TLeadingPictures {
     }
 };
 
-bool EncodeVideo(TRun& run)
+} // namespace
+
+struct TMpeg2FileEncoder::TState {
+    TMpeg2Writer Writer;
+    TPlacer Placer;
+    TFramePtr Frame;
+    TState(const TMpeg2Settings& s, TPlaceSource place, const std::string& fileName)
+        : Writer(s, fileName), Placer(s, std::move(place))
+    {
+    }
+};
+
+TMpeg2FileEncoder::TMpeg2FileEncoder(const TMpeg2Settings& settings, TPlaceSource place, TEncodeProgress progress)
+    : Settings(settings), PlaceOf(std::move(place)), Progress(std::move(progress))
 {
-    const std::string& name = run.Settings.SourceFileName;
+}
+
+TMpeg2FileEncoder::~TMpeg2FileEncoder() = default;
+
+int TMpeg2FileEncoder::Open(const std::string& fileName, std::string& error)
+{
+    St = std::make_unique<TState>(Settings, PlaceOf, fileName);
+    if (const int rc = St->Writer.Open(error); rc != EncodeDone)
+        return rc;
+    St->Frame = NewOutputFrame(Settings);
+    if (!St->Frame) {
+        error = "out of memory";
+        return EncodeCodecFailed;
+    }
+    return EncodeDone;
+}
+
+bool TMpeg2FileEncoder::Picture(const uint8_t* const data[], const int linesize[], int w, int h, int format,
+                                double aspect)
+{
+    // The encoder may still hold the last frame's buffer: write into a fresh one then.
+    if (av_frame_make_writable(St->Frame.get()) < 0 ||
+        !St->Placer.Place(data, linesize, w, h, AVPixelFormat(format), aspect, St->Frame.get())) {
+        Result = {EncodeCodecFailed, Result.Frames, "cannot scale the source picture"};
+        return false;
+    }
+    std::string error;
+    if (!St->Writer.Encode(St->Frame.get(), error)) {
+        Result = {EncodeCodecFailed, Result.Frames, error};
+        return false;
+    }
+    ++Result.Frames;
+    if (Progress && !Progress(Result.Frames, Total)) {
+        Result = {EncodeCancelled, Result.Frames, "cancelled"};
+        return false;
+    }
+    return true;
+}
+
+bool TMpeg2FileEncoder::EncodeStill(const uint8_t* pixels, int stride, int width, int height, double aspect, int count)
+{
+    Total = count;
+    const uint8_t* data[4] = {pixels, nullptr, nullptr, nullptr};
+    const int linesize[4] = {stride, 0, 0, 0};
+    for (int i = 0; i < count; ++i)
+        if (!Picture(data, linesize, width, height, AV_PIX_FMT_BGR24, aspect))
+            return false;
+    return true;
+}
+
+bool TMpeg2FileEncoder::EncodeVideoFile(const std::string& name, const TSourceAspect& aspectOf)
+{
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, name.c_str(), nullptr, nullptr);
     if (rc < 0) {
-        run.Outcome = {EncodeSourceFailed, 0, "cannot open the source " + name + " (" + AvErrorText(rc) + ")"};
+        Result = {EncodeSourceFailed, 0, "cannot open the source " + name + " (" + AvErrorText(rc) + ")"};
         return false;
     }
     TInputPtr in(raw);
     if (avformat_find_stream_info(in.get(), nullptr) < 0) {
-        run.Outcome = {EncodeSourceFailed, 0, "cannot read the source " + name};
+        Result = {EncodeSourceFailed, 0, "cannot read the source " + name};
         return false;
     }
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) {
-        run.Outcome = {EncodeSourceFailed, 0, "the source " + name + " holds no video that can be decoded"};
+        Result = {EncodeSourceFailed, 0, "the source " + name + " holds no video that can be decoded"};
         return false;
     }
     AVStream* st = in->streams[index];
@@ -389,26 +392,25 @@ bool EncodeVideo(TRun& run)
     avcodec_parameters_to_context(dec.get(), st->codecpar);
     dec->thread_count = 0;
     if (avcodec_open2(dec.get(), decoder, nullptr) < 0) {
-        run.Outcome = {EncodeSourceFailed, 0, "cannot decode the source " + name};
+        Result = {EncodeSourceFailed, 0, "cannot decode the source " + name};
         return false;
     }
     // The expected number of pictures: from the container when it knows; for an elementary stream
     // from the share of the file read so far (its header's bit rate says little about its length).
     const bool countKnown = st->nb_frames > 0;
     if (countKnown)
-        run.Total = st->nb_frames;
+        Total = st->nb_frames;
     std::error_code sizeError;
     const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(name, sizeError));
     int64_t packetsSent = 0;
     int64_t bytesSent = 0;   // the end of the last packet sent, in the file
     auto estimateTotal = [&]() {
         if (!countKnown && packetsSent > 0 && bytesSent > 0 && fileSize > 0)
-            run.Total = std::max(run.Outcome.Frames + 1,
+            Total = std::max(Result.Frames + 1,
                                  static_cast<int64_t>(static_cast<double>(packetsSent) * fileSize / bytesSent));
     };
 
-    const double codeAspect =
-        SourceDisplayAspect(run.Settings.SourceAspect, dec->width, dec->height);
+    const double codeAspect = aspectOf ? aspectOf(dec->width, dec->height) : 0.0;
     TFramePtr picture(av_frame_alloc());
     TPacketPtr packet(av_packet_alloc());
     TLeadingPictures leading;
@@ -426,11 +428,11 @@ bool EncodeVideo(TRun& run)
                 aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
             estimateTotal();
             // The first picture also stands in for the pictures dropped before it.
-            const int copies = run.Outcome.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
+            const int copies = Result.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
             bool ok = true;
             for (int i = 0; i < copies && ok; ++i)
-                ok = run.Picture(picture->data, picture->linesize, picture->width, picture->height,
-                                 static_cast<AVPixelFormat>(picture->format), aspect);
+                ok = Picture(picture->data, picture->linesize, picture->width, picture->height, picture->format,
+                             aspect);
             av_frame_unref(picture.get());
             if (!ok)
                 return false;
@@ -453,67 +455,16 @@ bool EncodeVideo(TRun& run)
     avcodec_send_packet(dec.get(), nullptr);
     if (!drain())
         return false;
-    if (run.Outcome.Frames == 0) {
-        run.Outcome = {EncodeSourceFailed, 0, "the source " + name + " holds no picture that can be decoded"};
+    if (Result.Frames == 0) {
+        Result = {EncodeSourceFailed, 0, "the source " + name + " holds no picture that can be decoded"};
         return false;
     }
     return true;
 }
 
-} // namespace
-
-bool IsBitmapSource(const std::string& fileName)
+bool TMpeg2FileEncoder::Finish(std::string& error)
 {
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f)
-        return false;
-    char head[2] = {};
-    const bool bmp = std::fread(head, 1, 2, f) == 2 && head[0] == 'B' && head[1] == 'M';
-    std::fclose(f);
-    return bmp;
+    return St->Writer.Finish(error);
 }
 
-TEncodeOutcome RunEncoding(const TEncoderSettings& settings, const TEncodeProgress& progress)
-{
-    // libav's own warnings (a damaged source picture) are not ours to print: each failure says
-    // why in one line of its own.
-    avlog::Route(nullptr);
-    std::string error;
-    if (!CheckEncoderSettings(settings, error))
-        return {EncodeCodecFailed, 0, error};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(settings.SourceFileName, ec))
-        return {EncodeSourceFailed, 0, "the source " + settings.SourceFileName + " does not exist"};
-    if (std::filesystem::equivalent(settings.SourceFileName, settings.OutputFileName, ec))
-        return {EncodeOutputFailed, 0, "the output " + settings.OutputFileName + " would replace its own source"};
-    RemoveStaleTemporaries(settings.OutputFileName);
-    const std::string temp = PartialNameFor(settings.OutputFileName);
-    TEncodeOutcome outcome;
-    {
-        TMpeg2Writer writer(settings, temp);
-        if (const int rc = writer.Open(error); rc != EncodeDone) {
-            std::filesystem::remove(temp, ec);
-            return {rc, 0, error};
-        }
-        TRun run(settings, progress, writer);
-        run.Frame = NewOutputFrame(settings);
-        if (!run.Frame) {
-            std::filesystem::remove(temp, ec);
-            return {EncodeCodecFailed, 0, "out of memory"};
-        }
-        const bool ok = IsBitmapSource(settings.SourceFileName) ? EncodeBitmap(run) : EncodeVideo(run);
-        outcome = run.Outcome;
-        if (ok && !writer.Finish(error))
-            outcome = {EncodeOutputFailed, outcome.Frames, error};
-    }
-    if (outcome.Result == EncodeDone) {
-        std::filesystem::rename(temp, settings.OutputFileName, ec);
-        if (ec)
-            outcome = {EncodeOutputFailed, outcome.Frames, "cannot write " + settings.OutputFileName + ": " + WriteFailureReason(ec.value())};
-    }
-    if (outcome.Result != EncodeDone)
-        std::filesystem::remove(temp, ec);
-    return outcome;
-}
-
-} // namespace fw
+} // namespace fw::av

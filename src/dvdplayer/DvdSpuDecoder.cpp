@@ -1,4 +1,4 @@
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 
 #include <algorithm>
 

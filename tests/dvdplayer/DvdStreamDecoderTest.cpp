@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
-#include "gui/dvd/DvdStreamDecoder.h"
+#include "dvdplayer/DvdStreamDecoder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "gui/dvd/DvdSpuDecoder.h"
+#include "dvdplayer/DvdSpuDecoder.h"
 
 using fwfuzz::Check;
 

@@ -1,1 +1,0 @@
-#include "av/AvLogRoute.h"
