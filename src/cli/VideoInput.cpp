@@ -202,7 +202,7 @@ int ShowFrameInSession(TEditorSession& session, int64_t frame)
         return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
                     std::to_string(session.FrameCount() - 1));
     session.SetTimelinePosition(frame);
-    if (session.CurrentFrame() != frame || !session.Display().LastPicture)
+    if (session.CurrentFrame() != frame || session.Display().LastPicture.Empty())
         return Fail("Frame " + std::to_string(frame) + " could not be decoded");
     return 0;
 }

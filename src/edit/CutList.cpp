@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/Messages.h"
+#include "demux/PsReader.h"
 #include "edit/AudioCut.h"
 #include "stream/FileBuffer.h"
 
@@ -229,7 +230,7 @@ void TCutList::ChooseExtraAudioFile(const std::string& audioName)
     const auto chosen = Prompt.OpenFiles(choice);
     if (chosen.empty() || chosen.front().empty())
         return;
-    if (!FileBeginsWithStartCode(chosen.front(), 0xBA))
+    if (!FileBeginsWithStartCode(chosen.front(), uint8_t(demux::TStreamId::Pack)))
         ExtraAudioFileName = chosen.front();
 }
 
