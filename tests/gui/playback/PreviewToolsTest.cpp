@@ -169,15 +169,16 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     ASSERT_TRUE(shown.wait(10000));
     // The I-frame at or before the frame under the mouse (one every 12 frames).
     EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), frame / 12 * 12);
-    EXPECT_TRUE(hover.Popup->isVisible());
-    EXPECT_EQ(hover.Popup->pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
+    const QLabel& popup = *Control<QLabel>(w, "ScrubThumbnail");
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
     // The popup stands above the bar, inside the window.
-    EXPECT_LE(hover.Popup->geometry().bottom(), bar->geometry().top());
-    EXPECT_GE(hover.Popup->x(), 0);
+    EXPECT_LE(popup.geometry().bottom(), bar->geometry().top());
+    EXPECT_GE(popup.x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
     EXPECT_EQ(s.Display().LastPicture, picture);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
-    EXPECT_FALSE(hover.Popup->isVisible());
+    EXPECT_FALSE(popup.isVisible());
 }
