@@ -56,7 +56,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     TBlackFrameOptionsPage& page = *Control<TBlackFrameOptionsPage>(w, "BlackFrameOptionsTab");
     ASSERT_TRUE(search->isEnabled());
 
-    search->click();
+    Click(search);
     WaitIdle(s);
     EXPECT_GE(s.CurrentFrame(), 25);
     EXPECT_LT(s.CurrentFrame(), 50);
@@ -106,7 +106,7 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     QToolButton* capture = Button(w, "btScreenCapture");
     ASSERT_TRUE(capture->isEnabled());
 
-    capture->click();   // cancelled: nothing is written
+    Click(capture);   // cancelled: nothing is written
     ASSERT_EQ(f.Prompt.Saves.size(), 1u);
     EXPECT_EQ(f.Prompt.Saves[0].FileName, "clip_000012");
     EXPECT_EQ(f.Prompt.Saves[0].DefaultExt, ".jpg");
@@ -115,7 +115,7 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
         EXPECT_NE(e.path().extension(), ".jpg");
 
     f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
-    capture->click();
+    Click(capture);
     const QImage shot(Q(f.Prompt.SaveAnswer));
     EXPECT_EQ(shot.size(), QSize(720, 540));   // a 4:3 picture
     EXPECT_TRUE(f.Prompt.Errors.empty());

@@ -121,7 +121,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
             auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             fill(*form);
-            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            Click(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         });
     };
     answer([](TFrameOrTimeForm& form) {
