@@ -19,7 +19,7 @@ constexpr bool Still = false;
 
 bool Always(const C&) { return true; }
 bool VideoOpen(const C& c) { return c.Session.VideoOpen(); }
-bool Picture(const C& c) { return c.Session.VideoOpen() && c.Session.Display().LastPicture != nullptr; }
+bool Picture(const C& c) { return c.Session.VideoOpen() && !c.Session.Display().LastPicture.Empty(); }
 bool BeforeStart(const C& c) { return c.AnyOpen && c.Position > 0; }
 bool BeforeEnd(const C& c) { return c.AnyOpen && c.Position < c.Session.LastFrame(); }
 bool MarkerRows(const C& c) { return !c.Session.FrameControl().IsEmpty(); }
@@ -54,6 +54,9 @@ const TCommandRow Rows[] = {
      [](const C& c) { return c.SubtitlesPage; }, nullptr},
     {TCommandId::EditsPage, "EditsPage", &S::EditsPage, Idle, Playing, [](const C& c) { return c.EditsPage; }, nullptr},
     {TCommandId::ScrubBar, "ScrubBar", &S::ScrubBar, Idle, Playing, VideoOpen, nullptr},
+    // The scrub bar's menu: the nearest I-frame, a frame or a time asked for.
+    {TCommandId::GoToFrame, "GoToFrame", &S::GoToFrame, Idle, Still, VideoOpen,
+     [](E& e) { return e.GoToNearestIFrame(); }},
 
     {TCommandId::Rewind, "Rewind", &S::Rewind, Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
     {TCommandId::StepBack, "StepBack", &S::StepBack, Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},

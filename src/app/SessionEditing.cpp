@@ -327,7 +327,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Running)
         return Refuse();
-    if (!IsVideoOpen || !Window->LastPicture)
+    if (!IsVideoOpen || Window->LastPicture.Empty())
         return TCommandResult::Failed();
     const int aspect = Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

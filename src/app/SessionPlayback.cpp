@@ -62,7 +62,7 @@ TCommandResult TEditorSession::Play()
         Player->Play();
     }
     if (IsVideoOpen)
-        Window->PlayState = PlayPlaying;
+        Window->PlayState = TPlayState::Playing;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Normal); });
     return TCommandResult::Done();
 }
@@ -101,7 +101,7 @@ TCommandResult TEditorSession::Stop()
     Mode = TPlayMode::None;
     if (was == TPlayMode::Normal) {
         if (IsVideoOpen)
-            Window->PlayState = PlayPaused;
+            Window->PlayState = TPlayState::Paused;
         if (IsAudioOpen)
             Player->Pause();
     }
@@ -120,7 +120,7 @@ TCommandResult TEditorSession::Rewind(bool toStart)
     if (Mode != TPlayMode::None)
         Stop();
     if (IsVideoOpen)
-        Window->PlayState = PlayStopped;
+        Window->PlayState = TPlayState::Stopped;
     MoveTimeline(toStart ? 0 : TimelineEnd);
     return TCommandResult::Done();
 }
@@ -164,7 +164,7 @@ void TEditorSession::PlaybackTick()
     if (IsAudioOpen) {
         StalledTicks = audioNow == LastTickAudio ? StalledTicks + 1 : 0;
         LastTickAudio = audioNow;
-        if (StalledTicks >= StalledTickLimit || Player->State() != PlayPlaying)
+        if (StalledTicks >= StalledTickLimit || Player->State() != TPlayState::Playing)
             stopRequested = true;
     }
     InTick = false;

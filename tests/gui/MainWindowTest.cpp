@@ -164,14 +164,15 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(Control<QWidget>(w, "VideoPanel")->isVisibleTo(&w));
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    const TDisplayArea& display = *Control<TDisplayArea>(w, "DisplayArea");
-    ASSERT_TRUE(display.HasPictureBuffer());
-    EXPECT_EQ(display.BufferWidth, 720);
-    EXPECT_EQ(display.BufferHeight, 576);
+    const TPicture& shown = Control<TDisplayArea>(w, "DisplayArea")->ShownPicture();
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_EQ(shown.Width, 720);
+    EXPECT_EQ(shown.Height, 576);
     size_t lit = 0;
-    for (uint8_t b : display.Pixels)
-        lit += b > 32;
-    EXPECT_GT(lit, display.Pixels.size() / 4);
+    for (int32_t y = 0; y < shown.Height; ++y)
+        for (int32_t x = 0; x < shown.Width * 4; ++x)
+            lit += x % 4 != 3 && shown.Row(y)[x] > 32;
+    EXPECT_GT(lit, size_t(720) * 576);
     // Pages follow the tables: one chapter point, no cuts.
     EXPECT_TRUE(TabEnabled(w, Control<TChapterPage>(w, "ChapterTab")));
     EXPECT_TRUE(TabEnabled(w, Control<TEditsPage>(w, "EditsTab")));

@@ -117,6 +117,8 @@ private:
     // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
     class TEditsBinding* Editing = nullptr;
     std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
+    // The controls bound to the session's command table; the keys run commands through it.
+    class TCommandBindings* Commands = nullptr;
     int ExceptionCount = 0;
     bool FirstActivationDone = false;
     std::string DataFolder;
@@ -192,7 +194,6 @@ private:
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
     bool DvdButtonWasVisible = true;
-    QList<QWidget*> LockedContainers;
 };
 
 } // namespace fw
