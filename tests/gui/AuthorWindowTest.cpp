@@ -89,8 +89,8 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_TRUE(s.SetTimelinePosition(60).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
     Click(Button(subtitles, "btSubtitleEnd"));
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "HELLO");
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText2"), "HALLO");
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "HELLO");
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub2Edit"), "HALLO");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(s.SubtitleCount(), 1);

@@ -521,8 +521,8 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
     Click(Button(subtitles, "btSubtitleEnd"));
-    ASSERT_TRUE(Control<QLineEdit>(subtitles, "SubtitleText1")->isEnabled());
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "Hello there");
+    ASSERT_TRUE(Control<QLineEdit>(subtitles, "Sub1Edit")->isEnabled());
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(subtitleGrid.rowCount(), 1);
@@ -561,7 +561,7 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         Click(Button(subtitles, "btSubtitleStart"));
         ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
         Click(Button(subtitles, "btSubtitleEnd"));
-        QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), text);
+        QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), text);
         Click(Button(subtitles, "btSaveSubtitle"));
     }
     ASSERT_EQ(chapterGrid.rowCount(), 2);
@@ -623,7 +623,7 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
              Click(Button(page, "btSubtitleStart"));
              ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
              Click(Button(page, "btSubtitleEnd"));
-             QTest::keyClicks(Control<QLineEdit>(page, "SubtitleText1"), "Keep me");
+             QTest::keyClicks(Control<QLineEdit>(page, "Sub1Edit"), "Keep me");
              ASSERT_TRUE(Button(page, "btSaveSubtitle")->isEnabled());
              Click(Button(page, "btSaveSubtitle"));
          },

@@ -66,7 +66,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisible());
     // The found picture was measured with the page's borders of 10 %.
     EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
-    EXPECT_LE(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 30);
+    EXPECT_LE(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 30);
 
     // F9 again runs to the first frame after the black stretch.
     QTest::keyClick(bar, Qt::Key_F9);
@@ -93,7 +93,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
     const QLabel& pixels = *Control<QLabel>(page, "PixelCountLabel");
     EXPECT_TRUE(pixels.text().endsWith("Pixels (14x12):")) << S(pixels.text());
-    EXPECT_GT(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 100);   // the test pattern is bright
+    EXPECT_GT(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 100);   // the test pattern is bright
     EXPECT_FALSE(Control<QLabel>(page, "PaintBox1")->toolTip().isEmpty());
 }
 
