@@ -7,14 +7,14 @@ namespace fw {
 
 void TEditorSession::SetLookForEndOfBlack(bool endOfStretch)
 {
-    if (Running)
+    if (Operations.Running)
         return;
     Window->LastBlackResult = endOfStretch;
 }
 
 std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSettings& settings) const
 {
-    if (Running || !IsVideoOpen || !Window->LastPicture || Window->PictureWidth <= 0 || Window->PictureHeight <= 0)
+    if (Operations.Running || !Media.IsVideoOpen || !Window->LastPicture || Window->PictureWidth <= 0 || Window->PictureHeight <= 0)
         return std::nullopt;
     int32_t bX = 0, bY = 0;
     BlackBorders(Window->PictureWidth, Window->PictureHeight, settings, bX, bY);
@@ -24,7 +24,7 @@ std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSe
 
 TMarkerIndication TEditorSession::MarkerIndication() const
 {
-    return IndicateMarker(Markers, *Cuts, CurrentFrame(), SubtitleList->AwaitingEnd);
+    return IndicateMarker(MarkerEditor.Markers, *CutEditor.Cuts, CurrentFrame(), MarkerEditor.SubtitleList->AwaitingEnd);
 }
 
 } // namespace fw
