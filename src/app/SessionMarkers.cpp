@@ -34,9 +34,9 @@ void TEditorSession::WireMarkerTables()
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
     d.ShowFrame = [this](int64_t frame) {
         if (IsVideoOpen)
-            DecodeFrameAt(*Window, FrameRowsOf(IndexTable), Headers, frame);
+            DecodeFrameAt(*Window, IndexTable, Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return NearestIFrame(FrameRowsOf(IndexTable), frame); };
+    d.NearestIFrame = [this](int64_t frame) { return IndexTable.NearestIFrame(frame); };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {

@@ -39,7 +39,7 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
             SetLastFrame(frame);
             Position = frame;
         }
-        DecodeFrameAt(*Window, FrameRowsOf(IndexTable), Headers, frame);
+        DecodeFrameAt(*Window, IndexTable, Headers, frame);
     }
     // Fast play is silent: the audio stays where it was.
     if (IsAudioOpen && RateState.FrameDuration > 0 && Mode != TPlayMode::Fast) {
@@ -76,29 +76,23 @@ TCommandResult TEditorSession::IFrameStepForward()
 {
     if (Position >= TimelineEnd)
         return TCommandResult::Failed();
-    for (int64_t f = Position + 1; f < IndexTable.RowCount(); ++f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
-            return SetTimelinePosition(f);
-    }
-    return TCommandResult::Failed();
+    const int64_t next = IndexTable.NextIFrame(Position);
+    return next < 0 ? TCommandResult::Failed() : SetTimelinePosition(next);
 }
 
 TCommandResult TEditorSession::IFrameStepBack()
 {
     if (Position < 1)
         return TCommandResult::Failed();
-    for (int64_t f = std::min(Position - 1, IndexTable.RowCount() - 1); f >= 0; --f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
-            return SetTimelinePosition(f);
-    }
-    return TCommandResult::Failed();
+    const int64_t previous = IndexTable.PreviousIFrame(Position);
+    return previous < 0 ? TCommandResult::Failed() : SetTimelinePosition(previous);
 }
 
 TCommandResult TEditorSession::GoToNearestIFrame()
 {
     if (IndexTable.Empty())
         return TCommandResult::Failed();
-    return SetTimelinePosition(NearestIFrame(FrameRowsOf(IndexTable), CurrentFrame()));
+    return SetTimelinePosition(IndexTable.NearestIFrame(CurrentFrame()));
 }
 
 TCommandResult TEditorSession::GoToFirstFrame()
