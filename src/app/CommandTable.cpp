@@ -54,6 +54,9 @@ const TCommandRow Rows[] = {
      [](const C& c) { return c.SubtitlesPage; }, nullptr},
     {TCommandId::EditsPage, "EditsPage", &S::EditsPage, Idle, Playing, [](const C& c) { return c.EditsPage; }, nullptr},
     {TCommandId::ScrubBar, "ScrubBar", &S::ScrubBar, Idle, Playing, VideoOpen, nullptr},
+    // The scrub bar's menu: the nearest I-frame, a frame or a time asked for.
+    {TCommandId::GoToFrame, "GoToFrame", &S::GoToFrame, Idle, Still, VideoOpen,
+     [](E& e) { return e.GoToNearestIFrame(); }},
 
     {TCommandId::Rewind, "Rewind", &S::Rewind, Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
     {TCommandId::StepBack, "StepBack", &S::StepBack, Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},

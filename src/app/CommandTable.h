@@ -23,7 +23,7 @@ enum class TCommandId : int {
     OpenFiles, OpenAudio, NewProject, OpenProject, SaveProject, Exit, Demultiplex, CheckForCompliance,
     AuthorDvd, ShowGopLength,
     // Pages and the scrub bar.
-    ChaptersPage, SubtitlesPage, EditsPage, ScrubBar,
+    ChaptersPage, SubtitlesPage, EditsPage, ScrubBar, GoToFrame,
     // Transport row.
     Rewind, StepBack, IFrameStepBack, Play, StepForward, IFrameStepForward, GoToLastFrame, FindBlackFrame,
     GoToStartFrame, GoToEndFrame, CaptureFrame, ScreenCapture, Stop, FastPlay, ReversePlay, CancelOperation,

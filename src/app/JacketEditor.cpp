@@ -26,15 +26,15 @@ TJacketSaveResult TJacketEditor::Save(const TBitmap24& picture, const TJacketReq
 {
     TJacketSaveResult result;
     TProcessRunner runner(&stop);
+    // Cancelled is what the engine saw: a stop that comes after its last look leaves a whole save.
+    bool stopSeen = false;
     try {
         result.Files = SaveJacketPictures(picture, request.Folder, system, request.PalAndNtsc, request.Settings, runner,
-                                          progress, [&stop] { return stop.load(); });
+                                          progress, [&] { return stopSeen = stop.load(); });
     } catch (const std::exception& e) {
         result.Error = e.what();
     }
-    result.Cancelled = stop.load() && result.Error.empty();
-    if (result.Cancelled)
-        result.Files.clear();
+    result.Cancelled = stopSeen && result.Error.empty();
     return result;
 }
 

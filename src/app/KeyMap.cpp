@@ -5,7 +5,7 @@ namespace fw {
 namespace {
 
 // Delete on a table's page: the current row (when it may go), or with Ctrl every row after a question.
-void DeleteOnPage(TKeyOutcome& out, bool ctrl, bool rowMayGo, TKeyCommand one, TKeyCommand all)
+void DeleteOnPage(TKeyOutcome& out, bool ctrl, bool rowMayGo, TKeyStep one, TKeyStep all)
 {
     if (ctrl)
         out.Commands.push_back(all);
@@ -21,7 +21,7 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
     const bool playing = c.Playing;
     const bool browsing = !c.SubtitleRowOpen && c.Page != OptionsPageIndex;
     const TCommandStates& s = c.States;
-    auto run = [&](TKeyCommand command, bool consumed = true) {
+    auto run = [&](TKeyStep command, bool consumed = true) {
         out.Commands.push_back(command);
         out.Consumed = consumed;
     };
@@ -37,18 +37,18 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         break;
     case TKey::Escape:
         if (playing || c.StepPlaying)
-            out.Commands.push_back(TKeyCommand::Stop);
+            out.Commands.push_back(TCommandId::Stop);
         else
-            out.Commands.push_back(TKeyCommand::CancelBlackSearch);
+            out.Commands.push_back(TCommandId::CancelOperation);
         if (c.SubtitleRowOpen)
             out.Commands.push_back(TKeyCommand::CancelSubtitle);
         if (c.CutRowOpen)
-            out.Commands.push_back(TKeyCommand::CancelCut);
+            out.Commands.push_back(TCommandId::CancelCut);
         out.Consumed = true;
         break;
     case TKey::Space:
         if (!playing && s.AddChapter && browsing)
-            run(TKeyCommand::AddChapter);
+            run(TCommandId::AddChapter);
         break;
     case TKey::PageUp:
         if (!playing)
@@ -60,39 +60,39 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         break;
     case TKey::End:
         if (!playing && browsing)
-            run(TKeyCommand::GoToLastFrame);
+            run(TCommandId::GoToLastFrame);
         break;
     case TKey::Home:
         if (!playing && browsing)
-            run(TKeyCommand::Rewind);
+            run(TCommandId::Rewind);
         break;
     case TKey::Left:
         if (!mods.Ctrl && s.StepBack)
-            run(TKeyCommand::StepBack);
+            run(TCommandId::StepBack);
         else if (mods.Ctrl && !playing && c.ChapterCount > 1)
             run(TKeyCommand::PreviousChapter, false);
         break;
     case TKey::Right:
         if (!mods.Ctrl && s.StepForward)
-            run(TKeyCommand::StepForward);
+            run(TCommandId::StepForward);
         else if (mods.Ctrl && !playing && c.ChapterCount > 1)
             run(TKeyCommand::NextChapter, false);
         break;
     case TKey::Up:
-        run(TKeyCommand::IFrameStepForward);
+        run(TCommandId::IFrameStepForward);
         break;
     case TKey::Down:
-        run(TKeyCommand::IFrameStepBack);
+        run(TCommandId::IFrameStepBack);
         break;
     case TKey::PrintScreen:
-        run(TKeyCommand::ScreenCapture);
+        run(TCommandId::ScreenCapture);
         break;
     case TKey::F2:
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleStartEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleStart);
             else if (c.Page == EditsPageIndex && s.MarkCutStart)
-                out.Commands.push_back(TKeyCommand::MarkCutStart);
+                out.Commands.push_back(TCommandId::MarkCutStart);
         }
         out.Consumed = true;
         break;
@@ -101,42 +101,42 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             if (c.Page == SubtitlesPageIndex && c.SubtitleEndEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleEnd);
             else if (c.Page == EditsPageIndex && s.MarkCutEnd)
-                out.Commands.push_back(mods.Ctrl ? TKeyCommand::MarkCutEndAtLastFrame : TKeyCommand::MarkCutEnd);
+                out.Commands.push_back(mods.Ctrl ? TCommandId::MarkCutEndAtLastFrame : TCommandId::MarkCutEnd);
         }
         break;
     case TKey::F4:
         if (s.SaveProject)
-            out.Commands.push_back(TKeyCommand::SaveProject);
+            out.Commands.push_back(TCommandId::SaveProject);
         break;
     case TKey::F5:
-        run(TKeyCommand::GoToStartFrame);
+        run(TCommandId::GoToStartFrame);
         break;
     case TKey::F6:
-        run(TKeyCommand::GoToEndFrame);
+        run(TCommandId::GoToEndFrame);
         break;
     case TKey::F7:
     case TKey::MediaPlay:
         if (!playing)
-            out.Commands.push_back(TKeyCommand::Play);
+            out.Commands.push_back(TCommandId::Play);
         out.Consumed = true;
         break;
     case TKey::F8:
     case TKey::MediaStop:
         if (playing || c.StepPlaying)
-            out.Commands.push_back(TKeyCommand::Stop);
+            out.Commands.push_back(TCommandId::Stop);
         out.Consumed = true;
         break;
     case TKey::F9:
         if (mods.Ctrl) {
             out.Commands.push_back(TKeyCommand::LookForBlackFrame);
             if (mods.Shift)
-                out.Commands.push_back(TKeyCommand::FindBlackFrame);
+                out.Commands.push_back(TCommandId::FindBlackFrame);
         } else if (mods.Alt) {
             out.Commands.push_back(TKeyCommand::LookForEndOfBlack);
             if (mods.Shift)
-                out.Commands.push_back(TKeyCommand::FindBlackFrame);
+                out.Commands.push_back(TCommandId::FindBlackFrame);
         } else {
-            out.Commands.push_back(TKeyCommand::FindBlackFrame);
+            out.Commands.push_back(TCommandId::FindBlackFrame);
         }
         out.Consumed = true;
         break;
@@ -148,11 +148,11 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         break;
     case TKey::MediaNext:
         if (!playing && browsing)
-            run(c.ChapterCount < 2 ? TKeyCommand::GoToLastFrame : TKeyCommand::NextChapter);
+            run(c.ChapterCount < 2 ? TKeyStep(TCommandId::GoToLastFrame) : TKeyStep(TKeyCommand::NextChapter));
         break;
     case TKey::MediaPrevious:
         if (!playing && browsing)
-            run(c.ChapterCount < 2 ? TKeyCommand::Rewind : TKeyCommand::PreviousChapter);
+            run(c.ChapterCount < 2 ? TKeyStep(TCommandId::Rewind) : TKeyStep(TKeyCommand::PreviousChapter));
         break;
     case TKey::Delete:
         if (playing || c.StepPlaying || !browsing || c.ChapterRowOpen || c.CutRowOpen)
@@ -164,7 +164,15 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         else if (c.Page == SubtitlesPageIndex)
             DeleteOnPage(out, mods.Ctrl, true, TKeyCommand::DeleteSubtitle, TKeyCommand::DeleteAllSubtitles);
         else if (c.Page == EditsPageIndex)
-            DeleteOnPage(out, mods.Ctrl, true, TKeyCommand::DeleteCut, TKeyCommand::DeleteAllCuts);
+            DeleteOnPage(out, mods.Ctrl, true, TCommandId::DeleteCut, TKeyCommand::DeleteAllCuts);
+        break;
+    case TKey::Z:
+    case TKey::Y:
+        // Undo and redo of the editor's tables; a text field keeps its own.
+        if (mods.Ctrl && browsing && !playing && !c.StepPlaying) {
+            const bool redo = key == TKey::Y || mods.Shift;
+            run(redo ? TCommandId::Redo : TCommandId::Undo);
+        }
         break;
     case TKey::Other:
         break;

@@ -1,19 +1,22 @@
 #pragma once
 // The main window's keyboard commands: which command a key runs under which conditions, and
 // whether the key is consumed or goes on to the focused control. The window translates its
-// toolkit's key codes into TKey and runs each command exactly as a click on its button would
-// (nothing when the button is off).
+// toolkit's key codes into TKey. A step is a session command named by its row of the command
+// table (app/CommandTable.h), run as its binding runs it (nothing while the command is off), or
+// one of the window's own actions (pages, the marker walk, the marker pages' buttons).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "app/CommandTable.h"
 #include "app/SessionEvents.h"
 
 namespace fw {
 
 enum class TKey {
     Other, Enter, Escape, Space, PageUp, PageDown, End, Home, Left, Right, Up, Down, PrintScreen,
-    Delete, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
+    Delete, Z, Y, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
 };
 
 struct TKeyModifiers {
@@ -42,17 +45,24 @@ struct TKeyContext {
     bool ChapterRowAfterFirst = false; // the chapter table's cursor is on a row after the first
 };
 
+// The window's own actions a key may run.
 enum class TKeyCommand {
-    StepBack, StepForward, IFrameStepBack, IFrameStepForward, Rewind, GoToLastFrame, GoToStartFrame,
-    GoToEndFrame, Play, Stop, ScreenCapture, FindBlackFrame, CancelBlackSearch, LookForBlackFrame,
-    LookForEndOfBlack, SaveProject, ShowOptionsPage, ShowProjectPage, MarkCutStart, MarkCutEnd,
-    MarkCutEndAtLastFrame, SubtitleStart, SubtitleEnd, SaveSubtitle, CancelSubtitle, CancelCut,
-    AddChapter, NextMarker, PreviousMarker, PreviousChapter, NextChapter, DeleteChapter, DeleteSubtitle,
-    DeleteCut, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts,
+    LookForBlackFrame, LookForEndOfBlack, ShowOptionsPage, ShowProjectPage, SubtitleStart, SubtitleEnd,
+    SaveSubtitle, CancelSubtitle, NextMarker, PreviousMarker, PreviousChapter, NextChapter, DeleteChapter,
+    DeleteSubtitle, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts,
+};
+
+// One step of a key: a command of the session's table or an action of the window.
+struct TKeyStep {
+    TKeyStep(TCommandId command) : Command(command) {}
+    TKeyStep(TKeyCommand action) : Action(action) {}
+    std::optional<TCommandId> Command;
+    std::optional<TKeyCommand> Action;
+    bool operator==(const TKeyStep&) const = default;
 };
 
 struct TKeyOutcome {
-    std::vector<TKeyCommand> Commands;   // run in this order
+    std::vector<TKeyStep> Commands;      // run in this order
     bool Consumed = false;               // the focused control does not see the key
     bool BecomesTab = false;             // the focused control sees Tab instead
 };

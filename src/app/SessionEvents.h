@@ -108,6 +108,7 @@ struct TCommandStates {
     bool SubtitlesPage = false;
     bool EditsPage = false;
     bool ScrubBar = false;            // the timeline slider: a video is open
+    bool GoToFrame = false;           // its menu: a video is open and nothing plays
 
     // Transport row.
     bool Rewind = false;

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "cli/CliCommand.h"
 #include "core/Messages.h"
+#include "core/ParseInteger.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -208,13 +209,10 @@ int ShowFrameInSession(TEditorSession& session, int64_t frame)
 
 bool ParseFrame(const std::string& text, int64_t& frame)
 {
-    try {
-        size_t used = 0;
-        frame = std::stoll(text, &used);
-        return used == text.size() && frame >= 0;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<int64_t> v = ParseInteger(text, StoiForms);
+    if (v)
+        frame = *v;
+    return v && *v >= 0;
 }
 
 } // namespace fw::cli

@@ -9,14 +9,18 @@ using namespace fw;
 
 namespace {
 
-using C = TKeyCommand;
+// The steps by their names: the session's commands and the window's actions.
+namespace C {
+using enum TCommandId;
+using enum TKeyCommand;
+} // namespace C
 
 struct TKeyCase {
     const char* Name;
     TKey Key;
     TKeyModifiers Mods;
     TKeyContext Context;
-    std::vector<C> Commands;
+    std::vector<TKeyStep> Commands;
     bool Consumed;
     bool Tab = false;
 };
@@ -77,7 +81,7 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"escape while playing stops", TKey::Escape, none, playing, {C::Stop}, true},
         {"escape stops fast play", TKey::Escape, none, fast, {C::Stop}, true},
         {"escape cancels the black search and the open subtitle", TKey::Escape, none, editingSubtitle,
-         {C::CancelBlackSearch, C::CancelSubtitle}, true},
+         {C::CancelOperation, C::CancelSubtitle}, true},
         {"F7 plays", TKey::F7, none, still, {C::Play}, true},
         {"F7 while playing is still consumed", TKey::F7, none, playing, {}, true},
         {"media stop stops fast play", TKey::MediaStop, none, fast, {C::Stop}, true},
@@ -124,6 +128,13 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"delete with a cut row open goes to the control", TKey::Delete, none,
          With(edits, [](TKeyContext& c) { c.CutRowOpen = true; }), {}, false},
         {"delete while playing goes on", TKey::Delete, none, playing, {}, false},
+        {"ctrl+z undoes", TKey::Z, ctrl, still, {C::Undo}, true},
+        {"ctrl+shift+z redoes", TKey::Z, ctrlShift, still, {C::Redo}, true},
+        {"ctrl+y redoes", TKey::Y, ctrl, still, {C::Redo}, true},
+        {"ctrl+z in an open subtitle is the text's own", TKey::Z, ctrl, editingSubtitle, {}, false},
+        {"ctrl+z on the options page is the field's own", TKey::Z, ctrl, options, {}, false},
+        {"ctrl+z while playing goes on", TKey::Z, ctrl, playing, {}, false},
+        {"z alone is typed", TKey::Z, none, still, {}, false},
         {"other keys go on", TKey::Other, none, still, {}, false},
     };
     for (const TKeyCase& k : cases) {

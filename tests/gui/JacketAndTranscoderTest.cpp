@@ -77,14 +77,20 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
         TTempDir dir;
         const std::string video = dir.Path("film.m2v");
         fs::copy_file(PalClip(), video);
-        TEditorSession session;
+        // The session's operations run on its worker, their results applied as the loop is pumped.
+        TTaskQueue loop;
+        TSessionServices services;
+        services.Owner = &loop;
+        TEditorSession session(services);
         session.SetVideoArea({0, 0, 720, 576});
         ASSERT_TRUE(session.OpenFiles(video));
+        while (session.Busy())
+            loop.WaitAndPump(1000);
         ASSERT_TRUE(session.VideoOpen());
         session.SetTimelinePosition(4);
 
         TJacketPage page;
-        page.Session = &session;
+        page.Bind(session);
         std::vector<std::string> errors, log;
         QString startFolder;
         page.ShowError = [&](const std::string& t) { errors.push_back(t); };
@@ -112,7 +118,9 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
         ASSERT_TRUE(page.Saving());
         EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         EXPECT_TRUE(Control<QProgressBar>(page, "JacketImageProgress")->isVisibleTo(&page));
-        ASSERT_TRUE(finished.wait(120000));
+        while (page.Saving())
+            loop.WaitAndPump(1000);
+        ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.at(0).at(1).toString(), QString());
         EXPECT_EQ(errors, std::vector<std::string>{});
         EXPECT_EQ(S(startFolder), dir.Root().string());
@@ -145,7 +153,9 @@ TEST(JacketPage, UnreadablePictureIsRefusedWithAMessage)
     OffscreenApp();
     TTempDir dir;
     WriteFile(dir.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0});
+    TEditorSession session;
     TJacketPage page;
+    page.Bind(session);
     std::vector<std::string> errors;
     page.ShowError = [&](const std::string& t) { errors.push_back(t); };
     EXPECT_FALSE(page.LoadPicture(Q(dir.Path("broken.png"))));

@@ -75,7 +75,8 @@ int64_t THoverThumbnail::FrameAt(int x) const
 void THoverThumbnail::HoverAt(int x)
 {
     const TEditorSession& s = *Window.Session;
-    if (!s.VideoOpen() || s.Busy() || !EnsureThumbnailer())
+    // The preview goes with the scrub bar it belongs to.
+    if (!s.CommandStates().ScrubBar || !EnsureThumbnailer())
         return;
     if (!Opened) {
         // The I-frames and where their decoding starts, read once per video.

@@ -9,6 +9,7 @@
 #include "app/EditorSession.h"
 #include "app/MarkerWalk.h"
 #include "core/MessageCatalogue.h"
+#include "gui/common/CommandBindings.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/pages/EditsPage.h"
 #include "gui/main/MainWindow.h"
@@ -37,6 +38,8 @@ TKey KeyOfQtKey(int qtKey)
     case Qt::Key_Down: return TKey::Down;
     case Qt::Key_Print: return TKey::PrintScreen;
     case Qt::Key_Delete: return TKey::Delete;
+    case Qt::Key_Z: return TKey::Z;
+    case Qt::Key_Y: return TKey::Y;
     case Qt::Key_F2: return TKey::F2;
     case Qt::Key_F3: return TKey::F3;
     case Qt::Key_F4: return TKey::F4;
@@ -95,19 +98,22 @@ bool TKeyHandler::HandleKey(QKeyEvent* event)
     context.Page = Window.PageControl->currentIndex();
     context.SubtitleRowOpen = session.SubTitleTable().OpenState() != TOpenRowState::None;
     context.CutRowOpen = context.States.CancelCut;
-    context.SubtitleStartEnabled = Window.SubtitleTab->btSubtitleStart->isEnabled();
-    context.SubtitleEndEnabled = Window.SubtitleTab->btSubtitleEnd->isEnabled();
+    context.SubtitleStartEnabled = context.States.Subtitles.StartEnabled;
+    context.SubtitleEndEnabled = context.States.Subtitles.EndEnabled;
+    context.SaveSubtitleEnabled = context.States.Subtitles.SaveEnabled;
     context.ChapterCount = session.ChapterCount();
     context.ChapterRowAfterFirst = Window.ChapterTab->ChapterGrid->currentRow() > 0;
-    if (auto* save = Window.findChild<QAbstractButton*>("btSaveSubtitle"))
-        context.SaveSubtitleEnabled = save->isEnabled();
     TKeyModifiers mods;
     mods.Shift = event->modifiers() & Qt::ShiftModifier;
     mods.Alt = event->modifiers() & Qt::AltModifier;
     mods.Ctrl = event->modifiers() & Qt::ControlModifier;
     const TKeyOutcome outcome = MapKey(key, mods, context);
-    for (TKeyCommand command : outcome.Commands)
-        Run(command);
+    for (const TKeyStep& step : outcome.Commands) {
+        if (step.Command)
+            Window.Commands->Run(*step.Command);   // as a click on its control: nothing while it is off
+        else if (step.Action)
+            Run(*step.Action);
+    }
     if (outcome.BecomesTab) {
         if (QWidget* focus = QApplication::focusWidget()) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -126,42 +132,12 @@ void TKeyHandler::Run(TKeyCommand command)
             button->click();
     };
     TMainWindow& w = Window;
-    TTransportRow& t = *w.MainButtonPanel;
     switch (command) {
-    case TKeyCommand::StepBack: press(t.btPreviousFrame); break;
-    case TKeyCommand::StepForward: press(t.btNextFrame); break;
-    case TKeyCommand::IFrameStepBack: press(t.btPreviousIFrame); break;
-    case TKeyCommand::IFrameStepForward: press(t.btNextIFrame); break;
-    case TKeyCommand::Rewind: press(t.btRewind); break;
-    case TKeyCommand::GoToLastFrame: w.Session->GoToLastFrame(); break;
-    case TKeyCommand::GoToStartFrame: press(t.btGoToStartFrame); break;
-    case TKeyCommand::GoToEndFrame: press(t.btGoToEndFrame); break;
-    case TKeyCommand::Play: press(t.btPlay); break;
-    case TKeyCommand::Stop: press(t.btStop); break;
-    case TKeyCommand::ScreenCapture: press(t.btScreenCapture); break;
-    case TKeyCommand::FindBlackFrame: press(t.btSearchBlackFrame); break;
-    case TKeyCommand::CancelBlackSearch: w.Session->CancelOperation(); break;
-    case TKeyCommand::SaveProject: press(w.ProjectTab->btSaveProject); break;
     case TKeyCommand::ShowOptionsPage: w.PageControl->setCurrentWidget(w.PreferencesTab); break;
     case TKeyCommand::ShowProjectPage: w.PageControl->setCurrentWidget(w.ProjectTab); break;
-    case TKeyCommand::MarkCutStart: press(w.EditsTab->btEditStart); break;
-    case TKeyCommand::MarkCutEnd: press(w.EditsTab->btEditEnd); break;
-    case TKeyCommand::MarkCutEndAtLastFrame:
-        if (w.EditsTab->btEditEnd->isEnabled())
-            w.Session->MarkCutEndAtLastFrame();
-        break;
     case TKeyCommand::SubtitleStart: press(w.SubtitleTab->btSubtitleStart); break;
     case TKeyCommand::SubtitleEnd: press(w.SubtitleTab->btSubtitleEnd); break;
     case TKeyCommand::CancelSubtitle: press(w.SubtitleTab->btCancelCurrentSubtitle); break;
-    case TKeyCommand::CancelCut: press(w.EditsTab->btCancelEdit); break;
-    case TKeyCommand::AddChapter: {
-        // The button must be showing for its click to count, as for a person.
-        QWidget* page = w.PageControl->currentWidget();
-        w.PageControl->setCurrentWidget(w.ChapterTab);
-        press(w.ChapterTab->btChapterAdd);
-        w.PageControl->setCurrentWidget(page);
-        break;
-    }
     case TKeyCommand::NextMarker:
         if (const auto row = w.Session->FrameControl().FirstRowStartingAbove(w.Session->CurrentFrame()))
             w.Session->SetTimelinePosition(row->FrameStart);
@@ -183,7 +159,6 @@ void TKeyHandler::Run(TKeyCommand command)
         break;
     case TKeyCommand::DeleteChapter: press(w.ChapterTab->btChapterDelete); break;
     case TKeyCommand::DeleteSubtitle: press(w.SubtitleTab->btDeleteCurrentSubtitle); break;
-    case TKeyCommand::DeleteCut: press(w.EditsTab->btDeleteEdit); break;
     case TKeyCommand::DeleteAllChapters:
     case TKeyCommand::DeleteAllSubtitles:
     case TKeyCommand::DeleteAllCuts: DeleteAll(command); break;
@@ -228,9 +203,9 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
              --guard) {
             const size_t before = w.Session->CutTable().Rows().size();
             w.Session->SelectCut(1);
-            if (!w.EditsTab->btDeleteEdit->isEnabled())
+            if (!w.Session->CommandStates().DeleteCut)
                 break;
-            w.EditsTab->btDeleteEdit->click();
+            w.Commands->Run(TCommandId::DeleteCut);
             if (w.Session->CutTable().Rows().size() >= before)
                 break;
         }

@@ -31,6 +31,7 @@
 #include "core/IniFile.h"
 #include "core/Messages.h"
 #include "edit/DemuxRun.h"
+#include "gui/common/CommandBindings.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/options/BlackFrameOptionsPage.h"
 #include "gui/main/HoverThumbnail.h"
@@ -167,6 +168,9 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    Commands = new TCommandBindings(
+        *Session, [this](const TCommandResult& r) { ShowResult(r); },
+        [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
     Playback = std::make_unique<TPlaybackDriver>(*Session);
     new TKeyHandler(*this);
     new TTransportMenus(*this);
@@ -174,6 +178,10 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
         *Session, *ChapterTab, *SubtitleTab, *ProjectTab, *DisplayArea, [this]() -> TUserPrompt& { return Prompt(); },
         [this](const TCommandResult& r) { ShowResult(r); });
     MarkerBinding->setObjectName("MarkerPages");
+    const auto presentMarkers = [this](const TCommandResult& r) { MarkerBinding->Present(r); };
+    Commands->Bind(TCommandId::OpenProject, ProjectTab->btOpenProject, presentMarkers);
+    Commands->Bind(TCommandId::SaveProject, ProjectTab->btSaveProject, presentMarkers);
+    Commands->Bind(TCommandId::AddChapter, ChapterTab->btChapterAdd, presentMarkers);
     MarkerBinding->BindOptions(*PreferencesTab->ChapterOptionsTab, *PreferencesTab->SubtitleOptionsTab);
     Session->SetVideoArea({0, 0, ClientWidth, VideoHeight});
     ConnectCommands();
@@ -186,7 +194,6 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PageControl->setCurrentIndex(0);
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
-    SetButtonsEnabled(MainButtonPanel, false);
     SetCaptionText("Framewright");
     // Centred on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -203,6 +210,8 @@ TMainWindow::~TMainWindow()
     delete Editing;
     Editing = nullptr;
     MarkerBinding.reset();
+    delete Commands;
+    Commands = nullptr;
     Playback.reset();
     Session.reset();
 }
@@ -292,23 +301,21 @@ void TMainWindow::BuildLayout()
 void TMainWindow::ConnectCommands()
 {
     connect(Caption->btCaptionClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(ProjectTab->btExit, &QToolButton::clicked, this, &QWidget::close);
     connect(Caption->btRollUpRollDown, &QToolButton::clicked, this, [this] { Guarded([this] { RollUpRollDown(); }); });
-    connect(ProjectTab->btOpenAudioVideo, &QToolButton::clicked, this,
-            [this] { Guarded([this] { btOpenAudioVideoClick(); }); });
-    connect(ProjectTab->btOpenAudio, &QToolButton::clicked, this, [this] { Guarded([this] { btOpenAudioClick(); }); });
+    TCommandBindings& c = *Commands;
+    c.BindAction(TCommandId::Exit, ProjectTab->btExit, [this] { close(); });
+    c.BindAction(TCommandId::OpenFiles, ProjectTab->btOpenAudioVideo, [this] { btOpenAudioVideoClick(); });
+    c.BindAction(TCommandId::OpenAudio, ProjectTab->btOpenAudio, [this] { btOpenAudioClick(); });
     // The export takes the options as they stand on the pages, without waiting for them to be saved.
-    connect(ProjectTab->btAuthorDVD, &QToolButton::clicked, this, [this] {
-        Guarded([this] {
-            StoreControls(PreferencesTab, Settings);
-            PreferencesTab->SubtitleOptionsTab->StoreFont(Settings);
-            PreferencesTab->DVDOptionsTab->Store(Settings);
-            Session->SetAuthorSettings(AuthorSettingsOf(Settings));
-            ShowResult(Session->AuthorDvd());
-        });
+    c.BindAction(TCommandId::AuthorDvd, ProjectTab->btAuthorDVD, [this] {
+        StoreControls(PreferencesTab, Settings);
+        PreferencesTab->SubtitleOptionsTab->StoreFont(Settings);
+        PreferencesTab->DVDOptionsTab->Store(Settings);
+        Session->SetAuthorSettings(AuthorSettingsOf(Settings));
+        ShowResult(Session->AuthorDvd());
     });
-    connect(ProjectTab->btNewProject, &QToolButton::clicked, this,
-            [this] { Guarded([this] { ShowResult(Session->NewProjectCommand()); }); });
+    c.Bind(TCommandId::NewProject, ProjectTab->btNewProject);
+    c.BindEnabled(TCommandId::ScrubBar, TrackBar);
     connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);
@@ -319,44 +326,41 @@ void TMainWindow::ConnectCommands()
     });
     connect(PageControl, &QTabWidget::currentChanged, this, &TMainWindow::PageChanged);
     connect(PreferencesTab->OptionsPageControl, &QTabWidget::currentChanged, this, &TMainWindow::OptionsPageChanged);
-    connect(ProjectTab->ProjectProgressPanel, &TProgressPanel::ProgressShown, this, [this](bool shown) {
-        SetButtonsEnabled(MainButtonPanel, !shown);
-        SetButtonsEnabled(ProjectTab, !shown);
-    });
     connect(ProjectTab->ProjectProgressPanel->btCancelProgress, &QPushButton::clicked, this,
             [this] { Session->CancelOperation(); });
     connect(TrackBar, &QSlider::valueChanged, this,
             [this](int v) { Guarded([this, v] { Session->SetTimelinePosition(v); }); });
-    // The transport row: each button runs its session command.
-    const std::pair<QToolButton*, TCommandResult (TEditorSession::*)()> transport[] = {
-        {MainButtonPanel->btRewind, &TEditorSession::GoToFirstFrame},
-        {MainButtonPanel->btPreviousFrame, &TEditorSession::StepBack},
-        {MainButtonPanel->btNextFrame, &TEditorSession::StepForward},
-        {MainButtonPanel->btPreviousIFrame, &TEditorSession::IFrameStepBack},
-        {MainButtonPanel->btNextIFrame, &TEditorSession::IFrameStepForward},
-        {MainButtonPanel->btGoToStartFrame, &TEditorSession::GoToStartFrame},
-        {MainButtonPanel->btGoToEndFrame, &TEditorSession::GoToEndFrame},
-        {MainButtonPanel->btPlay, &TEditorSession::Play},
-        {MainButtonPanel->btStop, &TEditorSession::Stop},
+    // The transport row: each button runs its row of the session's command table.
+    const std::pair<QToolButton*, TCommandId> transport[] = {
+        {MainButtonPanel->btRewind, TCommandId::Rewind},
+        {MainButtonPanel->btPreviousFrame, TCommandId::StepBack},
+        {MainButtonPanel->btNextFrame, TCommandId::StepForward},
+        {MainButtonPanel->btPreviousIFrame, TCommandId::IFrameStepBack},
+        {MainButtonPanel->btNextIFrame, TCommandId::IFrameStepForward},
+        {MainButtonPanel->btGoToStartFrame, TCommandId::GoToStartFrame},
+        {MainButtonPanel->btGoToEndFrame, TCommandId::GoToEndFrame},
+        {MainButtonPanel->btPlay, TCommandId::Play},
+        {MainButtonPanel->btStop, TCommandId::Stop},
     };
-    for (const auto& [button, command] : transport) {
-        connect(button, &QToolButton::clicked, this,
-                [this, command] { Guarded([this, command] { ShowResult((Session.get()->*command)()); }); });
-    }
+    for (const auto& [button, command] : transport)
+        c.Bind(command, button);
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
 
     auto* general = PreferencesTab->GeneralOptionsTab;
     connect(general->InterfaceLanguageSelector, &QComboBox::activated, this, &TMainWindow::LanguageSelected);
-    connect(general->UseDirectShowAudio, &QCheckBox::toggled, this, [this](bool gstreamer) {
-        if (AudioOut->UsesGStreamer() == gstreamer)
-            return;
+    // The back end changes by the session's command; refused (while busy) the box shows the one in use.
+    c.BindEnabled(TCommandId::ChooseAudioBackEnd, general->UseDirectShowAudio);
+    connect(general->UseDirectShowAudio, &QCheckBox::toggled, this, [this, general](bool gstreamer) {
         Guarded([this, gstreamer] {
-            Session->Stop();
-            AudioOut->SelectBackEnd(gstreamer);
-            Session->ReopenAudio();
+            ShowResult(Session->SelectAudioBackEnd(gstreamer ? TAudioBackEnd::GStreamer : TAudioBackEnd::QtMultimedia));
         });
+        const bool inUse = Session->AudioBackEnd() == TAudioBackEnd::GStreamer;
+        if (general->UseDirectShowAudio->isChecked() != inUse) {
+            const QSignalBlocker block(general->UseDirectShowAudio);
+            general->UseDirectShowAudio->setChecked(inUse);
+        }
     });
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
@@ -409,14 +413,15 @@ bool TMainWindow::FirstActivation()
         return true;
     FirstActivationDone = true;
     RestoreSettings();
-    AudioOut->SelectBackEnd(PreferencesTab->GeneralOptionsTab->UseDirectShowAudio->isChecked());
+    Session->SelectAudioBackEnd(PreferencesTab->GeneralOptionsTab->UseDirectShowAudio->isChecked()
+                                    ? TAudioBackEnd::GStreamer
+                                    : TAudioBackEnd::QtMultimedia);
     ApplyLanguage();
     if (!Decoder || !Decoder->Available()) {
         Prompt().Error(Msg("ERR9"));
         LogTab->SaveLog(true);
         return false;
     }
-    SetButtonsEnabled(MainButtonPanel, false);
     LogTab->WriteLogHeader();
     auto* selector = PreferencesTab->GeneralOptionsTab->InterfaceLanguageSelector;
     std::vector<std::string> languages;
@@ -552,44 +557,13 @@ void TMainWindow::FitPageTabs()
 // ---------------------------------------------------------------------------------------------
 // Buttons, pages and the window's own behaviour
 
-void TMainWindow::SetButtonsEnabled(QWidget* container, bool enabled)
-{
-    const bool locked = LockedContainers.contains(container);
-    if (locked != enabled)
-        return;   // already as requested
-    for (QToolButton* b : container->findChildren<QToolButton*>()) {
-        if (!enabled) {
-            b->setProperty("fwStoredEnabled", b->isEnabled());
-            b->setEnabled(false);
-        } else {
-            const QVariant stored = b->property("fwStoredEnabled");
-            b->setEnabled(stored.isValid() ? stored.toBool() : true);
-        }
-    }
-    if (enabled)
-        LockedContainers.removeAll(container);
-    else
-        LockedContainers << container;
-    if (container != MainButtonPanel)
-        PageControl->tabBar()->setEnabled(enabled);
-}
-
 void TMainWindow::PageChanged(int index)
 {
     QWidget* page = PageControl->widget(index);
-    const TCommandStates& states = Session->CommandStates();
-    if (page == ProjectTab) {
+    if (page == ProjectTab)
         Session->ProjectPageSelected();
-        ProjectTab->btSaveProject->setEnabled(states.SaveProject);
-    }
-    else if (page == JacketTab)
-        JacketTab->btCaptureJacketImage->setEnabled(states.ScreenCapture);
-    else if (page == PreferencesTab && Session->VideoOpen()) {
-        const bool picture = !Session->Display().LastPicture.Empty();
-        PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame->setEnabled(picture);
-        if (!picture)
-            PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);
-    }
+    else if (page == PreferencesTab && Session->VideoOpen() && Session->Display().LastPicture.Empty())
+        PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);
 }
 
 void TMainWindow::OptionsPageChanged(int)

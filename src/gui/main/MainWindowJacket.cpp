@@ -29,7 +29,7 @@ void TMainWindow::BindJacket()
             [this, encoderPath] { Session->SetEncoderPath(encoderPath()); });
     Session->SetEncoderPath(encoderPath());
 
-    JacketTab->Session = Session.get();
+    JacketTab->Bind(*Session);
     JacketTab->CurrentSettings = [this, options, encoderPath] {
         TJacketSettings s;
         s.SaveOption = options->JacketSaveOption->currentIndex() == JacketAsMpegPs ? JacketAsMpegPs : JacketAsBitmaps;

@@ -142,7 +142,6 @@ void TMainWindow::FilesOpened()
         FrameProgress->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
         FrameProgress->setValue(static_cast<int>(Session->TimelinePosition()));
     }
-    TrackBar->setEnabled(video);
     SetCaptionText(Session->Caption());
     ShowParameters();
     PageControl->setCurrentWidget(ProjectTab);
@@ -160,7 +159,6 @@ void TMainWindow::FilesClosed()
     TrackBar->blockSignals(true);
     TrackBar->setRange(0, 0);
     TrackBar->blockSignals(false);
-    TrackBar->setEnabled(false);
     ShowParameters();
     SetCaptionText(FixedCaption());
 }
@@ -194,8 +192,9 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
 
 void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
-    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
-        return;   // shown in FrameProgress
+    // The black frame search is shown in FrameProgress, the jacket save on its page.
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch || progress.Kind == TLongOperationKind::JacketSaving)
+        return;
     // The status panels show no frame while program streams are demultiplexed.
     if (progress.Kind == TLongOperationKind::Demultiplexing)
         ShowLogo(true);
@@ -208,7 +207,7 @@ void TMainWindow::OperationStarted(const TOperationProgress& progress)
 
 void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 {
-    if (progress.Kind == TLongOperationKind::BlackFrameSearch)
+    if (progress.Kind == TLongOperationKind::BlackFrameSearch || progress.Kind == TLongOperationKind::JacketSaving)
         return;
     TProgressPanel* panel = ProjectTab->ProjectProgressPanel;
     if (!panel->Shown())
@@ -231,8 +230,10 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
     ProjectTab->ProjectProgressPanel->HideProgress();
     if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
         ShowLogo(false);
-    // A demultiplexing run reports in the log and on the Project page, never by a box.
-    if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing)
+    // A demultiplexing run reports in the log and on the Project page, never by a box; the jacket
+    // save reports on its page.
+    if (!outcome.Cancelled && outcome.Kind != TLongOperationKind::Demultiplexing &&
+        outcome.Kind != TLongOperationKind::JacketSaving)
         ShowResult(outcome.Result);
     if (outcome.Kind == TLongOperationKind::Indexing || outcome.Kind == TLongOperationKind::Transcoding ||
         outcome.Kind == TLongOperationKind::Cutting) {
@@ -259,34 +260,12 @@ void TMainWindow::MessageShown(const TSessionMessage& message)
 
 void TMainWindow::CommandStatesChanged(const TCommandStates& s)
 {
-    ProjectTab->btOpenAudioVideo->setEnabled(s.OpenFiles);
-    ProjectTab->btOpenAudio->setEnabled(s.OpenAudio);
-    ProjectTab->btDeMux->setEnabled(s.Demultiplex);
-    ProjectTab->btCheckForCompliance->setEnabled(s.CheckForCompliance);
-    ProjectTab->btAuthorDVD->setEnabled(s.AuthorDvd);
-    ProjectTab->btSaveProject->setEnabled(s.SaveProject);
-    ProjectTab->btNewProject->setEnabled(!s.Busy);
+    // The buttons show their rows through the command bindings; here what is not a button.
     ProjectTab->ShowGopLength(s.ShowGopLength);
     PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChaptersPage);
     PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitlesPage);
     PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsPage);
     PageControl->tabBar()->setEnabled(!s.Busy);
-    TrackBar->setEnabled(!s.Busy && Session->VideoOpen());
-    const std::pair<QToolButton*, bool> transport[] = {
-        {MainButtonPanel->btRewind, s.Rewind},
-        {MainButtonPanel->btPlay, s.Play},
-        {MainButtonPanel->btPreviousFrame, s.StepBack},
-        {MainButtonPanel->btNextFrame, s.StepForward},
-        {MainButtonPanel->btPreviousIFrame, s.IFrameStepBack},
-        {MainButtonPanel->btNextIFrame, s.IFrameStepForward},
-        {MainButtonPanel->btSearchBlackFrame, s.FindBlackFrame},
-        {MainButtonPanel->btGoToStartFrame, s.GoToStartFrame},
-        {MainButtonPanel->btGoToEndFrame, s.GoToEndFrame},
-        {MainButtonPanel->btScreenCapture, s.ScreenCapture},
-    };
-    for (const auto& [button, enabled] : transport)
-        button->setEnabled(enabled);
-    MainButtonPanel->btStop->setEnabled(s.Stop);
 }
 
 } // namespace fw

@@ -10,6 +10,7 @@
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/Messages.h"
+#include "gui/common/CommandBindings.h"
 #include "gui/options/BlackFrameOptionsPage.h"
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/common/DialogTexts.h"
@@ -28,12 +29,13 @@ enum : int { BlackFrameOptionsTabIndex = 1 };
 TPreviewTools::TPreviewTools(TMainWindow& window) : QObject(&window), Window(window)
 {
     TTransportRow& t = *Window.MainButtonPanel;
-    connect(t.btSearchBlackFrame, &QToolButton::clicked, this, [this] { SearchBlackFrame(); });
+    TCommandBindings& c = *Window.Commands;
+    c.BindAction(TCommandId::FindBlackFrame, t.btSearchBlackFrame, [this] { SearchBlackFrame(); });
     t.btSearchBlackFrame->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(t.btSearchBlackFrame, &QWidget::customContextMenuRequested, this, [this] { ShowBlackFrameOptions(); });
-    connect(Window.PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame, &QToolButton::clicked, this,
-            [this] { MeasureBrightness(); });
-    connect(t.btScreenCapture, &QToolButton::clicked, this, [this] { CaptureFrame(); });
+    c.BindAction(TCommandId::MeasureBrightness, Window.PreferencesTab->BlackFrameOptionsTab->btGetBrightnessOfCurrentFrame,
+                 [this] { MeasureBrightness(); });
+    c.BindAction(TCommandId::ScreenCapture, t.btScreenCapture, [this] { CaptureFrame(); });
     Window.Session->Subscribe(this);
 }
 

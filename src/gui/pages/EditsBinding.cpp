@@ -10,6 +10,7 @@
 
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
+#include "gui/common/CommandBindings.h"
 #include "gui/options/EditOptionsPage.h"
 #include "gui/pages/EditsPage.h"
 #include "gui/common/GuiText.h"
@@ -27,21 +28,22 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
 {
     TEditsPage* page = Window.EditsTab;
     TEditorSession* session = Window.Session.get();
-    const std::pair<QToolButton*, TCommandResult (TEditorSession::*)()> commands[] = {
-        {page->btEditStart, &TEditorSession::MarkCutStart},
-        {page->btEditEnd, &TEditorSession::MarkCutEnd},
-        {page->btSaveEdit, &TEditorSession::SaveCut},
-        {page->btCancelEdit, &TEditorSession::CancelCut},
-        {page->btDeleteEdit, &TEditorSession::DeleteCut},
-        {page->btCutOrderUp, &TEditorSession::MoveCutUp},
-        {page->btCutOrderDown, &TEditorSession::MoveCutDown},
-        {page->btSaveEdits, &TEditorSession::SaveEdits},
-        {page->btAddExtraAudioFiles, &TEditorSession::ChooseExtraAudioFile},
+    // The page's buttons run their rows of the session's command table.
+    const std::pair<QToolButton*, TCommandId> commands[] = {
+        {page->btEditStart, TCommandId::MarkCutStart},
+        {page->btEditEnd, TCommandId::MarkCutEnd},
+        {page->btSaveEdit, TCommandId::SaveCut},
+        {page->btCancelEdit, TCommandId::CancelCut},
+        {page->btDeleteEdit, TCommandId::DeleteCut},
+        {page->btCutOrderUp, TCommandId::MoveCutUp},
+        {page->btCutOrderDown, TCommandId::MoveCutDown},
+        {page->btSaveEdits, TCommandId::SaveEdits},
+        {page->btAddExtraAudioFiles, TCommandId::ChooseExtraAudioFile},
     };
-    for (const auto& [button, command] : commands) {
-        connect(button, &QToolButton::clicked, this,
-                [this, session, command] { RunCommand((session->*command)()); });
-    }
+    TCommandBindings& bindings = *Window.Commands;
+    for (const auto& [button, command] : commands)
+        bindings.Bind(command, button, [this](const TCommandResult& r) { RunCommand(r); });
+    bindings.BindEnabled(TCommandId::ChangeEditMode, Window.PreferencesTab->EditOptionsTab->EditInTrimMode);
     connect(page, &TEditsPage::EditStartRightClicked, this,
             [this, session] { RunCommand(session->MarkCutStartAtFirstFrame()); });
     connect(page, &TEditsPage::EditEndRightClicked, this,
@@ -61,9 +63,9 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
         connect(box, &QCheckBox::toggled, this, [this] { ApplyEditOptions(); });
     connect(page->CutInTimeOrder, &QCheckBox::toggled, this, [this] { ApplyEditOptions(); });
 
-    connect(Window.ProjectTab->btDeMux, &QToolButton::clicked, this, [this] { btDeMuxClick(); });
-    connect(Window.ProjectTab->btCheckForCompliance, &QToolButton::clicked, this,
-            [this] { btCheckForComplianceClick(); });
+    bindings.BindAction(TCommandId::Demultiplex, Window.ProjectTab->btDeMux, [this] { btDeMuxClick(); });
+    bindings.BindAction(TCommandId::CheckForCompliance, Window.ProjectTab->btCheckForCompliance,
+                        [this] { btCheckForComplianceClick(); });
     session->Subscribe(this);
     ApplyEditOptions();
 }
@@ -117,8 +119,7 @@ void TEditsBinding::Refresh()
     TEditsPage* page = Window.EditsTab;
     page->ShowCutList(session.CutTable(), session.Rates().FrameRate);
     page->ShowPendingMarks(session.FrameControl().PendingControls);
-    page->ShowStates(session.CommandStates());
-    Window.PreferencesTab->EditOptionsTab->EditInTrimMode->setEnabled(session.CommandStates().ChangeEditMode);
+
 }
 
 // --- DeMux button ------------------------------------------------------------------------------------

@@ -167,17 +167,6 @@ void TEditsPage::ShowPendingMarks(const TPendingMarkControls& marks)
     EndFrameNumberLabel->setText(Q(marks.EndFrameNumberLabel));
 }
 
-void TEditsPage::ShowStates(const TCommandStates& s)
-{
-    const std::pair<QToolButton*, bool> buttons[] = {
-        {btEditStart, s.MarkCutStart}, {btEditEnd, s.MarkCutEnd},     {btSaveEdit, s.SaveCut},
-        {btCancelEdit, s.CancelCut},   {btDeleteEdit, s.DeleteCut},   {btCutOrderUp, s.DeleteCut},
-        {btCutOrderDown, s.DeleteCut}, {btSaveEdits, s.SaveEdits},    {btAddExtraAudioFiles, s.EditsPage},
-    };
-    for (const auto& [button, enabled] : buttons)
-        button->setEnabled(enabled && !s.Busy);
-}
-
 bool TEditsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

@@ -28,7 +28,6 @@ public:
     void ShowCutList(const TCutList& cuts, double frameRate);
     // The pending start and end marks.
     void ShowPendingMarks(const TPendingMarkControls& marks);
-    void ShowStates(const TCommandStates& states);
 
     QWidget* EditsPanel;
     QToolButton* btEditStart;      // right button: the start mark on frame 0

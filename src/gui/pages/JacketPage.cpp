@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include "gui/common/GuiText.h"
 #include "gui/common/WidgetTexts.h"
 #include "pictures/EncoderProcess.h"
-#include "preview/FrameGrab.h"
 
 namespace fw {
 
@@ -67,13 +65,16 @@ TJacketPage::TJacketPage(QWidget* parent) : QWidget(parent)
                                           QStyle::SP_DesktopIcon);
     btSaveJacketPictures = MakeToolButton(this, "btSaveJacketPictures", "Save Jacket Pictures",
                                           QStyle::SP_DialogSaveButton);
-    btCaptureJacketImage->setEnabled(false);
-    btSaveJacketPictures->setEnabled(false);
+    btCancelJacketPictures = MakeToolButton(this, "btCancelJacketPictures", "Cancel", QStyle::SP_DialogCancelButton);
+    btCancelJacketPictures->hide();
+    for (QToolButton* b : {btLoadJacketPicture, btCaptureJacketImage, btSaveJacketPictures})
+        b->setEnabled(false);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(1);
     buttons->addWidget(btLoadJacketPicture);
     buttons->addWidget(btCaptureJacketImage);
     buttons->addWidget(btSaveJacketPictures);
+    buttons->addWidget(btCancelJacketPictures);
     buttons->addStretch();
 
     JacketPicture = new QLabel(this);
@@ -140,27 +141,58 @@ TJacketPage::TJacketPage(QWidget* parent) : QWidget(parent)
     });
     connect(btCaptureJacketImage, &QToolButton::clicked, this, [this] { CapturePicture(); });
     connect(btSaveJacketPictures, &QToolButton::clicked, this, [this] { SavePictures(); });
+    connect(btCancelJacketPictures, &QToolButton::clicked, this, [this] {
+        if (Session)
+            Session->Run(TCommandId::CancelOperation);
+    });
 }
 
 TJacketPage::~TJacketPage()
 {
-    if (Worker) {
-        Worker->wait();
-        delete Worker;
-    }
+    if (Session)
+        Session->Unsubscribe(this);
+}
+
+void TJacketPage::Bind(TEditorSession& session)
+{
+    if (Session)
+        Session->Unsubscribe(this);
+    Session = &session;
+    Session->Subscribe(this);
+    ShowButtons(Session->CommandStates());
+}
+
+bool TJacketPage::Saving() const
+{
+    return Session && Session->RunningOperation() == TLongOperationKind::JacketSaving;
+}
+
+const TBitmap24& TJacketPage::Picture() const
+{
+    static const TBitmap24 none;
+    return Session ? Session->JacketPicture() : none;
+}
+
+void TJacketPage::ShowButtons(const TCommandStates& s)
+{
+    btLoadJacketPicture->setEnabled(s.LoadJacketPicture);
+    btCaptureJacketImage->setEnabled(s.CaptureJacketPicture);
+    btSaveJacketPictures->setEnabled(s.SaveJacketPictures);
+    btCancelJacketPictures->setVisible(Saving());
 }
 
 void TJacketPage::ShowPicture()
 {
-    const QPixmap pixmap = QPixmap::fromImage(ImageFromBitmap(JacketBitmap));
+    const QPixmap pixmap = QPixmap::fromImage(ImageFromBitmap(Picture()));
     JacketPicture->setPixmap(pixmap.scaled(JacketPicture->contentsRect().size(), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation));
-    btSaveJacketPictures->setEnabled(!Saving());
     JacketSavedMessage->hide();
 }
 
 bool TJacketPage::LoadPicture(const QString& fileName)
 {
+    if (!Session)
+        return false;
     QImageReader reader(fileName);
     reader.setAutoTransform(true);
     const QImage image = reader.read();
@@ -168,97 +200,82 @@ bool TJacketPage::LoadPicture(const QString& fileName)
         ShowError(MsgFormat("TRC6", S(fileName) + " (" + S(reader.errorString()) + ")"));
         return false;
     }
-    JacketBitmap = BitmapFromImage(image);
+    if (!Session->SetJacketPicture(BitmapFromImage(image)))
+        return false;
     ShowPicture();
     return true;
 }
 
 bool TJacketPage::CapturePicture()
 {
-    if (!Session || !Session->VideoOpen() || Session->Display().LastPicture.Empty())
+    if (!Session || !Session->CaptureJacketPicture())
         return false;
-    JacketBitmap = CaptureVideoArea(Session->Display(), cm4x3From16x9BMP);
     ShowPicture();
-    return JacketBitmap.Width > 0;
+    return true;
 }
 
 bool TJacketPage::SavePictures()
 {
-    if (Saving() || JacketBitmap.Width <= 0)
+    if (!Session || !Session->CommandStates().SaveJacketPictures)
         return false;
-    const bool video = Session && Session->VideoOpen();
+    const bool video = Session->VideoOpen();
     const QString start = video ? Q(std::filesystem::path(Session->VideoName()).parent_path().string()) : QString();
     const QString folder = ChooseFolder(start);
     if (folder.isEmpty())
         return false;
-    const TTvSystem system = video ? TvSystemOf(Session->SequenceHeader()) : TvUnknown;
-    const TJacketSettings settings = CurrentSettings();
-    const bool both = PalAndNtsc();
-    // Without the encoder program the files are still made, as bitmaps; the user is told why.
-    if (settings.SaveOption == JacketAsMpegPs && !EncoderPresent(settings.EncoderPath))
-        ShowError(MsgFormat("TRC7", settings.EncoderPath));
+    TJacketRequest request;
+    request.Folder = S(folder);
+    request.Settings = CurrentSettings();
+    request.PalAndNtsc = PalAndNtsc();
+    return Session->SaveJacketPictures(request).Ok;
+}
 
-    btSaveJacketPictures->setEnabled(false);
-    btLoadJacketPicture->setEnabled(false);
+void TJacketPage::OperationStarted(const TOperationProgress& progress)
+{
+    if (progress.Kind != TLongOperationKind::JacketSaving)
+        return;
     JacketSavedMessage->hide();
-    JacketImageProgress->setRange(0, static_cast<int>(JacketFileList(system, both).size()));
+    JacketImageProgress->setRange(0, 1);
     JacketImageProgress->setValue(0);
+    JacketImageProgress->setFormat(QString());
+    JacketImageProgressLabel->clear();
     JacketImageProgress->show();
     JacketImageProgressLabel->show();
-    const TBitmap24 picture = JacketBitmap;
-    const std::string chosen = S(folder);
-    auto files = std::make_shared<QStringList>();
-    auto error = std::make_shared<QString>();
-    Worker = QThread::create([this, picture, chosen, system, both, settings, files, error] {
-        TProcessRunner runner;
-        try {
-            for (const std::string& f :
-                 SaveJacketPictures(picture, chosen, system, both, settings, runner,
-                                    [this](const std::string& name, int32_t w, int32_t h, int index, int count) {
-                                        const QString file = Q(std::filesystem::path(name).filename().string());
-                                        QMetaObject::invokeMethod(
-                                            this, [this, file, w, h, index, count] { Progress(file, w, h, index, count); },
-                                            Qt::QueuedConnection);
-                                    }))
-                *files << Q(f);
-        } catch (const std::exception& e) {
-            *error = Q(e.what());
-        }
-    });
-    connect(Worker, &QThread::finished, this, [this, files, error] { Finished(*files, *error); });
-    Worker->start();
-    return true;
+    btCancelJacketPictures->show();
 }
 
-void TJacketPage::Progress(const QString& name, int width, int height, int index, int count)
+void TJacketPage::OperationProgressed(const TOperationProgress& progress)
 {
-    JacketImageProgress->setRange(0, count);
-    JacketImageProgress->setValue(index + 1);
-    JacketImageProgress->setFormat(name);
-    JacketImageProgressLabel->setText(QString("%1 x %2").arg(width).arg(height));
+    if (progress.Kind != TLongOperationKind::JacketSaving)
+        return;
+    JacketImageProgress->setRange(0, static_cast<int>(std::max<int64_t>(1, progress.Total)));
+    JacketImageProgress->setValue(static_cast<int>(progress.Position));
+    JacketImageProgress->setFormat(Q(progress.Caption));
+    JacketImageProgressLabel->setText(Q(progress.Detail));
 }
 
-void TJacketPage::Finished(const QStringList& files, const QString& error)
+void TJacketPage::OperationFinished(const TOperationOutcome& outcome)
 {
-    if (Worker) {
-        Worker->wait();
-        Worker->deleteLater();
-        Worker = nullptr;
-    }
+    if (outcome.Kind != TLongOperationKind::JacketSaving)
+        return;
     JacketImageProgress->hide();
     JacketImageProgressLabel->hide();
-    btLoadJacketPicture->setEnabled(true);
-    if (error.isEmpty()) {
-        btSaveJacketPictures->setEnabled(false);
+    btCancelJacketPictures->hide();
+    const TJacketSaveResult& r = Session->LastJacketSave();
+    QStringList files;
+    for (const std::string& f : r.Files)
+        files << Q(f);
+    if (r.Cancelled) {
+        // Nothing of the save is left; there is nothing to tell.
+    } else if (r.Error.empty()) {
         JacketSavedMessage->setText(QMsg("GEN31"));
         JacketSavedMessage->show();
         for (const QString& f : files)
             WriteLog(S(f));
     } else {
-        btSaveJacketPictures->setEnabled(true);
-        ShowError(MsgFormat("TRC5", S(error)));
+        ShowError(outcome.Result.Message);
     }
-    emit SaveFinished(files, error);
+    emit SaveFinished(files, Q(r.Error));
 }
 
 } // namespace fw

@@ -1,32 +1,34 @@
 #pragma once
 // The Jacket page: the DVD jacket picture, taken from a picture file or the frame shown, and
 // saving it in the sizes of the TV systems into the folder "JACKET_P", as sized bitmaps or
-// encoded by the encoder program. Saving runs on a thread of its own; the page shows each file
-// as it is made and "SAVED" at the end.
+// encoded by the encoder program. The picture and the save are the session's (a long operation
+// with progress and cancel); the page reads picture files, asks for the folder, and shows each
+// file as the session makes it and "SAVED" at the end.
 
 #include <QWidget>
 #include <functional>
 #include <string>
 
+#include "app/SessionEvents.h"
 #include "pictures/JacketPictures.h"
 
 class QLabel;
 class QProgressBar;
-class QThread;
 class QToolButton;
 
 namespace fw {
 
 class TEditorSession;
 
-class TJacketPage final : public QWidget {
+class TJacketPage final : public QWidget, private TSessionObserver {
     Q_OBJECT
 public:
     explicit TJacketPage(QWidget* parent = nullptr);
     ~TJacketPage() override;
 
-    // What the page works with; set by the window before the page is used.
-    TEditorSession* Session = nullptr;
+    // The session the page works with; it must outlive the page. Without one the page offers
+    // nothing.
+    void Bind(TEditorSession& session);
     // The Jacket options as they stand now (save mode, encoder program, filter).
     std::function<TJacketSettings()> CurrentSettings;
     std::function<bool()> PalAndNtsc;
@@ -37,19 +39,20 @@ public:
     std::function<void(const std::string&)> ShowError;
     std::function<void(const std::string&)> WriteLog;
 
-    // Loads a picture file (any format Qt reads) as the jacket picture. False, with the
-    // failure shown, when it cannot be read.
+    // Loads a picture file (any format Qt reads) as the session's jacket picture. False, with
+    // the failure shown, when it cannot be read.
     bool LoadPicture(const QString& fileName);
     // Takes the frame shown (the middle 4:3 of a 16:9 picture) as the jacket picture.
     bool CapturePicture();
-    // Asks for the folder and starts saving; false when nothing was started.
+    // Asks for the folder and starts the session's save; false when nothing was started.
     bool SavePictures();
-    bool Saving() const { return Worker != nullptr; }
-    const TBitmap24& Picture() const { return JacketBitmap; }
+    bool Saving() const;
+    const TBitmap24& Picture() const;
 
     QToolButton* btLoadJacketPicture;
     QToolButton* btCaptureJacketImage;
     QToolButton* btSaveJacketPictures;
+    QToolButton* btCancelJacketPictures;   // shown while saving
     QLabel* JacketPicture;
     QLabel* JacketInfoLabel;
     QProgressBar* JacketImageProgress;
@@ -62,11 +65,13 @@ signals:
 
 private:
     void ShowPicture();
-    void Progress(const QString& name, int width, int height, int index, int count);
-    void Finished(const QStringList& files, const QString& error);
+    void ShowButtons(const TCommandStates& states);
+    void CommandStatesChanged(const TCommandStates& states) override { ShowButtons(states); }
+    void OperationStarted(const TOperationProgress& progress) override;
+    void OperationProgressed(const TOperationProgress& progress) override;
+    void OperationFinished(const TOperationOutcome& outcome) override;
 
-    TBitmap24 JacketBitmap;
-    QThread* Worker = nullptr;
+    TEditorSession* Session = nullptr;
 };
 
 } // namespace fw

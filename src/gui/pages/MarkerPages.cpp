@@ -67,8 +67,6 @@ TMarkerPages::TMarkerPages(TEditorSession& session, TChapterPage& chapters, TSub
     };
     ConnectChapters();
     ConnectSubtitles();
-    connect(Project.btOpenProject, &QToolButton::clicked, this, [this] { Run(Session.OpenProject()); });
-    connect(Project.btSaveProject, &QToolButton::clicked, this, [this] { Run(Session.SaveProject()); });
     Session.Subscribe(this);
     Refresh();
 }
@@ -81,15 +79,15 @@ TMarkerPages::~TMarkerPages()
 void TMarkerPages::ConnectChapters()
 {
     TChapterPage& c = Chapters;
-    connect(c.btChapterAdd, &QToolButton::clicked, this, [this] { Run(Session.AddChapter()); });
-    connect(c.btChapterDelete, &QToolButton::clicked, this, [this] { Run(Session.DeleteChapter()); });
-    connect(c.btGoToPreviousChapter, &QToolButton::clicked, this, [this] { Run(Session.GoToPreviousChapter()); });
-    connect(c.btGoToChapterPosition, &QToolButton::clicked, this, [this] { Run(Session.GoToChapterPosition()); });
-    connect(c.btGoToNextChapter, &QToolButton::clicked, this, [this] { Run(Session.GoToNextChapter()); });
+    // The Add button is bound to the session's command table by the window (the Space key runs it too).
+    connect(c.btChapterDelete, &QToolButton::clicked, this, [this] { Present(Session.DeleteChapter()); });
+    connect(c.btGoToPreviousChapter, &QToolButton::clicked, this, [this] { Present(Session.GoToPreviousChapter()); });
+    connect(c.btGoToChapterPosition, &QToolButton::clicked, this, [this] { Present(Session.GoToChapterPosition()); });
+    connect(c.btGoToNextChapter, &QToolButton::clicked, this, [this] { Present(Session.GoToNextChapter()); });
     connect(c.btAutoChapter, &QToolButton::clicked, this, [this] {
         const int n = AskChapterCount(Session.ChapterTable().AutoChapterLimit());
         if (n >= 0)
-            Run(Session.AddAutoChapters(n));
+            Present(Session.AddAutoChapters(n));
     });
     connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
@@ -97,7 +95,7 @@ void TMarkerPages::ConnectChapters()
         choice.DefaultExt = ".txt";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
-            Run(Session.ImportChapterList(files.front()));
+            Present(Session.ImportChapterList(files.front()));
     });
     connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
@@ -106,7 +104,7 @@ void TMarkerPages::ConnectChapters()
         choice.DefaultExt = ".txt";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
-            Run(Session.SaveChapterList(name));
+            Present(Session.SaveChapterList(name));
     });
     connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
@@ -114,7 +112,7 @@ void TMarkerPages::ConnectChapters()
         choice.DefaultExt = ".jpg";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
-            Run(Session.SaveChapterPicture(name));
+            Present(Session.SaveChapterPicture(name));
     });
     connect(c.ChapterGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!Filling && row >= 0)
@@ -124,15 +122,15 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
-        Run(Session.GoToChapterPosition());
+        Present(Session.GoToChapterPosition());
     });
 }
 
 void TMarkerPages::ConnectSubtitles()
 {
     TSubtitlePage& p = Subtitles;
-    connect(p.btSubtitleStart, &QToolButton::clicked, this, [this] { Run(Session.MarkSubtitleStart()); });
-    connect(p.btSubtitleEnd, &QToolButton::clicked, this, [this] { Run(Session.MarkSubtitleEnd()); });
+    connect(p.btSubtitleStart, &QToolButton::clicked, this, [this] { Present(Session.MarkSubtitleStart()); });
+    connect(p.btSubtitleEnd, &QToolButton::clicked, this, [this] { Present(Session.MarkSubtitleEnd()); });
     // The duration menu on both mark buttons: the end so many seconds after the shown frame.
     for (QToolButton* b : {p.btSubtitleStart, p.btSubtitleEnd}) {
         b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -141,20 +139,20 @@ void TMarkerPages::ConnectSubtitles()
             menu.setObjectName("SubtitleMenu");
             for (const auto& [tenths, caption] : TSubTitleTable::QuickEndItems()) {
                 QAction* a = menu.addAction(Q(caption));
-                connect(a, &QAction::triggered, this, [this, t = tenths] { Run(Session.QuickSubtitleEnd(t)); });
+                connect(a, &QAction::triggered, this, [this, t = tenths] { Present(Session.QuickSubtitleEnd(t)); });
             }
             menu.exec(b->mapToGlobal(at));
         });
     }
     connect(p.btAddEditSubtitleText, &QToolButton::clicked, this, [this] {
-        Run(Session.AddEditSubtitleText());
+        Present(Session.AddEditSubtitleText());
         Subtitles.SubtitleText1->setFocus();
     });
-    connect(p.btSaveSubtitle, &QToolButton::clicked, this, [this] { Run(Session.SaveSubtitle()); });
-    connect(p.btCancelCurrentSubtitle, &QToolButton::clicked, this, [this] { Run(Session.CancelSubtitle()); });
-    connect(p.btEditSubtitle, &QToolButton::clicked, this, [this] { Run(Session.EditSubtitle()); });
-    connect(p.btDeleteCurrentSubtitle, &QToolButton::clicked, this, [this] { Run(Session.DeleteSubtitle()); });
-    connect(p.btOpenSubtitles, &QToolButton::clicked, this, [this] { Run(Session.OpenSubtitleFile({})); });
+    connect(p.btSaveSubtitle, &QToolButton::clicked, this, [this] { Present(Session.SaveSubtitle()); });
+    connect(p.btCancelCurrentSubtitle, &QToolButton::clicked, this, [this] { Present(Session.CancelSubtitle()); });
+    connect(p.btEditSubtitle, &QToolButton::clicked, this, [this] { Present(Session.EditSubtitle()); });
+    connect(p.btDeleteCurrentSubtitle, &QToolButton::clicked, this, [this] { Present(Session.DeleteSubtitle()); });
+    connect(p.btOpenSubtitles, &QToolButton::clicked, this, [this] { Present(Session.OpenSubtitleFile({})); });
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
@@ -162,8 +160,8 @@ void TMarkerPages::ConnectSubtitles()
         one->setObjectName("mnuSaveSubtitlesLanguage1");
         QAction* two = menu.addAction(Subtitles.Language2Label->text());
         two->setObjectName("mnuSaveSubtitlesLanguage2");
-        connect(one, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(1, {})); });
-        connect(two, &QAction::triggered, this, [this] { Run(Session.SaveSubtitleFile(2, {})); });
+        connect(one, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(1, {})); });
+        connect(two, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(2, {})); });
         menu.exec(QCursor::pos());
     });
     p.btSubtitleToggleFrameAndTime->setCheckable(true);
@@ -188,7 +186,7 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.SubtitleText2, &QLineEdit::textEdited, this,
             [this](const QString& t) { Session.SetSubtitleText(2, StoredText(t)); });
     for (QLineEdit* e : {p.SubtitleText1, p.SubtitleText2})
-        connect(e, &QLineEdit::returnPressed, this, [this] { Run(Session.SaveSubtitle()); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { Present(Session.SaveSubtitle()); });
     connect(p.SubtitleGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!Filling && row >= 0)
             Session.SelectSubtitle(row + 1);
@@ -196,7 +194,7 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.SubtitleGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const auto& rows = Session.SubTitleTable().Rows();
         if (row >= 0 && row < static_cast<int>(rows.size()))
-            Run(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
+            Present(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
     });
 }
 
@@ -228,7 +226,7 @@ void TMarkerPages::ApplyOptions()
     ShowOverlay();
 }
 
-void TMarkerPages::Run(const TCommandResult& result)
+void TMarkerPages::Present(const TCommandResult& result)
 {
     if (Show)
         Show(result);
@@ -349,7 +347,6 @@ void TMarkerPages::RefreshButtons()
 {
     const TCommandStates& states = Session.CommandStates();
     const TChapterControls& c = states.Chapters;
-    Chapters.btChapterAdd->setEnabled(c.AddEnabled);
     Chapters.btChapterDelete->setEnabled(c.DeleteEnabled);
     Chapters.btGoToPreviousChapter->setEnabled(c.PreviousEnabled);
     Chapters.btGoToChapterPosition->setEnabled(c.GoToEnabled);
@@ -381,8 +378,6 @@ void TMarkerPages::RefreshButtons()
         Subtitles.SubtitleText1->setFocus();
     Typing = typing;
     ShowOpenTexts();
-
-    Project.btSaveProject->setEnabled(states.SaveProject);
 }
 
 void TMarkerPages::ShowOverlay()

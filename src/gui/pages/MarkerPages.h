@@ -1,6 +1,6 @@
 #pragma once
-// Binds the Chapters and Subtitles pages, the project buttons and the subtitle text over the
-// picture to the editor session: the buttons run the session's commands, the grids and the
+// Binds the Chapters and Subtitles pages and the subtitle text over the picture to the editor
+// session: the buttons run the session's commands, the grids and the
 // enabled states are redrawn from the session's events. Nothing here decides a rule; the
 // session computes what each button may do.
 
@@ -31,6 +31,9 @@ public:
     // Takes the chapter and subtitle options from their pages now and whenever they change.
     void BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPage& subtitles);
 
+    // A marker or project command's result shown, the pages drawn again.
+    void Present(const TCommandResult& result);
+
     // The automatic chapters' question (the largest count allowed; -1 when cancelled). Tests
     // replace the dialog.
     std::function<int(int limit)> AskChapterCount;
@@ -42,7 +45,6 @@ private:
     void TableChanged(const TTableChange& change) override;
     void CommandStatesChanged(const TCommandStates&) override { RefreshButtons(); }
 
-    void Run(const TCommandResult& result);
     void Refresh();
     void RefreshButtons();
     void FillChapters();
