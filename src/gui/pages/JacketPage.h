@@ -29,6 +29,8 @@ public:
     // The session the page works with; it must outlive the page. Without one the page offers
     // nothing.
     void Bind(TEditorSession& session);
+    // Leaves the session (before it goes, when it dies before the page).
+    void Unbind();
     // The Jacket options as they stand now (save mode, encoder program, filter).
     std::function<TJacketSettings()> CurrentSettings;
     std::function<bool()> PalAndNtsc;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -184,6 +185,45 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_Escape);
     EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
     EXPECT_EQ(s.SubtitleCount(), 1);
+}
+
+TEST(WindowKeys, ChaptersAddedByKeyAreUndoneAndRedoneByKey)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
+    QTableWidget* const grid = Control<QTableWidget>(w, "ChapterGrid");
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    bar->setFocus();
+    const int64_t chaptersAtOpening = s.ChapterCount();
+    const int rowsAtOpening = grid->rowCount();
+
+    // Space adds a chapter on the next I-frame and another on the one after it.
+    QTest::keyClick(bar, Qt::Key_Up);
+    QTest::keyClick(bar, Qt::Key_Space);
+    QTest::keyClick(bar, Qt::Key_Up);
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
+
+    // Ctrl+Z takes them back one at a time, Ctrl+Shift+Z and Ctrl+Y put them back.
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 1);
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening);
+    // Nothing is left to undo: the key changes nothing.
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening);
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 1);
+    QTest::keyClick(bar, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
+    QTest::keyClick(bar, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
 }
 
 TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
