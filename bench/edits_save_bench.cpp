@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         Uncache(audio);
 
         QElapsedTimer clock;
-        QSignalSpy ended(window.Editing, &fw::TEditsBinding::OperationEnded);
+        QSignalSpy ended(window.findChild<fw::TEditsBinding*>(), &fw::TEditsBinding::OperationEnded);
         clock.start();
         probe.Start();
         edits->findChild<QToolButton*>("btSaveEdits")->click();

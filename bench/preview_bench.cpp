@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     TMpeg2Decoder decoder;
     if (!decoder.Load())
         return 1;
-    TMemoryScreen screen;
+    TMemoryPictureSink screen;
     TMpeg2Window window(decoder, screen, nullptr, nullptr);
     window.InitVideoDisplay();
     if (!window.OpenVideoFile(argv[1]))

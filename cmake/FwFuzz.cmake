@@ -32,8 +32,7 @@ fw_add_fuzzer(cut-fuzzer ${CMAKE_SOURCE_DIR}/tests/edit/fuzz/CutFuzzer.cpp)
 target_link_libraries(cut-fuzzer PRIVATE fw_edit)
 fw_add_fuzzer(decoder-fuzzer ${CMAKE_SOURCE_DIR}/tests/mpeg2lib/fuzz/UnitReaderFuzzer.cpp
               ${CMAKE_SOURCE_DIR}/src/mpeg2lib/Mpeg2Lib.cpp)
-pkg_check_modules(FW_FUZZ_AV REQUIRED IMPORTED_TARGET libavutil)
-target_link_libraries(decoder-fuzzer PRIVATE fw_av PkgConfig::FW_FUZZ_AV)
+target_link_libraries(decoder-fuzzer PRIVATE fw_av)
 
 # The DVD navigator on patched IFO files, and the player's sub-picture and stream decoders.
 fw_add_fuzzer(dvd-fuzzer ${CMAKE_SOURCE_DIR}/tests/dvdplayer/fuzz/DvdFuzzer.cpp)

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "preview/Mpeg2Window.h"
+#include "preview/PlayState.h"
 
 namespace fw {
 
@@ -11,7 +11,7 @@ bool TSilentAudioPlayer::Open(const std::string& fileName)
     std::error_code ec;
     Opened = std::filesystem::is_regular_file(fileName, ec);
     PositionMs = 0;
-    PlayingState = PlayStopped;
+    PlayingState = TPlayState::Stopped;
     return Opened;
 }
 
@@ -19,19 +19,19 @@ void TSilentAudioPlayer::Close()
 {
     Opened = false;
     PositionMs = 0;
-    PlayingState = PlayStopped;
+    PlayingState = TPlayState::Stopped;
 }
 
 void TSilentAudioPlayer::Play()
 {
     if (Opened)
-        PlayingState = PlayPlaying;
+        PlayingState = TPlayState::Playing;
 }
 
 void TSilentAudioPlayer::Pause()
 {
     if (Opened)
-        PlayingState = PlayPaused;
+        PlayingState = TPlayState::Paused;
 }
 
 bool TSilentAudioPlayer::Seek(int64_t milliseconds)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "preview/PlayState.h"
+
 namespace fw {
 
 // The sound back ends a player may offer.
@@ -30,8 +32,7 @@ public:
     // Moves to a position in milliseconds from the start; false when the player cannot seek.
     virtual bool Seek(int64_t milliseconds) = 0;
     virtual int64_t Position() const = 0;   // milliseconds
-    // PlayStopped, PlayPlaying or PlayPaused (preview/Mpeg2Window.h).
-    virtual int State() const = 0;
+    virtual TPlayState State() const = 0;
     // Closes what is open and changes to backEnd; the caller opens the file again. A player of
     // one back end ignores it.
     virtual void SelectBackEnd(TAudioBackEnd) {}
@@ -48,12 +49,12 @@ public:
     void Pause() override;
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override { return PositionMs; }
-    int State() const override { return PlayingState; }
+    TPlayState State() const override { return PlayingState; }
 
 private:
     bool Opened = false;
     int64_t PositionMs = 0;
-    int PlayingState = 1;
+    TPlayState PlayingState = TPlayState::Stopped;
 };
 
 } // namespace fw

@@ -19,7 +19,7 @@ constexpr bool Still = false;
 
 bool Always(const C&) { return true; }
 bool VideoOpen(const C& c) { return c.Session.VideoOpen(); }
-bool Picture(const C& c) { return c.Session.VideoOpen() && c.Session.Display().LastPicture != nullptr; }
+bool Picture(const C& c) { return c.Session.VideoOpen() && !c.Session.Display().LastPicture.Empty(); }
 bool BeforeStart(const C& c) { return c.AnyOpen && c.Position > 0; }
 bool BeforeEnd(const C& c) { return c.AnyOpen && c.Position < c.Session.LastFrame(); }
 bool MarkerRows(const C& c) { return !c.Session.FrameControl().IsEmpty(); }

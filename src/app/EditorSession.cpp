@@ -71,9 +71,9 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     if (!Services.Decoder)
         OwnDecoder = std::make_unique<TMpeg2Decoder>();
     Decoder = Services.Decoder ? Services.Decoder : OwnDecoder.get();
-    TVideoScreen* screen = Services.Screen;
+    TPictureSink* screen = Services.Screen;
     if (!screen) {
-        OwnScreen = std::make_unique<TMemoryScreen>();
+        OwnScreen = std::make_unique<TMemoryPictureSink>();
         screen = OwnScreen.get();
     }
     if (!Services.AudioPlayer)

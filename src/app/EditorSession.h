@@ -49,7 +49,7 @@
 #include "preview/BlackFrame.h"
 #include "preview/Mpeg2Window.h"
 #include "preview/Mpeg2decoder.h"
-#include "preview/VideoScreen.h"
+#include "preview/PictureSink.h"
 #include "stream/AudioAnalysis.h"
 #include "stream/FrameIndexTable.h"
 #include "stream/Mpeg2Unit.h"
@@ -68,8 +68,8 @@ struct TSessionServices {
     TLog* Log = nullptr;
     // Null: the session loads the decoder module itself when it first opens a video.
     TDecoderApi* Decoder = nullptr;
-    // Null: a screen in memory.
-    TVideoScreen* Screen = nullptr;
+    // Where the shown pictures go. Null: an in-memory sink.
+    TPictureSink* Screen = nullptr;
     // Null: TSilentAudioPlayer.
     TAudioPlayer* AudioPlayer = nullptr;
     // Null: long operations run on the caller's thread inside the command.
@@ -582,7 +582,7 @@ private:
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
     std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
     std::unique_ptr<TMpeg2Decoder> OwnDecoder;
-    std::unique_ptr<TMemoryScreen> OwnScreen;
+    std::unique_ptr<TMemoryPictureSink> OwnScreen;
     std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
     TDecoderApi* Decoder = nullptr;
     TAudioPlayer* Player = nullptr;

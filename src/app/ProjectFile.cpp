@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/MessageCatalogue.h"
+#include "core/ParseInteger.h"
 #include "markers/TextFile.h"
 #include "stream/FileError.h"
 
@@ -20,16 +21,12 @@ constexpr const char* SideFileHeader = "Framewright subtitles 1";
 // A whole decimal number within [lo, hi].
 bool ReadNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
 {
-    if (text.empty() || text.size() > 12)
+    if (text.size() > 12)
         return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (size_t k = i; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9')
-            return false;
-    value = std::stoll(text);
-    return value >= lo && value <= hi;
+    const std::optional<int64_t> v = ParseInteger(text, lo, hi);
+    if (v)
+        value = *v;
+    return v.has_value();
 }
 
 std::string LineText(size_t line)

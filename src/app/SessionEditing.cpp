@@ -327,7 +327,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Operations.Running)
         return Refuse();
-    if (!Media.IsVideoOpen || !Window->LastPicture)
+    if (!Media.IsVideoOpen || Window->LastPicture.Empty())
         return TCommandResult::Failed();
     const int aspect = Media.Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

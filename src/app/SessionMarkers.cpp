@@ -40,10 +40,9 @@ void TEditorSession::WireMarkerTables()
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
-        if (!Media.IsVideoOpen || !Window->LastPicture)
+        if (!Media.IsVideoOpen || Window->LastPicture.Empty())
             return nullptr;
-        return std::make_shared<const TBitmap24>(
-            BitmapFromBottomUp(Window->LastPicture, Window->PictureWidth, Window->PictureHeight));
+        return std::make_shared<const TBitmap24>(BitmapFromPicture(Window->LastPicture));
     };
     d.SavePicture = [this](const TChapterPicture& picture, const std::string& name) {
         if (!picture)

@@ -62,7 +62,7 @@ TCommandResult TEditorSession::Play()
         Player->Play();
     }
     if (Media.IsVideoOpen)
-        Window->PlayState = PlayPlaying;
+        Window->PlayState = TPlayState::Playing;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Normal); });
     return TCommandResult::Done();
 }
@@ -101,7 +101,7 @@ TCommandResult TEditorSession::Stop()
     Transport.Mode = TPlayMode::None;
     if (was == TPlayMode::Normal) {
         if (Media.IsVideoOpen)
-            Window->PlayState = PlayPaused;
+            Window->PlayState = TPlayState::Paused;
         if (Media.IsAudioOpen)
             Player->Pause();
     }
@@ -120,7 +120,7 @@ TCommandResult TEditorSession::Rewind(bool toStart)
     if (Transport.Mode != TPlayMode::None)
         Stop();
     if (Media.IsVideoOpen)
-        Window->PlayState = PlayStopped;
+        Window->PlayState = TPlayState::Stopped;
     MoveTimeline(toStart ? 0 : Transport.TimelineEnd);
     return TCommandResult::Done();
 }
@@ -164,7 +164,7 @@ void TEditorSession::PlaybackTick()
     if (Media.IsAudioOpen) {
         Transport.StalledTicks = audioNow == Transport.LastTickAudio ? Transport.StalledTicks + 1 : 0;
         Transport.LastTickAudio = audioNow;
-        if (Transport.StalledTicks >= StalledTickLimit || Player->State() != PlayPlaying)
+        if (Transport.StalledTicks >= StalledTickLimit || Player->State() != TPlayState::Playing)
             stopRequested = true;
     }
     Transport.InTick = false;

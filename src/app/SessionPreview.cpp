@@ -14,12 +14,11 @@ void TEditorSession::SetLookForEndOfBlack(bool endOfStretch)
 
 std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSettings& settings) const
 {
-    if (Operations.Running || !Media.IsVideoOpen || !Window->LastPicture || Window->PictureWidth <= 0 || Window->PictureHeight <= 0)
+    if (Operations.Running || !Media.IsVideoOpen || Window->LastPicture.Empty())
         return std::nullopt;
     int32_t bX = 0, bY = 0;
-    BlackBorders(Window->PictureWidth, Window->PictureHeight, settings, bX, bY);
-    return MeasureBrightness(Window->LastPicture, Window->PictureWidth, Window->PictureHeight, bX, bY, settings.Test,
-                             settings.Maximum);
+    BlackBorders(Window->LastPicture.Width, Window->LastPicture.Height, settings, bX, bY);
+    return MeasureBrightness(Window->LastPicture, bX, bY, settings.Test, settings.Maximum);
 }
 
 TMarkerIndication TEditorSession::MarkerIndication() const

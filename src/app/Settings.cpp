@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/IniFile.h"
+#include "core/ParseInteger.h"
 
 namespace fw {
 
@@ -28,18 +29,13 @@ bool ParseBool(const std::string& text, bool& value)
     return false;
 }
 
+// Decimal, with an optional sign and white space before it.
 bool ParseInteger(const std::string& text, int& value)
 {
-    try {
-        size_t used = 0;
-        const int n = std::stoi(text, &used, 10);
-        if (used != text.size())
-            return false;
-        value = n;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<int32_t> n = ParseInt32(text, StoiForms);
+    if (n)
+        value = *n;
+    return n.has_value();
 }
 
 const TSettingDef* FindDef(const std::string& key)

@@ -70,9 +70,9 @@ void TThumbnailer::Cancel()
     ++Generation;
 }
 
-std::vector<uint8_t> TThumbnailer::Reduce(const uint8_t* bgr, int32_t width, int32_t height, int32_t toWidth,
-                                          int32_t toHeight)
+std::vector<uint8_t> TThumbnailer::Reduce(const TPicture& picture, int32_t toWidth, int32_t toHeight)
 {
+    const int32_t width = picture.Width, height = picture.Height;
     std::vector<uint8_t> out(static_cast<size_t>(toWidth) * toHeight * 3);
     for (int32_t y = 0; y < toHeight; ++y) {
         // The source rows of destination row y, counted from the top.
@@ -83,11 +83,11 @@ std::vector<uint8_t> TThumbnailer::Reduce(const uint8_t* bgr, int32_t width, int
             const int32_t x1 = std::max(x0 + 1, static_cast<int32_t>(int64_t(x + 1) * width / toWidth));
             uint32_t sum[3] = {0, 0, 0};
             for (int32_t sy = y0; sy < y1; ++sy) {
-                const uint8_t* row = bgr + static_cast<size_t>(height - 1 - sy) * width * 3;
+                const uint8_t* row = picture.Row(sy);
                 for (int32_t sx = x0; sx < x1; ++sx) {
-                    sum[0] += row[sx * 3 + 2];
-                    sum[1] += row[sx * 3 + 1];
-                    sum[2] += row[sx * 3];
+                    sum[0] += row[sx * 4 + 2];
+                    sum[1] += row[sx * 4 + 1];
+                    sum[2] += row[sx * 4];
                 }
             }
             const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
@@ -113,8 +113,7 @@ std::optional<TThumbnail> TThumbnailer::Make(const std::string& video, const TKe
     Decoder->GetMPEG2FrameInfo(info);
     // An I-frame decodes on its own: seek to its picture header and take the first picture.
     Decoder->MPEG2Seek(place.Offset);
-    const uint8_t* picture = Decoder->GetMPEG2Frame();
-    if (!picture || info.Width <= 0 || info.Height <= 0)
+    if (!Decoder->GetMPEG2Picture(Picture) || info.Width <= 0 || info.Height <= 0)
         return std::nullopt;
     TThumbnail t;
     t.Frame = place.Frame;
@@ -128,7 +127,7 @@ std::optional<TThumbnail> TThumbnailer::Make(const std::string& video, const TKe
     }
     t.Width = w;
     t.Height = h;
-    t.Rgb = Reduce(picture, info.Width, info.Height, w, h);
+    t.Rgb = Reduce(Picture, w, h);
     return t;
 }
 

@@ -54,15 +54,15 @@ public:
     // The I-frame a request for frame shows; -1 without one.
     int64_t KeyFrameOf(int64_t frame) const;
 
-    // Box-filtered reduction of a bottom-up BGR picture to a top-down RGB one.
-    static std::vector<uint8_t> Reduce(const uint8_t* bgr, int32_t width, int32_t height, int32_t toWidth,
-                                       int32_t toHeight);
+    // Box-filtered reduction of a decoded picture to an RGB one (red first, top row first).
+    static std::vector<uint8_t> Reduce(const TPicture& picture, int32_t toWidth, int32_t toHeight);
 
 private:
     void Run();
     std::optional<TThumbnail> Make(const std::string& video, const TKeyFramePlace& place);
 
     std::unique_ptr<TDecoderApi> Decoder;
+    TPicture Picture;   // the last one decoded, its pixels reused (the thumbnail thread's)
     TOwnerThread& Owner;
     std::function<void(const TThumbnail&)> Shown;
     std::shared_ptr<int> Alive = std::make_shared<int>(0);

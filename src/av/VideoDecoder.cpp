@@ -38,7 +38,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace fw {
+namespace fw::av {
 
 namespace {
 
@@ -977,4 +977,4 @@ const uint8_t* TVideoDecoder::NextBottomUpBgr24()
     }
 }
 
-} // namespace fw
+} // namespace fw::av

@@ -9,7 +9,7 @@
 
 #include "av/Picture.h"
 
-namespace fw {
+namespace fw::av {
 
 // What the first sequence header of the opened file says.
 struct TVideoStreamInfo {
@@ -66,4 +66,4 @@ private:
     std::unique_ptr<TState> State;
 };
 
-} // namespace fw
+} // namespace fw::av

@@ -10,6 +10,7 @@
 #include "cli/Json.h"
 #include "cli/MarkerOutput.h"
 #include "cli/VideoInput.h"
+#include "core/ParseInteger.h"
 #include "pictures/ImageResize.h"
 
 namespace fw::cli {
@@ -17,13 +18,10 @@ namespace {
 
 bool ParseCount(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
 {
-    try {
-        size_t used = 0;
-        value = std::stoll(text, &used);
-        return used == text.size() && value >= lo && value <= hi;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<int64_t> v = ParseInteger(text, lo, hi, StoiForms);
+    if (v)
+        value = *v;
+    return v.has_value();
 }
 
 // Why a chapter cannot be added by hand at frame.

@@ -9,6 +9,7 @@
 #include "cli/VideoInput.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "core/ParseInteger.h"
 #include "edit/CutList.h"
 #include "core/ReadableText.h"
 #include "core/TemporaryFile.h"
@@ -59,8 +60,8 @@ bool ParseRange(const std::string& s, int64_t& a, int64_t& b)
     std::smatch m;
     if (!std::regex_match(s, m, range))
         return false;
-    a = std::stoll(m[1]);
-    b = std::stoll(m[2]);
+    a = ParseInteger(m[1].str()).value_or(0);   // nine digits at most: always a number
+    b = ParseInteger(m[2].str()).value_or(0);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "cli/DemuxTitle.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "core/ParseInteger.h"
 #include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
 #include "edit/DemuxRun.h"
@@ -82,14 +83,12 @@ bool ParseAudioChoice(const std::vector<std::string>& values, std::vector<int32_
                 out.push_back(DEMUX_ALL_AUDIO);
                 continue;
             }
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(item.c_str(), &end, 0);
-            if (item.empty() || *end || errno || n < 1 || n > 8190) {
+            const std::optional<int64_t> n = ParseInteger(item, 1, 8190, StrtolBase0Forms);
+            if (!n) {
                 error = "--audio takes a track number, a stream id or \"all\", not \"" + item + "\"";
                 return false;
             }
-            out.push_back(static_cast<int32_t>(n));
+            out.push_back(static_cast<int32_t>(*n));
         }
     }
     bool all = false;
@@ -160,24 +159,22 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     }
     TDemuxRequest request;
     if (a.Has("--program")) {
-        char* end = nullptr;
         const std::string v = a.Value("--program");
-        const long n = std::strtol(v.c_str(), &end, 0);
-        if (v.empty() || *end || n < 1 || n > 65535)
+        const std::optional<int64_t> n = ParseInteger(v, 1, 65535, StrtolBase0Forms);
+        if (!n)
             return Fail("--program takes a program number (1 to 65535), not \"" + v + "\"");
-        request.Program = static_cast<int32_t>(n);
+        request.Program = static_cast<int32_t>(*n);
     }
     if (!ParseAudioChoice(a.Values("--audio"), request.Audio, error))
         return Fail(error);
     if (a.Has("--title")) {
-        char* end = nullptr;
         const std::string v = a.Value("--title");
-        const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || n < 1 || n > 99)
+        const std::optional<int64_t> n = ParseInteger(v, 1, 99, StoiForms);
+        if (!n)
             return Fail("--title takes a title number (1 to 99), not \"" + v + "\"");
         if (a.Positional.size() != 1)
             return Fail("--title takes one DVD folder");
-        return DemuxDvdTitle(a.Positional[0], static_cast<int>(n), a.Value("-o"), request.Audio,
+        return DemuxDvdTitle(a.Positional[0], static_cast<int>(*n), a.Value("-o"), request.Audio,
                              a.Has("--subpictures"), a.Has("-y") || a.Has("--overwrite"), a.Has("--json"));
     }
     request.Subpictures = a.Has("--subpictures");

@@ -14,6 +14,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "demux/DeMux.h"
+#include "demux/PsReader.h"
 #include "dvdplayer/DvdTitleSource.h"
 
 namespace fw::cli {
@@ -113,13 +114,13 @@ int FirstVobOfTitleSet(const std::string& path)
 
 std::string Kinds(int32_t streamId, int32_t subStream)
 {
-    if (streamId != 0xBD)
+    if (streamId != int32_t(demux::TStreamId::Private1))
         return "MPEG audio";
-    if (subStream < 0x88)
-        return "AC-3";
-    if (subStream < 0xA0)
-        return "DTS";
-    return "LPCM";
+    switch (demux::KindOf(static_cast<uint8_t>(subStream))) {
+    case demux::TSubStreamKind::Ac3: return "AC-3";
+    case demux::TSubStreamKind::Dts: return "DTS";
+    default: return "LPCM";
+    }
 }
 
 } // namespace

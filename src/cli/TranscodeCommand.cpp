@@ -8,6 +8,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "cli/VideoInput.h"
+#include "core/ParseInteger.h"
 #include "pictures/EncoderProcess.h"
 #include "pictures/VideoTranscode.h"
 #include "stream/Mpeg2Unit.h"
@@ -86,15 +87,10 @@ int RunTranscode(const std::vector<std::string>& args)
             choice.FrameSize = i;
     if (choice.FrameSize < 0)
         return Fail("Unknown size " + size + " (720, 704 or 352)");
-    try {
-        size_t used = 0;
-        const std::string rate = a.Value("--bitrate", "6000");
-        choice.BitRateKbit = std::stoi(rate, &used);
-        if (used != rate.size())
-            throw std::invalid_argument(rate);
-    } catch (...) {
+    const std::optional<int32_t> rate = ParseInt32(a.Value("--bitrate", "6000"), StoiForms);
+    if (!rate)
         return Fail("Not a bit rate in kbit/s: " + a.Value("--bitrate"));
-    }
+    choice.BitRateKbit = *rate;
     if (choice.BitRateKbit != ValidTranscodeBitRate(choice.BitRateKbit))
         return Fail("The bit rate must be 1400 to 9800 kbit/s in steps of 100");
     choice.SaveName = a.Value("-o");

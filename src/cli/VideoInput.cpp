@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "cli/CliCommand.h"
 #include "core/Messages.h"
+#include "core/ParseInteger.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
 
@@ -201,20 +202,17 @@ int ShowFrameInSession(TEditorSession& session, int64_t frame)
         return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
                     std::to_string(session.FrameCount() - 1));
     session.SetTimelinePosition(frame);
-    if (session.CurrentFrame() != frame || !session.Display().LastPicture)
+    if (session.CurrentFrame() != frame || session.Display().LastPicture.Empty())
         return Fail("Frame " + std::to_string(frame) + " could not be decoded");
     return 0;
 }
 
 bool ParseFrame(const std::string& text, int64_t& frame)
 {
-    try {
-        size_t used = 0;
-        frame = std::stoll(text, &used);
-        return used == text.size() && frame >= 0;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<int64_t> v = ParseInteger(text, StoiForms);
+    if (v)
+        frame = *v;
+    return v && *v >= 0;
 }
 
 } // namespace fw::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "core/ParseInteger.h"
 #include "core/TemporaryFile.h"
 #include "core/TextEncoding.h"
 
@@ -159,16 +160,8 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const
 {
-    const std::string v = ReadString(section, key, "");
-    if (v.empty())
-        return def;
-    try {
-        size_t used = 0;
-        const int n = std::stoi(v, &used, 0);
-        return used == v.size() ? n : def;
-    } catch (...) {
-        return def;
-    }
+    // C's forms, as the files were written for: "0x1F" and "010" (octal) read as numbers.
+    return ParseInt32(ReadString(section, key, ""), StrtolBase0Forms).value_or(def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "demux/DemuxPass.h"
+#include "demux/PsReader.h"
 #include "demux/TsPass.h"
 
 namespace {
@@ -75,6 +76,7 @@ done:
 // The streams of a program stream's first bytes, for DeMuxProbeStreams.
 int32_t ListStreams(const uint8_t* d, size_t n, DeMuxPsListing& out)
 {
+    using namespace demux;
     bool packSeen = false;
     bool mpeg2 = false;
     uint8_t met[2][256] = {};
@@ -91,13 +93,14 @@ int32_t ListStreams(const uint8_t* d, size_t n, DeMuxPsListing& out)
         e.Id = key;
         const char* codec = "MPEG audio";
         e.Kind = DEMUX_KIND_MPEG_AUDIO;
-        if (sub >= 0x80 && sub <= 0x87) {
+        const TSubStreamKind kind = sub >= 0 ? KindOf(uint8_t(sub)) : TSubStreamKind::Other;
+        if (kind == TSubStreamKind::Ac3) {
             codec = "AC-3";
             e.Kind = DEMUX_KIND_AC3;
-        } else if (sub >= 0x88 && sub <= 0x8F) {
+        } else if (kind == TSubStreamKind::Dts) {
             codec = "DTS";
             e.Kind = DEMUX_KIND_DTS;
-        } else if (sub >= 0xA0) {
+        } else if (kind == TSubStreamKind::Lpcm) {
             codec = "LPCM";
             e.Kind = DEMUX_KIND_LPCM;
         }
@@ -110,28 +113,33 @@ int32_t ListStreams(const uint8_t* d, size_t n, DeMuxPsListing& out)
             ++at;
             continue;
         }
-        const int id = d[at + 3];
-        if (id == 0xBA) {
-            if (at + 14 > n)
+        const TStreamId id = TStreamId(d[at + 3]);
+        const uint8_t* p = d + at + 4; // after the start code
+        if (id == TStreamId::Pack) {
+            TPackHeader pack;
+            if (at + 14 > n || ReadPackHeader(p, n - at - 4, TPesSyntax::Detect, pack) != TRead::Ok)
                 break;
             packSeen = true;
-            mpeg2 = (d[at + 4] & 0xC0) == 0x40;
-            at += mpeg2 ? 14 + (d[at + 13] & 7) : 12;
+            mpeg2 = pack.Mpeg2;
+            at += 4 + size_t(pack.Bytes);
             continue;
         }
-        if (id < 0xBB || !packSeen) {
-            at += id == 0xB9 ? 4 : 1;
+        if (id < TStreamId::SystemHeader || !packSeen) {
+            at += id == TStreamId::ProgramEnd ? 4 : 1;
             continue;
         }
-        const size_t length = (size_t(d[at + 4]) << 8) | d[at + 5];
-        if (id >= 0xC0 && id <= 0xDF) {
-            add(id, -1);
-        } else if (id == 0xBD && mpeg2 && at + 9 <= n) {
-            const size_t payload = at + 9 + d[at + 8];
-            if (payload < at + 6 + length && payload < n) {
-                const int sub = d[payload];
-                if ((sub >= 0x80 && sub <= 0x8F) || (sub >= 0xA0 && sub <= 0xAF))
-                    add(0xBD, sub);
+        const size_t length = (size_t(p[0]) << 8) | p[1];
+        if (IsMpegAudio(id)) {
+            add(int(id), -1);
+        } else if (id == TStreamId::Private1 && mpeg2) {
+            // The sub-stream id: the payload's first byte, when the buffer holds it.
+            TPesHeader h;
+            if (ReadPesHeader(id, p, n - at - 4, TPesSyntax::Mpeg2, h) == TRead::Ok && h.PayloadBytes() > 0 &&
+                at + 4 + size_t(h.HeaderBytes) < n) {
+                const uint8_t sub = p[h.HeaderBytes];
+                const TSubStreamKind kind = KindOf(sub);
+                if (kind == TSubStreamKind::Ac3 || kind == TSubStreamKind::Dts || kind == TSubStreamKind::Lpcm)
+                    add(int(id), sub);
             }
         }
         at += 6 + length;
@@ -187,16 +195,16 @@ DEMUX_API uint8_t StreamFound(int32_t streamId, int32_t subStreamId)
 {
     if (streamId < 0 || streamId > 255)
         return 0;
-    if (streamId != 0xBD || subStreamId < 0)
+    if (streamId != int32_t(demux::TStreamId::Private1) || subStreamId < 0)
         return LastPass.Streams[streamId];
     if (subStreamId > 255)
         return 0;
     int first = subStreamId;
     int last = subStreamId;
-    if (subStreamId == 0x80)
-        last = 0x87; // any AC-3 sub-stream
-    else if (subStreamId == 0xA0)
-        last = 0xAF; // any LPCM sub-stream
+    if (subStreamId == int32_t(demux::TSubStreamId::Ac3))
+        last = int32_t(demux::TSubStreamId::LastAc3); // any AC-3 sub-stream
+    else if (subStreamId == int32_t(demux::TSubStreamId::Lpcm))
+        last = int32_t(demux::TSubStreamId::LastLpcm); // any LPCM sub-stream
     for (int s = first; s <= last; ++s) {
         if (LastPass.SubStreams[s])
             return 1;

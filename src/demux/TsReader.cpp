@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "demux/PsReader.h"
+
 namespace demux {
 namespace {
 
@@ -585,10 +587,10 @@ void TTsDemux::PesPayload(int slot, const uint8_t* data, int n, bool unitStart)
             n -= take;
             if (pes.HeaderFill == 9 && pes.HeaderNeed == 9) {
                 const uint8_t* h = pes.Header;
-                const uint8_t id = h[3];
+                const TStreamId id = TStreamId(h[3]);
                 // Audio and video PES packets carry the optional header ('10' first).
-                if (h[0] != 0 || h[1] != 0 || h[2] != 1 || id < 0xBD || id == 0xBE || id == 0xBF ||
-                    (h[6] & 0xC0) != 0x80) {
+                if (h[0] != 0 || h[1] != 0 || h[2] != 1 || id < TStreamId::Private1 || id == TStreamId::Padding ||
+                    id == TStreamId::Private2 || (h[6] & 0xC0) != 0x80) {
                     ++Counters.DamagedPes;
                     pes.State = TPes::TState::Waiting;
                     return;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/ParseInteger.h"
+
 namespace fw::dvd {
 
 bool TPress::IsButton() const
@@ -39,10 +41,9 @@ bool ParsePresses(const std::string& keys, std::vector<TPress>& out, std::string
             const std::string head = item.substr(0, colon), value = item.substr(colon + 1);
             char* end = nullptr;
             if (head == "button") {
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (!value.empty() && *end == 0 && n >= 1 && n <= 36) {
+                if (const std::optional<int64_t> n = ParseInteger(value, 1, 36, StoiForms)) {
                     p.Kind = PressButton;
-                    p.Arg = int(n);
+                    p.Arg = int(*n);
                     known = true;
                 }
             } else if (head == "wait") {

@@ -1,6 +1,7 @@
 #include "dvdplayer/DvdStreamDecoder.h"
 
 #include "core/LibraryLog.h"
+#include "demux/PsReader.h"
 #include "dvdplayer/DvdVolume.h"
 #include "av/AudioDecoder.h"
 #include "av/LogRoute.h"
@@ -14,30 +15,12 @@ namespace {
 
 enum : int {
     PackSize = 2048,
-    PackHeaderSize = 14,          // MPEG-2 pack header without its stuffing
-    PesHeaderSize = 6,            // start code, stream id, length
-    StreamVideo = 0xE0,
-    StreamPrivate1 = 0xBD,
-    StreamMpegAudio = 0xC0,       // to 0xC7
-    StreamPackHeader = 0xBA,
-    SubSpu = 0x20,                // to 0x3F
-    SubAc3 = 0x80,                // to 0x87
-    SubLpcm = 0xA0,               // to 0xA7
-    AudioSubHeader = 4,           // sub-stream number, frame count, first access unit
-    LpcmHeader = 7,               // and then emphasis and frame number, format, dynamic range
-    PtsFlag = 0x80,
     MaxQueuedPictures = 64,       // a player that stops taking pictures does not grow without end
     MaxPictureWidth = 720,        // DVD-Video's largest picture; a larger one is a damaged
     MaxPictureHeight = 576,       // sequence header (up to 16383 x 16383, a gigabyte a picture)
 };
 
 constexpr int64_t PtsWrap = int64_t(1) << 33;
-
-int64_t ReadPts(const uint8_t* p)
-{
-    return (int64_t((p[0] >> 1) & 7) << 30) | (int64_t(p[1]) << 22) | (int64_t(p[2] >> 1) << 15) |
-           (int64_t(p[3]) << 7) | (p[4] >> 1);
-}
 
 } // namespace
 
@@ -92,9 +75,11 @@ bool TDvdStreamDecoder::DecodePending(int count)
 
 void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
 {
-    const uint8_t* p = pack;
-    const uint8_t* end = p + PackSize;
-    if (p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != StreamPackHeader)
+    using demux::TStreamId;
+    using demux::TSubStreamKind;
+    demux::TPackScanner scanner(pack, PackSize);
+    demux::TPackItem item;
+    if (!scanner.Next(item) || item.Id != TStreamId::Pack || item.Offset != 0)
         return;
     dvd::TDvdNavPacket nav;
     if (dvd::TDvdVolume::ParseNavPacket(pack, nav)) {
@@ -104,55 +89,54 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
         BaseMs = clockMs;
         return;
     }
-    p += PackHeaderSize + (p[13] & 7);
-    while (end - p >= PesHeaderSize && p[0] == 0 && p[1] == 0 && p[2] == 1) {
-        const int id = p[3];
-        const int length = (p[4] << 8) | p[5];
-        const uint8_t* next = p + PesHeaderSize + length;
-        if (next > end)
-            break;
-        const bool media = id == StreamVideo || id == StreamPrivate1 || (id & 0xF8) == StreamMpegAudio;
-        if (media && length >= 3 && (p[6] & 0xC0) == 0x80) {
-            const uint8_t* payload = p + PesHeaderSize + 3 + p[8];
-            int64_t ms = -1;
-            if ((p[7] & PtsFlag) && p[8] >= 5 && HaveTimeBase) {
-                int64_t d = (ReadPts(p + 9) - BasePtm) % PtsWrap;
-                if (d >= PtsWrap / 2)
-                    d -= PtsWrap;
-                else if (d < -PtsWrap / 2)
-                    d += PtsWrap;
-                ms = BaseMs + d / 90;
-            }
-            const int size = int(next - payload);
-            if (size > 0) {
-                if (id == StreamVideo) {
-                    DecodeVideo(payload, size, ms);
-                } else if ((id & 0xF8) == StreamMpegAudio) {
-                    if ((id & 7) == AudioStream)
-                        DecodeAudio(AudioMpeg, payload, size, ms);
-                } else {
-                    const int sub = payload[0];
-                    if ((sub & 0xE0) == SubSpu) {
-                        if ((sub & 0x1F) == SpuStream && Spu.Feed(payload + 1, size - 1, ms))
-                            SpuQueue.push_back(Spu.Image());
-                    } else if (size > AudioSubHeader && (sub & 0xF8) == SubAc3 && (sub & 7) == AudioStream) {
-                        DecodeAudio(AudioAc3, payload + AudioSubHeader, size - AudioSubHeader, ms);
-                    } else if (size > LpcmHeader && (sub & 0xF8) == SubLpcm && (sub & 7) == AudioStream) {
-                        // The time is that of the first frame starting in the packet: the samples
-                        // before it (the pointer counts from the header's fourth byte) come earlier.
-                        const int first = (payload[2] << 8) | payload[3];
-                        const int format = payload[5];
-                        const int bits = 16 + 4 * ((format >> 6) & 3);
-                        const int rate = (format & 0x30) ? 96000 : 48000;
-                        const int64_t bytesPerSecond = int64_t(rate) * ((format & 7) + 1) * bits / 8;
-                        if (ms >= 0 && first > LpcmHeader - 3)
-                            ms -= int64_t(first - (LpcmHeader - 3)) * 1000 / bytesPerSecond;
-                        DecodeAudio(AudioLpcm, payload + AudioSubHeader, size - AudioSubHeader, ms);
-                    }
-                }
+    while (scanner.Next(item)) {
+        const TStreamId id = item.Id;
+        const bool mpegAudio = demux::IsMpegAudio(id);
+        if ((id != TStreamId::Video && id != TStreamId::Private1 && !mpegAudio) || !item.Pes.Mpeg2)
+            continue;
+        int64_t ms = -1;
+        if (item.Pes.Pts >= 0 && HaveTimeBase) {
+            int64_t d = (item.Pes.Pts - BasePtm) % PtsWrap;
+            if (d >= PtsWrap / 2)
+                d -= PtsWrap;
+            else if (d < -PtsWrap / 2)
+                d += PtsWrap;
+            ms = BaseMs + d / 90;
+        }
+        const uint8_t* payload = item.Payload;
+        const int size = int(item.PayloadBytes);
+        if (size <= 0)
+            continue;
+        if (id == TStreamId::Video) {
+            DecodeVideo(payload, size, ms);
+        } else if (mpegAudio) {
+            if (demux::StreamNumber(id) == AudioStream)
+                DecodeAudio(AudioMpeg, payload, size, ms);
+        } else {
+            const uint8_t sub = payload[0];
+            const TSubStreamKind kind = demux::KindOf(sub);
+            const int number = demux::SubStreamNumber(sub);
+            const int header = demux::SubStreamHeaderBytes(kind);
+            if (kind == TSubStreamKind::Subpicture) {
+                if (number == SpuStream && Spu.Feed(payload + 1, size - 1, ms))
+                    SpuQueue.push_back(Spu.Image());
+            } else if (size > header && kind == TSubStreamKind::Ac3 && number == AudioStream) {
+                DecodeAudio(AudioAc3, payload + header, size - header, ms);
+            } else if (size > header && kind == TSubStreamKind::Lpcm && number == AudioStream) {
+                // The decoder takes the last three bytes of the LPCM header (its format) with
+                // the samples. The time is that of the first frame starting in the packet: the
+                // samples before it (the pointer counts from the header's fourth byte) come earlier.
+                const int samplesFrom = header - 3;
+                const int first = (payload[2] << 8) | payload[3];
+                const int format = payload[5];
+                const int bits = 16 + 4 * ((format >> 6) & 3);
+                const int rate = (format & 0x30) ? 96000 : 48000;
+                const int64_t bytesPerSecond = int64_t(rate) * ((format & 7) + 1) * bits / 8;
+                if (ms >= 0 && first > samplesFrom)
+                    ms -= int64_t(first - samplesFrom) * 1000 / bytesPerSecond;
+                DecodeAudio(AudioLpcm, payload + samplesFrom, size - samplesFrom, ms);
             }
         }
-        p = next;
     }
 }
 

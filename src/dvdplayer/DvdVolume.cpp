@@ -1,5 +1,7 @@
 #include "dvdplayer/DvdVolume.h"
 
+#include "demux/PsReader.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -682,16 +684,29 @@ int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, u
 
 bool TDvdVolume::ParseNavPacket(const uint8_t* block, TDvdNavPacket& out)
 {
-    // A NAV pack: pack header, system header, then the PCI packet (private stream 2, substream 0)
-    // at 0x26 and the DSI packet (substream 1) at 0x400.
-    static const uint8_t prefix[] = {0x00, 0x00, 0x01, 0xBF};
-    if (std::memcmp(block, "\x00\x00\x01\xBA", 4) != 0 || std::memcmp(block + 0x26, prefix, 4) != 0 ||
-        block[0x2C] != 0x00 || std::memcmp(block + 0x400, prefix, 4) != 0 || block[0x406] != 0x01)
+    // A NAV pack: pack header, system header, then two packets of private stream 2, the PCI
+    // (sub-stream 0) and the DSI (sub-stream 1), each at least as long as the reader library reads.
+    demux::TPackScanner scanner(block, DvdBlockSize, demux::TPesSyntax::Mpeg2);
+    demux::TPackItem item;
+    if (!scanner.Next(item) || item.Id != demux::TStreamId::Pack || item.Offset != 0)
+        return false;
+    const uint8_t* pciBytes = nullptr;
+    const uint8_t* dsiBytes = nullptr;
+    while (scanner.Next(item)) {
+        if (item.Id != demux::TStreamId::Private2 || item.PayloadBytes < 1)
+            continue;
+        const auto sub = demux::TNavSubStream(item.Payload[0]);
+        if (sub == demux::TNavSubStream::Pci && !pciBytes && item.PayloadBytes >= PCI_BYTES)
+            pciBytes = item.Payload + 1;
+        else if (sub == demux::TNavSubStream::Dsi && !dsiBytes && item.PayloadBytes >= DSI_BYTES)
+            dsiBytes = item.Payload + 1;
+    }
+    if (!pciBytes || !dsiBytes)
         return false;
     pci_t pci;
     dsi_t dsi;
-    navRead_PCI(&pci, const_cast<uint8_t*>(block) + 0x2D);
-    navRead_DSI(&dsi, const_cast<uint8_t*>(block) + 0x407);
+    navRead_PCI(&pci, const_cast<uint8_t*>(pciBytes));
+    navRead_DSI(&dsi, const_cast<uint8_t*>(dsiBytes));
     out = TDvdNavPacket{};
     out.Sector = dsi.dsi_gi.nv_pck_lbn;
     out.VobuEnd = dsi.dsi_gi.vobu_ea;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/Messages.h"
+#include "demux/PsReader.h"
 #include "edit/AudioCut.h"
 #include "stream/FileBuffer.h"
 
@@ -34,7 +35,6 @@ void TCutList::Select(int number)
     if (Table.empty())
         return;
     Cursor = std::clamp(number, 1, static_cast<int>(Table.size())) - 1;
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::ClearTable()
@@ -45,7 +45,6 @@ void TCutList::ClearTable()
     Controls.SaveEditsEnabled = false;
     Controls.DeleteEditEnabled = false;
     Controls.EditInTrimModeEnabled = true;
-    Controls.MainRecNo = 0;
     UpdateTotals();
 }
 
@@ -205,7 +204,6 @@ void TCutList::MoveCutOrderUp()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::MoveCutOrderDown()
@@ -220,7 +218,6 @@ void TCutList::MoveCutOrderDown()
         ++Cursor;
         Table[static_cast<size_t>(Cursor)].CutOrder = n;
     }
-    Controls.MainRecNo = Selected();
 }
 
 void TCutList::ChooseExtraAudioFile(const std::string& audioName)
@@ -233,7 +230,7 @@ void TCutList::ChooseExtraAudioFile(const std::string& audioName)
     const auto chosen = Prompt.OpenFiles(choice);
     if (chosen.empty() || chosen.front().empty())
         return;
-    if (!FileBeginsWithStartCode(chosen.front(), 0xBA))
+    if (!FileBeginsWithStartCode(chosen.front(), uint8_t(demux::TStreamId::Pack)))
         ExtraAudioFileName = chosen.front();
 }
 
@@ -247,7 +244,6 @@ void TCutList::AfterPost()
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = Selected();
     UpdateTotals();
 }
 
@@ -281,7 +277,6 @@ void TCutList::RestoreState(const TState& state)
     Controls.SaveEditsEnabled = !Table.empty();
     Controls.EditInTrimModeEnabled = Table.empty();
     Controls.DeleteEditEnabled = !Table.empty();
-    Controls.MainRecNo = Selected();
     UpdateTotals();
     Modified = state.Modified;
 }

@@ -56,7 +56,6 @@ struct TCutListControls {
     std::string CutFrames;                  // frames left (TRIM) or kept (SCENES)
     std::string CutTime;
     TCutTotalColour TotalColour = TCutTotalColour::Green;
-    int MainRecNo = 0;
 };
 
 class TCutList {

@@ -12,6 +12,7 @@
 #include "core/Outside.h"
 #include "core/TemporaryFile.h"
 #include "demux/DeMux.h"
+#include "demux/PsReader.h"
 #include "edit/DemuxTransport.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
@@ -227,7 +228,7 @@ bool IsProgramStreamFile(const std::string& fileName)
         throw TFileError(fileName, "Unable to open file " + fileName + ": " + std::strerror(errno));
     if (got == -2)
         throw TFileError(fileName, "Unable to read file " + fileName + ": " + std::strerror(errno));
-    return got == 4 && IsStartCodeAt(head, 0xBA);
+    return got == 4 && IsStartCodeAt(head, uint8_t(demux::TStreamId::Pack));
 }
 
 std::string DemuxOutputBase(const std::string& folder, const std::string& inputName)
@@ -441,8 +442,8 @@ TDemuxRunResult RunDemux(const TDemuxRequest& request, TLog* log, TDemuxObserver
                                                       request.Overwrite ? 0 : DEMUX_NO_REPLACE, &TProgressBridge::Call,
                                                       &TProgressBridge::Cancel, &bridge);
             f.OutputErrno = f.LibraryResult == DEMUX_OUTPUT_ERROR ? DeMuxLastOutputErrno() : 0;
-            f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
-            f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
+            f.Ac3StreamFound = StreamFound(int32_t(demux::TStreamId::Private1), int32_t(demux::TSubStreamId::Ac3)) != 0;
+            f.PrivateStream1Found = StreamFound(int32_t(demux::TStreamId::Private1), -1) != 0;
             if (bridge.Error)
                 std::rethrow_exception(bridge.Error);
         }

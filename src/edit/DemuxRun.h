@@ -52,8 +52,8 @@ struct TDemuxFile {
     std::string ReportText;      // also written to the log
     std::string VideoName;       // outputs made, empty when none
     std::string AudioName;
-    bool Ac3StreamFound = false;         // StreamFound(0xBD, 0x80): some AC-3 sub-stream was met
-    bool PrivateStream1Found = false;    // StreamFound(0xBD, -1)
+    bool Ac3StreamFound = false;         // some AC-3 sub-stream of private stream 1 was met
+    bool PrivateStream1Found = false;    // a packet of private stream 1 was met
     // A transport stream: every audio output (AudioName is the first), what was refused (a
     // codec), and notes on streams passed over and on damage met.
     bool Transport = false;

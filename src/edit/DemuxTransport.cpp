@@ -6,6 +6,7 @@
 
 #include "core/Messages.h"
 #include "demux/DeMux.h"
+#include "demux/PsReader.h"
 #include "edit/DemuxRun.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
@@ -147,8 +148,8 @@ void DemuxChosenStreams(TDemuxFile& f, const TDemuxRequest& request, void (*prog
     auto info = std::make_unique<DeMuxPsInfo>();
     f.LibraryResult = DeMultiplexStreams(f.InputName.c_str(), f.OutputBase.c_str(), options.get(), info.get(), progress,
                                          cancel, context);
-    f.Ac3StreamFound = StreamFound(0xBD, 0x80) != 0;
-    f.PrivateStream1Found = StreamFound(0xBD, -1) != 0;
+    f.Ac3StreamFound = StreamFound(int32_t(demux::TStreamId::Private1), int32_t(demux::TSubStreamId::Ac3)) != 0;
+    f.PrivateStream1Found = StreamFound(int32_t(demux::TStreamId::Private1), -1) != 0;
     if (f.LibraryResult <= 0)
         return;
     const int32_t r = f.LibraryResult;

@@ -6,6 +6,7 @@
 
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "core/ParseInteger.h"
 #include "markers/TextFile.h"
 
 namespace fw {
@@ -22,16 +23,10 @@ int64_t LineNumber(const std::string& line)
         --e;
     if (b == e)
         return 0;
-    size_t i = b;
-    if (line[i] == '-' || line[i] == '+')
-        ++i;
-    if (i == e || e - i > 10)
+    const size_t digits = line[b] == '-' || line[b] == '+' ? b + 1 : b;
+    if (e - digits > 10)
         return 0;
-    for (size_t k = i; k < e; ++k)
-        if (line[k] < '0' || line[k] > '9')
-            return 0;
-    const int64_t v = std::stoll(line.substr(i, e - i));
-    return line[b] == '-' ? -v : v;
+    return ParseInteger(std::string_view(line).substr(b, e - b), TIntegerForms{.PlusSign = true}).value_or(0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/IniFile.h"
 #include "core/MessageCatalogue.h"
+#include "core/ParseInteger.h"
 #include "markers/TextFile.h"
 
 namespace fw {
@@ -185,7 +186,8 @@ std::string CompanionSrtName(const std::string& fileName)
 
 std::string SrtDisplayTime(const std::string& srtTime, double streamFrameRate)
 {
-    const int ms = std::stoi(srtTime.substr(9, 3));
+    // srtTime passed IsSrtTime: its milliseconds are three digits.
+    const int64_t ms = ParseInteger(std::string_view(srtTime).substr(9, 3)).value_or(0);
     const int64_t perFrame = Round(1000.0 / (streamFrameRate < 1.0 ? 25.0 : streamFrameRate));
     char frames[16];
     std::snprintf(frames, sizeof frames, "%2.2d", static_cast<int>(ms / perFrame));

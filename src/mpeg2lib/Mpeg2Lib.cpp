@@ -5,7 +5,7 @@
 
 #include "mpeg2lib/Mpeg2LibApi.h"
 
-#include "av/AvLogRoute.h"
+#include "av/LogRoute.h"
 #include "av/VideoDecoder.h"
 
 #define FW_EXPORT extern "C" __attribute__((visibility("default")))
@@ -13,18 +13,18 @@
 // From loading on, libavcodec's own warnings never reach a terminal: they go to the program's log
 // procedure once it has set one, and are dropped until then.
 namespace {
-const bool AvLogRouted = (fw::avlog::Route(nullptr), true);
+const bool AvLogRouted = (fw::av::RouteLog(nullptr), true);
 } // namespace
 
 // Optional entry point: where the decoder's warnings go, one line each (null: dropped).
 FW_EXPORT void SetMPEG2LogProc(void (*proc)(const char* line))
 {
-    fw::avlog::Route(proc);
+    fw::av::RouteLog(proc);
 }
 
 namespace {
 
-using TDecoder = fw::TVideoDecoder;
+using TDecoder = fw::av::TVideoDecoder;
 
 // The counter of TVideoFileInfo: 2 right after opening or seeking, one more for every picture
 // delivered or passed over.
@@ -56,7 +56,7 @@ void FrameInfo(const TDecoder& d, TVideoFrameInfo* info)
 {
     if (!info)
         return;
-    const fw::TVideoStreamInfo s = d.StreamInfo();
+    const fw::av::TVideoStreamInfo s = d.StreamInfo();
     *info = TVideoFrameInfo{s.Width, s.Height, s.AspectRatio, s.FrameRateCode};
 }
 

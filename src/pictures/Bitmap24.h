@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "av/Picture.h"
+
 namespace fw {
 
 struct TBitmap24 {
@@ -18,7 +20,7 @@ struct TBitmap24 {
     const uint8_t* Row(int32_t y) const { return Pixels.data() + static_cast<size_t>(y) * Width * 3; }
 };
 
-// A decoder picture (bottom row first) as a bitmap.
-TBitmap24 BitmapFromBottomUp(const uint8_t* picture, int32_t width, int32_t height);
+// A decoded picture as a bitmap (its fourth bytes dropped); empty for an empty picture.
+TBitmap24 BitmapFromPicture(const TPicture& picture);
 
 } // namespace fw

@@ -10,14 +10,20 @@
 
 namespace fw {
 
-TBitmap24 BitmapFromBottomUp(const uint8_t* picture, int32_t width, int32_t height)
+TBitmap24 BitmapFromPicture(const TPicture& picture)
 {
-    TBitmap24 b(width, height);
-    if (!picture)
-        return b;
-    const size_t stride = static_cast<size_t>(width) * 3;
-    for (int32_t y = 0; y < height; ++y)
-        std::copy_n(picture + stride * static_cast<size_t>(height - 1 - y), stride, b.Row(y));
+    if (picture.Empty())
+        return TBitmap24();
+    TBitmap24 b(picture.Width, picture.Height);
+    for (int32_t y = 0; y < picture.Height; ++y) {
+        const uint8_t* src = picture.Row(y);
+        uint8_t* dst = b.Row(y);
+        for (int32_t x = 0; x < picture.Width; ++x) {
+            dst[3 * x] = src[4 * x];
+            dst[3 * x + 1] = src[4 * x + 1];
+            dst[3 * x + 2] = src[4 * x + 2];
+        }
+    }
     return b;
 }
 

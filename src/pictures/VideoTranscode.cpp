@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/IniFile.h"
+#include "core/ParseInteger.h"
 #include "core/TemporaryFile.h"
 #include "pictures/EncoderJob.h"
 #include "pictures/PartialFile.h"
@@ -71,16 +72,10 @@ const char* const RecordSection = "Conversion";
 // A number written by the record; false for anything else.
 bool ReadNumber(const TIniFile& ini, const char* key, long long& value)
 {
-    const std::string text = ini.ReadString(RecordSection, key, "");
-    if (text.empty())
-        return false;
-    try {
-        size_t used = 0;
-        value = std::stoll(text, &used);
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
+    const std::optional<int64_t> v = ParseInteger(ini.ReadString(RecordSection, key, ""), StoiForms);
+    if (v)
+        value = *v;
+    return v.has_value();
 }
 
 bool ReadIdentity(const TIniFile& ini, const char* size, const char* time, TFileIdentity& id)

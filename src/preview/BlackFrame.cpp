@@ -26,50 +26,91 @@ struct TGridStats {
     }
 };
 
+// The samples of a plane: row y starts y x width bytes in.
+class TPlaneSamples {
+public:
+    TPlaneSamples(const uint8_t* plane, int32_t width) : Plane(plane), Width(width) {}
+    const uint8_t* Row(int32_t y) const { return Plane + static_cast<size_t>(y) * static_cast<size_t>(Width); }
+
+private:
+    const uint8_t* Plane;
+    int32_t Width;
+};
+
+// The samples of a decoded picture: sample (x, y) is byte x + y x width of the picture laid out as
+// the decoder module delivers it (three bytes a pixel, blue, green, red, bottom row first), read
+// from the picture's own rows without laying it out so.
+class TPictureSamples {
+public:
+    class TRow {
+    public:
+        TRow(const TPicture& p, int32_t y)
+            : P(&p), Base(static_cast<size_t>(y) * static_cast<size_t>(p.Width)),
+              First(Base / 3 / static_cast<size_t>(p.Width)), Split((First + 1) * static_cast<size_t>(p.Width))
+        {
+        }
+        uint8_t operator[](int32_t x) const
+        {
+            const size_t offset = Base + static_cast<size_t>(x);
+            const size_t pixel = offset / 3;
+            // A row of samples (at most width + 1 bytes) lies in one or two rows of pixels.
+            const size_t row = pixel >= Split ? First + 1 : First;
+            const size_t column = pixel - row * static_cast<size_t>(P->Width);
+            return P->Row(P->Height - 1 - static_cast<int32_t>(row))[column * 4 + (offset - pixel * 3)];
+        }
+
+    private:
+        const TPicture* P;
+        size_t Base, First, Split;
+    };
+    explicit TPictureSamples(const TPicture& picture) : P(picture) {}
+    TRow Row(int32_t y) const { return TRow(P, y); }
+
+private:
+    const TPicture& P;
+};
+
 // Samples on rows and columns that are multiples of 4 within the (inclusive) inner bounds.
-TGridStats GridStats(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY)
+template <class TSamples>
+TGridStats GridStats(const TSamples& samples, int32_t width, int32_t height, int32_t bX, int32_t bY)
 {
     TGridStats g;
     const int32_t y0 = (bY + 3) / 4 * 4, x0 = (bX + 3) / 4 * 4;
     const int32_t yMax = std::min(height - bY, height - 1), xMax = width - bX;
-    for (int32_t y = y0; y <= yMax; y += 4)
+    for (int32_t y = y0; y <= yMax; y += 4) {
+        const auto row = samples.Row(y);
         for (int32_t x = x0; x <= xMax; x += 4) {
             // x may reach width: the sample then lies in the next row, still inside the buffer.
-            g.Add(picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)]);
+            g.Add(row[x]);
         }
+    }
     return g;
 }
 
 // The same figures over the whole inner rectangle, for grids that hold no sample.
-TGridStats InnerStats(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY)
+template <class TSamples>
+TGridStats InnerStats(const TSamples& samples, int32_t width, int32_t height, int32_t bX, int32_t bY)
 {
     TGridStats g;
-    for (int32_t y = bY; y < height - bY; ++y)
-        for (int32_t x = bX; x < width - bX; ++x) {
-            g.Add(picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)]);
-        }
+    for (int32_t y = bY; y < height - bY; ++y) {
+        const auto row = samples.Row(y);
+        for (int32_t x = bX; x < width - bX; ++x)
+            g.Add(row[x]);
+    }
     return g;
 }
 
-TGridStats GridOrInner(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY)
+template <class TSamples>
+TGridStats GridOrInner(const TSamples& samples, int32_t width, int32_t height, int32_t bX, int32_t bY)
 {
-    TGridStats g = GridStats(picture, width, height, bX, bY);
-    return g.Count > 0 ? g : InnerStats(picture, width, height, bX, bY);
+    TGridStats g = GridStats(samples, width, height, bX, bY);
+    return g.Count > 0 ? g : InnerStats(samples, width, height, bX, bY);
 }
 
-} // namespace
-
-void BlackBorders(int32_t width, int32_t height, const TBlackFrameSettings& s, int32_t& bX, int32_t& bY)
+template <class TSamples>
+bool IsBlack(const TSamples& samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int maximum, int test,
+             int average, int threshold)
 {
-    bX = static_cast<int32_t>(Round(width * static_cast<double>(s.BorderHorizontal) / 100.0));
-    bY = static_cast<int32_t>(Round(height * static_cast<double>(s.BorderVertical) / 100.0));
-}
-
-bool IsBlackPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY, int maximum,
-                    int test, int average, int threshold)
-{
-    if (!picture || width <= 0 || height <= 0)
-        return false;
     bX = std::max(bX, 0);
     bY = std::max(bY, 0);
     const int32_t innerW = width - 2 * bX, innerH = height - 2 * bY;
@@ -77,9 +118,9 @@ bool IsBlackPicture(const uint8_t* picture, int32_t width, int32_t height, int32
     if (innerW > 0 && innerH > 0) {
         for (const auto& pass : Adam7) {
             for (int32_t dy = pass[2]; dy < innerH; dy += pass[3]) {
-                const uint8_t* row = picture + static_cast<size_t>(bY + dy) * static_cast<size_t>(width) + bX;
+                const auto row = samples.Row(bY + dy);
                 for (int32_t dx = pass[0]; dx < innerW; dx += pass[1]) {
-                    const int v = row[dx];
+                    const int v = row[bX + dx];
                     ++n;
                     if (v > maximum)
                         return false;
@@ -98,8 +139,58 @@ bool IsBlackPicture(const uint8_t* picture, int32_t width, int32_t height, int32
     }
     if (bright == 0)
         return true;
-    const TGridStats g = GridOrInner(picture, width, height, bX, bY);
+    const TGridStats g = GridOrInner(samples, width, height, bX, bY);
     return g.Count > 0 && g.Sum / g.Count <= average;
+}
+
+template <class TSamples>
+TBrightness Measure(const TSamples& samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int test,
+                    int maximum)
+{
+    TBrightness b;
+    b.InnerWidth = width - 2 * bX;
+    b.InnerHeight = height - 2 * bY;
+    const TGridStats g = GridOrInner(samples, width, height, std::max(bX, 0), std::max(bY, 0));
+    b.Minimum = g.Minimum;
+    b.Maximum = g.Maximum;
+    b.Average = g.Count > 0 ? static_cast<int>(g.Sum / g.Count) : 0;
+    int64_t between = 0;
+    // Every sample of the inner rectangle is visited once, whatever the order.
+    for (int32_t y = std::max(bY, 0); y < height - bY; ++y) {
+        const auto row = samples.Row(y);
+        for (int32_t x = std::max(bX, 0); x < width - bX; ++x) {
+            const int v = row[x];
+            ++b.Samples;
+            if (v > test && v < maximum)
+                ++between;
+        }
+    }
+    b.Share = b.Samples > 0 ? static_cast<int>(Round(static_cast<double>(between) * 100.0 / b.Samples)) : 0;
+    return b;
+}
+
+} // namespace
+
+void BlackBorders(int32_t width, int32_t height, const TBlackFrameSettings& s, int32_t& bX, int32_t& bY)
+{
+    bX = static_cast<int32_t>(Round(width * static_cast<double>(s.BorderHorizontal) / 100.0));
+    bY = static_cast<int32_t>(Round(height * static_cast<double>(s.BorderVertical) / 100.0));
+}
+
+bool IsBlackPicture(const uint8_t* samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int maximum,
+                    int test, int average, int threshold)
+{
+    if (!samples || width <= 0 || height <= 0)
+        return false;
+    return IsBlack(TPlaneSamples(samples, width), width, height, bX, bY, maximum, test, average, threshold);
+}
+
+bool IsBlackPicture(const TPicture& picture, int32_t bX, int32_t bY, int maximum, int test, int average, int threshold)
+{
+    if (picture.Empty())
+        return false;
+    return IsBlack(TPictureSamples(picture), picture.Width, picture.Height, bX, bY, maximum, test, average,
+                   threshold);
 }
 
 std::string TBrightness::PixelCountText() const
@@ -108,29 +199,27 @@ std::string TBrightness::PixelCountText() const
            "):";
 }
 
-TBrightness MeasureBrightness(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY, int test,
+TBrightness MeasureBrightness(const uint8_t* samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int test,
                               int maximum)
 {
-    TBrightness b;
-    b.InnerWidth = width - 2 * bX;
-    b.InnerHeight = height - 2 * bY;
-    if (!picture || width <= 0 || height <= 0)
+    if (!samples || width <= 0 || height <= 0) {
+        TBrightness b;
+        b.InnerWidth = width - 2 * bX;
+        b.InnerHeight = height - 2 * bY;
         return b;
-    const TGridStats g = GridOrInner(picture, width, height, std::max(bX, 0), std::max(bY, 0));
-    b.Minimum = g.Minimum;
-    b.Maximum = g.Maximum;
-    b.Average = g.Count > 0 ? static_cast<int>(g.Sum / g.Count) : 0;
-    int64_t between = 0;
-    // Every sample of the inner rectangle is visited once, whatever the order.
-    for (int32_t y = std::max(bY, 0); y < height - bY; ++y)
-        for (int32_t x = std::max(bX, 0); x < width - bX; ++x) {
-            const int v = picture[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)];
-            ++b.Samples;
-            if (v > test && v < maximum)
-                ++between;
-        }
-    b.Share = b.Samples > 0 ? static_cast<int>(Round(static_cast<double>(between) * 100.0 / b.Samples)) : 0;
-    return b;
+    }
+    return Measure(TPlaneSamples(samples, width), width, height, bX, bY, test, maximum);
+}
+
+TBrightness MeasureBrightness(const TPicture& picture, int32_t bX, int32_t bY, int test, int maximum)
+{
+    if (picture.Empty()) {
+        TBrightness b;
+        b.InnerWidth = picture.Width - 2 * bX;
+        b.InnerHeight = picture.Height - 2 * bY;
+        return b;
+    }
+    return Measure(TPictureSamples(picture), picture.Width, picture.Height, bX, bY, test, maximum);
 }
 
 namespace {
@@ -139,8 +228,7 @@ bool TestPicture(const TMpeg2Window& window, const TBlackFrameSettings& s)
 {
     int32_t bX = 0, bY = 0;
     BlackBorders(window.PictureWidth, window.PictureHeight, s, bX, bY);
-    return IsBlackPicture(window.LastPicture, window.PictureWidth, window.PictureHeight, bX, bY, s.Maximum, s.Test,
-                          s.Average, s.Threshold);
+    return IsBlackPicture(window.LastPicture, bX, bY, s.Maximum, s.Test, s.Average, s.Threshold);
 }
 
 } // namespace
@@ -164,7 +252,7 @@ bool TestFrameBlack(TMpeg2Window& window, const TBlackFrameSettings& s, int64_t 
     bool alreadyFetched = false;
     if (!window.PositionForFrame(seekPosition, frame, keyFrame, alreadyFetched))
         return false;
-    if (alreadyFetched && window.LastPicture) {
+    if (alreadyFetched && !window.LastPicture.Empty()) {
         window.LastBlackResult = TestPicture(window, s);
         return window.LastBlackResult;
     }
@@ -237,9 +325,8 @@ TBlackSearchResult SearchBlackFrame(TMpeg2Window& window, const TFrameRowsView& 
     }
     int32_t bX = 0, bY = 0;
     BlackBorders(window.PictureWidth, window.PictureHeight, s, bX, bY);
-    if (window.LastPicture)
-        r.Brightness = MeasureBrightness(window.LastPicture, window.PictureWidth, window.PictureHeight, bX, bY, s.Test,
-                                         s.Maximum);
+    if (!window.LastPicture.Empty())
+        r.Brightness = MeasureBrightness(window.LastPicture, bX, bY, s.Test, s.Maximum);
     if (r.EndMode && window.CurrentFrame == lastFrame - 1)
         window.LastBlackResult = false;
     return r;

@@ -24,14 +24,17 @@ struct TBlackFrameSettings {
 // Borders in pixels: the percentages of the picture's width and height, rounded.
 void BlackBorders(int32_t width, int32_t height, const TBlackFrameSettings& s, int32_t& bX, int32_t& bY);
 
-// The samples are the picture buffer's bytes taken as a width x height plane. The inner rectangle
+// The samples are the bytes of a picture laid out as the decoder module delivers it (three bytes a
+// pixel, bottom row first) taken as a width x height plane: a plane given as it is, or the
+// samples of a decoded picture read in place. The inner rectangle
 // is visited in Adam7 order; a sample above maximum ends the test at once. With bright samples
 // (above test) within the allowance, or all samples bright, the frame is black when the grid
 // average (every fourth row and column) is at most average. A threshold of 0 allows no bright
 // samples beyond the small allowance; an empty grid falls back to the average of the inner
 // rectangle.
-bool IsBlackPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY, int maximum,
+bool IsBlackPicture(const uint8_t* samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int maximum,
                     int test, int average, int threshold);
+bool IsBlackPicture(const TPicture& picture, int32_t bX, int32_t bY, int maximum, int test, int average, int threshold);
 
 struct TBrightness {
     int64_t Samples = 0;        // samples of the inner rectangle
@@ -45,8 +48,9 @@ struct TBrightness {
     std::string PixelCountText() const;
 };
 
-TBrightness MeasureBrightness(const uint8_t* picture, int32_t width, int32_t height, int32_t bX, int32_t bY, int test,
+TBrightness MeasureBrightness(const uint8_t* samples, int32_t width, int32_t height, int32_t bX, int32_t bY, int test,
                               int maximum);
+TBrightness MeasureBrightness(const TPicture& picture, int32_t bX, int32_t bY, int test, int maximum);
 
 // Fetches the next picture without showing it (CurrentFrame and LastPicture follow) and tests it;
 // the result goes to LastBlackResult. False when the decoder is not available or no picture came.

@@ -9,9 +9,7 @@ namespace fw {
 
 TBitmap24 PresentedVideoArea(const TMpeg2Window& window)
 {
-    if (!window.LastPicture || window.PictureWidth <= 0 || window.PictureHeight <= 0)
-        return PresentedVideoArea(window, TBitmap24());
-    return PresentedVideoArea(window, BitmapFromBottomUp(window.LastPicture, window.PictureWidth, window.PictureHeight));
+    return PresentedVideoArea(window, BitmapFromPicture(window.LastPicture));
 }
 
 TBitmap24 PresentedVideoArea(const TMpeg2Window& window, const TBitmap24& picture)

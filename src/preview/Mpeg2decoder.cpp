@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
 namespace fw {
@@ -65,13 +65,14 @@ bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
                Lookup(Handle, "CloseMPEG2File", CloseFile) && Lookup(Handle, "GetMPEG2Frame", GetFrame) &&
                Lookup(Handle, "MPEG2Seek", Seek) && Lookup(Handle, "SkipMPEG2Frames", Skip) &&
                Lookup(Handle, "SetMPEG2PixelFormat", SetPixelFormat) &&
-               Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData);
+               Lookup(Handle, "SetRGBScaleFlag", SetScaleFlag) && Lookup(Handle, "WriteDataToFile", WriteData) &&
+               Lookup(Handle, "GetMPEG2Picture", GetPicture);
     if (Complete && separateInstance) {
         Complete = Lookup(Handle, "CreateMPEG2Decoder", CreateInstance) &&
                    Lookup(Handle, "DestroyMPEG2Decoder", DestroyInstance) &&
                    Lookup(Handle, "OpenMPEG2FileH", OpenFileH) && Lookup(Handle, "GetMPEG2FrameInfoH", FrameInfoH) &&
                    Lookup(Handle, "GetMPEG2FileInfoH", FileInfoH) && Lookup(Handle, "CloseMPEG2FileH", CloseFileH) &&
-                   Lookup(Handle, "GetMPEG2FrameH", GetFrameH) && Lookup(Handle, "MPEG2SeekH", SeekH) &&
+                   Lookup(Handle, "GetMPEG2PictureH", GetPictureH) && Lookup(Handle, "MPEG2SeekH", SeekH) &&
                    Lookup(Handle, "SkipMPEG2FramesH", SkipH);
         Instance = Complete ? CreateInstance() : nullptr;
         Complete = Instance != nullptr;
@@ -119,16 +120,14 @@ uint32_t TMpeg2Decoder::FrameCounter()
 {
     if (!Available())
         return 0;
-    // Only the counter at byte offset 16 of the 24-byte record is read.
-    static_assert(sizeof(TVideoFileInfo) == 24);
-    alignas(8) unsigned char record[24] = {};
+    // The counter sits at byte offset 16 of the 24-byte record.
+    static_assert(sizeof(TVideoFileInfo) == 24 && offsetof(TVideoFileInfo, FrameCounter) == 16);
+    TVideoFileInfo info{};
     if (Instance)
-        FileInfoH(Instance, reinterpret_cast<TVideoFileInfo*>(record));
+        FileInfoH(Instance, &info);
     else
-        FileInfo(reinterpret_cast<TVideoFileInfo*>(record));
-    uint32_t counter = 0;
-    std::memcpy(&counter, record + 16, sizeof counter);
-    return counter;
+        FileInfo(&info);
+    return info.FrameCounter;
 }
 
 void TMpeg2Decoder::CloseMPEG2File()
@@ -139,11 +138,21 @@ void TMpeg2Decoder::CloseMPEG2File()
         CloseFile();
 }
 
-const uint8_t* TMpeg2Decoder::GetMPEG2Frame()
+bool TMpeg2Decoder::GetMPEG2Picture(TPicture& picture)
 {
-    if (!Available())
-        return nullptr;
-    return Instance ? GetFrameH(Instance) : GetFrame();
+    TVideoFrameInfo info{};
+    GetMPEG2FrameInfo(info);
+    uint8_t* pixels = Available() ? picture.Writable(info.Width, info.Height) : nullptr;
+    double aspect = 0;
+    const int got = !pixels ? 0
+                    : Instance ? GetPictureH(Instance, pixels, picture.Stride, &aspect)
+                               : GetPicture(pixels, picture.Stride, &aspect);
+    if (!got) {
+        picture = TPicture{};
+        return false;
+    }
+    picture.DisplayAspect = aspect;
+    return true;
 }
 
 void TMpeg2Decoder::MPEG2Seek(int64_t position)

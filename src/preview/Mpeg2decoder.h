@@ -1,10 +1,12 @@
 #pragma once
 // The decoder module as the program sees it: loaded by name at start-up, eleven entry points
-// looked up in a fixed order, available only when the module loaded and all of them were found.
+// looked up in a fixed order and the picture entry point after them, available only when the
+// module loaded and all of them were found.
 
 #include <cstdint>
 #include <string>
 
+#include "av/Picture.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
 
 namespace fw {
@@ -21,9 +23,10 @@ public:
     // The picture counter of GetMPEG2FileInfo (the unsigned 32-bit value at byte offset 16).
     virtual uint32_t FrameCounter() = 0;
     virtual void CloseMPEG2File() = 0;
-    // Width x height x 3 bytes (blue, green, red), bottom row first; null when none comes. Stays
-    // valid until the next GetMPEG2Frame, MPEG2Seek or CloseMPEG2File.
-    virtual const uint8_t* GetMPEG2Frame() = 0;
+    // The next picture in display order into picture, at the size of GetMPEG2FrameInfo (its
+    // pixels are reused when picture holds them alone). False when none comes; picture is then
+    // empty.
+    virtual bool GetMPEG2Picture(TPicture& picture) = 0;
     virtual void MPEG2Seek(int64_t position) = 0;
     virtual void SkipMPEG2Frames(int32_t count) = 0;
 };
@@ -53,7 +56,7 @@ public:
     void GetMPEG2FrameInfo(TVideoFrameInfo& info) override;
     uint32_t FrameCounter() override;
     void CloseMPEG2File() override;
-    const uint8_t* GetMPEG2Frame() override;
+    bool GetMPEG2Picture(TPicture& picture) override;
     void MPEG2Seek(int64_t position) override;
     void SkipMPEG2Frames(int32_t count) override;
 
@@ -73,6 +76,7 @@ private:
     TSetMPEG2PixelFormat SetPixelFormat = nullptr;
     TSetRGBScaleFlag SetScaleFlag = nullptr;
     TWriteDataToFile WriteData = nullptr;
+    TGetMPEG2Picture GetPicture = nullptr;
 
     // A separate instance and the entry points that take it.
     TMPEG2Decoder* Instance = nullptr;
@@ -82,7 +86,7 @@ private:
     TGetMPEG2FrameInfoH FrameInfoH = nullptr;
     TGetMPEG2FileInfoH FileInfoH = nullptr;
     TCloseMPEG2FileH CloseFileH = nullptr;
-    TGetMPEG2FrameH GetFrameH = nullptr;
+    TGetMPEG2PictureH GetPictureH = nullptr;
     TMPEG2SeekH SeekH = nullptr;
     TSkipMPEG2FramesH SkipH = nullptr;
 };

@@ -31,7 +31,7 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
         // The same frame through a display of its own, captured at once.
         TMpeg2Decoder decoder;
         ASSERT_TRUE(decoder.Load());
-        TMemoryScreen screen;
+        TMemoryPictureSink screen;
         TMpeg2Window window(decoder, screen, nullptr, nullptr);
         window.OpenRetryDelayMs = 0;
         window.InitVideoDisplay();

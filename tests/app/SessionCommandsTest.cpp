@@ -88,7 +88,7 @@ public:
 
 struct TSession {
     THoldingLoop Loop;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TTwoBackEndPlayer Player;
     TOperationsView View;
     std::unique_ptr<TEditorSession> Session;

@@ -20,8 +20,8 @@ public:
     bool Open(const std::string& fileName) override { return Opened = std::filesystem::exists(fileName); }
     void Close() override { Opened = false; }
     bool IsOpen() const override { return Opened; }
-    void Play() override { PlayingState = PlayPlaying; ++Plays; }
-    void Pause() override { PlayingState = PlayPaused; }
+    void Play() override { PlayingState = TPlayState::Playing; ++Plays; }
+    void Pause() override { PlayingState = TPlayState::Paused; }
     bool Seek(int64_t ms) override
     {
         Seeks.push_back(ms);
@@ -29,15 +29,15 @@ public:
         return true;
     }
     int64_t Position() const override { return Opened ? Now : 0; }
-    int State() const override { return Opened ? PlayingState : 0; }
+    TPlayState State() const override { return Opened ? PlayingState : TPlayState::NotOpen; }
     // The clock moves only while playing.
     void Advance(int64_t ms)
     {
-        if (PlayingState == PlayPlaying)
+        if (PlayingState == TPlayState::Playing)
             Now += ms;
     }
     bool Opened = false;
-    int PlayingState = PlayStopped;
+    TPlayState PlayingState = TPlayState::Stopped;
     int64_t Now = 0;
     int Plays = 0;
     std::vector<int64_t> Seeks;
@@ -54,7 +54,7 @@ public:
 // 48 PAL frames, I-frames 0, 12, 24, 36, with two seconds of MPEG audio beside it.
 struct TPlaybackStory {
     TTempDir Dir;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TClockAudioPlayer Audio;
     TModeView View;
     std::unique_ptr<TEditorSession> Session;
@@ -102,7 +102,7 @@ TEST(SessionPlayback, VideoFollowsTheAudioClockAndStopLeavesTheTimelineOnTheShow
     ASSERT_TRUE(s.Play().Ok);
     EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
     EXPECT_EQ(story.View.Modes.back(), TPlayMode::Normal);
-    EXPECT_EQ(story.Audio.PlayingState, PlayPlaying);
+    EXPECT_EQ(story.Audio.PlayingState, TPlayState::Playing);
     const TCommandStates playing = s.CommandStates();
     EXPECT_TRUE(playing.Stop);
     EXPECT_FALSE(playing.Play || playing.StepForward || playing.StepBack || playing.IFrameStepForward
@@ -126,7 +126,7 @@ TEST(SessionPlayback, VideoFollowsTheAudioClockAndStopLeavesTheTimelineOnTheShow
 
     ASSERT_TRUE(s.Stop().Ok);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
-    EXPECT_EQ(story.Audio.PlayingState, PlayPaused);
+    EXPECT_EQ(story.Audio.PlayingState, TPlayState::Paused);
     EXPECT_EQ(s.TimelinePosition(), 18);
     EXPECT_EQ(s.CurrentFrame(), 18);
     EXPECT_EQ(story.Audio.Now, 720);
@@ -172,7 +172,7 @@ TEST(SessionPlayback, EndsAtTheEndOfTheMaterialOrWhenTheAudioStalls)
         TEditorSession& s = *story.Session;
         ASSERT_TRUE(s.Play().Ok);
         story.Tick(40);
-        story.Audio.PlayingState = PlayStopped;
+        story.Audio.PlayingState = TPlayState::Stopped;
         story.Tick(0);
         EXPECT_EQ(s.PlayMode(), TPlayMode::None);
     }

@@ -106,7 +106,7 @@ public:
 // A session as the window holds it: its own screen, a prompt, an event loop to pump.
 struct TStory {
     TScriptedPrompt Prompt;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TTaskQueue Loop;
     TRecordingView View;
     std::unique_ptr<TEditorSession> Session;
@@ -186,8 +186,8 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_TRUE(s.CommandStates().MarkCutStart);   // frame 0 is an I-frame
     EXPECT_FALSE(s.CommandStates().Rewind);
     EXPECT_TRUE(s.CommandStates().CaptureFrame);
-    const size_t presentsAfterOpen = story.Screen.Presents.size();
-    EXPECT_GT(presentsAfterOpen, 0u);
+    const int presentsAfterOpen = story.Screen.Shows;
+    EXPECT_GT(presentsAfterOpen, 0);
 
     // Step: each move decodes and draws one frame and tells where it is.
     ASSERT_TRUE(s.StepForward().Ok);
@@ -199,7 +199,7 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_EQ(s.CurrentFrame(), 12);
     ASSERT_TRUE(s.IFrameStepBack().Ok);
     EXPECT_EQ(s.CurrentFrame(), 0);
-    EXPECT_GT(story.Screen.Presents.size(), presentsAfterOpen);
+    EXPECT_GT(story.Screen.Shows, presentsAfterOpen);
     ASSERT_TRUE(s.SetTimelinePosition(1000).Ok);   // past the video: cut back to its last frame
     EXPECT_EQ(s.CurrentFrame(), 47);
     EXPECT_EQ(s.LastFrame(), 47);

@@ -171,3 +171,22 @@ TEST(Settings, DataFolderWithoutHomeIsTheUsersOwnNeverASharedOne)
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(folder, std::string(user->pw_dir) + "/.config/framewright");
 }
+
+TEST(Settings, IntegerForms)
+{
+    // Decimal only, with an optional sign; anything else falls back to the default (30).
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"42", 42},   {"-42", -42},  {"+42", 42},     {"  42", 42},         {"42x", 30},
+        {"0x10", 30}, {"010", 10},   {"4 2", 30},     {"2147483647", 2147483647},
+        {"2147483648", 30},          {"-2147483648", -2147483647 - 1},      {"", 30},
+        {"+", 30},    {"1e2", 30},
+    };
+    for (const auto& c : cases) {
+        TSettings s;
+        s.Set("BFOTTest.Value", c.value);
+        EXPECT_EQ(s.Integer("BFOTTest.Value"), c.expected) << c.value;
+    }
+}

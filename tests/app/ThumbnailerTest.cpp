@@ -22,10 +22,11 @@ public:
     void GetMPEG2FrameInfo(TVideoFrameInfo& info) override { info = {8, 4, 2, 3}; }
     uint32_t FrameCounter() override { return 2; }
     void CloseMPEG2File() override {}
-    const uint8_t* GetMPEG2Frame() override
+    bool GetMPEG2Picture(TPicture& picture) override
     {
-        Picture.assign(8 * 4 * 3, static_cast<uint8_t>(Position));
-        return Picture.data();
+        uint8_t* p = picture.Writable(8, 4);
+        std::fill_n(p, static_cast<size_t>(picture.Stride) * 4, static_cast<uint8_t>(Position));
+        return true;
     }
     void MPEG2Seek(int64_t position) override
     {
@@ -35,7 +36,6 @@ public:
     void SkipMPEG2Frames(int32_t) override {}
     std::atomic<int> Opens{0}, Seeks{0};
     int64_t Position = 0;
-    std::vector<uint8_t> Picture;
 };
 
 // The owner's queue, counting what the thumbnail thread has handed to it.
@@ -122,14 +122,18 @@ TEST(Thumbnailer, CancelledRequestsDeliverNothing)
     }
 }
 
-TEST(Thumbnailer, ReductionAveragesBlocksAndTurnsTheBottomUpPictureUpright)
+TEST(Thumbnailer, ReductionAveragesBlocksAndPutsRedFirst)
 {
-    // 4x2 bottom-up BGR: the bottom row (stored first) blue-ish, the top row red-ish.
-    const std::vector<uint8_t> bgr = {
-        200, 0, 0, 100, 0, 0, 50, 0, 0, 0, 0, 0,      // bottom row
-        0, 0, 10, 0, 0, 30, 0, 0, 90, 0, 0, 110,      // top row
+    // 4x2, blue first: the top row red-ish, the bottom row blue-ish.
+    const uint8_t rows[2][16] = {
+        {0, 0, 10, 255, 0, 0, 30, 255, 0, 0, 90, 255, 0, 0, 110, 255},       // top row
+        {200, 0, 0, 255, 100, 0, 0, 255, 50, 0, 0, 255, 0, 0, 0, 255},       // bottom row
     };
-    const std::vector<uint8_t> rgb = TThumbnailer::Reduce(bgr.data(), 4, 2, 2, 2);
+    TPicture picture;
+    uint8_t* p = picture.Writable(4, 2);
+    for (int y = 0; y < 2; ++y)
+        std::copy_n(rows[y], 16, p + static_cast<size_t>(picture.Stride) * y);
+    const std::vector<uint8_t> rgb = TThumbnailer::Reduce(picture, 2, 2);
     const std::vector<uint8_t> expected = {
         20, 0, 0, 100, 0, 0,   // top row first, red first, pairs averaged
         0, 0, 150, 0, 0, 25,

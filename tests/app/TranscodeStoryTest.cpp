@@ -61,7 +61,7 @@ public:
 
 struct TTranscodeStory {
     TTempDir Dir;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TTaskQueue Loop;
     TAnsweringDialog Dialog;
     TEditorSession* Raw = nullptr;

@@ -158,3 +158,30 @@ TEST(IniFile, ByteOrderMarksInFrontAreNotPartOfTheFirstSection)
         EXPECT_EQ(again.ReadSection("Messages").size(), 2u) << "one section, each key once";
     }
 }
+
+TEST(IniFile, IntegerForms)
+{
+    // The forms an integer value is read in: C's, with the whole value the number; anything else
+    // gives the default. Quotes keep the spaces the reader would otherwise trim.
+    fwtest::TTempDir dir;
+    const std::string name = dir.Path("forms.ini");
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"42", 42},          {"-42", -42},        {"+42", 42},         {"\"  42\"", 42},
+        {"\"42  \"", -999},  {"42abc", -999},     {"4 2", -999},       {"0x1F", 31},
+        {"-0x10", -16},      {"010", 8},          {"08", -999},        {"0x", -999},
+        {"1.5", -999},       {"+", -999},         {"2147483647", 2147483647},
+        {"2147483648", -999}, {"-2147483648", -2147483647 - 1},       {"-2147483649", -999},
+        {"", -999},
+    };
+    std::string text = "[Values]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "k" + std::to_string(i) + "=" + cases[i].value + "\r\n";
+    fwtest::WriteFile(name, fwtest::Bytes(text.begin(), text.end()));
+    const TIniFile ini(name);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("Values", "k" + std::to_string(i), -999), cases[i].expected) << cases[i].value;
+    EXPECT_EQ(ini.ReadInteger("Values", "missing", -999), -999);
+}

@@ -260,6 +260,36 @@ TEST_F(DeMuxTest, ProgressIsOneCallPerMegabyteBlock)
     EXPECT_EQ(Output(".m2v"), Payload(100));
 }
 
+// Headers are read in one piece: a pack or packet header split by the edge of a 1 MiB input block
+// at any byte is read as a whole one, in both syntaxes.
+TEST_F(DeMuxTest, HeadersSplitAtABlockEdgeAreReadWhole)
+{
+    const Bytes v1 = Payload(300, 1), v2 = Payload(200, 2), ac3 = Payload(100, 3), mpa = Payload(90, 4);
+    TPsBuilder::TPes2 ext;
+    ext.PrivateData = true;
+    ext.Stuffing = 3;
+    for (const bool mpeg2 : {true, false}) {
+        for (const int before : {1, 2, 3, 4, 5, 6, 8, 11, 14, 17, 20, 27, 40}) {
+            SCOPED_TRACE(std::string(mpeg2 ? "MPEG-2 " : "MPEG-1 ") + std::to_string(before));
+            // Padding up to `before` bytes short of the block's end, where the next pack begins.
+            TPsBuilder ps;
+            mpeg2 ? ps.Pack2() : ps.Pack1();
+            const size_t edge = 1048576 - size_t(before);
+            while (ps.Data.size() + 6 + 60000 + 100 < edge)
+                ps.Filler(0xBE, 60000);
+            ps.Filler(0xBE, int(edge - ps.Data.size() - 6));
+            ASSERT_EQ(ps.Data.size(), edge);
+            if (mpeg2)
+                ps.Pack2(2).Pes2(0xE0, v1, ext).Private1(0x80, ac3).Pack2().Pes2(0xE0, v2).Private1(0x80, ac3).End();
+            else
+                ps.Pack1().Pes1(0xE0, v1, 2, true, 3).Pes1(0xC0, mpa).Pack1().Pes1(0xE0, v2, 0).Pes1(0xC0, mpa).End();
+            EXPECT_EQ(Demux(ps.Data).Result, mpeg2 ? 10 : 5);
+            EXPECT_EQ(Output(mpeg2 ? ".m2v" : ".m1v"), Cat({v1, v2}));
+            EXPECT_EQ(Output(mpeg2 ? ".ac3" : ".mpa"), mpeg2 ? Cat({ac3, ac3}) : Cat({mpa, mpa}));
+        }
+    }
+}
+
 TEST_F(DeMuxTest, OutputBaseGetsTheExtensionAppended)
 {
     fs::create_directory(Dir.Path("folder"));

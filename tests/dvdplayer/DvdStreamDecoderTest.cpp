@@ -123,3 +123,38 @@ TEST(DvdStreamDecoder, PicturesLargerThanDvdVideoAreDamage)
 }
 
 } // namespace
+
+// A pack holding a video packet and an LPCM packet, built here. The video packet's length may be
+// damaged to run past the pack's end: the search for the next start code goes on after the video
+// packet's start code and still finds the sound.
+TEST(DvdStreamDecoder, APacketDamagedInAPackCostsOnlyItself)
+{
+    auto pack = [](int videoLength) {
+        std::vector<uint8_t> b = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+        const std::vector<uint8_t> video = {0x00, 0x00, 0x01, 0xE0, uint8_t(videoLength >> 8), uint8_t(videoLength),
+                                            0x81, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+        b.insert(b.end(), video.begin(), video.end());
+        const int samples = 1000; // 250 stereo frames of 16 bits at 48 kHz
+        const int length = 3 + 7 + samples;
+        const std::vector<uint8_t> lpcm = {0x00, 0x00, 0x01, 0xBD, uint8_t(length >> 8), uint8_t(length), 0x81, 0x00, 0x00,
+                                           0xA0, 0x01, 0x00, 0x04, 0x00, 0x01, 0x80};
+        b.insert(b.end(), lpcm.begin(), lpcm.end());
+        for (int i = 0; i < samples; ++i)
+            b.push_back(uint8_t(i % 2 ? 0x40 : 0x10));
+        const int rest = 2048 - int(b.size()) - 6;
+        const std::vector<uint8_t> padding = {0x00, 0x00, 0x01, 0xBE, uint8_t(rest >> 8), uint8_t(rest)};
+        b.insert(b.end(), padding.begin(), padding.end());
+        b.resize(2048, 0xFF);
+        return b;
+    };
+    for (int videoLength : {8, 0xFFFF}) {
+        SCOPED_TRACE(videoLength);
+        const std::vector<uint8_t> bytes = pack(videoLength);
+        TDvdStreamDecoder d;
+        d.SelectAudio(0);
+        d.Feed(bytes.data(), 1, 0);
+        d.Drain();
+        EXPECT_EQ(d.AudioCoding(), AudioLpcm);
+        EXPECT_EQ(d.SamplesDecoded(), 250u);
+    }
+}

@@ -304,6 +304,61 @@ TEST(VideoCut, TimeCodesCountAtTheNominalRate)
     }
 }
 
+TEST(VideoCut, APictureOfAForbiddenTypeIsNoCuttingPoint)
+{
+    // A damaged picture header with picture_coding_type 0 at frame 2: the segment that starts
+    // there begins at the I-frame before it, as at any B-frame, instead of being dropped.
+    TTempDir dir;
+    Bytes src;
+    THeaderList headers;
+    TFrameList frames;
+    auto add = [&](uint8_t code, Bytes body, uint8_t type = 0) {
+        THeaderShort h;
+        h.Code = code;
+        h.Offset = static_cast<int64_t>(src.size());
+        h.TemporalReference = static_cast<int16_t>(frames.size());
+        h.PictureType = FrameTypeFromCode(type);
+        if (code == PictureStartCode)
+            frames.push_back(TFrameIndex{static_cast<int32_t>(frames.size()), static_cast<int32_t>(headers.size()),
+                                         FrameTypeFromCode(type)});
+        headers.push_back(h);
+        src.insert(src.end(), {0, 0, 1, code});
+        src.insert(src.end(), body.begin(), body.end());
+    };
+    add(SequenceHeaderCode, {0x16, 0x01, 0x20, 0x23, 0x00, 0x7D, 0x03, 0x80});
+    const uint8_t types[] = {1, 2, 0, 2, 2, 2};
+    add(GroupStartCode, {0x00, 0x08, 0x00, 0x40});
+    for (int i = 0; i < 6; ++i)
+        add(PictureStartCode, {0, static_cast<uint8_t>((i << 6) | (types[i] << 3)), 0, 0}, types[i]);
+    add(GroupStartCode, {0x00, 0x08, 0x00, 0x40});
+    for (int i = 0; i < 2; ++i)
+        add(PictureStartCode, {0, static_cast<uint8_t>((i << 6) | ((i == 0 ? 1 : 2) << 3)), 0, 0}, i == 0 ? 1 : 2);
+    add(SequenceEndCode, {});
+    WriteFile(dir.Path("src.m2v"), src);
+
+    TRecordingPrompt prompt;
+    TVideoCut cut(prompt);
+    ASSERT_TRUE(cut.SetOutput(dir.Path("o.m2v")));
+    TCuttingPoint a;
+    a.SourceVideo = dir.Path("src.m2v");
+    a.HeaderList = &headers;
+    a.FrameList = &frames;
+    a.FrameRate = 25;
+    a.CutStart = 2;
+    a.CutEnd = 4;
+    TCuttingPoints points{a};
+    ASSERT_EQ(cut.CutSegments(points), 0);
+    cut.CloseOutput();
+    EXPECT_FALSE(points[0].Empty);
+    EXPECT_EQ(points[0].CutStart, 0);
+    // The sequence header, the GOP and the pictures of frames 0 to 4.
+    const Bytes d = ReadFile(dir.Path("o.m2v"));
+    int pictures = 0;
+    for (size_t i = 0; i + 3 < d.size(); ++i)
+        pictures += d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == PictureStartCode;
+    EXPECT_EQ(pictures, 5);
+}
+
 TEST(VideoCut, TimeCodesOfAnFfmpegNtscStreamRunOn)
 {
     // ffmpeg's 29.97 stream, GOPs of 15, non-drop time codes: past 17 seconds of output a count

@@ -120,6 +120,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_TRUE(f.Open(video));
     TEditorSession& s = f.Session();
     TEditsPage& page = f.Page();
+    QTableWidget& grid = *Control<QTableWidget>(page, "EditsGrid");
     ASSERT_TRUE(f.Pages().isTabEnabled(f.Pages().indexOf(&page)));
     ASSERT_NO_FATAL_FAILURE(ShowPage(f.Pages(), &page));
 
@@ -138,7 +139,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     f.Click(Button(page, "btEditEnd"));
     EXPECT_EQ(Control<QLabel>(page, "EndFrameNumberLabel")->text(), "24");
     f.Click(Button(page, "btSaveEdit"));
-    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
+    ASSERT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(f.Cell(0, 0), "12");
     EXPECT_EQ(f.Cell(0, 2), "24");
     EXPECT_EQ(f.Cell(0, 4), "12");
@@ -165,7 +166,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     f.Click(Button(page, "btSaveEdit"));
     ASSERT_EQ(f.Prompt.Shown.size(), 1u);
     EXPECT_EQ(f.Prompt.Shown[0], "info: " + Msg("EdErr3"));
-    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
+    EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(s.FrameControl().PendingStart, 0);
     f.Click(Button(page, "btCancelEdit"));
     EXPECT_EQ(s.FrameControl().PendingStart, -1);
@@ -174,7 +175,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     s.SetTimelinePosition(36);
     f.Click(Button(page, "btEditStart"));
     f.RightClick(Button(page, "btEditEnd"));
-    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 2);
+    ASSERT_EQ(grid.rowCount(), 2);
     const int64_t last = s.LastFrame();
     EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
     // TRIM mode counts the frames that remain, in red.
@@ -183,15 +184,15 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
     // Delete the second, put it back; a double click goes to the first sequence's start.
-    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(page, "EditsGrid"), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(grid, 1, 0));
     f.Click(Button(page, "btDeleteEdit"));
-    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 1);
+    EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), s.FrameCount() - 12);
     s.SetTimelinePosition(36);
     f.Click(Button(page, "btEditStart"));
     f.RightClick(Button(page, "btEditEnd"));
-    ASSERT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 2);
-    ASSERT_NO_FATAL_FAILURE(DoubleClickCell(*Control<QTableWidget>(page, "EditsGrid"), 0, 0));
+    ASSERT_EQ(grid.rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(DoubleClickCell(grid, 0, 0));
     EXPECT_EQ(s.CurrentFrame(), 12);
 
     // Save Output Files: the proposed name, the progress on the Project page, then the sources
@@ -204,7 +205,7 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("clip_Trimmed.m2v"));
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_EQ(s.VideoName(), video);
-    EXPECT_EQ(Control<QTableWidget>(page, "EditsGrid")->rowCount(), 0);
+    EXPECT_EQ(grid.rowCount(), 0);
     EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
 
     // The command line writes the same bytes for the same ranges and mode.

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTest>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -162,14 +164,15 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(Control<QWidget>(w, "VideoPanel")->isVisibleTo(&w));
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    const TDisplayArea& display = *Control<TDisplayArea>(w, "DisplayArea");
-    ASSERT_TRUE(display.HasPictureBuffer());
-    EXPECT_EQ(display.BufferWidth, 720);
-    EXPECT_EQ(display.BufferHeight, 576);
+    const TPicture& shown = Control<TDisplayArea>(w, "DisplayArea")->ShownPicture();
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_EQ(shown.Width, 720);
+    EXPECT_EQ(shown.Height, 576);
     size_t lit = 0;
-    for (uint8_t b : display.Pixels)
-        lit += b > 32;
-    EXPECT_GT(lit, display.Pixels.size() / 4);
+    for (int32_t y = 0; y < shown.Height; ++y)
+        for (int32_t x = 0; x < shown.Width * 4; ++x)
+            lit += x % 4 != 3 && shown.Row(y)[x] > 32;
+    EXPECT_GT(lit, size_t(720) * 576);
     // Pages follow the tables: one chapter point, no cuts.
     EXPECT_TRUE(TabEnabled(w, Control<TChapterPage>(w, "ChapterTab")));
     EXPECT_TRUE(TabEnabled(w, Control<TEditsPage>(w, "EditsTab")));
@@ -480,8 +483,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
     TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(0, 1)->text(), "0");
+    QTableWidget& chapterGrid = *Control<QTableWidget>(chapters, "ChapterGrid");
+    QTableWidget& subtitleGrid = *Control<QTableWidget>(subtitles, "SubtitleGrid");
+    ASSERT_EQ(chapterGrid.rowCount(), 1);
+    EXPECT_EQ(chapterGrid.item(0, 1)->text(), "0");
 
     // A chapter at an I-frame; none on the frame after it.
     ASSERT_TRUE(w.Session->SetTimelinePosition(25).Ok);
@@ -489,9 +494,9 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
     ASSERT_TRUE(Button(chapters, "btChapterAdd")->isEnabled());
     Button(chapters, "btChapterAdd")->click();
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 1)->text(), "24");
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->item(1, 2)->text(), "0:00:00:24");
+    ASSERT_EQ(chapterGrid.rowCount(), 2);
+    EXPECT_EQ(chapterGrid.item(1, 1)->text(), "24");
+    EXPECT_EQ(chapterGrid.item(1, 2)->text(), "0:00:00:24");
     EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // Saved, the chapter table is still marked: the button comes back when the Project page is shown.
@@ -502,12 +507,12 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_TRUE(Button(w, "btSaveProject")->isEnabled());
     // The first chapter cannot go; the second can.
     ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &chapters));
-    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(chapterGrid, 0, 0));
     EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
-    ASSERT_NO_FATAL_FAILURE(ClickCell(*Control<QTableWidget>(chapters, "ChapterGrid"), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(chapterGrid, 1, 0));
     ASSERT_TRUE(Button(chapters, "btChapterDelete")->isEnabled());
     Button(chapters, "btChapterDelete")->click();
-    EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 1);
+    EXPECT_EQ(chapterGrid.rowCount(), 1);
 
     // A subtitle from 30 to 40, typed and saved; its text lies over the picture.
     ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
@@ -520,10 +525,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Button(subtitles, "btSaveSubtitle")->click();
-    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), "30");
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 2)->text(), "40");
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 3)->text(), "Hello there");
+    ASSERT_EQ(subtitleGrid.rowCount(), 1);
+    EXPECT_EQ(subtitleGrid.item(0, 1)->text(), "30");
+    EXPECT_EQ(subtitleGrid.item(0, 2)->text(), "40");
+    EXPECT_EQ(subtitleGrid.item(0, 3)->text(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(35).Ok);
     EXPECT_EQ(Control<TDisplayArea>(w, "DisplayArea")->SubtitleText(), "Hello there");
     ASSERT_TRUE(w.Session->SetTimelinePosition(45).Ok);
@@ -534,10 +539,10 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     Button(subtitles, "btSubtitleStart")->click();
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "error: " + Msg("SubErr2"));
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 1);
+    EXPECT_EQ(subtitleGrid.rowCount(), 1);
     // The frames/times toggle shows the time codes.
     Button(subtitles, "btSubtitleToggleFrameAndTime")->click();
-    EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
+    EXPECT_EQ(subtitleGrid.item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
 }
 
 TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
@@ -547,6 +552,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     TMainWindow& w = *f.Window;
     TChapterPage& chapters = *Control<TChapterPage>(w, "ChapterTab");
     TSubtitlePage& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");
+    QTableWidget& chapterGrid = *Control<QTableWidget>(chapters, "ChapterGrid");
+    QTableWidget& subtitleGrid = *Control<QTableWidget>(subtitles, "SubtitleGrid");
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
     Button(chapters, "btChapterAdd")->click();
     for (const auto& [first, last, text] : {std::tuple{30, 40, "One"}, std::tuple{43, 46, "Two"}}) {
@@ -557,8 +564,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), text);
         Button(subtitles, "btSaveSubtitle")->click();
     }
-    ASSERT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->rowCount(), 2);
-    ASSERT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->rowCount(), 2);
+    ASSERT_EQ(chapterGrid.rowCount(), 2);
+    ASSERT_EQ(subtitleGrid.rowCount(), 2);
 
     TTransportRow& t = *Control<TTransportRow>(w, "MainButtonPanel");
     struct TStep {
@@ -571,8 +578,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
                           TStep{0, 0, 0, "1", false, false, false}, TStep{10, 0, 0, "", true, true, false},
                           TStep{24, 1, 0, "2", false, false, true}}) {
         ASSERT_TRUE(w.Session->SetTimelinePosition(s.Frame).Ok);
-        EXPECT_EQ(Control<QTableWidget>(chapters, "ChapterGrid")->currentRow(), s.ChapterRow) << s.Frame;
-        EXPECT_EQ(Control<QTableWidget>(subtitles, "SubtitleGrid")->currentRow(), s.SubtitleRow) << s.Frame;
+        EXPECT_EQ(chapterGrid.currentRow(), s.ChapterRow) << s.Frame;
+        EXPECT_EQ(subtitleGrid.currentRow(), s.SubtitleRow) << s.Frame;
         EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->isHidden(), !*s.RecNo) << s.Frame;
         if (*s.RecNo) {
             EXPECT_EQ(Control<QLabel>(t, "MainRecNo")->text(), s.RecNo) << s.Frame;
@@ -720,4 +727,39 @@ TEST(MainWindow, AFailedOpeningKeepsItsReasonInTheLog)
         EXPECT_EQ(LogLinesWith(w, "Framewright Mode"), 1);
         EXPECT_EQ(LogLinesWith(w, Msg("ERR3")), 1);
     }
+}
+
+// Tests, the settings file and the language files find the controls by their object names: each
+// control a person uses has one, and no two of the controls whose state is stored share one.
+TEST(MainWindow, EveryControlHasANameAndEachStoredOneIsUnique)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    // Qt's own parts of a control (a tab bar's arrows, a spin box's line, a grid's corner) are
+    // named by Qt or not at all.
+    const auto insideQtControl = [&](const QWidget* c) {
+        for (const QWidget* p = c->parentWidget(); p && p != &w; p = p->parentWidget()) {
+            if (qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractItemView*>(p) ||
+                qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p))
+                return true;
+        }
+        return false;
+    };
+    QStringList unnamed;
+    std::map<QString, int> stored;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
+                             qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QLineEdit*>(c) ||
+                             qobject_cast<QTableWidget*>(c) || qobject_cast<QSlider*>(c) || qobject_cast<QTabWidget*>(c);
+        if (!control || insideQtControl(c) || c->objectName().startsWith("qt_"))
+            continue;
+        if (c->objectName().isEmpty())
+            unnamed << QString("%1 in %2").arg(c->metaObject()->className(), c->parentWidget()->objectName());
+        if (qobject_cast<QCheckBox*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QSpinBox*>(c))
+            ++stored[c->objectName()];
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << S(unnamed.join(", "));
+    for (const auto& [name, count] : stored)
+        EXPECT_EQ(count, 1) << S(name);
 }

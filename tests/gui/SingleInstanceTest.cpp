@@ -237,7 +237,7 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
     fs::copy_file(Clip(), film);
     {
         QSignalSpy opened(setup.Window.get(), &TMainWindow::OpeningFinished);
-        setup.Window->DropFiles({film});
+        ASSERT_NO_FATAL_FAILURE(DropOnWindow(*setup.Window, {film}));
         ASSERT_TRUE(opened.wait(60000));
         ASSERT_TRUE(setup.Window->Session->SetTimelinePosition(24).Ok);
         Button(*setup.Window, "btChapterAdd")->click();

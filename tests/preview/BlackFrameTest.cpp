@@ -103,6 +103,41 @@ TEST(BlackPicture, WideBordersAndTinyGrids)
     EXPECT_EQ(b.Maximum, 50);
 }
 
+// The samples of a decoded picture are those of the module's layout (three bytes a pixel, bottom
+// row first) taken as a plane, read in place: every figure matches the plane's.
+TEST(BlackPicture, ADecodedPictureIsSampledAsTheModulesLayout)
+{
+    for (const auto [w, h] : {std::pair{100, 80}, std::pair{37, 23}, std::pair{7, 7}}) {
+        TPicture picture;
+        uint8_t* pixels = picture.Writable(w, h);
+        std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    // Dark values with a few bright ones, so that the tests go past their first
+                    // samples; the fourth byte is never a sample.
+                    const uint8_t v = c == 3 ? 255 : static_cast<uint8_t>((x * 7 + y * 13 + c * 5) % 23 == 0 ? 60 : (x + y + c) % 29);
+                    pixels[static_cast<size_t>(y) * picture.Stride + 4 * x + c] = v;
+                    if (c < 3)
+                        bgr[(static_cast<size_t>(h - 1 - y) * w + x) * 3 + c] = v;
+                }
+        for (const int threshold : {0, 35, 100})
+            for (const int average : {5, 15})
+                EXPECT_EQ(IsBlackPicture(picture, w / 10, h / 10, 100, 30, average, threshold),
+                          IsBlackPicture(bgr.data(), w, h, w / 10, h / 10, 100, 30, average, threshold))
+                    << w << "x" << h << " threshold " << threshold << " average " << average;
+        const TBrightness a = MeasureBrightness(picture, w / 10, h / 10, 30, 100);
+        const TBrightness b = MeasureBrightness(bgr.data(), w, h, w / 10, h / 10, 30, 100);
+        EXPECT_EQ(a.Samples, b.Samples);
+        EXPECT_EQ(a.Share, b.Share) << w << "x" << h;
+        EXPECT_EQ(a.Average, b.Average);
+        EXPECT_EQ(a.Minimum, b.Minimum);
+        EXPECT_EQ(a.Maximum, b.Maximum);
+        EXPECT_GT(a.Share, 0);
+    }
+    EXPECT_FALSE(IsBlackPicture(TPicture{}, 0, 0, 100, 30, 15, 35));
+}
+
 // 8 s at 25 fps: black from 2.0 s to 3.0 s (frames 50-74) and from 6.0 s to 6.6 s (150-164).
 const char* const BlackArgs =
     "-f lavfi -i testsrc2=size=176x144:rate=25 -t 8 -vf "
@@ -139,7 +174,7 @@ struct SearchFixture : ::testing::Test {
                                 LastFrame);
     }
     TMpeg2Decoder Decoder;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TMpeg2Window Window{Decoder, Screen, nullptr, nullptr};
     std::string Video;
     TVideoStreamFlags Flags;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <random>
 #include <thread>
@@ -38,27 +40,37 @@ const TStreamCase Streams[] = {
      130},
 };
 
-// ffmpeg's decoding of every frame, as bottom-up BGR pictures.
-std::vector<Bytes> FfmpegPictures(const std::string& video, int w, int h)
+// ffmpeg's decoding of every frame, as 32-bit pictures (blue, green, red, 255; top row first,
+// rows of w x 4 bytes), or with bottomUpBgr24 in the module's own layout of GetMPEG2Frame.
+std::vector<Bytes> FfmpegPictures(const std::string& video, int w, int h, bool bottomUpBgr24 = false)
 {
     TTempDir dir;
-    const std::string raw = dir.Path("ref.bgr");
+    const std::string raw = dir.Path("ref.raw");
     int status = 0;
-    Run("ffmpeg -nostdin -v error -i " + Quote(video) + " -fps_mode passthrough -vf vflip -pix_fmt bgr24 -f rawvideo " +
-            Quote(raw) + " 2>&1",
+    Run("ffmpeg -nostdin -v error -i " + Quote(video) + " -fps_mode passthrough " +
+            (bottomUpBgr24 ? "-vf vflip -pix_fmt bgr24" : "-pix_fmt bgra") + " -f rawvideo " + Quote(raw) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0);
     const Bytes all = ReadFile(raw);
-    const size_t n = static_cast<size_t>(w) * h * 3;
+    const size_t n = static_cast<size_t>(w) * h * (bottomUpBgr24 ? 3 : 4);
     std::vector<Bytes> out;
     for (size_t at = 0; at + n <= all.size(); at += n)
         out.emplace_back(all.begin() + static_cast<ptrdiff_t>(at), all.begin() + static_cast<ptrdiff_t>(at + n));
     return out;
 }
 
-bool SamePicture(const uint8_t* p, const Bytes& ref)
+// The picture's pixels without the padding of its rows.
+Bytes Packed(const TPicture& p)
 {
-    return p && std::memcmp(p, ref.data(), ref.size()) == 0;
+    Bytes out;
+    for (int32_t y = 0; y < p.Height; ++y)
+        out.insert(out.end(), p.Row(y), p.Row(y) + static_cast<size_t>(p.Width) * 4);
+    return out;
+}
+
+bool SamePicture(const TPicture& p, const Bytes& ref)
+{
+    return !p.Empty() && Packed(p) == ref;
 }
 
 class DecoderModule : public ::testing::TestWithParam<TStreamCase> {
@@ -77,7 +89,7 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
     const auto ref = FfmpegPictures(video, c.Width, c.Height);
     ASSERT_EQ(ref.size(), v.FrameList.size());
 
-    TMemoryScreen screen;
+    TMemoryPictureSink screen;
     TMpeg2Window window(Decoder, screen, nullptr, nullptr);
     ASSERT_TRUE(window.InitVideoDisplay());
     ASSERT_TRUE(window.OpenVideoFile(video));
@@ -85,12 +97,17 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
     EXPECT_EQ(window.PictureHeight, c.Height);
     EXPECT_EQ(window.CurrentFrame, 0);
     EXPECT_TRUE(SamePicture(window.LastPicture, ref[0]));
+    // What the sink was given is the picture decoded, at the picture's size.
+    EXPECT_EQ(screen.Picture.Pixels, window.LastPicture.Pixels);
+    EXPECT_EQ(screen.Picture.Width, c.Width);
+    EXPECT_EQ(screen.Picture.Height, c.Height);
+    EXPECT_GE(screen.Picture.Stride, c.Width * 4);
 
     // Forward, picture by picture: the numbering follows the display order of the index.
-    std::vector<Bytes> forward{Bytes(window.LastPicture, window.LastPicture + ref[0].size())};
+    std::vector<Bytes> forward{Packed(window.LastPicture)};
     while (window.ShowNextFrame()) {
         ASSERT_EQ(window.CurrentFrame, static_cast<int64_t>(forward.size()));
-        forward.emplace_back(window.LastPicture, window.LastPicture + ref[0].size());
+        forward.push_back(Packed(window.LastPicture));
     }
     ASSERT_EQ(forward.size(), ref.size());
     for (size_t i = 0; i < ref.size(); ++i)
@@ -163,7 +180,7 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
     // Past the end no picture comes, and the last one shown stays.
     ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) - 1));
     EXPECT_FALSE(window.ShowNextFrame());
-    EXPECT_EQ(window.LastPicture, nullptr);
+    EXPECT_TRUE(window.LastPicture.Empty());
     EXPECT_EQ(window.CurrentFrame, static_cast<int64_t>(ref.size()));   // advanced all the same
     EXPECT_FALSE(DecodeFrameAt(window, rows, v.HeaderList, static_cast<int64_t>(ref.size()) + 1));
     window.CloseVideoFile();
@@ -187,12 +204,13 @@ TEST(DecoderModuleApi, CounterReadsTwoAfterOpeningAndSeekingAndCountsSkips)
     TVideoAnalysis v;
     ASSERT_EQ(AnalyseVideo(video, false, flags, v), VideoAnalysed);
     ASSERT_NE(d.OpenMPEG2File(video, 0, -1), 0);
+    TPicture picture;
     EXPECT_EQ(d.FrameCounter(), 2u);
-    ASSERT_NE(d.GetMPEG2Frame(), nullptr);
+    ASSERT_TRUE(d.GetMPEG2Picture(picture));
     EXPECT_EQ(d.FrameCounter(), 3u);
     d.SkipMPEG2Frames(4);
     EXPECT_EQ(d.FrameCounter(), 7u);
-    ASSERT_NE(d.GetMPEG2Frame(), nullptr);
+    ASSERT_TRUE(d.GetMPEG2Picture(picture));
     EXPECT_EQ(d.FrameCounter(), 8u);
     // The second I-frame of an open GOP stream: its leading B-pictures are not delivered.
     const auto& second = v.FrameList[12];
@@ -201,10 +219,41 @@ TEST(DecoderModuleApi, CounterReadsTwoAfterOpeningAndSeekingAndCountsSkips)
     EXPECT_EQ(d.FrameCounter(), 2u);
     // Skipping past the end counts only the pictures there were.
     d.SkipMPEG2Frames(1000);
-    EXPECT_EQ(d.GetMPEG2Frame(), nullptr);
+    EXPECT_FALSE(d.GetMPEG2Picture(picture));
+    EXPECT_TRUE(picture.Empty());
     EXPECT_EQ(d.FrameCounter(), 2u + static_cast<uint32_t>(v.FrameList.size() - 12));
     d.CloseMPEG2File();
-    EXPECT_EQ(d.GetMPEG2Frame(), nullptr);
+    EXPECT_FALSE(d.GetMPEG2Picture(picture));
+}
+
+TEST(DecoderModuleApi, GetMPEG2FrameGivesBottomUpBgrPicturesOfExactlyWidthTimesThreeBytesARow)
+{
+    // The module's own picture layout, through its entry points as any program would call them.
+    const TStreamCase& c = Streams[4];   // neither size a multiple of 16
+    const std::string video = MakeFixture(c.Name, c.Args);
+    const auto ref = FfmpegPictures(video, c.Width, c.Height, true);
+    void* module = dlopen((std::string(FW_BIN_DIR) + "/" + DecoderModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto open = reinterpret_cast<TOpenMPEG2File>(dlsym(module, "OpenMPEG2File"));
+    const auto frame = reinterpret_cast<TGetMPEG2Frame>(dlsym(module, "GetMPEG2Frame"));
+    const auto seek = reinterpret_cast<TMPEG2Seek>(dlsym(module, "MPEG2Seek"));
+    const auto close = reinterpret_cast<TCloseMPEG2File>(dlsym(module, "CloseMPEG2File"));
+    ASSERT_TRUE(open && frame && seek && close);
+    ASSERT_NE(open(video.c_str(), 0, -1), 0);
+    size_t same = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const uint8_t* p = frame();
+        same += p && std::memcmp(p, ref[i].data(), ref[i].size()) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(same, ref.size());
+    EXPECT_EQ(frame(), nullptr);
+    // After a seek to the start the first picture comes again.
+    seek(0);
+    const uint8_t* first = frame();
+    EXPECT_TRUE(first && std::memcmp(first, ref[0].data(), ref[0].size()) == 0);
+    close();
+    EXPECT_EQ(frame(), nullptr);
+    dlclose(module);
 }
 
 TEST(DecoderModuleApi, RefusesWhatIsNotAVideoAndAMissingModuleIsNotAvailable)
@@ -225,7 +274,8 @@ TEST(DecoderModuleApi, RefusesWhatIsNotAVideoAndAMissingModuleIsNotAvailable)
     TMpeg2Decoder partial;
     EXPECT_FALSE(partial.Load(dir.Root().string()));
     EXPECT_FALSE(partial.Available());
-    EXPECT_EQ(partial.GetMPEG2Frame(), nullptr);
+    TPicture picture;
+    EXPECT_FALSE(partial.GetMPEG2Picture(picture));
 }
 
 TEST(DecoderModuleApi, ASecondInstanceDecodesBesideTheDefaultOne)
@@ -244,8 +294,9 @@ TEST(DecoderModuleApi, ASecondInstanceDecodesBesideTheDefaultOne)
     auto decodeAll = [](TMpeg2Decoder& d, const std::string& video, const std::vector<Bytes>& ref, int& same) {
         if (!d.OpenMPEG2File(video, 0, -1))
             return;
+        TPicture picture;
         for (size_t i = 0; i < ref.size(); ++i)
-            same += SamePicture(d.GetMPEG2Frame(), ref[i]) ? 1 : 0;
+            same += d.GetMPEG2Picture(picture) && SamePicture(picture, ref[i]) ? 1 : 0;
         d.CloseMPEG2File();
     };
     int sameA = 0, sameB = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "preview/FrameNavigation.h"
 #include "preview/Mpeg2Window.h"
 
@@ -27,15 +29,18 @@ public:
     void GetMPEG2FrameInfo(TVideoFrameInfo& info) override { info = {2, 2, 0, 0}; }
     uint32_t FrameCounter() override { return Counter; }
     void CloseMPEG2File() override { ++Closes; }
-    const uint8_t* GetMPEG2Frame() override
+    bool GetMPEG2Picture(TPicture& picture) override
     {
-        if (Position >= Frames)
-            return nullptr;
-        Picture.assign(12, 0);
-        Picture[0] = static_cast<uint8_t>(Position);
+        if (Position >= Frames) {
+            picture = TPicture{};
+            return false;
+        }
+        uint8_t* p = picture.Writable(2, 2);
+        std::fill_n(p, picture.Stride * 2, 0);
+        p[0] = static_cast<uint8_t>(Position);
         ++Position;
         ++Counter;
-        return Picture.data();
+        return true;
     }
     void MPEG2Seek(int64_t position) override
     {
@@ -57,7 +62,6 @@ public:
     int64_t Position = 0;
     uint32_t Counter = 2;
     std::vector<std::string> Calls;
-    std::vector<uint8_t> Picture;
 };
 
 class TRecordingPrompt : public TUserPrompt {
@@ -77,7 +81,7 @@ public:
 
 struct DisplayFixture : ::testing::Test {
     TRecordingDecoder Decoder;
-    TMemoryScreen Screen;
+    TMemoryPictureSink Screen;
     TRecordingPrompt Prompt;
     TRecordingLog Log;
     TMpeg2Window Window{Decoder, Screen, &Prompt, &Log};
@@ -114,7 +118,7 @@ TEST_F(DisplayFixture, ShowFrameSeeksOrSkipsAsTheCurrentFrameAllows)
         ASSERT_TRUE(Window.ShowFrame(k * 1000, s.F, k)) << s.F;
         EXPECT_EQ(Decoder.Calls, s.Calls) << "to frame " << s.F;
         EXPECT_EQ(Window.CurrentFrame, s.F);
-        EXPECT_EQ(Window.LastPicture[0], s.F);
+        EXPECT_EQ(Window.LastPicture.Pixels[0], s.F);
     }
 }
 
@@ -165,11 +169,6 @@ TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)
     ASSERT_FALSE(Prompt.Shown.empty());
     EXPECT_EQ(Prompt.Shown.back(), "Unable to open file gone.m2v.");
 
-    Screen.FailPictureBuffer = true;
-    EXPECT_FALSE(Window.OpenVideoFile("movie.m2v"));
-    EXPECT_EQ(Prompt.Shown.back(), "Encountered a problem while initialising the video display.");
-    Screen.FailPictureBuffer = false;
-
     Decoder.Frames = 0;
     EXPECT_FALSE(Window.OpenVideoFile("empty.m2v"));
     EXPECT_EQ(Prompt.Shown.back(), "Problems while displaying the video.");
@@ -181,33 +180,20 @@ TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)
     EXPECT_TRUE(Prompt.Shown.empty());
 }
 
-TEST(DisplaySetUp, EachStepOnlyAfterTheOneBeforeWithItsMessage)
+TEST(DisplaySetUp, ReadyOnlyWithTheDecoderElseReportedOnce)
 {
-    struct TCase {
-        bool Display, Output, Clip, Decoder;
-        const char* Message;
-    };
-    const TCase cases[] = {
-        {false, true, true, true, "Has DirectX 7 been installed?"},
-        {true, false, true, true, "Encountered a problem while initialising the video display."},
-        {true, true, false, true, "Encountered a problem while generating the clipper object."},
-        {true, true, true, false, "File \"mpeg2lib.dll\" has to reside"},
-        {true, true, true, true, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const bool available : {false, true}) {
         TRecordingDecoder d;
-        d.IsAvailable = c.Decoder;
-        TMemoryScreen s;
-        s.FailDisplay = !c.Display;
-        s.FailScreenOutput = !c.Output;
-        s.FailClipToVideoArea = !c.Clip;
+        d.IsAvailable = available;
+        TMemoryPictureSink s;
         TRecordingLog log;
         TMpeg2Window w(d, s, nullptr, &log);
-        EXPECT_EQ(w.InitVideoDisplay(), c.Message == nullptr);
-        EXPECT_EQ(w.DisplayReady, c.Message == nullptr);
-        if (c.Message) {
+        EXPECT_EQ(w.InitVideoDisplay(), available);
+        EXPECT_EQ(w.DisplayReady, available);
+        EXPECT_EQ(w.PlayState, TPlayState::Stopped);
+        if (!available) {
             ASSERT_EQ(log.Lines.size(), 1u);
-            EXPECT_EQ(log.Lines[0].rfind(c.Message, 0), 0u) << log.Lines[0];
+            EXPECT_EQ(log.Lines[0].rfind("File \"mpeg2lib.dll\" has to reside", 0), 0u) << log.Lines[0];
         } else {
             EXPECT_TRUE(log.Lines.empty());
         }
@@ -246,95 +232,42 @@ TEST(DisplayGeometry, RectanglesOfTheExamples)
             << int(c.Seq.AspectRatio) << " " << c.Seq.VerticalSize;
     // The area's own position is added.
     EXPECT_EQ(ComputeDisplayRect(nullptr, TDisplayRect{10, 20, 496, 279}, 1.0), (TDisplayRect{72, 20, 372, 279}));
-
-    TWindowPlacement w{100, 50, 504, 580, 496, 550};
-    EXPECT_EQ(PresentTargetRect(w, TDisplayRect{62, 0, 372, 279}), (TDisplayRect{100 + 4 + 62, 50 + 26, 372, 279}));
 }
 
-TEST(DisplayPictureBuffer, RowsTurnOverAndChannelsPackByDepth)
+TEST_F(DisplayFixture, TheSinkShowsEachPictureInTheDisplayRectAndKeepsTheLastOneShown)
 {
-    // 2 x 2 picture, bottom row first: bottom (10,20,30) (40,50,60); top (70,80,90) (250,128,8).
-    const uint8_t pic[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 250, 128, 8};
-    {
-        std::vector<uint8_t> surf(2 * 8, 0xEE);
-        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 8, 32, 0xFF0000, 0xFF00, 0xFF});
-        const std::vector<uint8_t> want{70, 80, 90, 0, 250, 128, 8, 0, 10, 20, 30, 0, 40, 50, 60, 0};
-        EXPECT_EQ(surf, want);
-    }
-    {
-        std::vector<uint8_t> surf(2 * 8, 0xEE);   // pitch 8 > 6: padding untouched
-        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 8, 24, 0, 0, 0});
-        const std::vector<uint8_t> want{70, 80, 90, 250, 128, 8, 0xEE, 0xEE, 10, 20, 30, 40, 50, 60, 0xEE, 0xEE};
-        EXPECT_EQ(surf, want);
-    }
-    {
-        // 5-6-5: red 0xF800, green 0x07E0, blue 0x001F. Pixel (b 250, g 128, r 8):
-        // blue 250>>3 = 31, green 128>>2 = 32 << 5, red 8>>3 = 1 << 11.
-        std::vector<uint8_t> surf(2 * 4, 0);
-        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 16, 0xF800, 0x07E0, 0x001F});
-        const uint16_t top1 = static_cast<uint16_t>(surf[2] | surf[3] << 8);
-        EXPECT_EQ(top1, (1 << 11) | (32 << 5) | 31);
-        // 5-5-5: red 0x7C00, green 0x03E0, blue 0x001F. Pixel (b 10, g 20, r 30) -> 1, 2, 3.
-        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 16, 0x7C00, 0x03E0, 0x001F});
-        const uint16_t bottom0 = static_cast<uint16_t>(surf[4] | surf[5] << 8);
-        EXPECT_EQ(bottom0, (3 << 10) | (2 << 5) | 1);
-    }
-    {
-        std::vector<uint8_t> surf(8, 0xEE);
-        CopyPictureRows(pic, 2, 2, TPictureBufferLock{surf.data(), 4, 8, 0, 0, 0});
-        EXPECT_EQ(surf, std::vector<uint8_t>(8, 0xEE));   // 8 bits: nothing copied
-    }
-}
+    // Opening showed frame 0 in the rectangle of the moment.
+    EXPECT_EQ(Screen.Picture.Pixels[0], 0);
+    Window.SetDisplayGeometry(nullptr, TDisplayRect{0, 0, 496, 279}, 1.0);
+    // A new geometry shows the same picture again, in its new place.
+    EXPECT_EQ(Screen.Target, (TDisplayRect{62, 0, 372, 279}));
+    EXPECT_EQ(Screen.Picture.Pixels, Window.LastPicture.Pixels);
+    ASSERT_TRUE(Window.ShowFrame(0, 3, 0));
+    EXPECT_EQ(Screen.Picture.Pixels[0], 3);
+    EXPECT_EQ(Screen.Target, (TDisplayRect{62, 0, 372, 279}));
 
-TEST(DisplayPictureBuffer, ThirtyTwoBitRowsOfEveryWidthAndNothingReadPastThePicture)
-{
-    // Widths around the groups of four pixels the copy works in. The picture sits at the very
-    // end of its buffer, so a read past its last byte leaves the buffer (valgrind shows it); the
-    // buffer padding past each row must stay untouched.
-    for (int32_t w = 1; w <= 21; ++w)
-        for (int32_t h : {1, 3}) {
-            const size_t n = static_cast<size_t>(w) * h * 3;
-            std::vector<uint8_t> pic(n);
-            for (size_t i = 0; i < n; ++i)
-                pic[i] = static_cast<uint8_t>(i * 7 + 1);
-            const int32_t pitch = w * 4 + 4;
-            std::vector<uint8_t> surf(static_cast<size_t>(pitch) * h, 0xEE);
-            CopyPictureRows(pic.data(), w, h, TPictureBufferLock{surf.data(), pitch, 32, 0xFF0000, 0xFF00, 0xFF});
-            std::vector<uint8_t> want(surf.size(), 0xEE);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) {
-                    uint8_t* d = want.data() + static_cast<size_t>(pitch) * (h - 1 - y) + 4 * x;
-                    const uint8_t* s = pic.data() + (static_cast<size_t>(y) * w + x) * 3;
-                    d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 0;
-                }
-            EXPECT_EQ(surf, want) << w << " x " << h;
-        }
-}
+    // A picture fetched without being shown leaves the one shown as it was, until a redraw.
+    const int shows = Screen.Shows;
+    ASSERT_TRUE(Window.FetchNextPicture());
+    EXPECT_EQ(Window.LastPicture.Pixels[0], 4);
+    EXPECT_EQ(Screen.Picture.Pixels[0], 3);
+    EXPECT_EQ(Screen.Shows, shows);
+    Window.RedrawFrame();
+    EXPECT_EQ(Screen.Picture.Pixels[0], 4);
 
-TEST_F(DisplayFixture, PresentingRetriesThrownFailuresAndReportsErrors)
-{
-    Screen.Placement = TWindowPlacement{0, 0, 496, 550, 496, 550};
-    Window.DisplayRect = TDisplayRect{62, 0, 372, 279};
-    Screen.Presents.clear();
-    Screen.PresentThrows = 3;
-    EXPECT_EQ(Window.PresentFrame(), DisplayDone);
-    ASSERT_EQ(Screen.Presents.size(), 1u);
-    EXPECT_EQ(Screen.Presents[0], (TDisplayRect{62, 0, 372, 279}));
-    Screen.PresentErrors = true;
-    EXPECT_EQ(Window.PresentFrame(), DisplayFailed);
+    // No picture at the end: the last one stays on the screen, the component has none.
+    Decoder.Frames = 5;
     EXPECT_FALSE(Window.ShowNextFrame());
-    Screen.FailLock = true;
-    EXPECT_EQ(Window.CopyPictureToBuffer(Window.LastPicture), DisplayFailed);
+    EXPECT_TRUE(Window.LastPicture.Empty());
+    EXPECT_EQ(Screen.Picture.Pixels[0], 4);
+    EXPECT_FALSE(Window.PresentFrame());
+
+    // Closing clears the screen.
     Window.CloseVideoFile();
-    EXPECT_EQ(Window.PresentFrame(), DisplayNoPictureBuffer);
-    EXPECT_EQ(Window.LastPicture, nullptr);
+    EXPECT_TRUE(Screen.Picture.Empty());
+    EXPECT_EQ(Decoder.Closes, 1);
     Window.FreeVideoDisplay();
-    EXPECT_EQ(Window.PresentFrame(), DisplayNoObject);
-    // An 8-bit screen shows nothing, without an error.
-    TMemoryScreen eight(8);
-    TMpeg2Window w(Decoder, eight, nullptr, nullptr);
-    ASSERT_TRUE(w.InitVideoDisplay());
-    EXPECT_TRUE(w.OpenVideoFile("movie.m2v"));
+    EXPECT_FALSE(Window.DisplayReady);
 }
 
 } // namespace

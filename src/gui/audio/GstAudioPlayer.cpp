@@ -8,7 +8,7 @@
 #include <gst/gst.h>
 
 #include "core/MessageCatalogue.h"
-#include "preview/Mpeg2Window.h"
+#include "preview/PlayState.h"
 
 namespace fw {
 
@@ -279,17 +279,17 @@ int64_t TGstAudioPlayer::Position() const
     return std::llround(static_cast<double>(pos) / GST_MSECOND);
 }
 
-int TGstAudioPlayer::State() const
+TPlayState TGstAudioPlayer::State() const
 {
     if (!Pipeline)
-        return 0;
+        return TPlayState::NotOpen;
     GstState state = GST_STATE_NULL;
     gst_element_get_state(AsElement(Pipeline), &state, nullptr, SettleTimeout);
     if (state == GST_STATE_PLAYING)
-        return PlayPlaying;
+        return TPlayState::Playing;
     if (state == GST_STATE_PAUSED && !Stopped)
-        return PlayPaused;
-    return PlayStopped;
+        return TPlayState::Paused;
+    return TPlayState::Stopped;
 }
 
 } // namespace fw

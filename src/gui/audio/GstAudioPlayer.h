@@ -33,7 +33,7 @@ public:
     void Stop();
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override;
-    int State() const override;
+    TPlayState State() const override;
 
     // The names of the elements of the running pipeline, without the one named after the file.
     const std::vector<std::string>& FilterList() const { return Filters; }

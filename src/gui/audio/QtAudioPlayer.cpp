@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "core/MessageCatalogue.h"
-#include "preview/Mpeg2Window.h"
+#include "preview/PlayState.h"
 
 namespace fw {
 
@@ -141,19 +141,19 @@ int64_t TQtAudioPlayer::Position() const
     return Opened ? Player->position() : 0;
 }
 
-int TQtAudioPlayer::State() const
+TPlayState TQtAudioPlayer::State() const
 {
     if (!Opened)
-        return 0;
+        return TPlayState::NotOpen;
     if (Stopped)
-        return PlayStopped;
+        return TPlayState::Stopped;
     switch (Player->playbackState()) {
     case QMediaPlayer::PlayingState:
-        return PlayPlaying;
+        return TPlayState::Playing;
     case QMediaPlayer::PausedState:
-        return PlayPaused;
+        return TPlayState::Paused;
     default:
-        return PlayStopped;
+        return TPlayState::Stopped;
     }
 }
 

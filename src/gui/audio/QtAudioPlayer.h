@@ -27,7 +27,7 @@ public:
     void Stop();
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override;
-    int State() const override;
+    TPlayState State() const override;
 
 private:
     std::function<void(const std::string&)> Reporter;

@@ -30,7 +30,7 @@ public:
     void Pause() override { Current().Pause(); }
     bool Seek(int64_t milliseconds) override { return Current().Seek(milliseconds); }
     int64_t Position() const override { return Current().Position(); }
-    int State() const override { return Current().State(); }
+    TPlayState State() const override { return Current().State(); }
 
 private:
     TAudioPlayer& Current() const { return *Player; }

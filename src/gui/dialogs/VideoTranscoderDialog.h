@@ -32,6 +32,8 @@ public:
     // The choices the controls hold now.
     TTranscodeChoice Choice() const;
 
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QGroupBox* Mpeg1Panel;
     QLabel* Mpeg1FileName;
     QLabel* Mpeg1FrameWidth;      // "352 x 288"
@@ -48,7 +50,6 @@ public:
     QPushButton* btnTranscode;
     QPushButton* btnCancel;
 
-private:
     void ChooseSaveName();
     void Mark(QLabel* value, bool accepted);
 };

@@ -85,8 +85,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // The controls, found by their object names from outside (in brackets where the name differs
-    // from the field).
+    // The controls, found from outside by their object names (given where the name differs from
+    // the field).
     QWidget* VideoArea;   // "VideoWindow"
     QLabel* StatusLabel;
     QLabel* TimeCodePanel;

@@ -7,27 +7,24 @@
 
 namespace fw {
 
-TDisplayArea::TDisplayArea(QWidget* parent) : QWidget(parent), TMemoryScreen(32)
+TDisplayArea::TDisplayArea(QWidget* parent) : QWidget(parent)
 {
     setObjectName("DisplayArea");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::BlankCursor);
 }
 
-bool TDisplayArea::PresentPicture(const TDisplayRect& target)
+void TDisplayArea::ShowPicture(const TPicture& picture, const TDisplayRect& target)
 {
-    TMemoryScreen::PresentPicture(target);
-    // Only the last present matters here.
-    Presents.clear();
+    // Kept until the next one: the frame display may fetch pictures meanwhile without showing them.
+    Picture = picture;
     Target = target;
-    HasPicture = true;
     update();
-    return true;
 }
 
 void TDisplayArea::ClearPicture()
 {
-    HasPicture = false;
+    Picture = TPicture{};
     update();
 }
 
@@ -44,7 +41,7 @@ void TDisplayArea::PaintSubtitle(QPainter& p) const
 {
     if (Subtitle.isEmpty())
         return;
-    const QRect area = HasPicture ? QRect(Target.Left, Target.Top, Target.Width, Target.Height) : rect();
+    const QRect area = !Picture.Empty() ? QRect(Target.Left, Target.Top, Target.Width, Target.Height) : rect();
     QFont f = font();
     f.setPixelSize(std::max(12, area.height() / 14));
     f.setBold(true);
@@ -63,9 +60,10 @@ void TDisplayArea::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!HasPicture || Pixels.empty() || BufferWidth <= 0 || BufferHeight <= 0)
+    if (Picture.Empty())
         return;
-    const QImage picture(Pixels.data(), BufferWidth, BufferHeight, Pitch, QImage::Format_RGB32);
+    // The decoder's layout is the image's own: painted as it is, no copy, no conversion.
+    const QImage picture(Picture.Pixels.get(), Picture.Width, Picture.Height, Picture.Stride, QImage::Format_RGB32);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(Target.Left, Target.Top, Target.Width, Target.Height), picture);
     PaintSubtitle(p);

@@ -563,7 +563,7 @@ void TMainWindow::PageChanged(int index)
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
-    else if (page == PreferencesTab && Session->VideoOpen() && !Session->Display().LastPicture)
+    else if (page == PreferencesTab && Session->VideoOpen() && Session->Display().LastPicture.Empty())
         PreferencesTab->BlackFrameOptionsTab->ShowCurrentFrame(0, 0, 0);
 }
 

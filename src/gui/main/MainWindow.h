@@ -60,18 +60,13 @@ public:
     explicit TMainWindow(const TProgramSetup& setup, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
-    // --- Commands (also run by tests) ------------------------------------------------------
+    // --- Commands (start-up, the screenshot tour and tests) ------------------------------------
     // Runs once, at the first activation: settings, language, decoder check, log header.
     // False when the program must end (no decoder).
     bool FirstActivation();
-    void ApplyLanguage();
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
-    void RestoreSettings();
-    bool SaveSettings();
     void RollUpRollDown();
-    void btOpenAudioVideoClick();
-    void btOpenAudioClick();
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
@@ -92,8 +87,6 @@ private:
 
 public:
     std::unique_ptr<TEditorSession> Session;
-    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
-    class TEditsBinding* Editing = nullptr;
     TSettings Settings;
     bool RolledUp = false;
 
@@ -121,6 +114,8 @@ private:
     friend class TTransportMenus;
 
     std::unique_ptr<class TPlaybackDriver> Playback;
+    // The editing commands (Edits page, DeMux, "Sanity" check); a child, gone before the session.
+    class TEditsBinding* Editing = nullptr;
     std::unique_ptr<class TMarkerPages> MarkerBinding;   // the Chapters and Subtitles pages
     // The controls bound to the session's command table; the keys run commands through it.
     class TCommandBindings* Commands = nullptr;
@@ -129,7 +124,7 @@ private:
     std::string DataFolder;
     std::string SettingsFile;
 
-    // --- Controls, by object name (in brackets where it differs from the field) ---------------
+    // --- Controls, found from outside by object name (given where it differs from the field) --
     TCaptionBar* Caption;   // "CaptionBar"
     QWidget* Client;        // "ClientArea"
     QLabel* Logo;
@@ -150,6 +145,14 @@ private:
     TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
     class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+
+    void ApplyLanguage();
+    void RestoreSettings();
+    bool SaveSettings();
+    void btOpenAudioVideoClick();
+    void btOpenAudioClick();
+    // Stores or gives back the enabled state of the tool buttons of container.
+    void SetButtonsEnabled(QWidget* container, bool enabled);
 
     void BuildLayout();
     void ConnectCommands();

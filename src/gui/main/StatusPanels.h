@@ -17,6 +17,8 @@ public:
     // Empty texts empty their panels; the frame number is right-aligned in FrameCountWidth characters.
     void Show(const QString& audioTime, const QString& frame, const QString& frameType, const QString& timeCode);
 
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QLabel* AudioTimeCodePanel;
     QLabel* FrameCountPanel;
     QLabel* FrameTypePanel;

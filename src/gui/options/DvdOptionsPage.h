@@ -20,6 +20,8 @@ public:
     void Restore(const TSettings& settings);
     void Store(TSettings& settings) const;
 
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QCheckBox* DVDAutoPlay;
     QCheckBox* DVDAcceptMouse;
     QLineEdit* DVDAudioLanguage;

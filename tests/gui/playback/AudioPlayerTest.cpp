@@ -72,7 +72,7 @@ TEST_P(AudioBackEnd, OpensSeeksWhileStoppedAndKeepsTime)
     TAudioPlayer& a = *p->Player;
     ASSERT_TRUE(a.Open(AudioFixture(ext))) << (p->Reports.empty() ? "" : p->Reports.back());
     EXPECT_TRUE(a.IsOpen());
-    EXPECT_EQ(a.State(), PlayStopped);
+    EXPECT_EQ(a.State(), TPlayState::Stopped);
 
     // A seek while stopped puts the audio at the frame's time.
     ASSERT_TRUE(a.Seek(2520));
@@ -85,16 +85,16 @@ TEST_P(AudioBackEnd, OpensSeeksWhileStoppedAndKeepsTime)
     clock.start();
     Wait(1500);
     const double elapsed = static_cast<double>(clock.elapsed());
-    EXPECT_EQ(a.State(), PlayPlaying);
+    EXPECT_EQ(a.State(), TPlayState::Playing);
     // Starting a sink takes a moment; the position never runs ahead of the wall clock.
     EXPECT_GT(static_cast<double>(a.Position()), 2520.0 + elapsed - 400.0);
     EXPECT_LT(static_cast<double>(a.Position()), 2520.0 + elapsed + 60.0);
     a.Pause();
     Wait(100);
-    EXPECT_EQ(a.State(), PlayPaused);
+    EXPECT_EQ(a.State(), TPlayState::Paused);
     a.Close();
     EXPECT_FALSE(a.IsOpen());
-    EXPECT_EQ(a.State(), 0);
+    EXPECT_EQ(a.State(), TPlayState::NotOpen);
     EXPECT_EQ(a.Position(), 0);
     EXPECT_FALSE(a.Seek(100));
 }
@@ -122,7 +122,7 @@ TEST(AudioBackEnds, FileNoBackEndCanPlayReportsTheReasonAndLeavesNothingOpen)
             auto p = MakePlayer(backEnd);
             EXPECT_FALSE(p->Player->Open(file));
             EXPECT_FALSE(p->Player->IsOpen());
-            EXPECT_EQ(p->Player->State(), 0);
+            EXPECT_EQ(p->Player->State(), TPlayState::NotOpen);
             ASSERT_EQ(p->Reports.size(), 1u);
             EXPECT_EQ(p->Reports[0].rfind("The audio file cannot be played-back", 0), 0u) << p->Reports[0];
             // The back end's own reason follows the fixed text.
@@ -144,7 +144,7 @@ TEST(AudioBackEnds, GStreamerReportsItsFilterListWithoutTheFileItself)
         EXPECT_EQ(name.find("tone6s.ac3"), std::string::npos) << name;
     // Opening again replaces the old pipeline.
     ASSERT_TRUE(g.Open(AudioFixture("wav")));
-    EXPECT_EQ(g.State(), PlayStopped);
+    EXPECT_EQ(g.State(), TPlayState::Stopped);
 }
 
 TEST(AudioBackEnds, OpeningInTwoHalvesReportsOnTheFinishingThreadAndOpensTheFinishedName)

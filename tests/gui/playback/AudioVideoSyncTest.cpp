@@ -52,7 +52,7 @@ TEST(AudioVideoSync, TwentySecondsOfPlaybackEndWithinOneFrameOfTheAudio)
     std::filesystem::copy_file(audio, dir.Path("sync.mpa"));
 
     TGstAudioPlayer player({}, "fakesink sync=true");
-    TMemoryScreen screen;
+    TMemoryPictureSink screen;
     TSessionServices services;
     services.Screen = &screen;
     services.AudioPlayer = &player;
@@ -81,7 +81,7 @@ TEST(AudioVideoSync, TwentySecondsOfPlaybackEndWithinOneFrameOfTheAudio)
     EXPECT_LE(std::abs(probe.LastDiff), 40);
     ASSERT_TRUE(session.Stop().Ok);
     EXPECT_FALSE(driver.VideoTimer.isActive());
-    EXPECT_EQ(player.State(), PlayPaused);
+    EXPECT_EQ(player.State(), TPlayState::Paused);
 }
 
 TEST(AudioVideoSync, PlaybackPausesInTheBackgroundAndResumesInFront)
@@ -92,7 +92,7 @@ TEST(AudioVideoSync, PlaybackPausesInTheBackgroundAndResumesInFront)
         "sync24s.m2v", "-f lavfi -i testsrc2=size=352x288:rate=25 -t 24 -g 12 -bf 2 -c:v mpeg2video -b:v 1500k "
                        "-an -f mpeg2video");
     std::filesystem::copy_file(video, dir.Path("solo.m2v"));
-    TMemoryScreen screen;
+    TMemoryPictureSink screen;
     TSessionServices services;
     services.Screen = &screen;
     TEditorSession session(services);

@@ -155,7 +155,7 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     TEditorSession& s = *w.Session;
     QSlider* const bar = Control<QSlider>(w, "TrackBar");
     s.SetTimelinePosition(5);
-    const uint8_t* picture = s.Display().LastPicture;
+    const TPicture picture = s.Display().LastPicture;
     THoverThumbnail& hover = *Part<THoverThumbnail>(w);
     int x = 0;
     while (x < bar->width() && hover.FrameAt(x) < 40)
@@ -175,7 +175,7 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     EXPECT_LE(hover.Popup->geometry().bottom(), bar->geometry().top());
     EXPECT_GE(hover.Popup->x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
-    EXPECT_EQ(s.Display().LastPicture, picture);
+    EXPECT_EQ(s.Display().LastPicture.Pixels, picture.Pixels);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);

@@ -104,7 +104,7 @@ TEST(WindowKeys, DraggingTheScrubBarShowsEachFrameItPasses)
     for (int v : {10, 11, 30, 49, 5}) {
         ASSERT_TRUE(drag.MoveTo(v)) << v;
         EXPECT_EQ(s.CurrentFrame(), std::min<int64_t>(v, s.LastFrame()));
-        EXPECT_NE(s.Display().LastPicture, nullptr);
+        EXPECT_FALSE(s.Display().LastPicture.Empty());
     }
     drag.Release();
     EXPECT_EQ(s.TimelinePosition(), 5);
