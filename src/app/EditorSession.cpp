@@ -130,7 +130,8 @@ int64_t TEditorSession::CurrentFrame() const
 
 TModifiedMarks TEditorSession::ModifiedMarks() const
 {
-    return {MarkerEditor.Markers.Modified, MarkerEditor.ChapterList->Modified, MarkerEditor.SubtitleList->SaveState, CutEditor.Cuts->Modified, ProjectStore.IsProjectSaved};
+    return {MarkerEditor.Markers.Modified, MarkerEditor.ChapterList->Modified, MarkerEditor.SubtitleList->SaveState,
+            CutEditor.Cuts->Modified, ProjectStore.IsProjectSaved};
 }
 
 std::vector<TSanityFinding> TEditorSession::CheckForCompliance() const
@@ -222,7 +223,8 @@ TCommandResult TEditorSession::Run(TCommandId id)
 
 TTableSnapshot TEditorSession::Snapshot() const
 {
-    return {MarkerEditor.Markers, CutEditor.Cuts->SaveState(), MarkerEditor.ChapterList->TakeState(), MarkerEditor.SubtitleList->TakeState(), ProjectStore.IsProjectSaved};
+    return {MarkerEditor.Markers, CutEditor.Cuts->SaveState(), MarkerEditor.ChapterList->TakeState(),
+            MarkerEditor.SubtitleList->TakeState(), ProjectStore.IsProjectSaved};
 }
 
 void TEditorSession::Restore(const TTableSnapshot& s)
