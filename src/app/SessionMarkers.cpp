@@ -166,7 +166,7 @@ TChapterControls TEditorSession::ChapterControlsOn(bool page) const
     MarkerEditor.ChapterList->Playing = Transport.Mode != TPlayMode::None;
     MarkerEditor.ChapterList->AudioLastFrame = -1;
     if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0)
-        MarkerEditor.ChapterList->AudioLastFrame = Round(Media.AudioMs / Media.RateState.FrameDuration) - 1;
+        MarkerEditor.ChapterList->AudioLastFrame = Media.AudioFrameCount() - 1;
     TChapterControls c = MarkerEditor.ChapterList->Controls();
     if (Operations.Running || !page) {
         const bool red = c.GridRed;
@@ -548,8 +548,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
 
 TCommandResult TEditorSession::ProjectPageSelected()
 {
-    ProjectStore.SaveProjectForMarks = MarkerEditor.Markers.Modified == 1 || MarkerEditor.ChapterList->Modified == 1 ||
-                                       MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1;
+    ProjectStore.NoteMarksShown(ModifiedMarks());
     RefreshCommandStates();
     return TCommandResult::Done();
 }
