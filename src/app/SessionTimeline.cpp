@@ -10,12 +10,12 @@ namespace fw {
 
 void TEditorSession::SetLastFrame(int64_t frame)
 {
-    TimelineEnd = frame;
+    Transport.TimelineEnd = frame;
 }
 
 TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     MoveTimeline(frame);
     return TCommandResult::Done();
@@ -23,76 +23,76 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 
 void TEditorSession::MoveTimeline(int64_t frame)
 {
-    Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, TimelineEnd));
-    ShowTimelineFrame(Position);
+    Transport.Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, Transport.TimelineEnd));
+    ShowTimelineFrame(Transport.Position);
     RefreshCommandStates();
 }
 
 void TEditorSession::ShowTimelineFrame(int64_t frame)
 {
-    if (frame == 0 || frame == TimelineEnd)
+    if (frame == 0 || frame == Transport.TimelineEnd)
         Window->LastBlackResult = false;
-    if (IsVideoOpen) {
-        if (frame >= Frames) {
+    if (Media.IsVideoOpen) {
+        if (frame >= Media.Frames) {
             // Past the video's last frame (a longer audio): the timeline is cut back.
-            frame = Frames - 1;
+            frame = Media.Frames - 1;
             SetLastFrame(frame);
-            Position = frame;
+            Transport.Position = frame;
         }
-        DecodeFrameAt(*Window, IndexTable, Headers, frame);
+        DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     }
     // Fast play is silent: the audio stays where it was.
-    if (IsAudioOpen && RateState.FrameDuration > 0 && Mode != TPlayMode::Fast) {
-        const int64_t t = Round(frame * RateState.FrameDuration);
-        if (t < AudioMs)
+    if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0 && Transport.Mode != TPlayMode::Fast) {
+        const int64_t t = Round(frame * Media.RateState.FrameDuration);
+        if (t < Media.AudioMs)
             Player->Seek(t);
         else
-            Player->Seek(Round((Round(AudioMs / RateState.FrameDuration) - 1) * RateState.FrameDuration));
+            Player->Seek(Round((Round(Media.AudioMs / Media.RateState.FrameDuration) - 1) * Media.RateState.FrameDuration));
     }
-    const int64_t shown = IsVideoOpen ? Window->CurrentFrame : Position;
-    ShownFrame = shown;
-    if (IsVideoOpen || IsAudioOpen)
-        Markers.RefreshPendingMarks(shown);
+    const int64_t shown = Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    Transport.ShownFrame = shown;
+    if (Media.IsVideoOpen || Media.IsAudioOpen)
+        MarkerEditor.Markers.RefreshPendingMarks(shown);
     // The grids follow the video.
     FollowMarkers(shown);
-    Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
+    Emit([&](TSessionObserver& o) { o.FrameShown(shown, Transport.Position); });
 }
 
 TCommandResult TEditorSession::StepForward()
 {
-    if (Position >= TimelineEnd)
+    if (Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
-    return SetTimelinePosition(Position + 1);
+    return SetTimelinePosition(Transport.Position + 1);
 }
 
 TCommandResult TEditorSession::StepBack()
 {
-    if (Position <= 0)
+    if (Transport.Position <= 0)
         return TCommandResult::Failed();
-    return SetTimelinePosition(Position - 1);
+    return SetTimelinePosition(Transport.Position - 1);
 }
 
 TCommandResult TEditorSession::IFrameStepForward()
 {
-    if (Position >= TimelineEnd)
+    if (Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
-    const int64_t next = IndexTable.NextIFrame(Position);
+    const int64_t next = Media.IndexTable.NextIFrame(Transport.Position);
     return next < 0 ? TCommandResult::Failed() : SetTimelinePosition(next);
 }
 
 TCommandResult TEditorSession::IFrameStepBack()
 {
-    if (Position < 1)
+    if (Transport.Position < 1)
         return TCommandResult::Failed();
-    const int64_t previous = IndexTable.PreviousIFrame(Position);
+    const int64_t previous = Media.IndexTable.PreviousIFrame(Transport.Position);
     return previous < 0 ? TCommandResult::Failed() : SetTimelinePosition(previous);
 }
 
 TCommandResult TEditorSession::GoToNearestIFrame()
 {
-    if (IndexTable.Empty())
+    if (Media.IndexTable.Empty())
         return TCommandResult::Failed();
-    return SetTimelinePosition(IndexTable.NearestIFrame(CurrentFrame()));
+    return SetTimelinePosition(Media.IndexTable.NearestIFrame(CurrentFrame()));
 }
 
 TCommandResult TEditorSession::GoToFirstFrame()
@@ -102,35 +102,35 @@ TCommandResult TEditorSession::GoToFirstFrame()
 
 TCommandResult TEditorSession::GoToLastFrame()
 {
-    return SetTimelinePosition(TimelineEnd);
+    return SetTimelinePosition(Transport.TimelineEnd);
 }
 
 TCommandResult TEditorSession::GoToStartFrame()
 {
-    if (Markers.PendingStart >= 0)
-        return SetTimelinePosition(Markers.PendingStart);
-    if (const auto row = Markers.RowAt(CurrentFrame()))
+    if (MarkerEditor.Markers.PendingStart >= 0)
+        return SetTimelinePosition(MarkerEditor.Markers.PendingStart);
+    if (const auto row = MarkerEditor.Markers.RowAt(CurrentFrame()))
         return SetTimelinePosition(row->FrameStart);
     return TCommandResult::Failed();
 }
 
 TCommandResult TEditorSession::GoToEndFrame()
 {
-    if (Markers.PendingEnd >= 0)
-        return SetTimelinePosition(Markers.PendingEnd);
-    if (const auto row = Markers.RowAt(CurrentFrame()))
+    if (MarkerEditor.Markers.PendingEnd >= 0)
+        return SetTimelinePosition(MarkerEditor.Markers.PendingEnd);
+    if (const auto row = MarkerEditor.Markers.RowAt(CurrentFrame()))
         return SetTimelinePosition(row->FrameEnd);
     return TCommandResult::Failed();
 }
 
 void TEditorSession::SetVideoArea(const TDisplayRect& area)
 {
-    Window->SetDisplayGeometry(Frames > 0 ? &Sequence : nullptr, area, 1.0);
+    Window->SetDisplayGeometry(Media.Frames > 0 ? &Media.Sequence : nullptr, area, 1.0);
 }
 
 void TEditorSession::RedrawFrame()
 {
-    if (!Running)
+    if (!Operations.Running)
         Window->RedrawFrame();
 }
 
