@@ -151,7 +151,8 @@ void TEditorSession::PlaybackTick()
         }
         Transport.Position = std::clamp<int64_t>(CurrentFrame(), 0, Transport.TimelineEnd);
     } else if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0) {
-        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0, Transport.TimelineEnd);
+        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0,
+                                                 Transport.TimelineEnd);
     }
     const int64_t shown = CurrentFrame();
     Transport.ShownFrame = shown;

@@ -47,7 +47,7 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
         if (t < Media.AudioMs)
             Player->Seek(t);
         else
-            Player->Seek(Round((Round(Media.AudioMs / Media.RateState.FrameDuration) - 1) * Media.RateState.FrameDuration));
+            Player->Seek(Round((Media.AudioFrameCount() - 1) * Media.RateState.FrameDuration));
     }
     const int64_t shown = Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
     Transport.ShownFrame = shown;
