@@ -289,8 +289,8 @@ public:
     // Posts the pending sequence as a cut table row; undoable.
     TCommandResult SaveCut();
     TCommandResult CancelCut();
-    // Makes row recNo (1-based, in FrameStart order) the current cut.
-    TCommandResult SelectCut(int recNo);
+    // Selects the cut of that number (from 1, in FrameStart order).
+    TCommandResult SelectCut(int number);
     // Deletes the current cut; undoable.
     TCommandResult DeleteCut();
     // Goes to the start of the current cut.
@@ -357,7 +357,7 @@ public:
     TCommandResult AddChapter();
     // Up to count - 1 chapters at even steps (count at most ChapterTable().AutoChapterLimit()).
     TCommandResult AddAutoChapters(int count);
-    TCommandResult SelectChapter(int recNo);   // 1-based
+    TCommandResult SelectChapter(int number);   // from 1
     TCommandResult DeleteChapter();            // the selected one
     TCommandResult GoToPreviousChapter();
     TCommandResult GoToNextChapter();
@@ -386,7 +386,7 @@ public:
     TCommandResult CancelSubtitle();
     TCommandResult EditSubtitle();        // the selected one
     TCommandResult DeleteSubtitle();      // the selected one
-    TCommandResult SelectSubtitle(int recNo);
+    TCommandResult SelectSubtitle(int number);
     // Replaces the subtitles by an SRT file (and its second-language partner: companion, else the
     // paired file beside it), asking first when subtitles exist.
     TCommandResult OpenSubtitleFile(const std::string& fileName, const std::string& companion = {});

@@ -352,11 +352,11 @@ bool TProject::SaveProjectFile(const std::string& fileName)
 void TProject::PlaceCursorAtOrBefore(int64_t frame)
 {
     const std::vector<int64_t> frames = Chapters.Frames();
-    int recNo = 1;
+    int number = 1;
     for (size_t k = 0; k < frames.size(); ++k)
         if (frames[k] <= frame)
-            recNo = static_cast<int>(k + 1);
-    Chapters.Select(recNo);
+            number = static_cast<int>(k + 1);
+    Chapters.Select(number);
 }
 
 bool TProject::ReadProjectFile(const std::string& fileName, TProjectLines& p, std::vector<TSubTitleRow>& subtitles)

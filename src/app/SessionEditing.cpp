@@ -86,13 +86,13 @@ TCommandResult TEditorSession::CancelCut()
     return OnCutList(&TCutList::CancelSequence);
 }
 
-TCommandResult TEditorSession::SelectCut(int recNo)
+TCommandResult TEditorSession::SelectCut(int number)
 {
     if (Operations.Running)
         return Refuse();
-    if (recNo < 1 || recNo > static_cast<int>(CutEditor.Cuts->Rows().size()))
+    if (number < 1 || number > static_cast<int>(CutEditor.Cuts->Rows().size()))
         return TCommandResult::Failed();
-    CutEditor.Cuts->Select(recNo);
+    CutEditor.Cuts->Select(number);
     RefreshCommandStates();
     return TCommandResult::Done();
 }

@@ -194,12 +194,12 @@ TCommandResult TEditorSession::AddAutoChapters(int count)
     });
 }
 
-TCommandResult TEditorSession::SelectChapter(int recNo)
+TCommandResult TEditorSession::SelectChapter(int number)
 {
-    if (recNo < 1 || recNo > MarkerEditor.ChapterList->RowCount())
+    if (number < 1 || number > MarkerEditor.ChapterList->RowCount())
         return TCommandResult::Failed();
-    MarkerEditor.ChapterList->Select(recNo);
-    NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
+    MarkerEditor.ChapterList->Select(number);
+    NotifyTables(TSessionTable::Chapters, number - 1, number - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -436,13 +436,13 @@ TCommandResult TEditorSession::DeleteSubtitle()
     });
 }
 
-TCommandResult TEditorSession::SelectSubtitle(int recNo)
+TCommandResult TEditorSession::SelectSubtitle(int number)
 {
-    if (recNo < 1 || recNo > MarkerEditor.SubtitleList->RowCount() ||
+    if (number < 1 || number > MarkerEditor.SubtitleList->RowCount() ||
         MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
         return TCommandResult::Failed();
-    MarkerEditor.SubtitleList->Select(recNo);
-    NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
+    MarkerEditor.SubtitleList->Select(number);
+    NotifyTables(TSessionTable::Subtitles, number - 1, number - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
 }

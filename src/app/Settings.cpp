@@ -32,7 +32,7 @@ bool ParseBool(const std::string& text, bool& value)
 // Decimal, with an optional sign and white space before it.
 bool ParseInteger(const std::string& text, int& value)
 {
-    const std::optional<int32_t> n = ParseInt32(text, StoiForms);
+    const std::optional<int32_t> n = ParseInt32(text, CDecimalForms);
     if (n)
         value = *n;
     return n.has_value();

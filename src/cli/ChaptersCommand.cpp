@@ -18,7 +18,7 @@ namespace {
 
 bool ParseCount(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
 {
-    const std::optional<int64_t> v = ParseInteger(text, lo, hi, StoiForms);
+    const std::optional<int64_t> v = ParseInteger(text, lo, hi, CDecimalForms);
     if (v)
         value = *v;
     return v.has_value();

@@ -83,7 +83,7 @@ bool ParseAudioChoice(const std::vector<std::string>& values, std::vector<int32_
                 out.push_back(DEMUX_ALL_AUDIO);
                 continue;
             }
-            const std::optional<int64_t> n = ParseInteger(item, 1, 8190, StrtolBase0Forms);
+            const std::optional<int64_t> n = ParseInteger(item, 1, 8190, CAnyBaseForms);
             if (!n) {
                 error = "--audio takes a track number, a stream id or \"all\", not \"" + item + "\"";
                 return false;
@@ -160,7 +160,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
     TDemuxRequest request;
     if (a.Has("--program")) {
         const std::string v = a.Value("--program");
-        const std::optional<int64_t> n = ParseInteger(v, 1, 65535, StrtolBase0Forms);
+        const std::optional<int64_t> n = ParseInteger(v, 1, 65535, CAnyBaseForms);
         if (!n)
             return Fail("--program takes a program number (1 to 65535), not \"" + v + "\"");
         request.Program = static_cast<int32_t>(*n);
@@ -169,7 +169,7 @@ int RunDemuxCommand(const std::vector<std::string>& args)
         return Fail(error);
     if (a.Has("--title")) {
         const std::string v = a.Value("--title");
-        const std::optional<int64_t> n = ParseInteger(v, 1, 99, StoiForms);
+        const std::optional<int64_t> n = ParseInteger(v, 1, 99, CDecimalForms);
         if (!n)
             return Fail("--title takes a title number (1 to 99), not \"" + v + "\"");
         if (a.Positional.size() != 1)

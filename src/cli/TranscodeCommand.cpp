@@ -87,7 +87,7 @@ int RunTranscode(const std::vector<std::string>& args)
             choice.FrameSize = i;
     if (choice.FrameSize < 0)
         return Fail("Unknown size " + size + " (720, 704 or 352)");
-    const std::optional<int32_t> rate = ParseInt32(a.Value("--bitrate", "6000"), StoiForms);
+    const std::optional<int32_t> rate = ParseInt32(a.Value("--bitrate", "6000"), CDecimalForms);
     if (!rate)
         return Fail("Not a bit rate in kbit/s: " + a.Value("--bitrate"));
     choice.BitRateKbit = *rate;

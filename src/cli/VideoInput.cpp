@@ -209,7 +209,7 @@ int ShowFrameInSession(TEditorSession& session, int64_t frame)
 
 bool ParseFrame(const std::string& text, int64_t& frame)
 {
-    const std::optional<int64_t> v = ParseInteger(text, StoiForms);
+    const std::optional<int64_t> v = ParseInteger(text, CDecimalForms);
     if (v)
         frame = *v;
     return v && *v >= 0;

@@ -161,7 +161,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const
 {
     // C's forms, as the files were written for: "0x1F" and "010" (octal) read as numbers.
-    return ParseInt32(ReadString(section, key, ""), StrtolBase0Forms).value_or(def);
+    return ParseInt32(ReadString(section, key, ""), CAnyBaseForms).value_or(def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const

@@ -18,10 +18,10 @@ struct TIntegerForms {
     bool CPrefixes = false;      // "0x"/"0X" before hexadecimal digits, a leading 0 before octal ones
 };
 
-// The forms std::stoi/std::stoll and strtol took with base 10 (white space before, '+' or '-'),
-// the whole text being the number; with base 0 as well the C prefixes.
-inline constexpr TIntegerForms StoiForms{true, true, false, false};
-inline constexpr TIntegerForms StrtolBase0Forms{true, true, false, true};
+// C's forms, the whole text being the number: as strtol (and std::stoi) read with base 10, white
+// space and a '+' or '-' before the digits; as strtol reads with base 0, the prefixes as well.
+inline constexpr TIntegerForms CDecimalForms{true, true, false, false};
+inline constexpr TIntegerForms CAnyBaseForms{true, true, false, true};
 
 // The number text holds; none when text is no number in forms or its value is outside int64_t.
 std::optional<int64_t> ParseInteger(std::string_view text, TIntegerForms forms = {});

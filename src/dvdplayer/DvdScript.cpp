@@ -41,7 +41,7 @@ bool ParsePresses(const std::string& keys, std::vector<TPress>& out, std::string
             const std::string head = item.substr(0, colon), value = item.substr(colon + 1);
             char* end = nullptr;
             if (head == "button") {
-                if (const std::optional<int64_t> n = ParseInteger(value, 1, 36, StoiForms)) {
+                if (const std::optional<int64_t> n = ParseInteger(value, 1, 36, CDecimalForms)) {
                     p.Kind = PressButton;
                     p.Arg = int(*n);
                     known = true;

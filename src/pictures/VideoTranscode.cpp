@@ -72,7 +72,7 @@ const char* const RecordSection = "Conversion";
 // A number written by the record; false for anything else.
 bool ReadNumber(const TIniFile& ini, const char* key, long long& value)
 {
-    const std::optional<int64_t> v = ParseInteger(ini.ReadString(RecordSection, key, ""), StoiForms);
+    const std::optional<int64_t> v = ParseInteger(ini.ReadString(RecordSection, key, ""), CDecimalForms);
     if (v)
         value = *v;
     return v.has_value();

@@ -50,8 +50,8 @@ TEST(ParseInteger, FormsAsTheOldReadersTookThem)
     struct Case {
         const char* text;
         TResult plain;    // TIntegerForms{}
-        TResult stoi;     // StoiForms
-        TResult base0;    // StrtolBase0Forms
+        TResult stoi;     // CDecimalForms
+        TResult base0;    // CAnyBaseForms
     };
     const Case cases[] = {
         {"42", 42, 42, 42},
@@ -93,8 +93,8 @@ TEST(ParseInteger, FormsAsTheOldReadersTookThem)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseInteger(c.text), c.plain) << '"' << c.text << "\" plain";
-        EXPECT_EQ(ParseInteger(c.text, StoiForms), c.stoi) << '"' << c.text << "\" as stoi took it";
-        EXPECT_EQ(ParseInteger(c.text, StrtolBase0Forms), c.base0) << '"' << c.text << "\" as strtol base 0 took it";
+        EXPECT_EQ(ParseInteger(c.text, CDecimalForms), c.stoi) << '"' << c.text << "\" as stoi took it";
+        EXPECT_EQ(ParseInteger(c.text, CAnyBaseForms), c.base0) << '"' << c.text << "\" as strtol base 0 took it";
         // The table is the old readers' own behaviour.
         EXPECT_EQ(OldStoll(c.text), c.stoi) << '"' << c.text << "\" std::stoll";
         EXPECT_EQ(OldStrtolBase0(c.text), c.base0) << '"' << c.text << "\" strtoll";
@@ -111,11 +111,11 @@ TEST(ParseInteger, TrailingTextRangesAndInt32)
     EXPECT_EQ(ParseInteger("99", 0, 99), 99);
     EXPECT_EQ(ParseInteger("100", 0, 99), std::nullopt);
     EXPECT_EQ(ParseInteger("-1", 0, 99), std::nullopt);
-    EXPECT_EQ(ParseInteger("+5", 0, 99, StoiForms), 5);
+    EXPECT_EQ(ParseInteger("+5", 0, 99, CDecimalForms), 5);
 
     EXPECT_EQ(ParseInt32("2147483647"), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(ParseInt32("-2147483648"), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(ParseInt32("2147483648"), std::nullopt);
     EXPECT_EQ(ParseInt32("-2147483649"), std::nullopt);
-    EXPECT_EQ(ParseInt32(" +12", StoiForms), 12);
+    EXPECT_EQ(ParseInt32(" +12", CDecimalForms), 12);
 }

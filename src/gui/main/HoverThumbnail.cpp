@@ -82,10 +82,9 @@ void THoverThumbnail::HoverAt(int x)
         // The I-frames and where their decoding starts, read once per video.
         std::vector<TKeyFramePlace> keys;
         const TFrameRowsView rows(s.FrameIndexTable());
-        const int64_t count = rows.Count();
-        for (int64_t n = 0; n < count; ++n) {
+        for (int64_t n = rows.FindReferenceForward(TFrameType::I, 0); n >= 0; n = rows.NextIFrame(n)) {
             int64_t k = 0, offset = 0;
-            if (rows.IsIFrame(n) && FindDecodeStart(rows, s.HeaderList(), n, k, offset) && k == n)
+            if (FindDecodeStart(rows, s.HeaderList(), n, k, offset) && k == n)
                 keys.push_back({n, offset});
         }
         const TSequenceHeader& seq = s.SequenceHeader();
