@@ -127,6 +127,10 @@ const TCommandRow Rows[] = {
     {TCommandId::SubtitleLanguage2, "SubtitleLanguage2", &S::SubtitleLanguage2, Idle, Playing,
      [](const C& c) { return c.SubtitlesPage && !c.Session.MarkerOptions().SecondLanguage; }, nullptr},
 
+    // The text fields of the subtitle being made or edited.
+    {TCommandId::TypeSubtitleText, "TypeSubtitleText", &S::TypeSubtitleText, Idle, Still,
+     [](const C& c) { return c.SubtitleTextPanel && c.Session.SubTitleTable().OpenRow() != nullptr; }, nullptr},
+
     {TCommandId::Undo, "Undo", &S::Undo, Idle, Still, [](const C& c) { return c.CanUndo; }, [](E& e) { return e.Undo(); }},
     {TCommandId::Redo, "Redo", &S::Redo, Idle, Still, [](const C& c) { return c.CanRedo; }, [](E& e) { return e.Redo(); }},
 

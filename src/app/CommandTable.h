@@ -31,7 +31,7 @@ enum class TCommandId : int {
     MarkCutStart, MarkCutEnd, MarkCutEndAtLastFrame, SaveCut, CancelCut, DeleteCut, MoveCutUp, MoveCutDown,
     ChooseExtraAudioFile, SaveEdits, ChangeEditMode,
     // Chapters and Subtitles pages.
-    AddChapter, OpenSubtitles, SubtitleLanguage1, SubtitleLanguage2,
+    AddChapter, OpenSubtitles, SubtitleLanguage1, SubtitleLanguage2, TypeSubtitleText,
     // Undo stack.
     Undo, Redo,
     // Options: the brightness measure of the black frame options, the audio back end.
@@ -57,6 +57,7 @@ struct TCommandContext {
     bool CutEndAllowed = false;
     bool SaveProjectOffered = false;
     bool SubtitleOpen = false;     // a subtitle row is being made or edited
+    bool SubtitleTextPanel = false; // the subtitle page's text panel is shown
     bool AddChapterAllowed = false;
     bool CanUndo = false;
     bool CanRedo = false;

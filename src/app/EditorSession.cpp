@@ -62,7 +62,11 @@ private:
 
 TEditorSession::TEditorSession(const TSessionServices& services)
     : Services(services), LogPort(std::make_unique<TSessionLog>(*this)),
-      PromptPort(std::make_unique<TSessionPrompt>(*this)), Worker(std::make_unique<TWorker>())
+      PromptPort(std::make_unique<TSessionPrompt>(*this)), Worker(std::make_unique<TOperationWorker>()),
+      Operations(services.Owner, *Worker,
+                 {[this](const TOperationProgress& p) { Emit([&](TSessionObserver& o) { o.OperationStarted(p); }); },
+                  [this](const TOperationOutcome& r) { Emit([&](TSessionObserver& o) { o.OperationFinished(r); }); },
+                  [this] { RefreshCommandStates(); }, [this] { return PortSinks(); }})
 {
     if (!Services.Decoder)
         OwnDecoder = std::make_unique<TMpeg2Decoder>();
@@ -76,9 +80,9 @@ TEditorSession::TEditorSession(const TSessionServices& services)
         OwnPlayer = std::make_unique<TSilentAudioPlayer>();
     Player = Services.AudioPlayer ? Services.AudioPlayer : OwnPlayer.get();
     Window = std::make_unique<TMpeg2Window>(*Decoder, *screen, PromptPort.get(), LogPort.get());
-    Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, Markers, RateState);
-    Cuts->CurrentFrame = [this] { return CurrentFrame(); };
-    Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
+    CutEditor.Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, MarkerEditor.Markers, Media.RateState);
+    CutEditor.Cuts->CurrentFrame = [this] { return CurrentFrame(); };
+    CutEditor.Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
     WireMarkerTables();
     RefreshCommandStates();
 }
@@ -119,19 +123,19 @@ void TEditorSession::Emit(const std::function<void(TSessionObserver&)>& f)
 int64_t TEditorSession::CurrentFrame() const
 {
     // The black frame search moves the display on the worker; the owner keeps what it last saw.
-    if (Running)
-        return ShownFrame;
-    return IsVideoOpen ? Window->CurrentFrame : Position;
+    if (Operations.Running)
+        return Transport.ShownFrame;
+    return Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
 }
 
 TModifiedMarks TEditorSession::ModifiedMarks() const
 {
-    return {Markers.Modified, ChapterList->Modified, SubtitleList->SaveState, Cuts->Modified, IsProjectSaved};
+    return {MarkerEditor.Markers.Modified, MarkerEditor.ChapterList->Modified, MarkerEditor.SubtitleList->SaveState, CutEditor.Cuts->Modified, ProjectStore.IsProjectSaved};
 }
 
 std::vector<TSanityFinding> TEditorSession::CheckForCompliance() const
 {
-    return BuildWarningList(Flags.WarningFlags, ShortGops, LongGops);
+    return BuildWarningList(Media.Flags.WarningFlags, Media.ShortGops, Media.LongGops);
 }
 
 void TEditorSession::ShowMessage(TMessageKind kind, const std::string& text)
@@ -163,41 +167,31 @@ TCommandResult TEditorSession::Refuse() const
 TCommandContext TEditorSession::CommandContext() const
 {
     TCommandContext c{*this};
-    c.Busy = Running.has_value();
-    c.Running = Running;
-    c.Mode = Mode;
-    c.AnyOpen = IsVideoOpen || IsAudioOpen;
-    c.Position = Position;
+    c.Busy = Operations.Running.has_value();
+    c.Running = Operations.Running;
+    c.Mode = Transport.Mode;
+    c.AnyOpen = Media.IsVideoOpen || Media.IsAudioOpen;
+    c.Position = Transport.Position;
     c.Frame = CurrentFrame();
-    const bool indexed = !IndexTable.Empty();
-    c.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, Cuts->IsEmpty());
+    const bool indexed = !Media.IndexTable.Empty();
+    const TCutList& cuts = *CutEditor.Cuts;
+    c.ChaptersPage = TCutList::ChaptersAndSubtitlesEnabled(indexed, cuts.IsEmpty());
     c.SubtitlesPage = c.ChaptersPage;
     // A video of one group of pictures has no automatic chapter and may be cut all the same.
-    c.EditsPage = TCutList::EditsPageEnabled(indexed, std::max(1, ChapterList->RowCount()), SubtitleList->RowCount(),
-                                             Flags.WarningFlags, Cuts->Options.OpenGOPForceEdit);
-    // The editing buttons at the timeline position.
-    const int64_t p = Position;
-    if (IsVideoOpen) {
-        const int64_t audioFrames = RateState.FrameDuration > 0 ? Round(AudioMs / RateState.FrameDuration) : 0;
-        const bool pastMaterial = IsAudioOpen && (p > Frames || p > audioFrames - 1);
-        const TFrameIndexRow* r = IndexTable.Find(p);
-        if (!pastMaterial && p < TimelineEnd && r) {
-            if (r->FrameType == TFrameType::I) {
-                c.CutStartAllowed = c.CutEndAllowed = true;
-            } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
-                c.CutStartAllowed = Cuts->TrimMode();
-                c.CutEndAllowed = !Cuts->TrimMode();
-            }
-        }
-    } else if (IsAudioOpen) {
-        c.CutStartAllowed = c.CutEndAllowed = true;
-    }
-    c.SaveProjectOffered = !IsProjectSaved || SaveProjectForMarks;
-    c.SubtitleOpen = SubtitleList->OpenState() != TOpenRowState::None;
-    if (!c.Busy)
+    c.EditsPage = TCutList::EditsPageEnabled(indexed, std::max(1, MarkerEditor.ChapterList->RowCount()),
+                                             MarkerEditor.SubtitleList->RowCount(), Media.Flags.WarningFlags,
+                                             cuts.Options.OpenGOPForceEdit);
+    const TCutEditor::TMarks marks = CutEditor.MarksAt(Media, Transport.Position, Transport.TimelineEnd);
+    c.CutStartAllowed = marks.Start;
+    c.CutEndAllowed = marks.End;
+    c.SaveProjectOffered = ProjectStore.SaveOffered();
+    c.SubtitleOpen = MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None;
+    if (!c.Busy) {
         c.AddChapterAllowed = ChapterControlsOn(c.ChaptersPage).AddEnabled;
-    c.CanUndo = !UndoSteps.empty();
-    c.CanRedo = !RedoSteps.empty();
+        c.SubtitleTextPanel = SubtitleControlsOn(c.SubtitlesPage).TextPanelVisible;
+    }
+    c.CanUndo = MarkerEditor.CanUndo();
+    c.CanRedo = MarkerEditor.CanRedo();
     c.JacketUnsaved = Jacket.Unsaved();
     return c;
 }
@@ -228,17 +222,17 @@ TCommandResult TEditorSession::Run(TCommandId id)
 
 TTableSnapshot TEditorSession::Snapshot() const
 {
-    return {Markers, Cuts->SaveState(), ChapterList->TakeState(), SubtitleList->TakeState(), IsProjectSaved};
+    return {MarkerEditor.Markers, CutEditor.Cuts->SaveState(), MarkerEditor.ChapterList->TakeState(), MarkerEditor.SubtitleList->TakeState(), ProjectStore.IsProjectSaved};
 }
 
 void TEditorSession::Restore(const TTableSnapshot& s)
 {
-    Markers = s.Markers;
-    Cuts->RestoreState(s.Cuts);
-    ChapterList->RestoreState(s.Chapters);
-    SubtitleList->RestoreState(s.Subtitles);
-    IsProjectSaved = s.ProjectSaved;
-    Markers.RefreshPendingMarks(CurrentFrame());
+    MarkerEditor.Markers = s.Markers;
+    CutEditor.Cuts->RestoreState(s.Cuts);
+    MarkerEditor.ChapterList->RestoreState(s.Chapters);
+    MarkerEditor.SubtitleList->RestoreState(s.Subtitles);
+    ProjectStore.IsProjectSaved = s.ProjectSaved;
+    MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyTables(TSessionTable::FrameControl);
     NotifyTables(TSessionTable::Cuts);
     NotifyTables(TSessionTable::Chapters);
@@ -248,13 +242,12 @@ void TEditorSession::Restore(const TTableSnapshot& s)
 
 TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     TTableSnapshot before = Snapshot();
     const bool changed = change();
     if (changed) {
-        UndoSteps.push_back(std::move(before));
-        RedoSteps.clear();
+        MarkerEditor.PushUndo(std::move(before));
         NotifyMarks();
     }
     RefreshCommandStates();
@@ -264,44 +257,43 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
 // Takes the last step of from back, keeping the present state as a step of to.
 TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (from.empty())
+    TTableSnapshot taken;
+    if (!TMarkerEditor::Step(from, to, Snapshot(), taken))
         return TCommandResult::Failed();
-    to.push_back(Snapshot());
-    Restore(from.back());
-    from.pop_back();
+    Restore(taken);
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::Undo()
 {
-    return StepBetween(UndoSteps, RedoSteps);
+    return StepBetween(MarkerEditor.UndoSteps, MarkerEditor.RedoSteps);
 }
 
 TCommandResult TEditorSession::Redo()
 {
-    return StepBetween(RedoSteps, UndoSteps);
+    return StepBetween(MarkerEditor.RedoSteps, MarkerEditor.UndoSteps);
 }
 
 // --- Closing ---------------------------------------------------------------------------------------
 
 bool TEditorSession::ConfirmClose()
 {
-    if (Running)
+    if (Operations.Running)
         return false;
-    const int cuts = Cuts->Modified;
-    const int chapterMark = ChapterList->Modified;
-    const int subtitleMark = SubtitleList->SaveState;
-    if (IsProjectSaved && chapterMark != 1 && subtitleMark != 1 && cuts != 1)
+    const int cuts = CutEditor.Cuts->Modified;
+    const int chapterMark = MarkerEditor.ChapterList->Modified;
+    const int subtitleMark = MarkerEditor.SubtitleList->SaveState;
+    if (ProjectStore.IsProjectSaved && chapterMark != 1 && subtitleMark != 1 && cuts != 1)
         return true;
     std::string text = Msg("WarnUser1");
     // A language file cannot hold the heading's line break: it is added where it is missing.
     if (text.empty() || text.back() != '\n')
         text += "\r\n";
     auto line = [&](const char* key) { text += Msg(key) + "\r\n"; };
-    if (!IsProjectSaved)
+    if (!ProjectStore.IsProjectSaved)
         line("WarnUser2");
     if (chapterMark == 1)
         line("WarnUser3");
@@ -319,7 +311,7 @@ bool TEditorSession::ConfirmClose()
 
 // --- Long operations -------------------------------------------------------------------------------
 
-std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind kind, bool current)
+TPortSinks TEditorSession::PortSinks()
 {
     TPortSinks sinks;
     sinks.Message = [this](const TSessionMessage& m) { ShowMessage(m.Kind, m.Text); };
@@ -333,64 +325,33 @@ std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind ki
         Emit([&](TSessionObserver& o) { o.OperationProgressed(p); });
     };
     sinks.Questions = PromptPort.get();
-    auto ports = std::make_shared<TOperationPorts>(kind, Services.Owner, Worker->Alive, std::move(sinks));
-    if (current)
-        Worker->Ports = ports;
-    return ports;
+    return sinks;
+}
+
+std::shared_ptr<TOperationPorts> TEditorSession::MakePorts(TLongOperationKind kind, bool current)
+{
+    return Operations.MakePorts(kind, current);
 }
 
 bool TEditorSession::StartOperation(TLongOperationKind kind, std::function<void()> onWorker,
                                     std::function<void()> onOwner)
 {
-    if (Running)
-        return false;
-    Running = kind;
-    TOperationProgress started;
-    started.Kind = kind;
-    Emit([&](TSessionObserver& o) { o.OperationStarted(started); });
-    RefreshCommandStates();
-    if (!Services.Owner) {
-        onWorker();
-        onOwner();
-        return true;
-    }
-    Worker->Join();
-    std::weak_ptr<int> alive = Worker->Alive;
-    TOwnerThread* owner = Services.Owner;
-    Worker->Thread = std::thread([this, alive, owner, onWorker = std::move(onWorker), onOwner = std::move(onOwner)] {
-        onWorker();
-        owner->Post([this, alive, onOwner] {
-            if (alive.expired())
-                return;
-            Worker->Join();
-            onOwner();
-        });
-    });
-    return true;
+    return Operations.Start(kind, std::move(onWorker), std::move(onOwner));
 }
 
 void TEditorSession::FinishOperation(TLongOperationKind kind, const TCommandResult& result)
 {
-    TOperationOutcome outcome;
-    outcome.Kind = kind;
-    outcome.Cancelled = Worker->Ports && Worker->Ports->CancelRequested;
-    outcome.Result = result;
-    Worker->Ports.reset();
-    Running.reset();
-    LastOutcome = outcome;
-    RefreshCommandStates();
-    Emit([&](TSessionObserver& o) { o.OperationFinished(outcome); });
+    Operations.Finish(kind, result);
 }
 
 TCommandResult TEditorSession::Started() const
 {
-    return Services.Owner ? TCommandResult::Done() : LastOutcome.Result;
+    return Operations.Started();
 }
 
 void TEditorSession::CancelOperation()
 {
-    if (Running && Worker->Ports)
-        Worker->Ports->CancelRequested = true;
+    Operations.Cancel();
 }
 
 } // namespace fw

@@ -26,7 +26,13 @@
 
 #include "app/AudioPlayer.h"
 #include "app/CommandTable.h"
+#include "app/CutEditor.h"
 #include "app/JacketEditor.h"
+#include "app/MarkerEditor.h"
+#include "app/OpenedMedia.h"
+#include "app/OperationRunner.h"
+#include "app/ProjectStore.h"
+#include "app/Transport.h"
 #include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
 #include "app/SessionEvents.h"
@@ -52,14 +58,6 @@
 
 namespace fw {
 
-// The audio file entry: the audio file and the milliseconds by which it is taken as starting late.
-struct TFileEntry {
-    std::string FileName;
-};
-struct TAudioFileEntry : TFileEntry {
-    int32_t AudioDelay = 0;
-};
-
 // What the session is given. Every pointer may be null; the session then uses its own stand-in.
 // Whatever is given must outlive the session.
 struct TSessionServices {
@@ -84,20 +82,7 @@ struct TSessionServices {
     bool OpenMpeg1AsIs = false;
 };
 
-// A snapshot of everything the undo stack restores.
-struct TTableSnapshot;
 class TOperationPorts;
-class TProject;
-struct TProjectLines;
-
-// The options of the chapter and subtitle commands (kept by the settings).
-struct TMarkerOptions {
-    TChapterOptions Chapters;       // the last-I-frame chapter takes effect at the next opening
-    int ChapterImageSize = 0;       // chapter pictures: 0 full, 1 half, 2 quarter, 3 eighth
-    bool ShowSubtitlesDuringPlayback = true;
-    uint32_t SubtitleColour = 0xFFFFFF;   // 0xRRGGBB
-    bool SecondLanguage = false;    // the overlay shows language 2
-};
 
 class TSettings;
 struct TAuthorRequest {
@@ -125,49 +110,49 @@ public:
     void Unsubscribe(TSessionObserver* observer);
 
     // --- Opened files -------------------------------------------------------------------------
-    const std::string& VideoName() const { return Video; }           // full path; "" for none
-    const std::string& AudioName() const { return Audio; }
-    const std::string& LoadedVideoName() const { return LoadedVideo; } // the video indexed in memory
-    const std::string& LoadedAudioName() const { return LoadedAudio; } // MPEG/AC-3 audio in memory
-    const TAudioFileEntry& AudioEntry() const { return AudioFile; }
-    bool VideoOpen() const { return IsVideoOpen; }     // indexed and open in the display
-    bool AudioOpen() const { return IsAudioOpen; }     // open in the audio player
-    bool AudioLonger() const { return IsAudioLonger; } // the timeline follows the audio
-    int64_t FrameCount() const { return Frames; }
-    int32_t AudioDuration() const { return AudioMs; } // milliseconds
-    const std::string& Caption() const { return WindowCaption; }
+    const std::string& VideoName() const { return Media.Video; }           // full path; "" for none
+    const std::string& AudioName() const { return Media.Audio; }
+    const std::string& LoadedVideoName() const { return Media.LoadedVideo; } // the video indexed in memory
+    const std::string& LoadedAudioName() const { return Media.LoadedAudio; } // MPEG/AC-3 audio in memory
+    const TAudioFileEntry& AudioEntry() const { return Media.AudioFile; }
+    bool VideoOpen() const { return Media.IsVideoOpen; }     // indexed and open in the display
+    bool AudioOpen() const { return Media.IsAudioOpen; }     // open in the audio player
+    bool AudioLonger() const { return Media.IsAudioLonger; } // the timeline follows the audio
+    int64_t FrameCount() const { return Media.Frames; }
+    int32_t AudioDuration() const { return Media.AudioMs; } // milliseconds
+    const std::string& Caption() const { return Media.WindowCaption; }
 
     // Header records and lists of the open video and audio; replaced on every opening.
-    const TSequenceHeader& SequenceHeader() const { return Sequence; }
-    const TGOPHeader& GopHeader() const { return Gop; }
-    const TFrameHeader& FrameHeader() const { return Picture; }
-    const THeaderList& HeaderList() const { return Headers; }
-    const TFrameList& FrameList() const { return FrameEntries; }
-    const TAudioHeader& AudioHeader() const { return AudioHead; }
-    const TAudioFrameList& AudioFrameList() const { return AudioFrames; }
-    const TWAVFile& WavFile() const { return Wav; }
+    const TSequenceHeader& SequenceHeader() const { return Media.Sequence; }
+    const TGOPHeader& GopHeader() const { return Media.Gop; }
+    const TFrameHeader& FrameHeader() const { return Media.Picture; }
+    const THeaderList& HeaderList() const { return Media.Headers; }
+    const TFrameList& FrameList() const { return Media.FrameEntries; }
+    const TAudioHeader& AudioHeader() const { return Media.AudioHead; }
+    const TAudioFrameList& AudioFrameList() const { return Media.AudioFrames; }
+    const TWAVFile& WavFile() const { return Media.Wav; }
     // IsMpeg2, OpenGopCount and WarningFlags: bits only accumulate until a new project.
-    const TVideoStreamFlags& VideoFlags() const { return Flags; }
-    TWarningFlags WarningFlags() const { return Flags.WarningFlags; }
-    const TFrameRateState& Rates() const { return RateState; }
+    const TVideoStreamFlags& VideoFlags() const { return Media.Flags; }
+    TWarningFlags WarningFlags() const { return Media.Flags.WarningFlags; }
+    const TFrameRateState& Rates() const { return Media.RateState; }
 
     // --- Frame index table and stream parameters ----------------------------------------------
-    const TFrameIndexTable& FrameIndexTable() const { return IndexTable; }
-    int GopCount() const { return Gops; }
-    int ShortGopCount() const { return ShortGops; }
-    int LongGopCount() const { return LongGops; }
-    int FirstGopLength() const { return FirstGop; }
-    int64_t FirstIFrame() const { return FirstI; }
-    int64_t LastIFrame() const { return LastI; }
-    const TProjectParameterRows& ProjectParameterValues() const { return ParameterValues; } // rows 1 to 25
+    const TFrameIndexTable& FrameIndexTable() const { return Media.IndexTable; }
+    int GopCount() const { return Media.Gops; }
+    int ShortGopCount() const { return Media.ShortGops; }
+    int LongGopCount() const { return Media.LongGops; }
+    int FirstGopLength() const { return Media.FirstGop; }
+    int64_t FirstIFrame() const { return Media.FirstI; }
+    int64_t LastIFrame() const { return Media.LastI; }
+    const TProjectParameterRows& ProjectParameterValues() const { return Media.ParameterValues; } // rows 1 to 25
     // The "Sanity" check is offered: the first I-frame is not frame 0 or a warning bit is set.
-    bool CheckForComplianceEnabled() const { return ComplianceCheck; }
+    bool CheckForComplianceEnabled() const { return Media.ComplianceCheck; }
     // The findings the "Sanity" check lists now.
     std::vector<TSanityFinding> CheckForCompliance() const;
 
     // --- Timeline and display -----------------------------------------------------------------
-    int64_t TimelinePosition() const { return Position; }
-    int64_t LastFrame() const { return TimelineEnd; }   // 2147483647 while nothing is open
+    int64_t TimelinePosition() const { return Transport.Position; }
+    int64_t LastFrame() const { return Transport.TimelineEnd; }   // 2147483647 while nothing is open
     // The frame the display shows; while an operation runs, the frame shown when it started.
     int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
@@ -175,39 +160,39 @@ public:
     const TAudioPlayer& AudioPlayer() const { return *Player; }
 
     // --- Tables -------------------------------------------------------------------------------
-    const TFrameControl& FrameControl() const { return Markers; }
-    const TCutList& CutTable() const { return *Cuts; }
-    const TChapterTable& ChapterTable() const { return *ChapterList; }
-    const TSubTitleTable& SubTitleTable() const { return *SubtitleList; }
-    int64_t ChapterCount() const { return ChapterList->RowCount(); }
-    int64_t SubtitleCount() const { return SubtitleList->RowCount(); }
+    const TFrameControl& FrameControl() const { return MarkerEditor.Markers; }
+    const TCutList& CutTable() const { return *CutEditor.Cuts; }
+    const TChapterTable& ChapterTable() const { return *MarkerEditor.ChapterList; }
+    const TSubTitleTable& SubTitleTable() const { return *MarkerEditor.SubtitleList; }
+    int64_t ChapterCount() const { return MarkerEditor.ChapterList->RowCount(); }
+    int64_t SubtitleCount() const { return MarkerEditor.SubtitleList->RowCount(); }
     TModifiedMarks ModifiedMarks() const;
-    bool ProjectSaved() const { return IsProjectSaved; }
-    const TEditOptions& EditOptions() const { return Cuts->Options; }
+    bool ProjectSaved() const { return ProjectStore.IsProjectSaved; }
+    const TEditOptions& EditOptions() const { return CutEditor.Cuts->Options; }
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }
     // Runs the command of the table's row id as a click on its button would: refused (nothing
     // done) while the command is off, or when its row runs nothing of its own.
     TCommandResult Run(TCommandId id);
-    bool Busy() const { return Running.has_value(); }
-    std::optional<TLongOperationKind> RunningOperation() const { return Running; }
+    bool Busy() const { return Operations.Running.has_value(); }
+    std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
     // Results of the last finished operations of each kind.
-    const TSaveOutcome& LastSave() const { return SaveResult; }
-    const TDemuxRunResult& LastDemux() const { return DemuxResult; }
-    const TBlackSearchResult& LastBlackSearch() const { return BlackResult; }
+    const TSaveOutcome& LastSave() const { return CutEditor.SaveResult; }
+    const TDemuxRunResult& LastDemux() const { return Operations.DemuxResult; }
+    const TBlackSearchResult& LastBlackSearch() const { return Operations.BlackResult; }
     // The segments of the last save as the engines settled them, and its output names.
-    const TCuttingPoints& LastSavedSegments() const { return SavedSegments; }
-    const std::string& LastVideoOutput() const { return SavedVideo; }
-    const std::string& LastAudioOutput() const { return SavedAudio; }
+    const TCuttingPoints& LastSavedSegments() const { return CutEditor.SavedSegments; }
+    const std::string& LastVideoOutput() const { return CutEditor.SavedVideo; }
+    const std::string& LastAudioOutput() const { return CutEditor.SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
-    bool VideoIndexReused() const { return IndexReused; }
+    bool VideoIndexReused() const { return Media.IndexReused; }
     // The same for the MPEG audio or AC-3 file (a WAV file has no index).
-    bool AudioIndexReused() const { return AudioReused; }
+    bool AudioIndexReused() const { return Media.AudioReused; }
     // errno of the reason the last opening could not keep the index it built (a read-only
     // folder, a full disk); 0 when it was written or reused.
-    int VideoIndexWriteError() const { return IndexError; }
-    int AudioIndexWriteError() const { return AudioIndexError; }
+    int VideoIndexWriteError() const { return Media.IndexError; }
+    int AudioIndexWriteError() const { return Media.AudioIndexError; }
 
     // --- File commands ------------------------------------------------------------------------
     // The Open command with a chosen file: a video elementary stream with the given audio (or,
@@ -232,12 +217,12 @@ public:
     bool ConfirmClose();
     // Reads the index again (--rebuild of the command line): the next opening of the same video
     // or audio scans the stream instead of reading its index file.
-    void RebuildIndexOnNextOpen() { RebuildNext = true; }
+    void RebuildIndexOnNextOpen() { Media.RebuildNext = true; }
     // The encoder program that converts an opened MPEG-1 video to MPEG-2 (TMPEGEncPath); ""
     // means our own beside the executable. The conversion runs as a long operation of its own
     // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
     void SetEncoderPath(const std::string& path);
-    const std::string& EncoderPath() const { return Encoder; }
+    const std::string& EncoderPath() const { return Media.Encoder; }
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
@@ -275,7 +260,7 @@ public:
     void StepPlayTick();
     int PlaybackInterval() const;   // ms, 1000 / frame rate rounded
     int StepPlayInterval() const;   // ms for the running fast or reverse play
-    TPlayMode PlayMode() const { return Mode; }
+    TPlayMode PlayMode() const { return Transport.Mode; }
     // The frame the go-to-time dialog's time names (h, m, s at the frame rate); -1 when that lies
     // at or beyond the last frame.
     int64_t FrameOfTime(int hours, int minutes, int seconds) const;
@@ -360,7 +345,7 @@ public:
     // --- Chapters (SessionMarkers.cpp) ---------------------------------------------------------
     // Every chapter and subtitle command works at the shown frame, is refused while an operation
     // or playback runs, reports table changes as TableChanged events and makes one undo step.
-    const TMarkerOptions& MarkerOptions() const { return Options; }
+    const TMarkerOptions& MarkerOptions() const { return MarkerEditor.Options; }
     TCommandResult SetMarkerOptions(const TMarkerOptions& options);
     // What the Chapters page offers now.
     TChapterControls ChapterControls() const;
@@ -378,7 +363,7 @@ public:
     // The list and, when the options ask for them, the chapter pictures beside it.
     TCommandResult SaveChapterList(const std::string& fileName);
     // What the last SaveChapterList wrote (pictures, shift).
-    const TChapterListSaved& LastChapterList() const { return ChapterListSaved; }
+    const TChapterListSaved& LastChapterList() const { return MarkerEditor.ChapterListSaved; }
     TCommandResult SaveChapterPicture(const std::string& fileName);
 
     // --- Subtitles (SessionMarkers.cpp) --------------------------------------------------------
@@ -401,7 +386,7 @@ public:
     // paired file beside it), asking first when subtitles exist.
     TCommandResult OpenSubtitleFile(const std::string& fileName, const std::string& companion = {});
     // What the last OpenSubtitleFile read (companion used, entries left out).
-    const TSubtitleImport& LastSubtitleImport() const { return SubtitleImport; }
+    const TSubtitleImport& LastSubtitleImport() const { return MarkerEditor.SubtitleImport; }
     TCommandResult SaveSubtitleFile(int language, const std::string& fileName);
 
     // --- Project files (SessionMarkers.cpp) ----------------------------------------------------
@@ -413,7 +398,7 @@ public:
     // Save Project; an empty name asks through the prompt (proposing the video's name). The files
     // are written under a temporary name and renamed.
     TCommandResult SaveProject(const std::string& fileName = {});
-    const std::string& ProjectName() const { return ProjectFile; }
+    const std::string& ProjectName() const { return ProjectStore.ProjectFile; }
     // The window shows the Project page: Save Project is offered again when a table is marked 1,
     // besides while the project is unsaved. A table's mark alone offers it only from here on, up
     // to the next save, opening or New Project.
@@ -430,7 +415,7 @@ public:
     // would write them, and each kept part starts a chapter. On success the volume becomes the
     // newest compilation the DVD player opens (PathOut).
     TCommandResult AuthorDvd(const TAuthorRequest& request = {});
-    const TAuthorResult& LastAuthoring() const { return AuthorResult; }
+    const TAuthorResult& LastAuthoring() const { return Operations.AuthorResult; }
 
     // --- Jacket picture (SessionJacket.cpp) ----------------------------------------------------
     // The still of the DVD jacket; empty until one is taken.
@@ -457,9 +442,7 @@ public:
 private:
     class TSessionLog;
     class TSessionPrompt;
-    class TWorker;
     struct TOpenJob;
-    friend struct TTableSnapshot;
 
     // Opening.
     // demuxFirst: video is a program stream, demultiplexed to demuxBase first (its outputs open).
@@ -470,7 +453,6 @@ private:
     // fileName is a transport stream (ChooseSourceAudio has looked): when its program has several
     // audio streams, the user chooses one. False when the user cancelled; audio is then left empty.
     bool ChooseTransportAudio(const std::string& fileName, std::vector<int32_t>& audio);
-    std::vector<int32_t> NextDemuxAudio; // for the next StartOpen that demultiplexes
     // A DVD volume (its VIDEO_TS.IFO): the user chooses a title (and an audio stream when it has
     // several) and names the outputs; the title is demultiplexed whole and opened, its chapters
     // as the chapter list.
@@ -493,8 +475,6 @@ private:
     static TDemuxRunResult RunDvdTitleDemux(const std::string& volume, int title, const TDemuxRequest& request,
                                             TLog* log, TDemuxObserver* observer);
     void ImportTitleChapters(const std::vector<int64_t>& frames);
-    int NextDvdTitle = 0;
-    std::vector<int64_t> NextDvdChapters;
     void ApplyOpen(TOpenJob& job);
     // On the worker, after the audio was analysed: the player's slow half of opening it.
     void PrepareAudioPlayer(const TOpenJob& job);
@@ -542,7 +522,6 @@ private:
 
     // Chapters, subtitles and projects.
     class TProjectHostPort;
-    class TMarkerPrompt;
     void WireMarkerTables();
     // The tables after opening a video: emptied, the automatic chapters made.
     void ResetMarkerTables(bool openingChapters);
@@ -585,7 +564,10 @@ private:
     // Starts a demultiplexing run (run, on the worker) whose outcome becomes DemuxResult.
     TCommandResult StartDemux(
         std::function<TDemuxRunResult(TLog* log, TDemuxObserver* observer)> run);
-    // Ports for an operation; with current they become the running operation's (cancel goes there).
+    // Where the ports of an operation deliver: the session's messages, log and progress events.
+    TPortSinks PortSinks();
+    // The runner's, for the operations' commands. Ports for an operation; with current they
+    // become the running operation's (cancel goes there).
     std::shared_ptr<TOperationPorts> MakePorts(TLongOperationKind kind, bool current = true);
     bool StartOperation(TLongOperationKind kind, std::function<void()> onWorker,
                         std::function<void()> onOwner);
@@ -594,6 +576,7 @@ private:
     // the result of the operation that already ran.
     TCommandResult Started() const;
 
+    // The facade's own: the observers, the services and their stand-ins, the display, the worker.
     std::vector<TSessionObserver*> Observers;
     TSessionServices Services;
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
@@ -604,83 +587,18 @@ private:
     TDecoderApi* Decoder = nullptr;
     TAudioPlayer* Player = nullptr;
     std::unique_ptr<TMpeg2Window> Window;
-
-    // Files.
-    std::string Video, Audio, LoadedVideo, LoadedAudio;
-    TAudioFileEntry AudioFile;
-    bool IsVideoOpen = false, IsAudioOpen = false, IsAudioLonger = false;
-    int64_t Frames = 0;
-    int32_t AudioMs = 0;
-    std::string WindowCaption = "Framewright";
-    bool RebuildNext = false;
-    std::string Encoder;   // the encoder program's path
-    std::string OpenFailure;   // the first failure reported by the last opening
-
-    TSequenceHeader Sequence;
-    TGOPHeader Gop;
-    TFrameHeader Picture;
-    THeaderList Headers;
-    TFrameList FrameEntries;
-    TAudioHeader AudioHead;
-    TAudioFrameList AudioFrames;
-    TWAVFile Wav;
-    TVideoStreamFlags Flags;
-    TFrameRateState RateState;
-
-    TFrameIndexTable IndexTable;
-    int Gops = 0, ShortGops = 0, LongGops = 0, FirstGop = 0;
-    int64_t FirstI = 0, LastI = 0;
-    TProjectParameterRows ParameterValues;
-    bool ComplianceCheck = false;
-
-    // Timeline.
-    int64_t Position = 0;
-    int64_t TimelineEnd = 2147483647;
-    TPlayMode Mode = TPlayMode::None;
-    int StepInterval = 0;
-    bool InTick = false;
-    int64_t LastTickAudio = -1;
-    int StalledTicks = 0;
-    int64_t ShownFrame = 0;   // CurrentFrame as last shown on the owner thread
-
-    // Tables.
-    TFrameControl Markers;
-    std::unique_ptr<TCutList> Cuts;
-    std::unique_ptr<TChapterTable> ChapterList;
-    std::unique_ptr<TSubTitleTable> SubtitleList;
-    TMarkerOptions Options;
-    TChapterListSaved ChapterListSaved;
-    TSubtitleImport SubtitleImport;
-    std::unique_ptr<TMarkerPrompt> MarkerPrompt;
+    std::unique_ptr<TOperationWorker> Worker;
     std::unique_ptr<TProjectHostPort> ProjectHost;
-    std::unique_ptr<TProject> Project;
-    std::string ProjectFile;
-    // A project whose files are being opened, put back when they are.
-    std::unique_ptr<TProjectLines> PendingProject;
-    std::vector<TSubTitleRow> PendingSubtitles;
-    // The undo step of the subtitle opened for editing or being made; kept when it is saved.
-    std::unique_ptr<TTableSnapshot> OpenSubtitleStep;
-    bool IsProjectSaved = true;
-    // A table was marked 1 when the Project page was last shown (see ProjectPageSelected).
-    bool SaveProjectForMarks = false;
-    std::vector<TTableSnapshot> UndoSteps, RedoSteps;
-
-    // Operations.
     TCommandStates States;
-    std::optional<TLongOperationKind> Running;
-    std::unique_ptr<TWorker> Worker;
-    TSaveOutcome SaveResult;
-    TDemuxRunResult DemuxResult;
-    TBlackSearchResult BlackResult;
-    TOperationOutcome LastOutcome;
-    TCuttingPoints SavedSegments;
-    std::string SavedVideo, SavedAudio;
-    bool IndexReused = false;
-    bool AudioReused = false;
-    int IndexError = 0;
-    int AudioIndexError = 0;
     TAuthorSettings Authoring;
-    TAuthorResult AuthorResult;
+
+    // The components, each with its share of the state.
+    TOpenedMedia Media;
+    TTransport Transport;
+    TCutEditor CutEditor;
+    TMarkerEditor MarkerEditor;
+    TProjectStore ProjectStore;
+    TOperationRunner Operations;
     TJacketEditor Jacket;
 };
 

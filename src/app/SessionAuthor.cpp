@@ -28,12 +28,12 @@ TAuthorSettings AuthorSettingsOf(const TSettings& settings)
 
 TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
 {
-    if (Running || Mode != TPlayMode::None)
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
         return Refuse();
     if (!States.AuthorDvd)
         return TCommandResult::Failed();
-    const fs::path video(Video);
-    const std::string projectStem = ProjectFile.empty() ? std::string() : fs::path(ProjectFile).stem().string();
+    const fs::path video(Media.Video);
+    const std::string projectStem = ProjectStore.ProjectFile.empty() ? std::string() : fs::path(ProjectStore.ProjectFile).stem().string();
     auto job = std::make_shared<TAuthorJob>();
     job->Title = !request.Title.empty() ? request.Title : !projectStem.empty() ? projectStem : video.stem().string();
     job->Target = request.Target;
@@ -53,23 +53,23 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
     job->Iso = request.Iso;
     job->Interrupt = request.Interrupt;
     job->Overwrite = job->Overwrite || request.Overwrite;
-    job->Video = Video;
-    job->Audio = IsAudioOpen ? Audio : std::string();
-    job->FrameRate = RateState.FrameRate;
-    job->Width = Sequence.HorizontalSize;
-    job->Height = Sequence.VerticalSize;
-    job->Wide = Sequence.AspectRatio == 3;
-    job->GopCount = Gops;
-    for (const TChapterRow& row : ChapterList->Rows())
+    job->Video = Media.Video;
+    job->Audio = Media.IsAudioOpen ? Media.Audio : std::string();
+    job->FrameRate = Media.RateState.FrameRate;
+    job->Width = Media.Sequence.HorizontalSize;
+    job->Height = Media.Sequence.VerticalSize;
+    job->Wide = Media.Sequence.AspectRatio == 3;
+    job->GopCount = Media.Gops;
+    for (const TChapterRow& row : MarkerEditor.ChapterList->Rows())
         job->Chapters.push_back(row.Frame);
     if (job->Chapters.empty())
-        job->Chapters.push_back(FirstI);
-    for (const TSubTitleRow& row : SubtitleList->SavedRows())
+        job->Chapters.push_back(Media.FirstI);
+    for (const TSubTitleRow& row : MarkerEditor.SubtitleList->SavedRows())
         job->Subtitles.push_back({row.FrameStart, row.FrameEnd, {row.TextLanguage1, row.TextLanguage2}});
     // The Jacket page saves its pictures into JACKET_P of a folder the user picks, by default the
     // video's: the one beside the project comes first.
     std::error_code ec;
-    for (const fs::path& base : {ProjectFile.empty() ? fs::path() : fs::path(ProjectFile).parent_path(),
+    for (const fs::path& base : {ProjectStore.ProjectFile.empty() ? fs::path() : fs::path(ProjectStore.ProjectFile).parent_path(),
                                  video.parent_path()}) {
         if (!base.empty() && fs::is_directory(base / "JACKET_P", ec)) {
             job->JacketFolder = (base / "JACKET_P").string();
@@ -78,11 +78,11 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
     }
     auto result = std::make_shared<TAuthorResult>();
     auto ports = MakePorts(TLongOperationKind::Authoring);
-    if (!Cuts->IsEmpty()) {
+    if (!CutEditor.Cuts->IsEmpty()) {
         // What goes on the disc is the cut: written into the work folder by the cutting engines,
         // on the worker, while the session is busy and the lists stand still.
         auto source = MakeEditSource();
-        TCutList* cuts = Cuts.get();
+        TCutList* cuts = CutEditor.Cuts.get();
         job->Subtitles.clear();
         TOperationPorts* reporter = ports.get();
         job->Prepare = [source, cuts, reporter](const std::string& work, TAuthorJob& j, std::string& error) {
@@ -119,7 +119,7 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
             *result = fw::AuthorDvd(*job, settings, runner, ports.get(), ports.get(), &ports->CancelRequested);
         },
         [this, job, result] {
-            AuthorResult = *result;
+            Operations.AuthorResult = *result;
             TCommandResult r;
             if (result->Ok) {
                 const std::string target = fs::absolute(job->Target).string();

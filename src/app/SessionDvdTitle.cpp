@@ -107,9 +107,9 @@ TCommandResult TEditorSession::OpenDvdTitle(const std::string& volumePath)
     std::string outputBase;
     if (TCommandResult r = ChooseDvdTitleOutput(volumePath, title, outputBase); !r.Ok)
         return r;
-    NextDemuxAudio = title.Audio;
-    NextDvdTitle = title.Title;
-    NextDvdChapters = title.Chapters;
+    Media.NextDemuxAudio = title.Audio;
+    Media.NextDvdTitle = title.Title;
+    Media.NextDvdChapters = title.Chapters;
     return StartOpen(volumePath, {}, true, true, false, outputBase);
 }
 
@@ -131,7 +131,7 @@ std::string TEditorSession::DvdVolumeOf(const std::string& path)
 
 TCommandResult TEditorSession::DemultiplexDvdTitle(const std::string& volumePath)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     TDvdTitleChoice title;
     std::string outputBase;
@@ -180,7 +180,7 @@ bool TEditorSession::ChooseSourceAudio(const std::string& fileName, std::vector<
 
 TCommandResult TEditorSession::DemultiplexSource(const std::string& fileName)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     if (const std::string volume = DvdVolumeOf(fileName); !volume.empty())
         return DemultiplexDvdTitle(volume);
@@ -307,7 +307,7 @@ void TEditorSession::ImportTitleChapters(const std::vector<int64_t>& frames)
         }
     }
     try {
-        ChapterList->ImportChapterList(path);
+        MarkerEditor.ChapterList->ImportChapterList(path);
     } catch (const std::exception& e) {
         LogPort->ReportError(e.what());
     }

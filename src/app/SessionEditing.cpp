@@ -22,25 +22,25 @@ namespace fs = std::filesystem;
 
 TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     TEditOptions next = options;
-    if (!Cuts->IsEmpty())
-        next.EditInTrimMode = Cuts->Options.EditInTrimMode;
-    const bool modeChanged = next.EditInTrimMode != Cuts->Options.EditInTrimMode ||
-                             next.CutOnIFramesOnly != Cuts->Options.CutOnIFramesOnly;
-    Cuts->Options = next;
+    if (!CutEditor.Cuts->IsEmpty())
+        next.EditInTrimMode = CutEditor.Cuts->Options.EditInTrimMode;
+    const bool modeChanged = next.EditInTrimMode != CutEditor.Cuts->Options.EditInTrimMode ||
+                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly;
+    CutEditor.Cuts->Options = next;
     if (modeChanged)
-        Cuts->ResetEditControls();
+        CutEditor.Cuts->ResetEditControls();
     RefreshCommandStates();
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
 }
 
 TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    ((*Cuts).*command)();
+    ((*CutEditor.Cuts).*command)();
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -63,8 +63,8 @@ TCommandResult TEditorSession::MarkCutEnd()
 TCommandResult TEditorSession::MarkCutEndAtLastFrame()
 {
     return ChangeTables([&] {
-        const size_t before = Cuts->Rows().size();
-        Cuts->MarkEndAtLastFrame();
+        const size_t before = CutEditor.Cuts->Rows().size();
+        CutEditor.Cuts->MarkEndAtLastFrame();
         return NotifyCutsChanged(before);
     });
 }
@@ -73,8 +73,8 @@ TCommandResult TEditorSession::SaveCut()
 {
     bool posted = false;
     TCommandResult r = ChangeTables([&] {
-        const size_t before = Cuts->Rows().size();
-        Cuts->SaveSequence();
+        const size_t before = CutEditor.Cuts->Rows().size();
+        CutEditor.Cuts->SaveSequence();
         posted = NotifyCutsChanged(before);
         return posted;
     });
@@ -88,45 +88,45 @@ TCommandResult TEditorSession::CancelCut()
 
 TCommandResult TEditorSession::SelectCut(int recNo)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (recNo < 1 || recNo > static_cast<int>(Cuts->Rows().size()))
+    if (recNo < 1 || recNo > static_cast<int>(CutEditor.Cuts->Rows().size()))
         return TCommandResult::Failed();
-    Cuts->Select(recNo);
+    CutEditor.Cuts->Select(recNo);
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::DeleteCut()
 {
-    if (Cuts->IsEmpty())
+    if (CutEditor.Cuts->IsEmpty())
         return TCommandResult::Failed();
     return ChangeTables([&] {
-        const size_t before = Cuts->Rows().size();
-        Cuts->DeleteCurrentSequence();
+        const size_t before = CutEditor.Cuts->Rows().size();
+        CutEditor.Cuts->DeleteCurrentSequence();
         return NotifyCutsChanged(before);
     });
 }
 
 TCommandResult TEditorSession::GoToSelectedCut()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Cuts->IsEmpty())
+    if (CutEditor.Cuts->IsEmpty())
         return TCommandResult::Failed();
-    Cuts->GoToCurrentSequence();
+    CutEditor.Cuts->GoToCurrentSequence();
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::MoveCut(void (TCutList::*move)())
 {
-    if (Cuts->IsEmpty())
+    if (CutEditor.Cuts->IsEmpty())
         return TCommandResult::Failed();
     return ChangeTables([&] {
-        const auto before = Cuts->Rows();
-        ((*Cuts).*move)();
+        const auto before = CutEditor.Cuts->Rows();
+        ((*CutEditor.Cuts).*move)();
         NotifyTables(TSessionTable::Cuts);
-        return !std::equal(before.begin(), before.end(), Cuts->Rows().begin(),
+        return !std::equal(before.begin(), before.end(), CutEditor.Cuts->Rows().begin(),
                            [](const TCutRow& a, const TCutRow& b) { return a.CutOrder == b.CutOrder; });
     });
 }
@@ -143,15 +143,15 @@ TCommandResult TEditorSession::MoveCutDown()
 
 TCommandResult TEditorSession::ChooseExtraAudioFile()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    Cuts->ChooseExtraAudioFile(Audio);
-    return Cuts->ExtraAudioFileName.empty() ? TCommandResult::Failed() : TCommandResult::Done();
+    CutEditor.Cuts->ChooseExtraAudioFile(Media.Audio);
+    return CutEditor.Cuts->ExtraAudioFileName.empty() ? TCommandResult::Failed() : TCommandResult::Done();
 }
 
 bool TEditorSession::NotifyCutsChanged(size_t rowsBefore)
 {
-    if (Cuts->Rows().size() == rowsBefore)
+    if (CutEditor.Cuts->Rows().size() == rowsBefore)
         return false;
     NotifyTables(TSessionTable::Cuts);
     NotifyTables(TSessionTable::FrameControl);
@@ -163,37 +163,37 @@ bool TEditorSession::NotifyCutsChanged(size_t rowsBefore)
 std::shared_ptr<TEditSource> TEditorSession::MakeEditSource() const
 {
     auto source = std::make_shared<TEditSource>();
-    source->VideoName = Video;
-    source->AudioName = Audio;
-    source->VideoOpen = IsVideoOpen;
-    source->AudioOpen = IsAudioOpen;
-    source->HeaderList = &Headers;
-    source->FrameList = &FrameEntries;
-    source->AudioFrameList = &AudioFrames;
-    source->AudioHeader = AudioHead;
-    source->FrameCount = Frames;
-    source->FrameRate = RateState.FrameRate;
-    source->StreamFrameRate = RateState.StreamFrameRate;
-    source->FrameDuration = RateState.FrameDuration;
+    source->VideoName = Media.Video;
+    source->AudioName = Media.Audio;
+    source->VideoOpen = Media.IsVideoOpen;
+    source->AudioOpen = Media.IsAudioOpen;
+    source->HeaderList = &Media.Headers;
+    source->FrameList = &Media.FrameEntries;
+    source->AudioFrameList = &Media.AudioFrames;
+    source->AudioHeader = Media.AudioHead;
+    source->FrameCount = Media.Frames;
+    source->FrameRate = Media.RateState.FrameRate;
+    source->StreamFrameRate = Media.RateState.StreamFrameRate;
+    source->FrameDuration = Media.RateState.FrameDuration;
     return source;
 }
 
 TCommandResult TEditorSession::SaveEdits()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Cuts->IsEmpty() || !IsVideoOpen)
+    if (CutEditor.Cuts->IsEmpty() || !Media.IsVideoOpen)
         return TCommandResult::Failed();
     auto source = MakeEditSource();
 
     auto ports = MakePorts(TLongOperationKind::Cutting);
-    auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *Cuts);
+    auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *CutEditor.Cuts);
     auto outcome = std::make_shared<TSaveOutcome>();
-    const size_t rowsBefore = Cuts->Rows().size();
+    const size_t rowsBefore = CutEditor.Cuts->Rows().size();
     if (!save->PrepareSave(*source, *outcome)) {
         save->FinishSave(*source, *outcome);
         Worker->Ports.reset();
-        SaveResult = *outcome;
+        CutEditor.SaveResult = *outcome;
         NotifyMarks();
         RefreshCommandStates();
         return outcome->Confirmed ? TCommandResult::Done() : TCommandResult::Failed();
@@ -206,7 +206,7 @@ TCommandResult TEditorSession::SaveEdits()
     // and a written video) or the sources, whose index files are normally there already.
     auto reopen = std::make_shared<TOpenJob>();
     reopen->Ports = MakePorts(TLongOperationKind::Indexing, false);
-    const bool openEdited = Cuts->Options.OpenPostEdit;
+    const bool openEdited = CutEditor.Cuts->Options.OpenPostEdit;
     StartOperation(
         TLongOperationKind::Cutting,
         [this, save, source, outcome, reopen, openEdited] {
@@ -225,10 +225,10 @@ TCommandResult TEditorSession::SaveEdits()
         [this, save, source, outcome, ports, rowsBefore, reopen] {
             const bool cancelled = ports->CancelRequested;
             save->FinishSave(*source, *outcome);
-            SaveResult = *outcome;
-            SavedSegments = save->SettledSegments;
-            SavedVideo = save->VideoOutput;
-            SavedAudio = save->AudioOutput;
+            CutEditor.SaveResult = *outcome;
+            CutEditor.SavedSegments = save->SettledSegments;
+            CutEditor.SavedVideo = save->VideoOutput;
+            CutEditor.SavedAudio = save->AudioOutput;
             NotifyCutsChanged(rowsBefore);
             TCommandResult r;
             if (cancelled)
@@ -248,12 +248,12 @@ void TEditorSession::ReopenAfterSave(TOpenJob& job)
 {
     // Only the opening of the edited files is a new project (and a new log); the sources come
     // back without one, and the save's log lines stay.
-    if (SaveResult.NewProject)
+    if (CutEditor.SaveResult.NewProject)
         NewProject();
     else
         ResetEditor();
     ApplyOpen(job);
-    if (!IsVideoOpen && !IsAudioOpen)
+    if (!Media.IsVideoOpen && !Media.IsAudioOpen)
         ShowMessage(TMessageKind::Error, Msg("PRG8", MsgPlace::Save));
 }
 
@@ -261,7 +261,7 @@ void TEditorSession::ReopenAfterSave(TOpenJob& job)
 
 TCommandResult TEditorSession::Demultiplex(const TDemuxRequest& request)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     if (request.Files.empty())
         return TCommandResult::Failed();
@@ -282,27 +282,27 @@ TCommandResult TEditorSession::StartDemux(
             *result = run(ports.get(), &progress);
         },
         [this, result] {
-            DemuxResult = std::move(*result);
+            Operations.DemuxResult = std::move(*result);
             // A cancelled run is a failure even when files finished before the cancel.
             FinishOperation(TLongOperationKind::Demultiplexing,
-                            DemuxResult.Succeeded > 0 && !DemuxResult.Cancelled
-                                ? TCommandResult::Done(DemuxResult.FinalText)
-                                : TCommandResult::Failed(DemuxResult.FinalText));
+                            Operations.DemuxResult.Succeeded > 0 && !Operations.DemuxResult.Cancelled
+                                ? TCommandResult::Done(Operations.DemuxResult.FinalText)
+                                : TCommandResult::Failed(Operations.DemuxResult.FinalText));
         });
     return Started();
 }
 
 TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& settings, bool endOfStretch)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (!IsVideoOpen || Position >= TimelineEnd)
+    if (!Media.IsVideoOpen || Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
     auto ports = MakePorts(TLongOperationKind::BlackFrameSearch);
     auto result = std::make_shared<TBlackSearchResult>();
-    const int64_t from = Position;
-    const int64_t last = Frames - 1;
-    const bool iFramesOnly = Cuts->Options.CutOnIFramesOnly;
+    const int64_t from = Transport.Position;
+    const int64_t last = Media.Frames - 1;
+    const bool iFramesOnly = CutEditor.Cuts->Options.CutOnIFramesOnly;
     ports->SetProgressTotal(last);
     if (endOfStretch)
         Window->LastBlackResult = true;
@@ -311,25 +311,25 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
         TLongOperationKind::BlackFrameSearch,
         [this, ports, result, settings, from, last, iFramesOnly] {
             TOperationPorts::TBlackObserver observer(*ports);
-            *result = SearchBlackFrame(*Window, FrameRowsOf(IndexTable), Headers, settings, iFramesOnly, from, last,
+            *result = SearchBlackFrame(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, settings, iFramesOnly, from, last,
                                        &observer);
         },
         [this, result] {
-            BlackResult = *result;
-            MoveTimeline(BlackResult.Frame);
+            Operations.BlackResult = *result;
+            MoveTimeline(Operations.BlackResult.Frame);
             FinishOperation(TLongOperationKind::BlackFrameSearch,
-                            BlackResult.Found ? TCommandResult::Done() : TCommandResult::Failed());
+                            Operations.BlackResult.Found ? TCommandResult::Done() : TCommandResult::Failed());
         });
     return Started();
 }
 
 TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int sizeOption, int filter)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (!IsVideoOpen || Window->LastPicture.Empty())
+    if (!Media.IsVideoOpen || Window->LastPicture.Empty())
         return TCommandResult::Failed();
-    const int aspect = Sequence.AspectRatio;
+    const int aspect = Media.Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);
     try {
         SaveResizedJpeg(CaptureVideoArea(*Window, CaptureModeForAspect(aspect)), size.Width, size.Height, fileName,

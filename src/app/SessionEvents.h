@@ -147,6 +147,7 @@ struct TCommandStates {
     bool OpenSubtitles = false;       // an SRT file may replace the subtitles (no subtitle open)
     bool SubtitleLanguage1 = false;   // switches the overlay and grid back to language 1
     bool SubtitleLanguage2 = false;
+    bool TypeSubtitleText = false;    // the text fields of the open subtitle take typing
 
     // Undo stack.
     bool Undo = false;

@@ -9,7 +9,7 @@ namespace fw {
 
 TCommandResult TEditorSession::SetJacketPicture(TBitmap24 picture)
 {
-    if (Running || !Jacket.Take(std::move(picture)))
+    if (Operations.Running || !Jacket.Take(std::move(picture)))
         return Refuse();
     RefreshCommandStates();
     return TCommandResult::Done();
@@ -17,7 +17,7 @@ TCommandResult TEditorSession::SetJacketPicture(TBitmap24 picture)
 
 TCommandResult TEditorSession::CaptureJacketPicture()
 {
-    if (Running || !IsVideoOpen || Window->LastPicture.Empty())
+    if (Operations.Running || !Media.IsVideoOpen || Window->LastPicture.Empty())
         return Refuse();
     if (!Jacket.Take(CaptureVideoArea(*Window, cm4x3From16x9BMP)))
         return Refuse();
@@ -27,9 +27,9 @@ TCommandResult TEditorSession::CaptureJacketPicture()
 
 TCommandResult TEditorSession::SaveJacketPictures(const TJacketRequest& request)
 {
-    if (Running || Jacket.Picture().Width <= 0 || request.Folder.empty())
+    if (Operations.Running || Jacket.Picture().Width <= 0 || request.Folder.empty())
         return Refuse();
-    const TTvSystem system = IsVideoOpen ? TvSystemOf(Sequence) : TvUnknown;
+    const TTvSystem system = Media.IsVideoOpen ? TvSystemOf(Media.Sequence) : TvUnknown;
     // Without the encoder program the files are still made, as bitmaps; the user is told why.
     if (request.Settings.SaveOption == JacketAsMpegPs && !EncoderPresent(request.Settings.EncoderPath)) {
         const std::string text = MsgFormat("TRC7", request.Settings.EncoderPath);

@@ -20,72 +20,72 @@ namespace fw {
 
 void TEditorSession::WireMarkerTables()
 {
-    ChapterList = std::make_unique<TChapterTable>(LogPort.get(), Markers, RateState, IndexTable);
-    SubtitleList = std::make_unique<TSubTitleTable>(LogPort.get(), Markers, RateState);
-    MarkerPrompt = std::make_unique<TMarkerPrompt>(*PromptPort);
-    ChapterList->Prompt = MarkerPrompt.get();
-    SubtitleList->Prompt = MarkerPrompt.get();
-    const auto changed = [this] { IsProjectSaved = false; };
-    ChapterList->ProjectChanged = changed;
-    SubtitleList->ProjectChanged = changed;
+    MarkerEditor.ChapterList = std::make_unique<TChapterTable>(LogPort.get(), MarkerEditor.Markers, Media.RateState, Media.IndexTable);
+    MarkerEditor.SubtitleList = std::make_unique<TSubTitleTable>(LogPort.get(), MarkerEditor.Markers, Media.RateState);
+    MarkerEditor.MarkerPrompt = std::make_unique<TMarkerPrompt>(*PromptPort);
+    MarkerEditor.ChapterList->Prompt = MarkerEditor.MarkerPrompt.get();
+    MarkerEditor.SubtitleList->Prompt = MarkerEditor.MarkerPrompt.get();
+    const auto changed = [this] { ProjectStore.IsProjectSaved = false; };
+    MarkerEditor.ChapterList->ProjectChanged = changed;
+    MarkerEditor.SubtitleList->ProjectChanged = changed;
 
-    TChapterDisplay& d = ChapterList->Display;
+    TChapterDisplay& d = MarkerEditor.ChapterList->Display;
     d.CurrentFrame = [this] { return CurrentFrame(); };
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
     d.ShowFrame = [this](int64_t frame) {
-        if (IsVideoOpen)
-            DecodeFrameAt(*Window, FrameRowsOf(IndexTable), Headers, frame);
+        if (Media.IsVideoOpen)
+            DecodeFrameAt(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return NearestIFrame(FrameRowsOf(IndexTable), frame); };
+    d.NearestIFrame = [this](int64_t frame) { return NearestIFrame(FrameRowsOf(Media.IndexTable), frame); };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
-        if (!IsVideoOpen || Window->LastPicture.Empty())
+        if (!Media.IsVideoOpen || Window->LastPicture.Empty())
             return nullptr;
         return std::make_shared<const TPicture>(Window->LastPicture);
     };
     d.SavePicture = [this](const TChapterPicture& picture, const std::string& name) {
         if (!picture)
             throw TFileError(name, "no picture was captured for this chapter");
-        const int aspect = Sequence.AspectRatio;
+        const int aspect = Media.Sequence.AspectRatio;
         const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
-        SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, Options.ChapterImageSize,
+        SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
                          FilterLanczos3);
     };
-    SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
-    SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
+    MarkerEditor.SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
+    MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
 
     ProjectHost = std::make_unique<TProjectHostPort>(*this);
-    Project = std::make_unique<TProject>(*MarkerPrompt, *ProjectHost, Markers, *ChapterList, *SubtitleList, *Cuts);
+    ProjectStore.Project = std::make_unique<TProject>(*MarkerEditor.MarkerPrompt, *ProjectHost, MarkerEditor.Markers, *MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, *CutEditor.Cuts);
 }
 
 void TEditorSession::ResetMarkerTables(bool openingChapters)
 {
-    OpenSubtitleStep.reset();
-    ChapterList->Clear();
-    SubtitleList->Clear();
-    ChapterList->Options = Options.Chapters;
-    if (openingChapters && IsVideoOpen) {
-        ChapterList->LastFrame = TimelineEnd;
+    MarkerEditor.OpenSubtitleStep.reset();
+    MarkerEditor.ChapterList->Clear();
+    MarkerEditor.SubtitleList->Clear();
+    MarkerEditor.ChapterList->Options = MarkerEditor.Options.Chapters;
+    if (openingChapters && Media.IsVideoOpen) {
+        MarkerEditor.ChapterList->LastFrame = Transport.TimelineEnd;
         // The automatic chapters are part of opening the video, not a change to the project.
-        const bool saved = IsProjectSaved;
-        ChapterList->MakeOpeningChapters(FirstI, LastI, Flags.OpenGopCount);
-        IsProjectSaved = saved;
+        const bool saved = ProjectStore.IsProjectSaved;
+        MarkerEditor.ChapterList->MakeOpeningChapters(Media.FirstI, Media.LastI, Media.Flags.OpenGopCount);
+        ProjectStore.IsProjectSaved = saved;
     }
 }
 
 TCommandResult TEditorSession::SetMarkerOptions(const TMarkerOptions& options)
 {
-    Options = options;
+    MarkerEditor.Options = options;
     // The last-I-frame chapter is made when a video is opened; until then the rules that count
     // the automatic chapters keep to the opening's choice.
-    const bool lastIFrame = ChapterList->Options.ChapterPointOnLastIFrame;
-    ChapterList->Options = options.Chapters;
-    if (IsVideoOpen)
-        ChapterList->Options.ChapterPointOnLastIFrame = lastIFrame;
-    SubtitleList->ShowDuringPlayback = options.ShowSubtitlesDuringPlayback;
-    SubtitleList->SubtitleColour = options.SubtitleColour;
-    SubtitleList->SecondLanguage = options.SecondLanguage;
+    const bool lastIFrame = MarkerEditor.ChapterList->Options.ChapterPointOnLastIFrame;
+    MarkerEditor.ChapterList->Options = options.Chapters;
+    if (Media.IsVideoOpen)
+        MarkerEditor.ChapterList->Options.ChapterPointOnLastIFrame = lastIFrame;
+    MarkerEditor.SubtitleList->ShowDuringPlayback = options.ShowSubtitlesDuringPlayback;
+    MarkerEditor.SubtitleList->SubtitleColour = options.SubtitleColour;
+    MarkerEditor.SubtitleList->SecondLanguage = options.SecondLanguage;
     RefreshCommandStates();
     return TCommandResult::Done();
 }
@@ -112,7 +112,7 @@ auto TablesNow(const TChapterTable& chapters, const TSubTitleTable& subtitles, c
 
 TCommandResult TEditorSession::MarkerResult(bool ok, const std::string& error)
 {
-    std::string message = MarkerPrompt->TakeTexts();
+    std::string message = MarkerEditor.MarkerPrompt->TakeTexts();
     if (message.empty())
         message = error;
     return ok ? TCommandResult::Done(message) : TCommandResult::Failed(message);
@@ -120,30 +120,28 @@ TCommandResult TEditorSession::MarkerResult(bool ok, const std::string& error)
 
 TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
 {
-    if (Running || Mode != TPlayMode::None)
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
         return Refuse();
-    MarkerPrompt->TakeTexts();
-    const bool open = SubtitleList->OpenState() != TOpenRowState::None;
+    MarkerEditor.MarkerPrompt->TakeTexts();
+    const bool open = MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None;
     TTableSnapshot before = Snapshot();
-    const auto tablesBefore = TablesNow(*ChapterList, *SubtitleList, Markers, IsProjectSaved);
-    ChapterList->LastFrame = SubtitleList->LastFrame = TimelineEnd;
-    ChapterList->Playing = SubtitleList->Playing = false;
+    const auto tablesBefore = TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, MarkerEditor.Markers, ProjectStore.IsProjectSaved);
+    MarkerEditor.ChapterList->LastFrame = MarkerEditor.SubtitleList->LastFrame = Transport.TimelineEnd;
+    MarkerEditor.ChapterList->Playing = MarkerEditor.SubtitleList->Playing = false;
     const bool ok = command();
-    const bool openNow = SubtitleList->OpenState() != TOpenRowState::None;
+    const bool openNow = MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None;
     if (!open && openNow) {
         // A subtitle is being made or edited: its undo step waits until it is saved or cancelled.
-        OpenSubtitleStep = std::make_unique<TTableSnapshot>(std::move(before));
+        MarkerEditor.OpenSubtitleStep = std::make_unique<TTableSnapshot>(std::move(before));
     } else if (open && !openNow) {
-        if (OpenSubtitleStep && SubtitleList->Rows() != OpenSubtitleStep->Subtitles.Rows) {
-            UndoSteps.push_back(std::move(*OpenSubtitleStep));
-            RedoSteps.clear();
+        if (MarkerEditor.OpenSubtitleStep && MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
+            MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
         }
-        OpenSubtitleStep.reset();
-    } else if (!open && tablesBefore != TablesNow(*ChapterList, *SubtitleList, Markers, IsProjectSaved)) {
-        UndoSteps.push_back(std::move(before));
-        RedoSteps.clear();
+        MarkerEditor.OpenSubtitleStep.reset();
+    } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
+        MarkerEditor.PushUndo(std::move(before));
     }
-    Markers.RefreshPendingMarks(CurrentFrame());
+    MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();
     RefreshCommandStates();
     return MarkerResult(ok);
@@ -158,13 +156,13 @@ TChapterControls TEditorSession::ChapterControls() const
 
 TChapterControls TEditorSession::ChapterControlsOn(bool page) const
 {
-    ChapterList->LastFrame = TimelineEnd;
-    ChapterList->Playing = Mode != TPlayMode::None;
-    ChapterList->AudioLastFrame = -1;
-    if (IsAudioOpen && RateState.FrameDuration > 0)
-        ChapterList->AudioLastFrame = Round(AudioMs / RateState.FrameDuration) - 1;
-    TChapterControls c = ChapterList->Controls();
-    if (Running || !page) {
+    MarkerEditor.ChapterList->LastFrame = Transport.TimelineEnd;
+    MarkerEditor.ChapterList->Playing = Transport.Mode != TPlayMode::None;
+    MarkerEditor.ChapterList->AudioLastFrame = -1;
+    if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0)
+        MarkerEditor.ChapterList->AudioLastFrame = Round(Media.AudioMs / Media.RateState.FrameDuration) - 1;
+    TChapterControls c = MarkerEditor.ChapterList->Controls();
+    if (Operations.Running || !page) {
         const bool red = c.GridRed;
         c = TChapterControls{};
         c.GridRed = red;
@@ -174,16 +172,16 @@ TChapterControls TEditorSession::ChapterControlsOn(bool page) const
 
 TCommandResult TEditorSession::AddChapter()
 {
-    return OnMarkers([this] { return ChapterControls().AddEnabled && ChapterList->AddChapter(); });
+    return OnMarkers([this] { return ChapterControls().AddEnabled && MarkerEditor.ChapterList->AddChapter(); });
 }
 
 TCommandResult TEditorSession::AddAutoChapters(int count)
 {
     return OnMarkers([this, count] {
-        if (!ChapterList->AutoChaptersAvailable() || count < 0 || count > ChapterList->AutoChapterLimit())
+        if (!MarkerEditor.ChapterList->AutoChaptersAvailable() || count < 0 || count > MarkerEditor.ChapterList->AutoChapterLimit())
             return false;
         const int64_t back = CurrentFrame();
-        const bool added = ChapterList->AddAutoChapters(count) > 0;
+        const bool added = MarkerEditor.ChapterList->AddAutoChapters(count) > 0;
         MoveTimeline(back);
         return added;
     });
@@ -191,9 +189,9 @@ TCommandResult TEditorSession::AddAutoChapters(int count)
 
 TCommandResult TEditorSession::SelectChapter(int recNo)
 {
-    if (recNo < 1 || recNo > ChapterList->RowCount())
+    if (recNo < 1 || recNo > MarkerEditor.ChapterList->RowCount())
         return TCommandResult::Failed();
-    ChapterList->Select(recNo);
+    MarkerEditor.ChapterList->Select(recNo);
     NotifyTables(TSessionTable::Chapters, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
@@ -201,15 +199,15 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
 
 TCommandResult TEditorSession::DeleteChapter()
 {
-    return OnMarkers([this] { return ChapterList->CanDelete() && ChapterList->DeleteChapter(); });
+    return OnMarkers([this] { return MarkerEditor.ChapterList->CanDelete() && MarkerEditor.ChapterList->DeleteChapter(); });
 }
 
 TCommandResult TEditorSession::GoToPreviousChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->Selected() <= 1 && CurrentFrame() != TimelineEnd)
+        if (MarkerEditor.ChapterList->Selected() <= 1 && CurrentFrame() != Transport.TimelineEnd)
             return false;
-        ChapterList->GoToPreviousChapter();
+        MarkerEditor.ChapterList->GoToPreviousChapter();
         return true;
     });
 }
@@ -217,9 +215,9 @@ TCommandResult TEditorSession::GoToPreviousChapter()
 TCommandResult TEditorSession::GoToNextChapter()
 {
     return OnMarkers([this] {
-        if (ChapterList->Selected() >= ChapterList->RowCount() && CurrentFrame() != 0)
+        if (MarkerEditor.ChapterList->Selected() >= MarkerEditor.ChapterList->RowCount() && CurrentFrame() != 0)
             return false;
-        ChapterList->GoToNextChapter();
+        MarkerEditor.ChapterList->GoToNextChapter();
         return true;
     });
 }
@@ -227,21 +225,21 @@ TCommandResult TEditorSession::GoToNextChapter()
 TCommandResult TEditorSession::GoToChapterPosition()
 {
     return OnMarkers([this] {
-        if (ChapterList->IsEmpty())
+        if (MarkerEditor.ChapterList->IsEmpty())
             return false;
-        ChapterList->GoToChapterPosition();
+        MarkerEditor.ChapterList->GoToChapterPosition();
         return true;
     });
 }
 
 TCommandResult TEditorSession::GoToChapterAfter()
 {
-    return OnMarkers([this] { return ChapterList->GoToChapterAfter(); });
+    return OnMarkers([this] { return MarkerEditor.ChapterList->GoToChapterAfter(); });
 }
 
 TCommandResult TEditorSession::GoToChapterBefore()
 {
-    return OnMarkers([this] { return ChapterList->GoToChapterBefore(); });
+    return OnMarkers([this] { return MarkerEditor.ChapterList->GoToChapterBefore(); });
 }
 
 TCommandResult TEditorSession::OnMarkerFile(const std::function<bool()>& command)
@@ -264,9 +262,9 @@ TCommandResult TEditorSession::OnMarkerFile(const std::function<bool()>& command
 TCommandResult TEditorSession::ImportChapterList(const std::string& fileName)
 {
     return OnMarkerFile([this, &fileName] {
-        if (IndexTable.Empty() || ChapterList->RowCount() > 99)
+        if (Media.IndexTable.Empty() || MarkerEditor.ChapterList->RowCount() > 99)
             return false;
-        ChapterList->ImportChapterList(fileName);
+        MarkerEditor.ChapterList->ImportChapterList(fileName);
         return true;
     });
 }
@@ -274,21 +272,21 @@ TCommandResult TEditorSession::ImportChapterList(const std::string& fileName)
 TCommandResult TEditorSession::SaveChapterList(const std::string& fileName)
 {
     return OnMarkerFile([this, &fileName] {
-        if (ChapterList->RowCount() < 2)
+        if (MarkerEditor.ChapterList->RowCount() < 2)
             return false;
         // The shift of the frame numbers is told through the prompt, and so in the result.
-        ChapterListSaved = {};
-        ChapterListSaved = ChapterList->SaveChapterList(fileName, Video);
+        MarkerEditor.ChapterListSaved = {};
+        MarkerEditor.ChapterListSaved = MarkerEditor.ChapterList->SaveChapterList(fileName, Media.Video);
         return true;
     });
 }
 
 TCommandResult TEditorSession::SaveChapterPicture(const std::string& fileName)
 {
-    if (Running || ChapterList->IsEmpty())
+    if (Operations.Running || MarkerEditor.ChapterList->IsEmpty())
         return Refuse();
     try {
-        ChapterList->SaveChapterPicture(fileName);
+        MarkerEditor.ChapterList->SaveChapterPicture(fileName);
     } catch (const TFileError& e) {
         LogPort->ReportError(e.what());
         return TCommandResult::Failed(e.what());
@@ -305,10 +303,10 @@ TSubtitleControls TEditorSession::SubtitleControls() const
 
 TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
 {
-    SubtitleList->LastFrame = TimelineEnd;
-    SubtitleList->Playing = Mode != TPlayMode::None;
-    TSubtitleControls c = SubtitleList->Controls();
-    if (Running || !page)
+    MarkerEditor.SubtitleList->LastFrame = Transport.TimelineEnd;
+    MarkerEditor.SubtitleList->Playing = Transport.Mode != TPlayMode::None;
+    TSubtitleControls c = MarkerEditor.SubtitleList->Controls();
+    if (Operations.Running || !page)
         c = TSubtitleControls{};
     return c;
 }
@@ -318,7 +316,7 @@ void TEditorSession::MarkerCommandStates(TCommandStates& s, const TCommandContex
     // The pages' controls at the shown frame; while busy or playing only the grids' looks stay.
     if (c.Busy) {
         s.Chapters = TChapterControls{};
-        s.Chapters.GridRed = ChapterList->GridRed;
+        s.Chapters.GridRed = MarkerEditor.ChapterList->GridRed;
         s.Subtitles = TSubtitleControls{};
         return;
     }
@@ -338,7 +336,7 @@ void TEditorSession::FollowMarkers(int64_t frame)
 {
     // The grid of the marker's own table goes to it: a chapter by its frame, a subtitle or a cut
     // sequence by its first frame. An open subtitle keeps the subtitle grid where it is.
-    const auto row = Markers.RowAt(frame);
+    const auto row = MarkerEditor.Markers.RowAt(frame);
     if (!row)
         return;
     const auto told = [this](TSessionTable table, int before, int after) {
@@ -355,82 +353,82 @@ void TEditorSession::FollowMarkers(int64_t frame)
         told(kind, before, table.Selected());
     };
     if (row->Flag == MarkerChapter) {
-        const int before = ChapterList->Selected();
-        ChapterList->FollowFrame(frame);
-        told(TSessionTable::Chapters, before, ChapterList->Selected());
-    } else if (row->Flag == MarkerSubtitle && SubtitleList->OpenState() == TOpenRowState::None) {
-        follow(*SubtitleList, SubtitleList->Rows(), TSessionTable::Subtitles);
+        const int before = MarkerEditor.ChapterList->Selected();
+        MarkerEditor.ChapterList->FollowFrame(frame);
+        told(TSessionTable::Chapters, before, MarkerEditor.ChapterList->Selected());
+    } else if (row->Flag == MarkerSubtitle && MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None) {
+        follow(*MarkerEditor.SubtitleList, MarkerEditor.SubtitleList->Rows(), TSessionTable::Subtitles);
     } else if (row->Flag == MarkerCut) {
-        follow(*Cuts, Cuts->Rows(), TSessionTable::Cuts);
+        follow(*CutEditor.Cuts, CutEditor.Cuts->Rows(), TSessionTable::Cuts);
     }
 }
 
 TSubtitleOverlay TEditorSession::SubtitleOverlay() const
 {
-    SubtitleList->Playing = Mode != TPlayMode::None;
-    return SubtitleList->Overlay(CurrentFrame());
+    MarkerEditor.SubtitleList->Playing = Transport.Mode != TPlayMode::None;
+    return MarkerEditor.SubtitleList->Overlay(CurrentFrame());
 }
 
 TCommandResult TEditorSession::MarkSubtitleStart()
 {
-    return OnMarkers([this] { return States.SubtitlesPage && SubtitleList->MarkStart(); });
+    return OnMarkers([this] { return States.SubtitlesPage && MarkerEditor.SubtitleList->MarkStart(); });
 }
 
 TCommandResult TEditorSession::MarkSubtitleEnd()
 {
-    return OnMarkers([this] { return States.SubtitlesPage && SubtitleList->MarkEnd(); });
+    return OnMarkers([this] { return States.SubtitlesPage && MarkerEditor.SubtitleList->MarkEnd(); });
 }
 
 TCommandResult TEditorSession::QuickSubtitleEnd(int tenths)
 {
-    return OnMarkers([this, tenths] { return States.SubtitlesPage && SubtitleList->QuickEnd(tenths); });
+    return OnMarkers([this, tenths] { return States.SubtitlesPage && MarkerEditor.SubtitleList->QuickEnd(tenths); });
 }
 
 TCommandResult TEditorSession::AddEditSubtitleText()
 {
     return OnMarkers([this] {
-        if (!SubtitleList->OpenRow())
+        if (!MarkerEditor.SubtitleList->OpenRow())
             return false;
-        SubtitleList->AddEditText();
+        MarkerEditor.SubtitleList->AddEditText();
         return true;
     });
 }
 
 TCommandResult TEditorSession::SetSubtitleText(int language, const std::string& text)
 {
-    return OnMarkers([this, language, &text] { return SubtitleList->SetText(language, text); });
+    return OnMarkers([this, language, &text] { return MarkerEditor.SubtitleList->SetText(language, text); });
 }
 
 TCommandResult TEditorSession::SaveSubtitle()
 {
-    return OnMarkers([this] { return SubtitleList->SaveChanges(); });
+    return OnMarkers([this] { return MarkerEditor.SubtitleList->SaveChanges(); });
 }
 
 TCommandResult TEditorSession::CancelSubtitle()
 {
     return OnMarkers([this] {
-        if (!SubtitleList->OpenRow() && SubtitleList->OpenState() == TOpenRowState::None)
+        if (!MarkerEditor.SubtitleList->OpenRow() && MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None)
             return false;
-        SubtitleList->CancelChanges();
+        MarkerEditor.SubtitleList->CancelChanges();
         return true;
     });
 }
 
 TCommandResult TEditorSession::EditSubtitle()
 {
-    return OnMarkers([this] { return SubtitleList->OpenState() == TOpenRowState::None && SubtitleList->Edit(); });
+    return OnMarkers([this] { return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Edit(); });
 }
 
 TCommandResult TEditorSession::DeleteSubtitle()
 {
-    return OnMarkers([this] { return SubtitleList->OpenState() == TOpenRowState::None && SubtitleList->Delete(); });
+    return OnMarkers([this] { return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Delete(); });
 }
 
 TCommandResult TEditorSession::SelectSubtitle(int recNo)
 {
-    if (recNo < 1 || recNo > SubtitleList->RowCount() || SubtitleList->OpenState() != TOpenRowState::None)
+    if (recNo < 1 || recNo > MarkerEditor.SubtitleList->RowCount() || MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
         return TCommandResult::Failed();
-    SubtitleList->Select(recNo);
+    MarkerEditor.SubtitleList->Select(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
     RefreshCommandStates();
     return TCommandResult::Done();
@@ -438,13 +436,13 @@ TCommandResult TEditorSession::SelectSubtitle(int recNo)
 
 TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, const std::string& companion)
 {
-    SubtitleImport = {};
+    MarkerEditor.SubtitleImport = {};
     return OnMarkerFile([&] {
-        if (!States.SubtitlesPage || SubtitleList->OpenState() != TOpenRowState::None)
+        if (!States.SubtitlesPage || MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
             return false;
         // The question comes before the file dialog; a Yes removes the subtitles even when the
         // dialog is then cancelled.
-        if (!SubtitleList->ConfirmReplaceBySubtitleFile())
+        if (!MarkerEditor.SubtitleList->ConfirmReplaceBySubtitleFile())
             return false;
         std::string name = fileName;
         if (name.empty()) {
@@ -455,22 +453,22 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
                 return true;
             name = names.front();
         }
-        SubtitleImport = SubtitleList->ImportSubtitleFile(name, companion);
-        if (!SubtitleImport.Ok)
-            LogPort->ReportError(SubtitleImport.Error);
-        return SubtitleImport.Ok;
+        MarkerEditor.SubtitleImport = MarkerEditor.SubtitleList->ImportSubtitleFile(name, companion);
+        if (!MarkerEditor.SubtitleImport.Ok)
+            LogPort->ReportError(MarkerEditor.SubtitleImport.Error);
+        return MarkerEditor.SubtitleImport.Ok;
     });
 }
 
 std::string TEditorSession::SubtitleFileName(int language) const
 {
-    return std::filesystem::path(Video).replace_extension().string() + (language == 2 ? "_SubLang_2.srt" : "_SubLang_1.srt");
+    return std::filesystem::path(Media.Video).replace_extension().string() + (language == 2 ? "_SubLang_2.srt" : "_SubLang_1.srt");
 }
 
 TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string& fileName)
 {
     return OnMarkerFile([&] {
-        if ((language != 1 && language != 2) || SubtitleList->IsEmpty())
+        if ((language != 1 && language != 2) || MarkerEditor.SubtitleList->IsEmpty())
             return false;
         std::string name = fileName;
         if (name.empty()) {
@@ -480,8 +478,8 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
             name = PromptPort->SaveFile(choice);
         }
         // The save state moves on even when the dialog was cancelled or there was nothing to write.
-        if (name.empty() || !SubtitleList->SaveSubtitleFile(language, name))
-            SubtitleList->LanguageSaved(language);
+        if (name.empty() || !MarkerEditor.SubtitleList->SaveSubtitleFile(language, name))
+            MarkerEditor.SubtitleList->LanguageSaved(language);
         return true;
     });
 }
@@ -490,15 +488,15 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
 
 TCommandResult TEditorSession::NewProjectCommand()
 {
-    if (Running || Mode != TPlayMode::None)
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
         return Refuse();
-    MarkerPrompt->TakeTexts();
-    Project->ProjectSaved = IsProjectSaved;
-    if (!Project->NewProject())
+    MarkerEditor.MarkerPrompt->TakeTexts();
+    ProjectStore.Project->ProjectSaved = ProjectStore.IsProjectSaved;
+    if (!ProjectStore.Project->NewProject())
         return MarkerResult(false);
-    ProjectFile.clear();
-    IsProjectSaved = true;
-    SaveProjectForMarks = false;
+    ProjectStore.ProjectFile.clear();
+    ProjectStore.IsProjectSaved = true;
+    ProjectStore.SaveProjectForMarks = false;
     NotifyMarkerTables();
     RefreshCommandStates();
     return MarkerResult(true);
@@ -506,48 +504,48 @@ TCommandResult TEditorSession::NewProjectCommand()
 
 TCommandResult TEditorSession::SaveProject(const std::string& fileName)
 {
-    if (Running || Mode != TPlayMode::None || !IsVideoOpen)
+    if (Operations.Running || Transport.Mode != TPlayMode::None || !Media.IsVideoOpen)
         return Refuse();
-    MarkerPrompt->TakeTexts();
-    Project->ProjectSaved = IsProjectSaved;
+    MarkerEditor.MarkerPrompt->TakeTexts();
+    ProjectStore.Project->ProjectSaved = ProjectStore.IsProjectSaved;
     std::string name = fileName;
     if (name.empty()) {
         TUserPrompt::TFileChoice choice;
         choice.Title = "Save Project As";
         choice.Filter = "Project Files|*.pjz";
         choice.DefaultExt = ".pjz";
-        choice.FileName = ProjectFileName(Video);
+        choice.FileName = ProjectFileName(Media.Video);
         name = PromptPort->SaveFile(choice);
         if (name.empty())
             return TCommandResult::Failed();
     }
     // An open subtitle is not part of the project; the rows as saved are.
-    const bool ok = Project->SaveProjectFile(name);
+    const bool ok = ProjectStore.Project->SaveProjectFile(name);
     if (ok) {
-        ProjectFile = name;
-        IsProjectSaved = true;
-        SaveProjectForMarks = false;
+        ProjectStore.ProjectFile = name;
+        ProjectStore.IsProjectSaved = true;
+        ProjectStore.SaveProjectForMarks = false;
         NotifyTables(TSessionTable::Chapters);
         NotifyMarks();
     }
     RefreshCommandStates();
-    return MarkerResult(ok, Project->LastError);
+    return MarkerResult(ok, ProjectStore.Project->LastError);
 }
 
 TCommandResult TEditorSession::ProjectPageSelected()
 {
-    SaveProjectForMarks = Markers.Modified == 1 || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 ||
-                          Cuts->Modified == 1;
+    ProjectStore.SaveProjectForMarks = MarkerEditor.Markers.Modified == 1 || MarkerEditor.ChapterList->Modified == 1 || MarkerEditor.SubtitleList->SaveState == 1 ||
+                          CutEditor.Cuts->Modified == 1;
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::OpenProject(const std::string& fileName)
 {
-    if (Running || Mode != TPlayMode::None)
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
         return Refuse();
-    MarkerPrompt->TakeTexts();
-    if (IsVideoOpen && !IsProjectSaved && !PromptPort->Confirm(Msg("ProjErr1")))
+    MarkerEditor.MarkerPrompt->TakeTexts();
+    if (Media.IsVideoOpen && !ProjectStore.IsProjectSaved && !PromptPort->Confirm(Msg("ProjErr1")))
         return TCommandResult::Failed();
     std::string name = fileName;
     if (name.empty()) {
@@ -561,46 +559,45 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
     }
     auto project = std::make_unique<TProjectLines>();
     std::vector<TSubTitleRow> subtitles;
-    Project->ProjectSaved = IsProjectSaved;
-    if (!Project->ReadProjectFile(name, *project, subtitles))
-        return MarkerResult(false, Project->LastError);
+    ProjectStore.Project->ProjectSaved = ProjectStore.IsProjectSaved;
+    if (!ProjectStore.Project->ReadProjectFile(name, *project, subtitles))
+        return MarkerResult(false, ProjectStore.Project->LastError);
     // A missing or damaged side file was told; the project opens without subtitles.
-    const std::string sideFileNote = MarkerPrompt->TakeTexts();
+    const std::string sideFileNote = MarkerEditor.MarkerPrompt->TakeTexts();
     if (!sideFileNote.empty())
         ShowMessage(TMessageKind::Error, sideFileNote);
     // New Project's questions: a No keeps the tables, and the opening empties them anyway.
-    Project->NewProject();
+    ProjectStore.Project->NewProject();
     NewProject();
-    PendingProject = std::move(project);
-    PendingSubtitles = std::move(subtitles);
-    ProjectFile = name;
-    const std::string video = PendingProject->VideoName, audio = PendingProject->AudioName;
+    ProjectStore.PendingProject = std::move(project);
+    ProjectStore.PendingSubtitles = std::move(subtitles);
+    ProjectStore.ProjectFile = name;
+    const std::string video = ProjectStore.PendingProject->VideoName, audio = ProjectStore.PendingProject->AudioName;
     return StartOpen(video, audio, false, false, false);
 }
 
 void TEditorSession::ApplyPendingProject()
 {
-    if (!PendingProject)
+    if (!ProjectStore.PendingProject)
         return;
-    std::unique_ptr<TProjectLines> project = std::move(PendingProject);
-    std::vector<TSubTitleRow> subtitles = std::move(PendingSubtitles);
-    PendingSubtitles.clear();
-    if (!IsVideoOpen) {
-        ProjectFile.clear();
+    std::unique_ptr<TProjectLines> project = std::move(ProjectStore.PendingProject);
+    std::vector<TSubTitleRow> subtitles = std::move(ProjectStore.PendingSubtitles);
+    ProjectStore.PendingSubtitles.clear();
+    if (!Media.IsVideoOpen) {
+        ProjectStore.ProjectFile.clear();
         return;
     }
-    MarkerPrompt->TakeTexts();
-    Project->ApplyProject(*project, subtitles);
-    IsProjectSaved = true;
-    SaveProjectForMarks = false;
-    UndoSteps.clear();
-    RedoSteps.clear();
-    Markers.RefreshPendingMarks(CurrentFrame());
+    MarkerEditor.MarkerPrompt->TakeTexts();
+    ProjectStore.Project->ApplyProject(*project, subtitles);
+    ProjectStore.IsProjectSaved = true;
+    ProjectStore.SaveProjectForMarks = false;
+    MarkerEditor.ForgetSteps();
+    MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();
     NotifyTables(TSessionTable::Cuts);
     RefreshCommandStates();
     // Subtitles or cut sequences that no longer fit are told once the project is back.
-    if (const std::string note = MarkerPrompt->TakeTexts(); !note.empty())
+    if (const std::string note = MarkerEditor.MarkerPrompt->TakeTexts(); !note.empty())
         ShowMessage(TMessageKind::Information, note);
 }
 

@@ -109,20 +109,20 @@ std::string DvdVolumeIfo(const std::string& name)
 
 bool TEditorSession::ConfirmDroppingWork()
 {
-    if (!IsProjectSaved || ChapterList->Modified == 1 || SubtitleList->SaveState == 1 || Cuts->Modified == 1)
+    if (!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 || MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1)
         return PromptPort->Confirm(Msg("ProjErr5"));
     return true;
 }
 
 TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Mode != TPlayMode::None)
+    if (Transport.Mode != TPlayMode::None)
         Stop();
     if (!ConfirmDroppingWork())
         return TCommandResult::Failed();
-    if (fileName == LoadedVideo && !LoadedVideo.empty())
+    if (fileName == Media.LoadedVideo && !Media.LoadedVideo.empty())
         return TCommandResult::Failed(Msg("ProjErr6"));
     std::error_code ec;
     if (!fs::exists(fileName, ec))
@@ -147,7 +147,7 @@ TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std:
 
 TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& fileNames)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     std::string video, audio;
     std::string refusal;   // why the first unreadable video offered was passed over
@@ -232,7 +232,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
         return TCommandResult::Failed(refusal);
     }
     // The new files must not play on: playback ends before anything is closed.
-    if (Mode != TPlayMode::None)
+    if (Transport.Mode != TPlayMode::None)
         Stop();
     // A project asks Open Project's own question about the work it replaces.
     if (whole == TWhole::Project)
@@ -240,9 +240,9 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
     if (!ConfirmDroppingWork())
         return TCommandResult::Failed();
     // A drop leaves the project's saved state as it was.
-    const bool saved = IsProjectSaved;
+    const bool saved = ProjectStore.IsProjectSaved;
     NewProject();
-    IsProjectSaved = saved;
+    ProjectStore.IsProjectSaved = saved;
     if (whole == TWhole::DvdVolume)
         return OpenDvdTitle(video);
     if (whole == TWhole::ProgramStream)
@@ -313,27 +313,27 @@ TCommandResult TEditorSession::OpenProgramStream(const std::string& programStrea
         return TCommandResult::Failed();
     // A stream with several audio streams asks which one goes with the video, as the DeMux
     // button does.
-    if (!ChooseSourceAudio(programStream, NextDemuxAudio))
+    if (!ChooseSourceAudio(programStream, Media.NextDemuxAudio))
         return TCommandResult::Failed();
     return StartOpen(programStream, {}, true, true, keepProjectSaved, ElementaryOutputBase(chosen));
 }
 
 TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     if (audioName.empty() || BeginsWith(audioName, 0xBA))
         return TCommandResult::Failed();
-    LoadedVideo = Video;
-    LoadedAudio.clear();
+    Media.LoadedVideo = Media.Video;
+    Media.LoadedAudio.clear();
     // The tables are emptied by the opening: the project has changed.
-    IsProjectSaved = false;
-    return StartOpen(Video, audioName, false, false, true);
+    ProjectStore.IsProjectSaved = false;
+    return StartOpen(Media.Video, audioName, false, false, true);
 }
 
 TCommandResult TEditorSession::CloseFiles()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     NewProject();
     RefreshCommandStates();
@@ -351,39 +351,38 @@ void TEditorSession::ResetEditor()
     if (Window->Decoder().Available())
         Window->CloseVideoFile();
     Player->Close();
-    Video.clear();
-    Audio.clear();
-    LoadedVideo.clear();
-    LoadedAudio.clear();
-    AudioFile = {};
+    Media.Video.clear();
+    Media.Audio.clear();
+    Media.LoadedVideo.clear();
+    Media.LoadedAudio.clear();
+    Media.AudioFile = {};
     // The open flags go with the files: nothing closed is left marked open.
-    IsVideoOpen = IsAudioOpen = IsAudioLonger = false;
-    RateState.VideoOpen = false;
-    Flags = {};
-    Headers.clear();
-    FrameEntries.clear();
-    AudioFrames.clear();
-    AudioHead = {};
-    IndexTable.Clear();
-    Frames = 0;
-    AudioMs = 0;
-    Gops = ShortGops = LongGops = FirstGop = 0;
-    FirstI = LastI = 0;
-    ParameterValues = {};
-    ComplianceCheck = false;
-    WindowCaption = "Framewright";
-    Markers.Clear();
-    Markers.ClearPendingMarks();
-    Markers.Modified = 0;
-    Cuts->ClearTable();
-    Cuts->FrameCount = 0;
+    Media.IsVideoOpen = Media.IsAudioOpen = Media.IsAudioLonger = false;
+    Media.RateState.VideoOpen = false;
+    Media.Flags = {};
+    Media.Headers.clear();
+    Media.FrameEntries.clear();
+    Media.AudioFrames.clear();
+    Media.AudioHead = {};
+    Media.IndexTable.Clear();
+    Media.Frames = 0;
+    Media.AudioMs = 0;
+    Media.Gops = Media.ShortGops = Media.LongGops = Media.FirstGop = 0;
+    Media.FirstI = Media.LastI = 0;
+    Media.ParameterValues = {};
+    Media.ComplianceCheck = false;
+    Media.WindowCaption = "Framewright";
+    MarkerEditor.Markers.Clear();
+    MarkerEditor.Markers.ClearPendingMarks();
+    MarkerEditor.Markers.Modified = 0;
+    CutEditor.Cuts->ClearTable();
+    CutEditor.Cuts->FrameCount = 0;
     ResetMarkerTables(false);
-    IsProjectSaved = true;
-    SaveProjectForMarks = false;
-    UndoSteps.clear();
-    RedoSteps.clear();
-    Position = 0;
-    TimelineEnd = 2147483647;
+    ProjectStore.IsProjectSaved = true;
+    ProjectStore.SaveProjectForMarks = false;
+    MarkerEditor.ForgetSteps();
+    Transport.Position = 0;
+    Transport.TimelineEnd = 2147483647;
     Emit([](TSessionObserver& o) { o.FilesClosed(); });
     for (TSessionTable t : {TSessionTable::FrameIndex, TSessionTable::FrameControl, TSessionTable::Chapters,
                             TSessionTable::Subtitles, TSessionTable::Cuts})
@@ -399,20 +398,20 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
     job->Audio = std::move(audio);
     job->DemuxFirst = demuxFirst;
     job->DemuxBase = std::move(demuxBase);
-    job->DemuxAudio = std::move(NextDemuxAudio);
-    NextDemuxAudio.clear();
-    job->DvdTitle = NextDvdTitle;
-    job->DvdChapters = std::move(NextDvdChapters);
-    NextDvdTitle = 0;
-    NextDvdChapters.clear();
-    job->Rebuild = RebuildNext;
-    RebuildNext = false;
-    job->Flags = Flags;
-    job->IndexVideo = !job->Video.empty() && (job->Video != LoadedVideo || demuxFirst);
-    job->IndexAudio = !job->Audio.empty() && job->Audio != LoadedAudio;
+    job->DemuxAudio = std::move(Media.NextDemuxAudio);
+    Media.NextDemuxAudio.clear();
+    job->DvdTitle = Media.NextDvdTitle;
+    job->DvdChapters = std::move(Media.NextDvdChapters);
+    Media.NextDvdTitle = 0;
+    Media.NextDvdChapters.clear();
+    job->Rebuild = Media.RebuildNext;
+    Media.RebuildNext = false;
+    job->Flags = Media.Flags;
+    job->IndexVideo = !job->Video.empty() && (job->Video != Media.LoadedVideo || demuxFirst);
+    job->IndexAudio = !job->Audio.empty() && job->Audio != Media.LoadedAudio;
     (void)forceIndex;   // the analysis checks an existing index against its stream in any case
     job->Ports = MakePorts(demuxFirst ? TLongOperationKind::Demultiplexing : TLongOperationKind::Indexing);
-    const bool saved = keepProjectSaved ? IsProjectSaved : true;
+    const bool saved = keepProjectSaved ? ProjectStore.IsProjectSaved : true;
     StartOperation(
         TLongOperationKind::Indexing,
         [this, job] {
@@ -444,21 +443,21 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (DetourMpeg1(job, keepProjectSaved))
                 return;
             ApplyOpen(*job);
-            if (IsVideoOpen && !job->DvdChapters.empty())
+            if (Media.IsVideoOpen && !job->DvdChapters.empty())
                 ImportTitleChapters(job->DvdChapters);
             // A recording refused (H.264 video, no such program ...) says why.
             if (job->DemuxFirst && !job->Demux.Files.empty() && job->Demux.Files[0].Transport &&
-                job->Demux.Files[0].Result <= 0 && OpenFailure.empty())
-                OpenFailure = job->Demux.Files[0].ReportText;
-            IsProjectSaved = saved;
-            const bool any = IsVideoOpen || IsAudioOpen;
+                job->Demux.Files[0].Result <= 0 && Media.OpenFailure.empty())
+                Media.OpenFailure = job->Demux.Files[0].ReportText;
+            ProjectStore.IsProjectSaved = saved;
+            const bool any = Media.IsVideoOpen || Media.IsAudioOpen;
             TCommandResult r;
             if (job->Ports->CancelRequested)
                 r = TCommandResult::Failed();
             else if (!any)
-                r = TCommandResult::Failed(OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open) : OpenFailure);
-            else if (!OpenFailure.empty())
-                r = TCommandResult::Failed(OpenFailure);
+                r = TCommandResult::Failed(Media.OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open) : Media.OpenFailure);
+            else if (!Media.OpenFailure.empty())
+                r = TCommandResult::Failed(Media.OpenFailure);
             NotifyMarks();
             FinishOperation(TLongOperationKind::Indexing, r);
             ApplyPendingProject();
@@ -475,130 +474,130 @@ void TEditorSession::PrepareAudioPlayer(const TOpenJob& job)
 
 void TEditorSession::ApplyOpen(TOpenJob& job)
 {
-    OpenFailure.clear();
+    Media.OpenFailure.clear();
     auto report = [this](const std::string& text) {
         LogPort->ReportError(text);
-        if (OpenFailure.empty())
-            OpenFailure = text;
+        if (Media.OpenFailure.empty())
+            Media.OpenFailure = text;
     };
-    Video = job.Video;
-    Audio = job.Audio;
-    AudioFile.FileName = Audio;
-    AudioFile.AudioDelay = 0;
+    Media.Video = job.Video;
+    Media.Audio = job.Audio;
+    Media.AudioFile.FileName = Media.Audio;
+    Media.AudioFile.AudioDelay = 0;
     if (job.Ports->CancelRequested) {
         // Cancelled while indexing: nothing was taken over.
-        Video.clear();
-        Audio.clear();
-        AudioFile = {};
+        Media.Video.clear();
+        Media.Audio.clear();
+        Media.AudioFile = {};
         return;
     }
-    const bool wasVideoOpen = IsVideoOpen, wasAudioOpen = IsAudioOpen;
-    IsVideoOpen = IsAudioOpen = IsAudioLonger = false;
+    const bool wasVideoOpen = Media.IsVideoOpen, wasAudioOpen = Media.IsAudioOpen;
+    Media.IsVideoOpen = Media.IsAudioOpen = Media.IsAudioLonger = false;
 
     // Video.
-    if (!Video.empty()) {
+    if (!Media.Video.empty()) {
         if (!job.IndexVideo) {
-            IsVideoOpen = wasVideoOpen;
+            Media.IsVideoOpen = wasVideoOpen;
         } else {
             if (Window->Decoder().Available())
                 Window->CloseVideoFile();
-            Flags = job.Flags;
+            Media.Flags = job.Flags;
             TVideoAnalysis& v = job.VideoResult;
-            IndexReused = v.IndexReused;
-            IndexError = v.IndexWriteError;
-            Sequence = v.SequenceHeader;
-            Picture = v.FrameHeader;
-            Gop = v.GopHeader;
-            Headers = std::move(v.HeaderList);
-            FrameEntries = std::move(v.FrameList);
-            AudioHead = TAudioHeader{};
-            if (job.VideoRc != VideoAnalysed || FrameEntries.empty()) {
+            Media.IndexReused = v.IndexReused;
+            Media.IndexError = v.IndexWriteError;
+            Media.Sequence = v.SequenceHeader;
+            Media.Picture = v.FrameHeader;
+            Media.Gop = v.GopHeader;
+            Media.Headers = std::move(v.HeaderList);
+            Media.FrameEntries = std::move(v.FrameList);
+            Media.AudioHead = TAudioHeader{};
+            if (job.VideoRc != VideoAnalysed || Media.FrameEntries.empty()) {
                 if (job.VideoRc == VideoNotFound)
-                    report(MsgFormat("MP23", Video));
+                    report(MsgFormat("MP23", Media.Video));
                 else
                     report(Msg("ERR3") + "\r" + Msg("ERR4"));
-                Headers.clear();
-                FrameEntries.clear();
-                Frames = 0;
-                Audio.clear();
-                LoadedVideo.clear();
+                Media.Headers.clear();
+                Media.FrameEntries.clear();
+                Media.Frames = 0;
+                Media.Audio.clear();
+                Media.LoadedVideo.clear();
             } else {
-                LogPort->WriteLog(MsgFormat("GEN5", Video) + std::to_string(Headers.size()));
-                Frames = static_cast<int64_t>(FrameEntries.size());
-                RateState.ChooseRateOnOpen(Sequence.FrameRateCode, v.FilmPulldown);
-                Window->SetDisplayGeometry(&Sequence, Window->VideoArea, 1.0);
+                LogPort->WriteLog(MsgFormat("GEN5", Media.Video) + std::to_string(Media.Headers.size()));
+                Media.Frames = static_cast<int64_t>(Media.FrameEntries.size());
+                Media.RateState.ChooseRateOnOpen(Media.Sequence.FrameRateCode, v.FilmPulldown);
+                Window->SetDisplayGeometry(&Media.Sequence, Window->VideoArea, 1.0);
                 if (!EnsureDisplay())
                     report(Msg("ERR6"));
-                else if (Window->OpenVideoFile(Video))
-                    IsVideoOpen = true;
+                else if (Window->OpenVideoFile(Media.Video))
+                    Media.IsVideoOpen = true;
                 else
                     report(Msg("ERR5"));
-                LoadedVideo = Video;
+                Media.LoadedVideo = Media.Video;
             }
         }
     }
-    RateState.VideoOpen = IsVideoOpen;
+    Media.RateState.VideoOpen = Media.IsVideoOpen;
 
     // Audio.
-    if (Audio.empty()) {
-        LoadedAudio.clear();
+    if (Media.Audio.empty()) {
+        Media.LoadedAudio.clear();
         Player->Close();
-        AudioFrames.clear();
-        AudioHead.FrameSize = 0;
+        Media.AudioFrames.clear();
+        Media.AudioHead.FrameSize = 0;
     } else if (!job.IndexAudio) {
-        IsAudioOpen = wasAudioOpen;
+        Media.IsAudioOpen = wasAudioOpen;
     } else {
         Player->Close();
         TAudioAnalysis& a = job.AudioResult;
-        AudioReused = a.IndexReused;
-        AudioIndexError = a.IndexWriteError;
-        AudioFrames = std::move(a.AudioFrameList);
-        AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
-        Wav = a.Wav;
-        AudioMs = job.AudioRc == AudioAnalysed ? a.AudioDuration : 0;
+        Media.AudioReused = a.IndexReused;
+        Media.AudioIndexError = a.IndexWriteError;
+        Media.AudioFrames = std::move(a.AudioFrameList);
+        Media.AudioHead = job.AudioRc == AudioAnalysed ? a.Header : TAudioHeader{};
+        Media.Wav = a.Wav;
+        Media.AudioMs = job.AudioRc == AudioAnalysed ? a.AudioDuration : 0;
         switch (job.AudioRc) {
         case AudioAnalysed:
             break;
         case AudioFileMissing:
-            report(MsgFormat("ERR7", Audio));
+            report(MsgFormat("ERR7", Media.Audio));
             break;
         case AudioFileUnreadable:
-            report(MsgFormat("MP23", Audio));
+            report(MsgFormat("MP23", Media.Audio));
             break;
         case AudioWavUnrecognised:
-            OpenFailure = OpenFailure.empty() ? Msg("ERR8") : OpenFailure;
+            Media.OpenFailure = Media.OpenFailure.empty() ? Msg("ERR8") : Media.OpenFailure;
             break;
         default:
             report(Msg("ERR8") + "\r" + Msg("ERR4"));
             break;
         }
-        const bool wav = IsWavName(Audio);
-        LoadedAudio = job.AudioRc == AudioAnalysed && !wav ? Audio : std::string();
+        const bool wav = IsWavName(Media.Audio);
+        Media.LoadedAudio = job.AudioRc == AudioAnalysed && !wav ? Media.Audio : std::string();
         if (job.AudioRc == AudioAnalysed) {
-            if (LoadedVideo.empty()) {
+            if (Media.LoadedVideo.empty()) {
                 // Without a video the timeline counts audio frames (WAV: samples).
                 if (wav) {
-                    AudioHead.FrameTime = 1000.0 / Wav.SampleRate;
-                    RateState.FrameRate = RateState.StreamFrameRate = Wav.SampleRate;
+                    Media.AudioHead.FrameTime = 1000.0 / Media.Wav.SampleRate;
+                    Media.RateState.FrameRate = Media.RateState.StreamFrameRate = Media.Wav.SampleRate;
                 } else {
-                    RateState.FrameDuration = AudioHead.FrameTime;
-                    RateState.FrameRate = 1000.0 / RateState.FrameDuration;
+                    Media.RateState.FrameDuration = Media.AudioHead.FrameTime;
+                    Media.RateState.FrameRate = 1000.0 / Media.RateState.FrameDuration;
                 }
             }
-            if (Player->FinishOpen(Audio))
-                IsAudioOpen = true;
+            if (Player->FinishOpen(Media.Audio))
+                Media.IsAudioOpen = true;
             else
                 report(Msg("ERR10"));
         }
     }
 
     UpdateTimelineLength();
-    WindowCaption = "Framewright - " + BaseName(Video);
-    if (!Audio.empty())
-        WindowCaption += " + " + BaseName(Audio);
-    if (IsVideoOpen || IsAudioOpen)
+    Media.WindowCaption = "Framewright - " + BaseName(Media.Video);
+    if (!Media.Audio.empty())
+        Media.WindowCaption += " + " + BaseName(Media.Audio);
+    if (Media.IsVideoOpen || Media.IsAudioOpen)
         Emit([](TSessionObserver& o) { o.FilesOpened(); });
-    if (IsVideoOpen) {
+    if (Media.IsVideoOpen) {
         MoveTimeline(0);
         FillFrameIndexTable();
         ShowProjectParameters();
@@ -623,50 +622,49 @@ bool TEditorSession::EnsureDisplay()
 
 void TEditorSession::UpdateTimelineLength()
 {
-    const double d = RateState.FrameDuration > 0 ? RateState.FrameDuration : 40.0;
-    const int64_t audioFrames = static_cast<int64_t>((AudioMs + AudioFile.AudioDelay) / d);
-    if (IsVideoOpen && !IsAudioOpen)
-        IsAudioLonger = false;
-    else if (IsAudioOpen && !IsVideoOpen)
-        IsAudioLonger = true;
-    else if (IsVideoOpen && IsAudioOpen)
-        IsAudioLonger = audioFrames > Frames;
+    const double d = Media.RateState.FrameDuration > 0 ? Media.RateState.FrameDuration : 40.0;
+    const int64_t audioFrames = static_cast<int64_t>((Media.AudioMs + Media.AudioFile.AudioDelay) / d);
+    if (Media.IsVideoOpen && !Media.IsAudioOpen)
+        Media.IsAudioLonger = false;
+    else if (Media.IsAudioOpen && !Media.IsVideoOpen)
+        Media.IsAudioLonger = true;
+    else if (Media.IsVideoOpen && Media.IsAudioOpen)
+        Media.IsAudioLonger = audioFrames > Media.Frames;
     else {
-        IsAudioLonger = false;
+        Media.IsAudioLonger = false;
         SetLastFrame(2147483647);
     }
-    if (!Audio.empty() && IsWavName(Audio)) {
-        IsAudioLonger = false;
-        if (IsVideoOpen)
-            SetLastFrame(Frames - 1);
-        else if (IsAudioOpen)
-            SetLastFrame(std::max<int64_t>(0, static_cast<int64_t>(AudioMs / d) - 1));
-    } else if (IsAudioLonger) {
+    if (!Media.Audio.empty() && IsWavName(Media.Audio)) {
+        Media.IsAudioLonger = false;
+        if (Media.IsVideoOpen)
+            SetLastFrame(Media.Frames - 1);
+        else if (Media.IsAudioOpen)
+            SetLastFrame(std::max<int64_t>(0, static_cast<int64_t>(Media.AudioMs / d) - 1));
+    } else if (Media.IsAudioLonger) {
         SetLastFrame(audioFrames - 1);
-    } else if (IsVideoOpen) {
-        SetLastFrame(Frames - 1);
+    } else if (Media.IsVideoOpen) {
+        SetLastFrame(Media.Frames - 1);
     }
 }
 
 void TEditorSession::FillFrameIndexTable()
 {
-    const TFrameIndexSummary s = fw::FillFrameIndexTable(FrameEntries, RateState, Flags, IndexTable);
-    Gops = s.GopCount;
-    ShortGops = s.ShortGopCount;
-    LongGops = s.LongGopCount;
-    Frames = s.FrameCount;
-    FirstI = s.FirstIFrame;
-    LastI = s.LastIFrame;
-    ComplianceCheck = ComplianceCheckEnabled(FirstI, Flags.WarningFlags);
+    const TFrameIndexSummary s = fw::FillFrameIndexTable(Media.FrameEntries, Media.RateState, Media.Flags, Media.IndexTable);
+    Media.Gops = s.GopCount;
+    Media.ShortGops = s.ShortGopCount;
+    Media.LongGops = s.LongGopCount;
+    Media.Frames = s.FrameCount;
+    Media.FirstI = s.FirstIFrame;
+    Media.LastI = s.LastIFrame;
+    Media.ComplianceCheck = ComplianceCheckEnabled(Media.FirstI, Media.Flags.WarningFlags);
     // The tables start again; the automatic chapter point lies on the first I-frame.
-    Markers.Clear();
-    Markers.ClearPendingMarks();
-    Cuts->ClearTable();
-    Cuts->FrameCount = Frames;
+    MarkerEditor.Markers.Clear();
+    MarkerEditor.Markers.ClearPendingMarks();
+    CutEditor.Cuts->ClearTable();
+    CutEditor.Cuts->FrameCount = Media.Frames;
     ResetMarkerTables(true);
-    Markers.Modified = 0;
-    UndoSteps.clear();
-    RedoSteps.clear();
+    MarkerEditor.Markers.Modified = 0;
+    MarkerEditor.ForgetSteps();
     for (TSessionTable t : {TSessionTable::FrameIndex, TSessionTable::FrameControl, TSessionTable::Chapters,
                             TSessionTable::Subtitles, TSessionTable::Cuts})
         NotifyTables(t);
@@ -675,24 +673,24 @@ void TEditorSession::FillFrameIndexTable()
 void TEditorSession::ShowProjectParameters()
 {
     TProjectParameterSource src;
-    src.VideoName = Video;
-    src.AudioName = Audio;
-    src.SequenceHeader = Sequence;
-    src.FrameHeader = Picture;
-    src.FrameList = &FrameEntries;
-    src.FrameIndexTable = &IndexTable;
-    src.GopCount = Gops;
-    src.FrameCount = Frames;
-    src.AudioHeader = AudioHead;
-    src.AudioDuration = AudioMs;
-    const TProjectParameters p = fw::ShowProjectParameters(src, RateState, Flags.WarningFlags);
-    ParameterValues = p.Values;
-    if (Sequence.FrameRateCode != 0)
-        FirstGop = p.FirstGopLength;
+    src.VideoName = Media.Video;
+    src.AudioName = Media.Audio;
+    src.SequenceHeader = Media.Sequence;
+    src.FrameHeader = Media.Picture;
+    src.FrameList = &Media.FrameEntries;
+    src.FrameIndexTable = &Media.IndexTable;
+    src.GopCount = Media.Gops;
+    src.FrameCount = Media.Frames;
+    src.AudioHeader = Media.AudioHead;
+    src.AudioDuration = Media.AudioMs;
+    const TProjectParameters p = fw::ShowProjectParameters(src, Media.RateState, Media.Flags.WarningFlags);
+    Media.ParameterValues = p.Values;
+    if (Media.Sequence.FrameRateCode != 0)
+        Media.FirstGop = p.FirstGopLength;
     // The rules tested here add bits after the table was filled; a stream whose only findings
     // come from them must still be checkable.
-    ComplianceCheck = ComplianceCheckEnabled(FirstI, Flags.WarningFlags);
-    const std::string log = ProjectParametersLog(ProjectParameterLabels(), ParameterValues);
+    Media.ComplianceCheck = ComplianceCheckEnabled(Media.FirstI, Media.Flags.WarningFlags);
+    const std::string log = ProjectParametersLog(ProjectParameterLabels(), Media.ParameterValues);
     if (!log.empty())
         LogPort->WriteLog(log);
 }

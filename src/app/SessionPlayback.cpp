@@ -23,45 +23,45 @@ constexpr TSpeedInterval FastSpeeds[] = {{2, 250}, {4, 125}, {8, 63}, {16, 31}, 
 
 int TEditorSession::PlaybackInterval() const
 {
-    return RateState.FrameRate > 0 ? static_cast<int>(std::lround(1000.0 / RateState.FrameRate)) : 40;
+    return Media.RateState.FrameRate > 0 ? static_cast<int>(std::lround(1000.0 / Media.RateState.FrameRate)) : 40;
 }
 
 int TEditorSession::StepPlayInterval() const
 {
-    return StepInterval;
+    return Transport.StepInterval;
 }
 
 bool TEditorSession::StartPlayMode(TPlayMode mode)
 {
-    if (Running || Mode != TPlayMode::None || (!IsVideoOpen && !IsAudioOpen))
+    if (Operations.Running || Transport.Mode != TPlayMode::None || (!Media.IsVideoOpen && !Media.IsAudioOpen))
         return false;
-    Mode = mode;
-    InTick = false;
-    LastTickAudio = -1;
-    StalledTicks = 0;
+    Transport.Mode = mode;
+    Transport.InTick = false;
+    Transport.LastTickAudio = -1;
+    Transport.StalledTicks = 0;
     RefreshCommandStates();
     return true;
 }
 
 void TEditorSession::EndPlayMode()
 {
-    Mode = TPlayMode::None;
+    Transport.Mode = TPlayMode::None;
     RefreshCommandStates();
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::None); });
 }
 
 TCommandResult TEditorSession::Play()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Position >= TimelineEnd || !StartPlayMode(TPlayMode::Normal))
+    if (Transport.Position >= Transport.TimelineEnd || !StartPlayMode(TPlayMode::Normal))
         return TCommandResult::Failed();
-    if (IsAudioOpen) {
-        if (RateState.FrameDuration > 0)
-            Player->Seek(Round(CurrentFrame() * RateState.FrameDuration));
+    if (Media.IsAudioOpen) {
+        if (Media.RateState.FrameDuration > 0)
+            Player->Seek(Round(CurrentFrame() * Media.RateState.FrameDuration));
         Player->Play();
     }
-    if (IsVideoOpen)
+    if (Media.IsVideoOpen)
         Window->PlayState = TPlayState::Playing;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Normal); });
     return TCommandResult::Done();
@@ -69,45 +69,45 @@ TCommandResult TEditorSession::Play()
 
 TCommandResult TEditorSession::FastPlay(int speed)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     const auto it = std::find_if(std::begin(FastSpeeds), std::end(FastSpeeds),
                                  [&](const TSpeedInterval& s) { return s.Speed == speed; });
-    if (it == std::end(FastSpeeds) || !IsVideoOpen || CurrentFrame() >= LastI)
+    if (it == std::end(FastSpeeds) || !Media.IsVideoOpen || CurrentFrame() >= Media.LastI)
         return TCommandResult::Failed();
     if (!StartPlayMode(TPlayMode::Fast))
         return TCommandResult::Failed();
-    StepInterval = it->IntervalMs;
+    Transport.StepInterval = it->IntervalMs;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Fast); });
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::ReversePlay()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (!IsVideoOpen || CurrentFrame() <= 0 || !StartPlayMode(TPlayMode::Reverse))
+    if (!Media.IsVideoOpen || CurrentFrame() <= 0 || !StartPlayMode(TPlayMode::Reverse))
         return TCommandResult::Failed();
-    StepInterval = RateState.FrameRate > 0 ? static_cast<int>(1000.0 / RateState.FrameRate) : 40;
+    Transport.StepInterval = Media.RateState.FrameRate > 0 ? static_cast<int>(1000.0 / Media.RateState.FrameRate) : 40;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Reverse); });
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::Stop()
 {
-    if (Mode == TPlayMode::None)
+    if (Transport.Mode == TPlayMode::None)
         return TCommandResult::Failed();
-    const TPlayMode was = Mode;
-    Mode = TPlayMode::None;
+    const TPlayMode was = Transport.Mode;
+    Transport.Mode = TPlayMode::None;
     if (was == TPlayMode::Normal) {
-        if (IsVideoOpen)
+        if (Media.IsVideoOpen)
             Window->PlayState = TPlayState::Paused;
-        if (IsAudioOpen)
+        if (Media.IsAudioOpen)
             Player->Pause();
     }
     int64_t frame = CurrentFrame();
-    if (!IsVideoOpen && IsAudioOpen && RateState.FrameDuration > 0)
-        frame = static_cast<int64_t>(Player->Position() / RateState.FrameDuration);
+    if (!Media.IsVideoOpen && Media.IsAudioOpen && Media.RateState.FrameDuration > 0)
+        frame = static_cast<int64_t>(Player->Position() / Media.RateState.FrameDuration);
     MoveTimeline(frame);
     EndPlayMode();
     return TCommandResult::Done();
@@ -115,13 +115,13 @@ TCommandResult TEditorSession::Stop()
 
 TCommandResult TEditorSession::Rewind(bool toStart)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Mode != TPlayMode::None)
+    if (Transport.Mode != TPlayMode::None)
         Stop();
-    if (IsVideoOpen)
+    if (Media.IsVideoOpen)
         Window->PlayState = TPlayState::Stopped;
-    MoveTimeline(toStart ? 0 : TimelineEnd);
+    MoveTimeline(toStart ? 0 : Transport.TimelineEnd);
     return TCommandResult::Done();
 }
 
@@ -129,95 +129,95 @@ void TEditorSession::PlaybackTick()
 {
     // A tick that arrives while the last one still runs (a view handling events inside it) is
     // dropped.
-    if (Mode != TPlayMode::Normal || InTick)
+    if (Transport.Mode != TPlayMode::Normal || Transport.InTick)
         return;
-    InTick = true;
+    Transport.InTick = true;
     const int64_t frameBefore = CurrentFrame();
-    const int64_t audioNow = IsAudioOpen ? Player->Position() : 0;
+    const int64_t audioNow = Media.IsAudioOpen ? Player->Position() : 0;
     bool stopRequested = false;
-    if (IsVideoOpen) {
-        if (!IsAudioOpen || RateState.FrameDuration <= 0) {
+    if (Media.IsVideoOpen) {
+        if (!Media.IsAudioOpen || Media.RateState.FrameDuration <= 0) {
             stopRequested = !Window->ShowNextFrame();
         } else {
             // Every picture up to the audio clock is shown: a video behind catches up picture by
             // picture, a video ahead waits.
             int64_t last = CurrentFrame();
-            while (!stopRequested && CurrentFrame() < TimelineEnd
-                   && (CurrentFrame() + 1) * RateState.FrameDuration <= static_cast<double>(Player->Position())) {
+            while (!stopRequested && CurrentFrame() < Transport.TimelineEnd
+                   && (CurrentFrame() + 1) * Media.RateState.FrameDuration <= static_cast<double>(Player->Position())) {
                 if (!Window->ShowNextFrame() || CurrentFrame() <= last)
                     stopRequested = true;
                 last = CurrentFrame();
             }
         }
-        Position = std::clamp<int64_t>(CurrentFrame(), 0, TimelineEnd);
-    } else if (IsAudioOpen && RateState.FrameDuration > 0) {
-        Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / RateState.FrameDuration), 0, TimelineEnd);
+        Transport.Position = std::clamp<int64_t>(CurrentFrame(), 0, Transport.TimelineEnd);
+    } else if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0) {
+        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0, Transport.TimelineEnd);
     }
     const int64_t shown = CurrentFrame();
-    ShownFrame = shown;
+    Transport.ShownFrame = shown;
     if (shown != frameBefore) {
         FollowMarkers(shown);
-        Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
+        Emit([&](TSessionObserver& o) { o.FrameShown(shown, Transport.Position); });
     }
 
     // The audio has ended or hangs: nothing would move the picture any more.
-    if (IsAudioOpen) {
-        StalledTicks = audioNow == LastTickAudio ? StalledTicks + 1 : 0;
-        LastTickAudio = audioNow;
-        if (StalledTicks >= StalledTickLimit || Player->State() != TPlayState::Playing)
+    if (Media.IsAudioOpen) {
+        Transport.StalledTicks = audioNow == Transport.LastTickAudio ? Transport.StalledTicks + 1 : 0;
+        Transport.LastTickAudio = audioNow;
+        if (Transport.StalledTicks >= StalledTickLimit || Player->State() != TPlayState::Playing)
             stopRequested = true;
     }
-    InTick = false;
-    if (stopRequested || Position >= TimelineEnd)
+    Transport.InTick = false;
+    if (stopRequested || Transport.Position >= Transport.TimelineEnd)
         Stop();
 }
 
 void TEditorSession::StepPlayTick()
 {
-    if (InTick || (Mode != TPlayMode::Fast && Mode != TPlayMode::Reverse))
+    if (Transport.InTick || (Transport.Mode != TPlayMode::Fast && Transport.Mode != TPlayMode::Reverse))
         return;
-    InTick = true;
+    Transport.InTick = true;
     bool end = false;
-    if (Mode == TPlayMode::Fast) {
+    if (Transport.Mode == TPlayMode::Fast) {
         int64_t next = -1;
-        for (int64_t f = CurrentFrame() + 1; f < IndexTable.RowCount(); ++f) {
-            if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
+        for (int64_t f = CurrentFrame() + 1; f < Media.IndexTable.RowCount(); ++f) {
+            if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
                 next = f;
                 break;
             }
         }
         if (next >= 0)
             MoveTimeline(next);
-        end = next < 0 || CurrentFrame() >= LastI;
+        end = next < 0 || CurrentFrame() >= Media.LastI;
     } else {
         MoveTimeline(CurrentFrame() - 1);
         end = CurrentFrame() <= 0;
     }
-    InTick = false;
+    Transport.InTick = false;
     if (end)
         Stop();
 }
 
 int64_t TEditorSession::FrameOfTime(int hours, int minutes, int seconds) const
 {
-    if (RateState.FrameRate <= 0)
+    if (Media.RateState.FrameRate <= 0)
         return -1;
     const double ms = ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0;
-    const auto frame = static_cast<int64_t>(std::floor(ms * RateState.FrameRate / 1000.0 + 1e-9));
-    return frame < TimelineEnd ? frame : -1;
+    const auto frame = static_cast<int64_t>(std::floor(ms * Media.RateState.FrameRate / 1000.0 + 1e-9));
+    return frame < Transport.TimelineEnd ? frame : -1;
 }
 
 TCommandResult TEditorSession::ReopenAudio()
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
-    if (Mode != TPlayMode::None)
+    if (Transport.Mode != TPlayMode::None)
         Stop();
     Player->Close();
-    IsAudioOpen = false;
-    if (!Audio.empty()) {
-        if (Player->Open(Audio))
-            IsAudioOpen = true;
+    Media.IsAudioOpen = false;
+    if (!Media.Audio.empty()) {
+        if (Player->Open(Media.Audio))
+            Media.IsAudioOpen = true;
         else
             ShowMessage(TMessageKind::Error, Msg("ERR10"));
     }
@@ -227,11 +227,11 @@ TCommandResult TEditorSession::ReopenAudio()
 
 TCommandResult TEditorSession::SelectAudioBackEnd(TAudioBackEnd backEnd)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     if (Player->BackEnd() == backEnd)
         return TCommandResult::Done();
-    if (Mode != TPlayMode::None)
+    if (Transport.Mode != TPlayMode::None)
         Stop();
     Player->SelectBackEnd(backEnd);
     return ReopenAudio();

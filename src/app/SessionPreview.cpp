@@ -7,14 +7,14 @@ namespace fw {
 
 void TEditorSession::SetLookForEndOfBlack(bool endOfStretch)
 {
-    if (Running)
+    if (Operations.Running)
         return;
     Window->LastBlackResult = endOfStretch;
 }
 
 std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSettings& settings) const
 {
-    if (Running || !IsVideoOpen || Window->LastPicture.Empty())
+    if (Operations.Running || !Media.IsVideoOpen || Window->LastPicture.Empty())
         return std::nullopt;
     int32_t bX = 0, bY = 0;
     BlackBorders(Window->LastPicture.Width, Window->LastPicture.Height, settings, bX, bY);
@@ -23,7 +23,7 @@ std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSe
 
 TMarkerIndication TEditorSession::MarkerIndication() const
 {
-    return IndicateMarker(Markers, *Cuts, CurrentFrame(), SubtitleList->AwaitingEnd);
+    return IndicateMarker(MarkerEditor.Markers, *CutEditor.Cuts, CurrentFrame(), MarkerEditor.SubtitleList->AwaitingEnd);
 }
 
 } // namespace fw

@@ -10,12 +10,12 @@ namespace fw {
 
 void TEditorSession::SetLastFrame(int64_t frame)
 {
-    TimelineEnd = frame;
+    Transport.TimelineEnd = frame;
 }
 
 TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 {
-    if (Running)
+    if (Operations.Running)
         return Refuse();
     MoveTimeline(frame);
     return TCommandResult::Done();
@@ -23,61 +23,61 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 
 void TEditorSession::MoveTimeline(int64_t frame)
 {
-    Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, TimelineEnd));
-    ShowTimelineFrame(Position);
+    Transport.Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, Transport.TimelineEnd));
+    ShowTimelineFrame(Transport.Position);
     RefreshCommandStates();
 }
 
 void TEditorSession::ShowTimelineFrame(int64_t frame)
 {
-    if (frame == 0 || frame == TimelineEnd)
+    if (frame == 0 || frame == Transport.TimelineEnd)
         Window->LastBlackResult = false;
-    if (IsVideoOpen) {
-        if (frame >= Frames) {
+    if (Media.IsVideoOpen) {
+        if (frame >= Media.Frames) {
             // Past the video's last frame (a longer audio): the timeline is cut back.
-            frame = Frames - 1;
+            frame = Media.Frames - 1;
             SetLastFrame(frame);
-            Position = frame;
+            Transport.Position = frame;
         }
-        DecodeFrameAt(*Window, FrameRowsOf(IndexTable), Headers, frame);
+        DecodeFrameAt(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, frame);
     }
     // Fast play is silent: the audio stays where it was.
-    if (IsAudioOpen && RateState.FrameDuration > 0 && Mode != TPlayMode::Fast) {
-        const int64_t t = Round(frame * RateState.FrameDuration);
-        if (t < AudioMs)
+    if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0 && Transport.Mode != TPlayMode::Fast) {
+        const int64_t t = Round(frame * Media.RateState.FrameDuration);
+        if (t < Media.AudioMs)
             Player->Seek(t);
         else
-            Player->Seek(Round((Round(AudioMs / RateState.FrameDuration) - 1) * RateState.FrameDuration));
+            Player->Seek(Round((Round(Media.AudioMs / Media.RateState.FrameDuration) - 1) * Media.RateState.FrameDuration));
     }
-    const int64_t shown = IsVideoOpen ? Window->CurrentFrame : Position;
-    ShownFrame = shown;
-    if (IsVideoOpen || IsAudioOpen)
-        Markers.RefreshPendingMarks(shown);
+    const int64_t shown = Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    Transport.ShownFrame = shown;
+    if (Media.IsVideoOpen || Media.IsAudioOpen)
+        MarkerEditor.Markers.RefreshPendingMarks(shown);
     // The grids follow the video.
     FollowMarkers(shown);
-    Emit([&](TSessionObserver& o) { o.FrameShown(shown, Position); });
+    Emit([&](TSessionObserver& o) { o.FrameShown(shown, Transport.Position); });
 }
 
 TCommandResult TEditorSession::StepForward()
 {
-    if (Position >= TimelineEnd)
+    if (Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
-    return SetTimelinePosition(Position + 1);
+    return SetTimelinePosition(Transport.Position + 1);
 }
 
 TCommandResult TEditorSession::StepBack()
 {
-    if (Position <= 0)
+    if (Transport.Position <= 0)
         return TCommandResult::Failed();
-    return SetTimelinePosition(Position - 1);
+    return SetTimelinePosition(Transport.Position - 1);
 }
 
 TCommandResult TEditorSession::IFrameStepForward()
 {
-    if (Position >= TimelineEnd)
+    if (Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
-    for (int64_t f = Position + 1; f < IndexTable.RowCount(); ++f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
+    for (int64_t f = Transport.Position + 1; f < Media.IndexTable.RowCount(); ++f) {
+        if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
             return SetTimelinePosition(f);
     }
     return TCommandResult::Failed();
@@ -85,10 +85,10 @@ TCommandResult TEditorSession::IFrameStepForward()
 
 TCommandResult TEditorSession::IFrameStepBack()
 {
-    if (Position < 1)
+    if (Transport.Position < 1)
         return TCommandResult::Failed();
-    for (int64_t f = std::min(Position - 1, IndexTable.RowCount() - 1); f >= 0; --f) {
-        if (IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
+    for (int64_t f = std::min(Transport.Position - 1, Media.IndexTable.RowCount() - 1); f >= 0; --f) {
+        if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
             return SetTimelinePosition(f);
     }
     return TCommandResult::Failed();
@@ -96,9 +96,9 @@ TCommandResult TEditorSession::IFrameStepBack()
 
 TCommandResult TEditorSession::GoToNearestIFrame()
 {
-    if (IndexTable.Empty())
+    if (Media.IndexTable.Empty())
         return TCommandResult::Failed();
-    return SetTimelinePosition(NearestIFrame(FrameRowsOf(IndexTable), CurrentFrame()));
+    return SetTimelinePosition(NearestIFrame(FrameRowsOf(Media.IndexTable), CurrentFrame()));
 }
 
 TCommandResult TEditorSession::GoToFirstFrame()
@@ -108,35 +108,35 @@ TCommandResult TEditorSession::GoToFirstFrame()
 
 TCommandResult TEditorSession::GoToLastFrame()
 {
-    return SetTimelinePosition(TimelineEnd);
+    return SetTimelinePosition(Transport.TimelineEnd);
 }
 
 TCommandResult TEditorSession::GoToStartFrame()
 {
-    if (Markers.PendingStart >= 0)
-        return SetTimelinePosition(Markers.PendingStart);
-    if (const auto row = Markers.RowAt(CurrentFrame()))
+    if (MarkerEditor.Markers.PendingStart >= 0)
+        return SetTimelinePosition(MarkerEditor.Markers.PendingStart);
+    if (const auto row = MarkerEditor.Markers.RowAt(CurrentFrame()))
         return SetTimelinePosition(row->FrameStart);
     return TCommandResult::Failed();
 }
 
 TCommandResult TEditorSession::GoToEndFrame()
 {
-    if (Markers.PendingEnd >= 0)
-        return SetTimelinePosition(Markers.PendingEnd);
-    if (const auto row = Markers.RowAt(CurrentFrame()))
+    if (MarkerEditor.Markers.PendingEnd >= 0)
+        return SetTimelinePosition(MarkerEditor.Markers.PendingEnd);
+    if (const auto row = MarkerEditor.Markers.RowAt(CurrentFrame()))
         return SetTimelinePosition(row->FrameEnd);
     return TCommandResult::Failed();
 }
 
 void TEditorSession::SetVideoArea(const TDisplayRect& area)
 {
-    Window->SetDisplayGeometry(Frames > 0 ? &Sequence : nullptr, area, 1.0);
+    Window->SetDisplayGeometry(Media.Frames > 0 ? &Media.Sequence : nullptr, area, 1.0);
 }
 
 void TEditorSession::RedrawFrame()
 {
-    if (!Running)
+    if (!Operations.Running)
         Window->RedrawFrame();
 }
 

@@ -29,18 +29,18 @@ struct TTranscodeRun {
 
 void TEditorSession::SetEncoderPath(const std::string& path)
 {
-    Encoder = path;
+    Media.Encoder = path;
 }
 
 void TEditorSession::FailMpeg1(TLongOperationKind kind, const TCommandResult& result)
 {
-    Video.clear();
-    Audio.clear();
-    AudioFile = {};
-    LoadedVideo.clear();
-    LoadedAudio.clear();
-    IsVideoOpen = IsAudioOpen = IsAudioLonger = false;
-    RateState.VideoOpen = false;
+    Media.Video.clear();
+    Media.Audio.clear();
+    Media.AudioFile = {};
+    Media.LoadedVideo.clear();
+    Media.LoadedAudio.clear();
+    Media.IsVideoOpen = Media.IsAudioOpen = Media.IsAudioLonger = false;
+    Media.RateState.VideoOpen = false;
     // The refusals of the dialog are the user's own; only failures go to the log.
     if (!result.Message.empty() && result.Message != Msg("PRG8", MsgPlace::Open))
         LogPort->ReportError(result.Message);
@@ -60,7 +60,7 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
     auto run = std::make_shared<TTranscodeRun>();
     run->Source = job->Video;
     run->Audio = job->Audio;
-    run->EncoderPath = Encoder.empty() ? DefaultEncoderPath() : Encoder;
+    run->EncoderPath = Media.Encoder.empty() ? DefaultEncoderPath() : Media.Encoder;
     const TSequenceHeader& sequence = job->VideoResult.SequenceHeader;
     if (!EncoderPresent(run->EncoderPath)) {
         FailMpeg1(TLongOperationKind::Indexing, TCommandResult::Failed(MsgFormat("TRC1", run->EncoderPath)));
@@ -86,7 +86,7 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
 
     // The indexing ends here; the conversion is an operation of its own.
     Worker->Ports.reset();
-    Running.reset();
+    Operations.Running.reset();
     auto ports = MakePorts(TLongOperationKind::Transcoding);
     StartOperation(
         TLongOperationKind::Transcoding,
@@ -121,7 +121,7 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
             LogPort->WriteLog(MsgFormat("TRC4", run->Output));
             // The MPEG-2 result is opened as if it had been chosen, with the same audio.
             Worker->Ports.reset();
-            Running.reset();
+            Operations.Running.reset();
             StartOpen(run->Output, run->Audio, false, false, keepProjectSaved);
         });
     return true;

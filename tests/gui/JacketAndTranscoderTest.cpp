@@ -114,7 +114,7 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
         EXPECT_TRUE(Button(page, "btSaveJacketPictures")->isEnabled());
 
         QSignalSpy finished(&page, &TJacketPage::SaveFinished);
-        Button(page, "btSaveJacketPictures")->click();
+        Click(Button(page, "btSaveJacketPictures"));
         ASSERT_TRUE(page.Saving());
         EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         EXPECT_TRUE(Control<QProgressBar>(page, "JacketImageProgress")->isVisibleTo(&page));
@@ -146,6 +146,57 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
         EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         EXPECT_EQ(log.size(), c.Files.size());
     }
+}
+
+TEST(JacketPage, CancelWhileTheEncoderRunsLeavesNoFiles)
+{
+    OffscreenApp();
+    TTempDir dir;
+    // An encoder that never finishes on its own.
+    const std::string encoder = dir.Path("slow-encoder");
+    const std::string script = "#!/bin/sh\nexec sleep 600\n";
+    WriteFile(encoder, Bytes(script.begin(), script.end()));
+    fs::permissions(encoder, fs::perms::owner_all);
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(Q(dir.Path("red.png"))));
+
+    TTaskQueue loop;
+    TSessionServices services;
+    services.Owner = &loop;
+    TEditorSession session(services);
+    TJacketPage page;
+    page.Bind(session);
+    std::vector<std::string> errors;
+    page.ShowError = [&](const std::string& t) { errors.push_back(t); };
+    page.ChooseFolder = [&](const QString&) { return Q(dir.Path("disc")); };
+    page.CurrentSettings = [&] {
+        TJacketSettings s;
+        s.SaveOption = JacketAsMpegPs;
+        s.EncoderPath = encoder;
+        return s;
+    };
+    ASSERT_TRUE(page.LoadPicture(Q(dir.Path("red.png"))));
+    EXPECT_FALSE(Button(page, "btCancelJacketPictures")->isVisibleTo(&page));
+
+    QSignalSpy finished(&page, &TJacketPage::SaveFinished);
+    Button(page, "btSaveJacketPictures")->click();
+    ASSERT_TRUE(page.Saving());
+    ASSERT_TRUE(Button(page, "btCancelJacketPictures")->isVisibleTo(&page));
+    ASSERT_TRUE(Button(page, "btCancelJacketPictures")->isEnabled());
+    Button(page, "btCancelJacketPictures")->click();
+    while (page.Saving())
+        loop.WaitAndPump(1000);
+
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toStringList().isEmpty());
+    EXPECT_EQ(finished.at(0).at(1).toString(), QString());
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(fs::path(dir.Path("disc")) / "JACKET_P"));
+    EXPECT_FALSE(Control<QLabel>(page, "JacketSavedMessage")->isVisibleTo(&page));
+    EXPECT_FALSE(Button(page, "btCancelJacketPictures")->isVisibleTo(&page));
+    // Nothing was saved: the picture may be saved again.
+    EXPECT_TRUE(Button(page, "btSaveJacketPictures")->isEnabled());
 }
 
 TEST(JacketPage, UnreadablePictureIsRefusedWithAMessage)
@@ -222,7 +273,7 @@ TEST(VideoTranscoderDialog, AnswersTheSessionWhenAnMpeg1VideoIsOpened)
             shown = dialog.isVisible();
             QComboBox& size = *Control<QComboBox>(dialog, "Mpeg2FrameSize");
             ChooseItem(size, size.itemText(2));
-            (transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"))->click();
+            Click(transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"));
         });
         const TCommandResult r = session.OpenFiles(source);
         EXPECT_TRUE(shown);

@@ -144,6 +144,53 @@ TEST(Jacket, BitmapsAtTheTableSizesInANewFolder)
     EXPECT_THROW(SaveJacketPictures(TBitmap24(), chosen, TvPal, false, settings, encoder), TFileError);
 }
 
+TEST(Jacket, AStoppedSaveTakesBackEveryFileItMade)
+{
+    const struct {
+        const char* Name;
+        int StopBefore;      // the file (from 0) before which the stop is asked for; 6: after the last
+        bool FolderThere;    // JACKET_P held a file of the user's already
+        bool Encoded;
+    } cases[] = {
+        {"before the first file", 0, false, false},
+        {"after two bitmaps in a new folder", 2, false, false},
+        {"after two bitmaps in a folder that was there", 2, true, false},
+        {"after two encoded files", 2, false, true},
+        {"after the last file", 6, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fwtest::TTempDir dir;
+        const fs::path folder = fs::path(dir.Path("disc")) / "JACKET_P";
+        if (c.FolderThere) {
+            fs::create_directories(folder);
+            fwtest::WriteFile((folder / "NOTES.TXT").string(), {'n'});
+        }
+        TScriptedEncoder encoder;
+        TJacketSettings settings;
+        if (c.Encoded) {
+            settings.SaveOption = JacketAsMpegPs;
+            settings.EncoderPath = EncoderScriptPath(dir);
+        }
+        // The stop is asked before each file and once after the last.
+        int asks = 0, announced = 0;
+        const auto made = SaveJacketPictures(
+            TestPicture(), dir.Path("disc"), TvPal, true, settings, encoder,
+            [&](const std::string&, int32_t, int32_t, int, int) { ++announced; },
+            [&] { return ++asks > c.StopBefore; });
+        EXPECT_TRUE(made.empty());
+        EXPECT_EQ(announced, c.StopBefore);
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            left.push_back(e.path().filename().string());
+        if (c.FolderThere)
+            EXPECT_EQ(left, std::vector<std::string>{"NOTES.TXT"});
+        else
+            EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
 TEST(Jacket, PicturesLoadFromBmpAndJpegFiles)
 {
     fwtest::TTempDir dir;

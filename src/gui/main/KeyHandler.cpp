@@ -180,7 +180,7 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
         // From the last row back; the button leaves the first (and its rule the last) alone.
         for (int row = w.ChapterTab->ChapterGrid->rowCount() - 1; row > 0; --row) {
             w.ChapterTab->ChapterGrid->setCurrentCell(row, 0);
-            if (w.ChapterTab->btChapterDelete->isEnabled())
+            if (w.Session->CommandStates().Chapters.DeleteEnabled)
                 w.ChapterTab->btChapterDelete->click();
         }
         break;
@@ -190,7 +190,7 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
         for (int guard = grid->rowCount(); guard > 0; --guard) {
             const int before = grid->rowCount();
             grid->setCurrentCell(0, 0);
-            if (!w.SubtitleTab->btDeleteCurrentSubtitle->isEnabled())
+            if (!w.Session->CommandStates().Subtitles.DeleteEnabled)
                 break;
             w.SubtitleTab->btDeleteCurrentSubtitle->click();
             if (grid->rowCount() >= before)

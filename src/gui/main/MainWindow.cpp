@@ -212,6 +212,7 @@ TMainWindow::~TMainWindow()
     MarkerBinding.reset();
     delete Commands;
     Commands = nullptr;
+    JacketTab->Unbind();
     Playback.reset();
     Session.reset();
 }

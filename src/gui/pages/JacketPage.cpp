@@ -149,14 +149,19 @@ TJacketPage::TJacketPage(QWidget* parent) : QWidget(parent)
 
 TJacketPage::~TJacketPage()
 {
+    Unbind();
+}
+
+void TJacketPage::Unbind()
+{
     if (Session)
         Session->Unsubscribe(this);
+    Session = nullptr;
 }
 
 void TJacketPage::Bind(TEditorSession& session)
 {
-    if (Session)
-        Session->Unsubscribe(this);
+    Unbind();
     Session = &session;
     Session->Subscribe(this);
     ShowButtons(Session->CommandStates());

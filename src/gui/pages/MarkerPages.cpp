@@ -369,7 +369,7 @@ void TMarkerPages::RefreshButtons()
     Subtitles.btSubtitleLanguage1->setEnabled(states.SubtitleLanguage1);
     Subtitles.btSubtitleLanguage2->setEnabled(states.SubtitleLanguage2);
     Subtitles.SubtitleGrid->setEnabled(s.GridEnabled);
-    const bool typing = s.TextPanelVisible && Session.SubTitleTable().OpenRow();
+    const bool typing = states.TypeSubtitleText;
     Subtitles.SubtitleText1->setEnabled(typing);
     Subtitles.SubtitleText2->setEnabled(typing);
     // The text panel opens with the end mark as well as with its button: the typing goes there.

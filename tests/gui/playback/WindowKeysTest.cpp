@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -121,7 +122,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
             auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             fill(*form);
-            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            Click(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         });
     };
     answer([](TFrameOrTimeForm& form) {
@@ -131,7 +132,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
         EXPECT_EQ(Control<QSpinBox>(form, "FrameEdit")->maximum(), 49);
         TypeOver(*Control<QSpinBox>(form, "FrameEdit"), "33");
     });
-    ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToFrame"));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "mnuGotoFrame"));
     EXPECT_EQ(s.CurrentFrame(), 33);
 
     const struct {
@@ -144,7 +145,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
             EXPECT_EQ(Control<QLabel>(form, "PromptLabel")->text(), "Time code:");
             TypeOver(*Control<QLineEdit>(form, "TimeEdit"), QString(t.Entered).remove(':'));   // the field's mask keeps the colons
         });
-        ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToTime"));
+        ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "mnuGotoTime"));
         EXPECT_EQ(s.CurrentFrame(), t.Expected);
     }
 }
@@ -169,7 +170,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "SubtitleText1"));
+    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Sub1Edit"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);
@@ -184,6 +185,45 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_Escape);
     EXPECT_EQ(s.SubTitleTable().OpenState(), TOpenRowState::None);
     EXPECT_EQ(s.SubtitleCount(), 1);
+}
+
+TEST(WindowKeys, ChaptersAddedByKeyAreUndoneAndRedoneByKey)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    QSlider* const bar = Control<QSlider>(w, "TrackBar");
+    QTableWidget* const grid = Control<QTableWidget>(w, "ChapterGrid");
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    bar->setFocus();
+    const int64_t chaptersAtOpening = s.ChapterCount();
+    const int rowsAtOpening = grid->rowCount();
+
+    // Space adds a chapter on the next I-frame and another on the one after it.
+    QTest::keyClick(bar, Qt::Key_Up);
+    QTest::keyClick(bar, Qt::Key_Space);
+    QTest::keyClick(bar, Qt::Key_Up);
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
+
+    // Ctrl+Z takes them back one at a time, Ctrl+Shift+Z and Ctrl+Y put them back.
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 1);
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening);
+    // Nothing is left to undo: the key changes nothing.
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening);
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 1);
+    QTest::keyClick(bar, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
+    EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
+    QTest::keyClick(bar, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
 }
 
 TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)

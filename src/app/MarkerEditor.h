@@ -1,0 +1,85 @@
+#pragma once
+// The session's marker editor: the frame marker table, the chapters and the subtitles with their
+// options and last file results, and the undo stack over those tables and the cut list.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Outside.h"
+#include "edit/CutList.h"
+#include "markers/ChapterTable.h"
+#include "markers/FrameControl.h"
+#include "markers/SubTitleTable.h"
+
+namespace fw {
+
+// The options of the chapter and subtitle commands (kept by the settings).
+struct TMarkerOptions {
+    TChapterOptions Chapters;       // the last-I-frame chapter takes effect at the next opening
+    int ChapterImageSize = 0;       // chapter pictures: 0 full, 1 half, 2 quarter, 3 eighth
+    bool ShowSubtitlesDuringPlayback = true;
+    uint32_t SubtitleColour = 0xFFFFFF;   // 0xRRGGBB
+    bool SecondLanguage = false;    // the overlay shows language 2
+};
+
+// Everything an undo step puts back.
+struct TTableSnapshot {
+    TFrameControl Markers;
+    TCutList::TState Cuts;
+    TChapterTable::TState Chapters;
+    TSubTitleTable::TState Subtitles;
+    bool ProjectSaved = true;
+};
+
+// The prompt of the chapter and subtitle tables and of project files: their message boxes are
+// collected and come back as the command's result; questions and file choices go on to the
+// session's prompt.
+class TMarkerPrompt : public TUserPrompt {
+public:
+    explicit TMarkerPrompt(TUserPrompt& questions) : Questions(questions) {}
+    void Information(const std::string& text) override { Keep(text); }
+    void Error(const std::string& text) override { Keep(text); }
+    bool Confirm(const std::string& text) override { return Questions.Confirm(text); }
+    int ConfirmCancel(const std::string& text) override { return Questions.ConfirmCancel(text); }
+    std::vector<std::string> OpenFiles(const TFileChoice& c) override { return Questions.OpenFiles(c); }
+    std::string SaveFile(const TFileChoice& c) override { return Questions.SaveFile(c); }
+    // The texts told since the last call, one per line.
+    std::string TakeTexts();
+
+private:
+    void Keep(const std::string& text);
+    TUserPrompt& Questions;
+    std::string Texts;
+};
+
+class TMarkerEditor {
+public:
+    bool CanUndo() const { return !UndoSteps.empty(); }
+    bool CanRedo() const { return !RedoSteps.empty(); }
+    // No step to undo or redo (a new project, an opening).
+    void ForgetSteps()
+    {
+        UndoSteps.clear();
+        RedoSteps.clear();
+    }
+    // before becomes the newest undo step; the redo steps go.
+    void PushUndo(TTableSnapshot before);
+    // Takes the newest step of from (false when there is none), keeping now as a step of to:
+    // undo is Step(UndoSteps, RedoSteps, ...), redo the other way round.
+    static bool Step(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, TTableSnapshot now,
+                     TTableSnapshot& taken);
+
+    TFrameControl Markers;
+    std::unique_ptr<TChapterTable> ChapterList;
+    std::unique_ptr<TSubTitleTable> SubtitleList;
+    TMarkerOptions Options;
+    TChapterListSaved ChapterListSaved;
+    TSubtitleImport SubtitleImport;
+    std::unique_ptr<TMarkerPrompt> MarkerPrompt;
+    // The undo step of the subtitle opened for editing or being made; kept when it is saved.
+    std::unique_ptr<TTableSnapshot> OpenSubtitleStep;
+    std::vector<TTableSnapshot> UndoSteps, RedoSteps;
+};
+
+} // namespace fw
