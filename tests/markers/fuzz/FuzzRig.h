@@ -37,7 +37,11 @@ struct TMarkerFuzzRig {
         Chapters.Display.CurrentFrame = [this] { return Current; };
         Chapters.Display.GoToFrame = [this](int64_t f) { Current = f; };
         Chapters.Display.ShowFrame = [](int64_t) {};
-        Chapters.Display.CapturePicture = [] { return std::make_shared<const fw::TBitmap24>(1, 1); };
+        Chapters.Display.CapturePicture = [] {
+            fw::TPicture p;
+            p.Writable(1, 1);
+            return std::make_shared<const fw::TPicture>(p);
+        };
         Chapters.Display.NearestIFrame = [this](int64_t f) { return fw::NearestIFrame(fw::FrameRowsOf(Index), f); };
         Chapters.LastFrame = frames - 1;
         Subs.CurrentFrame = [this] { return Current; };
