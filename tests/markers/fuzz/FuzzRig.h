@@ -42,7 +42,7 @@ struct TMarkerFuzzRig {
             p.Writable(1, 1);
             return std::make_shared<const fw::TPicture>(p);
         };
-        Chapters.Display.NearestIFrame = [this](int64_t f) { return fw::NearestIFrame(fw::FrameRowsOf(Index), f); };
+        Chapters.Display.NearestIFrame = [this](int64_t f) { return Index.NearestIFrame(f); };
         Chapters.LastFrame = frames - 1;
         Subs.CurrentFrame = [this] { return Current; };
         Subs.GoToFrame = [this](int64_t f) { Current = f; };
