@@ -34,8 +34,8 @@ const TCommandRow Rows[] = {
      [](E& e) { return e.NewProjectCommand(); }},
     {TCommandId::OpenProject, "OpenProject", &S::OpenProject, Idle, Playing, Always,
      [](E& e) { return e.OpenProject(); }},
-    {TCommandId::SaveProject, "SaveProject", &S::SaveProject, Idle, Still, [](const C& c) { return c.SaveProjectOffered; },
-     [](E& e) { return e.SaveProject(); }},
+    {TCommandId::SaveProject, "SaveProject", &S::SaveProject, Idle, Still,
+     [](const C& c) { return c.SaveProjectOffered; }, [](E& e) { return e.SaveProject(); }},
     // The black frame search shows no progress panel and leaves the window to be closed.
     {TCommandId::Exit, "Exit", &S::Exit, Busy, Playing,
      [](const C& c) { return !c.Busy || c.Running == TLongOperationKind::BlackFrameSearch; }, nullptr},
@@ -48,8 +48,8 @@ const TCommandRow Rows[] = {
      [](const C& c) { return c.Session.VideoOpen() && (c.Mode == TPlayMode::None || c.Mode == TPlayMode::Reverse); },
      nullptr},
 
-    {TCommandId::ChaptersPage, "ChaptersPage", &S::ChaptersPage, Idle, Playing, [](const C& c) { return c.ChaptersPage; },
-     nullptr},
+    {TCommandId::ChaptersPage, "ChaptersPage", &S::ChaptersPage, Idle, Playing,
+     [](const C& c) { return c.ChaptersPage; }, nullptr},
     {TCommandId::SubtitlesPage, "SubtitlesPage", &S::SubtitlesPage, Idle, Playing,
      [](const C& c) { return c.SubtitlesPage; }, nullptr},
     {TCommandId::EditsPage, "EditsPage", &S::EditsPage, Idle, Playing, [](const C& c) { return c.EditsPage; }, nullptr},
@@ -87,7 +87,8 @@ const TCommandRow Rows[] = {
      [](const C& c) { return c.Session.VideoOpen() && c.Frame < c.Session.LastIFrame(); }, nullptr},
     {TCommandId::ReversePlay, "ReversePlay", &S::ReversePlay, Idle, Still,
      [](const C& c) { return c.Session.VideoOpen() && c.Frame > 0; }, [](E& e) { return e.ReversePlay(); }},
-    {TCommandId::CancelOperation, "CancelOperation", &S::CancelOperation, Busy, Still, [](const C& c) { return c.Busy; },
+    {TCommandId::CancelOperation, "CancelOperation", &S::CancelOperation, Busy, Still,
+     [](const C& c) { return c.Busy; },
      [](E& e) {
          e.CancelOperation();
          return TCommandResult::Done();
@@ -131,8 +132,10 @@ const TCommandRow Rows[] = {
     {TCommandId::TypeSubtitleText, "TypeSubtitleText", &S::TypeSubtitleText, Idle, Still,
      [](const C& c) { return c.SubtitleTextPanel && c.Session.SubTitleTable().OpenRow() != nullptr; }, nullptr},
 
-    {TCommandId::Undo, "Undo", &S::Undo, Idle, Still, [](const C& c) { return c.CanUndo; }, [](E& e) { return e.Undo(); }},
-    {TCommandId::Redo, "Redo", &S::Redo, Idle, Still, [](const C& c) { return c.CanRedo; }, [](E& e) { return e.Redo(); }},
+    {TCommandId::Undo, "Undo", &S::Undo, Idle, Still, [](const C& c) { return c.CanUndo; },
+     [](E& e) { return e.Undo(); }},
+    {TCommandId::Redo, "Redo", &S::Redo, Idle, Still, [](const C& c) { return c.CanRedo; },
+     [](E& e) { return e.Redo(); }},
 
     {TCommandId::MeasureBrightness, "MeasureBrightness", &S::MeasureBrightness, Idle, Playing, Picture, nullptr},
     // The back end changes under an opening or a save otherwise.

@@ -130,12 +130,13 @@ int64_t TEditorSession::CurrentFrame() const
 
 TModifiedMarks TEditorSession::ModifiedMarks() const
 {
-    return {MarkerEditor.Markers.Modified, MarkerEditor.ChapterList->Modified, MarkerEditor.SubtitleList->SaveState, CutEditor.Cuts->Modified, ProjectStore.IsProjectSaved};
+    return {MarkerEditor.Markers.Modified, MarkerEditor.ChapterList->Modified, MarkerEditor.SubtitleList->SaveState,
+            CutEditor.Cuts->Modified, ProjectStore.IsProjectSaved};
 }
 
 std::vector<TSanityFinding> TEditorSession::CheckForCompliance() const
 {
-    return BuildWarningList(Media.Flags.WarningFlags, Media.ShortGops, Media.LongGops);
+    return Media.ComplianceFindings();
 }
 
 void TEditorSession::ShowMessage(TMessageKind kind, const std::string& text)
@@ -222,17 +223,12 @@ TCommandResult TEditorSession::Run(TCommandId id)
 
 TTableSnapshot TEditorSession::Snapshot() const
 {
-    return {MarkerEditor.Markers, CutEditor.Cuts->SaveState(), MarkerEditor.ChapterList->TakeState(), MarkerEditor.SubtitleList->TakeState(), ProjectStore.IsProjectSaved};
+    return MarkerEditor.Snapshot(*CutEditor.Cuts, ProjectStore.IsProjectSaved);
 }
 
 void TEditorSession::Restore(const TTableSnapshot& s)
 {
-    MarkerEditor.Markers = s.Markers;
-    CutEditor.Cuts->RestoreState(s.Cuts);
-    MarkerEditor.ChapterList->RestoreState(s.Chapters);
-    MarkerEditor.SubtitleList->RestoreState(s.Subtitles);
-    ProjectStore.IsProjectSaved = s.ProjectSaved;
-    MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
+    ProjectStore.IsProjectSaved = MarkerEditor.Restore(s, *CutEditor.Cuts, CurrentFrame());
     NotifyTables(TSessionTable::FrameControl);
     NotifyTables(TSessionTable::Cuts);
     NotifyTables(TSessionTable::Chapters);

@@ -1,20 +1,25 @@
 #pragma once
-// The editor session: the one owner of the editor's state for a run. It holds the open video and
-// audio with their header records and lists, the frame-rate state, the timeline and the frame
-// shown, the editor's tables (frame index, frame markers, chapters, subtitles, cut list) with
-// their modified marks, WarningFlags, the decoder and display, the audio player and the long
-// operation that runs.
+// The editor session: the one owner of the editor's state for a run, as a thin facade over its
+// components, each with its own header and share of the state: the opened media (files, header
+// records and lists, frame index table, stream parameters: OpenedMedia.h), the transport
+// (timeline, playback, fast and reverse play: Transport.h), the cut editor (CutEditor.h), the
+// marker editor (frame markers, chapters, subtitles and the undo stack: MarkerEditor.h), the
+// project store (ProjectStore.h), the long-operation runner (OperationRunner.h) and the jacket
+// picture (JacketEditor.h). The facade keeps the observers, the services it was given, the
+// display and the worker thread, and evaluates the command table (CommandTable.h) after every
+// change.
 //
-// A view binds to it the way a player is driven through a client interface: it calls commands,
-// reads state through the const accessors, and repaints on the events of its TSessionObserver;
-// it never polls. Every command returns a TCommandResult the caller can show.
+// A view binds to it the way a player is driven through a client interface: it calls commands
+// (by name, or by their row's id through Run), reads state through the const accessors, and
+// repaints on the events of its TSessionObserver; it never polls. Every command returns a
+// TCommandResult the caller can show.
 //
 // Threads: the session lives on one thread, its owner; every command and accessor is called
 // there and every event arrives there. Long operations (indexing on open, demultiplexing,
-// cutting, the black frame search) run on the session's worker thread, one at a time; while one
-// runs, Busy() is true and every command but CancelOperation is refused. Their progress and
-// results come back through TOwnerThread::Post. Without an owner thread the operations run to
-// their end inside the command that starts them.
+// cutting, the black frame search, transcoding, authoring, saving jacket pictures) run on the
+// session's worker thread, one at a time; while one runs, Busy() is true and every command but
+// CancelOperation is refused. Their progress and results come back through TOwnerThread::Post.
+// Without an owner thread the operations run to their end inside the command that starts them.
 
 #include <atomic>
 #include <cstdint>

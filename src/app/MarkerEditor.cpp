@@ -16,6 +16,21 @@ void TMarkerPrompt::Keep(const std::string& text)
     Texts += text;
 }
 
+TTableSnapshot TMarkerEditor::Snapshot(const TCutList& cuts, bool projectSaved) const
+{
+    return {Markers, cuts.SaveState(), ChapterList->TakeState(), SubtitleList->TakeState(), projectSaved};
+}
+
+bool TMarkerEditor::Restore(const TTableSnapshot& s, TCutList& cuts, int64_t frame)
+{
+    Markers = s.Markers;
+    cuts.RestoreState(s.Cuts);
+    ChapterList->RestoreState(s.Chapters);
+    SubtitleList->RestoreState(s.Subtitles);
+    Markers.RefreshPendingMarks(frame);
+    return s.ProjectSaved;
+}
+
 void TMarkerEditor::PushUndo(TTableSnapshot before)
 {
     UndoSteps.push_back(std::move(before));

@@ -63,6 +63,11 @@ public:
         UndoSteps.clear();
         RedoSteps.clear();
     }
+    // The tables as an undo step puts them back (the cut list is the cut editor's).
+    TTableSnapshot Snapshot(const TCutList& cuts, bool projectSaved) const;
+    // Puts the tables of s back, the pending marks as they stand at frame; returns whether the
+    // project was saved then.
+    bool Restore(const TTableSnapshot& s, TCutList& cuts, int64_t frame);
     // before becomes the newest undo step; the redo steps go.
     void PushUndo(TTableSnapshot before);
     // Takes the newest step of from (false when there is none), keeping now as a step of to:

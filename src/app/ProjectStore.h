@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SessionEvents.h"
 #include "markers/SubTitleTable.h"
 
 namespace fw {
@@ -21,6 +22,13 @@ public:
     // Save Project is offered: the project is unsaved, or a table was marked 1 when the Project
     // page was last shown.
     bool SaveOffered() const { return !IsProjectSaved || SaveProjectForMarks; }
+    // The Project page is shown with the tables' marks: a table marked 1 offers Save Project
+    // from here on, up to the next save, opening or New Project.
+    void NoteMarksShown(const TModifiedMarks& marks)
+    {
+        SaveProjectForMarks =
+            marks.FrameControl == 1 || marks.Chapters == 1 || marks.Subtitles == 1 || marks.Cuts == 1;
+    }
 
     std::unique_ptr<TProject> Project;
     std::string ProjectFile;

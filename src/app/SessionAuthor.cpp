@@ -33,7 +33,8 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
     if (!States.AuthorDvd)
         return TCommandResult::Failed();
     const fs::path video(Media.Video);
-    const std::string projectStem = ProjectStore.ProjectFile.empty() ? std::string() : fs::path(ProjectStore.ProjectFile).stem().string();
+    const std::string projectStem =
+        ProjectStore.ProjectFile.empty() ? std::string() : fs::path(ProjectStore.ProjectFile).stem().string();
     auto job = std::make_shared<TAuthorJob>();
     job->Title = !request.Title.empty() ? request.Title : !projectStem.empty() ? projectStem : video.stem().string();
     job->Target = request.Target;
@@ -69,8 +70,9 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
     // The Jacket page saves its pictures into JACKET_P of a folder the user picks, by default the
     // video's: the one beside the project comes first.
     std::error_code ec;
-    for (const fs::path& base : {ProjectStore.ProjectFile.empty() ? fs::path() : fs::path(ProjectStore.ProjectFile).parent_path(),
-                                 video.parent_path()}) {
+    for (const fs::path& base :
+         {ProjectStore.ProjectFile.empty() ? fs::path() : fs::path(ProjectStore.ProjectFile).parent_path(),
+          video.parent_path()}) {
         if (!base.empty() && fs::is_directory(base / "JACKET_P", ec)) {
             job->JacketFolder = (base / "JACKET_P").string();
             break;

@@ -20,7 +20,8 @@ namespace fw {
 
 void TEditorSession::WireMarkerTables()
 {
-    MarkerEditor.ChapterList = std::make_unique<TChapterTable>(LogPort.get(), MarkerEditor.Markers, Media.RateState, Media.IndexTable);
+    MarkerEditor.ChapterList =
+        std::make_unique<TChapterTable>(LogPort.get(), MarkerEditor.Markers, Media.RateState, Media.IndexTable);
     MarkerEditor.SubtitleList = std::make_unique<TSubTitleTable>(LogPort.get(), MarkerEditor.Markers, Media.RateState);
     MarkerEditor.MarkerPrompt = std::make_unique<TMarkerPrompt>(*PromptPort);
     MarkerEditor.ChapterList->Prompt = MarkerEditor.MarkerPrompt.get();
@@ -34,21 +35,21 @@ void TEditorSession::WireMarkerTables()
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
     d.ShowFrame = [this](int64_t frame) {
         if (Media.IsVideoOpen)
-            DecodeFrameAt(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, frame);
+            DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return NearestIFrame(FrameRowsOf(Media.IndexTable), frame); };
+    d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
         if (!Media.IsVideoOpen || Window->LastPicture.Empty())
             return nullptr;
-        return std::make_shared<const TBitmap24>(BitmapFromPicture(Window->LastPicture));
+        return std::make_shared<const TPicture>(Window->LastPicture);
     };
     d.SavePicture = [this](const TChapterPicture& picture, const std::string& name) {
         if (!picture)
             throw TFileError(name, "no picture was captured for this chapter");
         const int aspect = Media.Sequence.AspectRatio;
-        const TBitmap24 shown = CaptureVideoArea(*Window, *picture, CaptureModeForAspect(aspect));
+        const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
         SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
                          FilterLanczos3);
     };
@@ -56,7 +57,9 @@ void TEditorSession::WireMarkerTables()
     MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
 
     ProjectHost = std::make_unique<TProjectHostPort>(*this);
-    ProjectStore.Project = std::make_unique<TProject>(*MarkerEditor.MarkerPrompt, *ProjectHost, MarkerEditor.Markers, *MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, *CutEditor.Cuts);
+    ProjectStore.Project =
+        std::make_unique<TProject>(*MarkerEditor.MarkerPrompt, *ProjectHost, MarkerEditor.Markers,
+                                   *MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, *CutEditor.Cuts);
 }
 
 void TEditorSession::ResetMarkerTables(bool openingChapters)
@@ -125,7 +128,8 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
     MarkerEditor.MarkerPrompt->TakeTexts();
     const bool open = MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None;
     TTableSnapshot before = Snapshot();
-    const auto tablesBefore = TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, MarkerEditor.Markers, ProjectStore.IsProjectSaved);
+    const auto tablesBefore = TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, MarkerEditor.Markers,
+                                        ProjectStore.IsProjectSaved);
     MarkerEditor.ChapterList->LastFrame = MarkerEditor.SubtitleList->LastFrame = Transport.TimelineEnd;
     MarkerEditor.ChapterList->Playing = MarkerEditor.SubtitleList->Playing = false;
     const bool ok = command();
@@ -134,11 +138,13 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
         // A subtitle is being made or edited: its undo step waits until it is saved or cancelled.
         MarkerEditor.OpenSubtitleStep = std::make_unique<TTableSnapshot>(std::move(before));
     } else if (open && !openNow) {
-        if (MarkerEditor.OpenSubtitleStep && MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
+        if (MarkerEditor.OpenSubtitleStep &&
+            MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
             MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
         }
         MarkerEditor.OpenSubtitleStep.reset();
-    } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList, MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
+    } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList,
+                                                  MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
         MarkerEditor.PushUndo(std::move(before));
     }
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
@@ -160,7 +166,7 @@ TChapterControls TEditorSession::ChapterControlsOn(bool page) const
     MarkerEditor.ChapterList->Playing = Transport.Mode != TPlayMode::None;
     MarkerEditor.ChapterList->AudioLastFrame = -1;
     if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0)
-        MarkerEditor.ChapterList->AudioLastFrame = Round(Media.AudioMs / Media.RateState.FrameDuration) - 1;
+        MarkerEditor.ChapterList->AudioLastFrame = Media.AudioFrameCount() - 1;
     TChapterControls c = MarkerEditor.ChapterList->Controls();
     if (Operations.Running || !page) {
         const bool red = c.GridRed;
@@ -178,7 +184,8 @@ TCommandResult TEditorSession::AddChapter()
 TCommandResult TEditorSession::AddAutoChapters(int count)
 {
     return OnMarkers([this, count] {
-        if (!MarkerEditor.ChapterList->AutoChaptersAvailable() || count < 0 || count > MarkerEditor.ChapterList->AutoChapterLimit())
+        if (!MarkerEditor.ChapterList->AutoChaptersAvailable() || count < 0 ||
+            count > MarkerEditor.ChapterList->AutoChapterLimit())
             return false;
         const int64_t back = CurrentFrame();
         const bool added = MarkerEditor.ChapterList->AddAutoChapters(count) > 0;
@@ -199,7 +206,8 @@ TCommandResult TEditorSession::SelectChapter(int recNo)
 
 TCommandResult TEditorSession::DeleteChapter()
 {
-    return OnMarkers([this] { return MarkerEditor.ChapterList->CanDelete() && MarkerEditor.ChapterList->DeleteChapter(); });
+    return OnMarkers(
+        [this] { return MarkerEditor.ChapterList->CanDelete() && MarkerEditor.ChapterList->DeleteChapter(); });
 }
 
 TCommandResult TEditorSession::GoToPreviousChapter()
@@ -416,17 +424,22 @@ TCommandResult TEditorSession::CancelSubtitle()
 
 TCommandResult TEditorSession::EditSubtitle()
 {
-    return OnMarkers([this] { return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Edit(); });
+    return OnMarkers([this] {
+        return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Edit();
+    });
 }
 
 TCommandResult TEditorSession::DeleteSubtitle()
 {
-    return OnMarkers([this] { return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Delete(); });
+    return OnMarkers([this] {
+        return MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None && MarkerEditor.SubtitleList->Delete();
+    });
 }
 
 TCommandResult TEditorSession::SelectSubtitle(int recNo)
 {
-    if (recNo < 1 || recNo > MarkerEditor.SubtitleList->RowCount() || MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
+    if (recNo < 1 || recNo > MarkerEditor.SubtitleList->RowCount() ||
+        MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
         return TCommandResult::Failed();
     MarkerEditor.SubtitleList->Select(recNo);
     NotifyTables(TSessionTable::Subtitles, recNo - 1, recNo - 1);
@@ -462,7 +475,8 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
 
 std::string TEditorSession::SubtitleFileName(int language) const
 {
-    return std::filesystem::path(Media.Video).replace_extension().string() + (language == 2 ? "_SubLang_2.srt" : "_SubLang_1.srt");
+    return std::filesystem::path(Media.Video).replace_extension().string() +
+           (language == 2 ? "_SubLang_2.srt" : "_SubLang_1.srt");
 }
 
 TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string& fileName)
@@ -534,8 +548,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
 
 TCommandResult TEditorSession::ProjectPageSelected()
 {
-    ProjectStore.SaveProjectForMarks = MarkerEditor.Markers.Modified == 1 || MarkerEditor.ChapterList->Modified == 1 || MarkerEditor.SubtitleList->SaveState == 1 ||
-                          CutEditor.Cuts->Modified == 1;
+    ProjectStore.NoteMarksShown(ModifiedMarks());
     RefreshCommandStates();
     return TCommandResult::Done();
 }

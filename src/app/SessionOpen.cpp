@@ -109,7 +109,8 @@ std::string DvdVolumeIfo(const std::string& name)
 
 bool TEditorSession::ConfirmDroppingWork()
 {
-    if (!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 || MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1)
+    if (!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 ||
+        MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1)
         return PromptPort->Confirm(Msg("ProjErr5"));
     return true;
 }
@@ -221,8 +222,8 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
                 }
             }
         }
-        if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") || Contains(u, ".WAV") ||
-                              (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
+        if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") ||
+                              Contains(u, ".WAV") || (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
             audio = name;
     }
     if (video.empty()) {
@@ -299,7 +300,8 @@ bool TEditorSession::ChooseTransportAudio(const std::string& fileName, std::vect
     }
     if (tracks.size() < 2)
         return true;
-    const int chosen = PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), items);
+    const int chosen =
+        PromptPort->ChooseItem(MessageText("TS10", "Which audio stream shall be opened with the video?"), items);
     if (chosen < 0 || static_cast<size_t>(chosen) >= tracks.size())
         return false;
     audio = {tracks[static_cast<size_t>(chosen)]};
@@ -649,7 +651,8 @@ void TEditorSession::UpdateTimelineLength()
 
 void TEditorSession::FillFrameIndexTable()
 {
-    const TFrameIndexSummary s = fw::FillFrameIndexTable(Media.FrameEntries, Media.RateState, Media.Flags, Media.IndexTable);
+    const TFrameIndexSummary s =
+        fw::FillFrameIndexTable(Media.FrameEntries, Media.RateState, Media.Flags, Media.IndexTable);
     Media.Gops = s.GopCount;
     Media.ShortGops = s.ShortGopCount;
     Media.LongGops = s.LongGopCount;

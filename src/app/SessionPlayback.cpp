@@ -151,7 +151,8 @@ void TEditorSession::PlaybackTick()
         }
         Transport.Position = std::clamp<int64_t>(CurrentFrame(), 0, Transport.TimelineEnd);
     } else if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0) {
-        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0, Transport.TimelineEnd);
+        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0,
+                                                 Transport.TimelineEnd);
     }
     const int64_t shown = CurrentFrame();
     Transport.ShownFrame = shown;
@@ -179,13 +180,7 @@ void TEditorSession::StepPlayTick()
     Transport.InTick = true;
     bool end = false;
     if (Transport.Mode == TPlayMode::Fast) {
-        int64_t next = -1;
-        for (int64_t f = CurrentFrame() + 1; f < Media.IndexTable.RowCount(); ++f) {
-            if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
-                next = f;
-                break;
-            }
-        }
+        const int64_t next = Media.IndexTable.NextIFrame(CurrentFrame());
         if (next >= 0)
             MoveTimeline(next);
         end = next < 0 || CurrentFrame() >= Media.LastI;

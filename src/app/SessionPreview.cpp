@@ -23,7 +23,8 @@ std::optional<TBrightness> TEditorSession::MeasureShownFrame(const TBlackFrameSe
 
 TMarkerIndication TEditorSession::MarkerIndication() const
 {
-    return IndicateMarker(MarkerEditor.Markers, *CutEditor.Cuts, CurrentFrame(), MarkerEditor.SubtitleList->AwaitingEnd);
+    return IndicateMarker(MarkerEditor.Markers, *CutEditor.Cuts, CurrentFrame(),
+                          MarkerEditor.SubtitleList->AwaitingEnd);
 }
 
 } // namespace fw

@@ -50,8 +50,8 @@ void TEditorSession::FailMpeg1(TLongOperationKind kind, const TCommandResult& re
 
 bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keepProjectSaved)
 {
-    if (Services.OpenMpeg1AsIs || !job->IndexVideo || job->Ports->CancelRequested || job->VideoRc != VideoAnalysed || job->Flags.IsMpeg2 ||
-        job->VideoResult.FrameList.empty())
+    if (Services.OpenMpeg1AsIs || !job->IndexVideo || job->Ports->CancelRequested || job->VideoRc != VideoAnalysed ||
+        job->Flags.IsMpeg2 || job->VideoResult.FrameList.empty())
         return false;
     // The MPEG-1 index is of no use: the MPEG-2 file shares its name and gets its own.
     std::error_code ec;

@@ -37,18 +37,18 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
         window.InitVideoDisplay();
         ASSERT_TRUE(window.OpenVideoFile(video));
         window.SetDisplayGeometry(&session.SequenceHeader(), TDisplayRect{0, 0, 496, 279}, 1.0);
-        const auto rows = FrameRowsOf(session.FrameIndexTable());
+        const TFrameRowsView rows(session.FrameIndexTable());
         ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 36));
         const TCaptureMode mode = CaptureModeForAspect(session.SequenceHeader().AspectRatio);
         const TBitmap24 now = CaptureVideoArea(window, mode);
         // Another frame shown meanwhile does not matter: the kept frame decides.
         ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 60));
-        const TBitmap24 later = CaptureVideoArea(window, *kept, mode);
+        const TBitmap24 later = CaptureVideoArea(window, BitmapFromPicture(*kept), mode);
         EXPECT_EQ(later.Width, session.SequenceHeader().AspectRatio == 2 ? 372 : 496) << aspect;
         EXPECT_EQ(later.Height, 279);
         EXPECT_TRUE(later.Pixels == now.Pixels) << aspect;
         // The session's own display, moved on, presents the kept frame the same way.
         ASSERT_TRUE(session.SetTimelinePosition(60).Ok);
-        EXPECT_TRUE(CaptureVideoArea(session.Display(), *kept, mode).Pixels == now.Pixels) << aspect;
+        EXPECT_TRUE(CaptureVideoArea(session.Display(), BitmapFromPicture(*kept), mode).Pixels == now.Pixels) << aspect;
     }
 }

@@ -53,7 +53,7 @@ struct TMarkerRig {
         Chapters.Display.GoToFrame = [this](int64_t f) { Current = f; };
         Chapters.Display.ShowFrame = [this](int64_t f) { Shown = f; };
         Chapters.Display.CapturePicture = [this] { return Picture(); };
-        Chapters.Display.NearestIFrame = [this](int64_t f) { return fw::NearestIFrame(fw::FrameRowsOf(Index), f); };
+        Chapters.Display.NearestIFrame = [this](int64_t f) { return Index.NearestIFrame(f); };
         Chapters.Display.SavePicture = [this](const fw::TChapterPicture&, const std::string& name) {
             SavedPictures.push_back(name);
         };
@@ -67,7 +67,12 @@ struct TMarkerRig {
     }
 
     // A small picture that remembers the frame shown when it was taken (in its width).
-    fw::TChapterPicture Picture() { return std::make_shared<const fw::TBitmap24>(static_cast<int32_t>(Shown + 1), 1); }
+    fw::TChapterPicture Picture()
+    {
+        fw::TPicture p;
+        p.Writable(static_cast<int32_t>(Shown + 1), 1);
+        return std::make_shared<const fw::TPicture>(p);
+    }
 
     void Open(int64_t firstIFrame = 0)
     {

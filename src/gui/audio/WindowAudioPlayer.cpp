@@ -8,13 +8,14 @@ namespace fw {
 
 TWindowAudioPlayer::TWindowAudioPlayer(TLog* log) : Log(log)
 {
-    SelectBackEnd(true);
+    SelectBackEnd(TAudioBackEnd::GStreamer);
 }
 
 TWindowAudioPlayer::~TWindowAudioPlayer() = default;
 
-void TWindowAudioPlayer::SelectBackEnd(bool gstreamer)
+void TWindowAudioPlayer::SelectBackEnd(TAudioBackEnd backEnd)
 {
+    const bool gstreamer = backEnd == TAudioBackEnd::GStreamer;
     if (Player && gstreamer == GStreamer)
         return;
     if (Player)

@@ -1,6 +1,7 @@
 #pragma once
 // The audio player the window hands to the editor session: GStreamer or Qt Multimedia behind the
-// one port, switched by the UseDirectShowAudio option. Back-end reports go to the error report.
+// one port, switched by the session (its SelectAudioBackEnd, which the UseDirectShowAudio option
+// runs). Back-end reports go to the error report.
 
 #include <memory>
 
@@ -16,10 +17,10 @@ public:
     explicit TWindowAudioPlayer(TLog* log);
     ~TWindowAudioPlayer() override;
 
-    // Closes what is open and chooses the back end: true GStreamer, false Qt Multimedia. The
-    // caller opens the file again.
-    void SelectBackEnd(bool gstreamer);
-    bool UsesGStreamer() const { return GStreamer; }
+    // Closes what is open and changes the back end (GStreamer or Qt Multimedia); the session
+    // opens the file again.
+    void SelectBackEnd(TAudioBackEnd backEnd) override;
+    TAudioBackEnd BackEnd() const override { return GStreamer ? TAudioBackEnd::GStreamer : TAudioBackEnd::QtMultimedia; }
 
     bool Open(const std::string& fileName) override { return Current().Open(fileName); }
     void PrepareOpen(const std::string& fileName) override { Current().PrepareOpen(fileName); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -225,6 +226,40 @@ TEST(WindowKeys, ChaptersAddedByKeyAreUndoneAndRedoneByKey)
     EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
     QTest::keyClick(bar, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
+}
+
+namespace {
+struct TSilentWindow : TSilentSound, TTestWindowWith<TQuietPrompt> {};
+} // namespace
+
+TEST(WindowKeys, TheAudioBackEndOptionWaitsWhileAnOpeningRuns)
+{
+    TSilentWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    fs::copy_file(KeysClip(), f.Dir.Path("clip.m2v"));
+    QCheckBox* const box = Control<QCheckBox>(w, "UseDirectShowAudio");
+    ASSERT_TRUE(box->isEnabled());
+    const bool checked = box->isChecked();
+    const TAudioBackEnd inUse = s.AudioBackEnd();
+
+    // While the opening indexes on the worker the option is off: a click changes nothing.
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    ASSERT_TRUE(s.OpenFiles(f.Dir.Path("clip.m2v")).Ok);
+    ASSERT_TRUE(s.Busy());
+    EXPECT_FALSE(box->isEnabled());
+    box->click();
+    EXPECT_EQ(box->isChecked(), checked);
+    EXPECT_EQ(s.AudioBackEnd(), inUse);
+    ASSERT_TRUE(opened.wait(60000));
+    ASSERT_TRUE(s.VideoOpen());
+
+    // Afterwards it is on again and a click changes the back end.
+    ASSERT_TRUE(box->isEnabled());
+    box->click();
+    EXPECT_NE(box->isChecked(), checked);
+    EXPECT_NE(s.AudioBackEnd(), inUse);
 }
 
 TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
