@@ -21,12 +21,15 @@ public:
     // Empties the tree and fills it: one root per finding with its children below it.
     void ShowFindings(const std::vector<TSanityFinding>& findings);
 
-    QLabel* WarningLabel;
     QTreeWidget* WarningList;
-    QPushButton* btOK;
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // The other controls; from outside they are found by their object names (the field names).
+    QLabel* WarningLabel;
+    QPushButton* btOK;
 };
 
 } // namespace fw
