@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     if (!window.OpenVideoFile(argv[1]))
         return 1;
     window.SetDisplayGeometry(&v.SequenceHeader, TDisplayRect{0, 0, 496, 279}, 1.0);
-    const auto rows = FrameRowsOf(table);
+    const TFrameRowsView rows(table);
     const std::string mode = argv[2];
     const auto start = std::chrono::steady_clock::now();
     int64_t shown = 0;

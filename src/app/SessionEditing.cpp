@@ -311,8 +311,8 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
         TLongOperationKind::BlackFrameSearch,
         [this, ports, result, settings, from, last, iFramesOnly] {
             TOperationPorts::TBlackObserver observer(*ports);
-            *result = SearchBlackFrame(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, settings, iFramesOnly,
-                                       from, last, &observer);
+            *result = SearchBlackFrame(*Window, Media.IndexTable, Media.Headers, settings, iFramesOnly, from, last,
+                                       &observer);
         },
         [this, result] {
             Operations.BlackResult = *result;

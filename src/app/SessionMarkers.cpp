@@ -35,9 +35,9 @@ void TEditorSession::WireMarkerTables()
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
     d.ShowFrame = [this](int64_t frame) {
         if (Media.IsVideoOpen)
-            DecodeFrameAt(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, frame);
+            DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return NearestIFrame(FrameRowsOf(Media.IndexTable), frame); };
+    d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {

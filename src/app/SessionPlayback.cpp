@@ -180,13 +180,7 @@ void TEditorSession::StepPlayTick()
     Transport.InTick = true;
     bool end = false;
     if (Transport.Mode == TPlayMode::Fast) {
-        int64_t next = -1;
-        for (int64_t f = CurrentFrame() + 1; f < Media.IndexTable.RowCount(); ++f) {
-            if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I) {
-                next = f;
-                break;
-            }
-        }
+        const int64_t next = Media.IndexTable.NextIFrame(CurrentFrame());
         if (next >= 0)
             MoveTimeline(next);
         end = next < 0 || CurrentFrame() >= Media.LastI;

@@ -39,7 +39,7 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
             SetLastFrame(frame);
             Transport.Position = frame;
         }
-        DecodeFrameAt(*Window, FrameRowsOf(Media.IndexTable), Media.Headers, frame);
+        DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     }
     // Fast play is silent: the audio stays where it was.
     if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0 && Transport.Mode != TPlayMode::Fast) {
@@ -76,29 +76,23 @@ TCommandResult TEditorSession::IFrameStepForward()
 {
     if (Transport.Position >= Transport.TimelineEnd)
         return TCommandResult::Failed();
-    for (int64_t f = Transport.Position + 1; f < Media.IndexTable.RowCount(); ++f) {
-        if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
-            return SetTimelinePosition(f);
-    }
-    return TCommandResult::Failed();
+    const int64_t next = Media.IndexTable.NextIFrame(Transport.Position);
+    return next < 0 ? TCommandResult::Failed() : SetTimelinePosition(next);
 }
 
 TCommandResult TEditorSession::IFrameStepBack()
 {
     if (Transport.Position < 1)
         return TCommandResult::Failed();
-    for (int64_t f = std::min(Transport.Position - 1, Media.IndexTable.RowCount() - 1); f >= 0; --f) {
-        if (Media.IndexTable.Rows[static_cast<size_t>(f)].FrameType == TFrameType::I)
-            return SetTimelinePosition(f);
-    }
-    return TCommandResult::Failed();
+    const int64_t previous = Media.IndexTable.PreviousIFrame(Transport.Position);
+    return previous < 0 ? TCommandResult::Failed() : SetTimelinePosition(previous);
 }
 
 TCommandResult TEditorSession::GoToNearestIFrame()
 {
     if (Media.IndexTable.Empty())
         return TCommandResult::Failed();
-    return SetTimelinePosition(NearestIFrame(FrameRowsOf(Media.IndexTable), CurrentFrame()));
+    return SetTimelinePosition(Media.IndexTable.NearestIFrame(CurrentFrame()));
 }
 
 TCommandResult TEditorSession::GoToFirstFrame()

@@ -55,7 +55,7 @@ bool HasPackAndSequenceHeader(const char* inputName) noexcept
         have = static_cast<size_t>(n);
         for (size_t i = 0; i < have; ++i, ++offset) {
             if (offset < 4) {
-                static const uint8_t pack[4] = {0x00, 0x00, 0x01, 0xBA};
+                static const uint8_t pack[4] = {0x00, 0x00, 0x01, uint8_t(demux::TStreamId::Pack)};
                 if (window[i] != pack[offset])
                     goto done;
                 packStart = offset == 3;

@@ -348,9 +348,11 @@ void TPass::PackHeader()
 void TPass::SystemHeader()
 {
     const uint8_t* w = nullptr;
+    // Passed over by its length, damaged or not: nothing in it is needed.
     const int32_t n = In.Window(2, w);
-    int bytes = 0;
-    In.Skip(ReadLengthItem(w, size_t(n), bytes) == TRead::Ok ? bytes : n);
+    TSystemHeader system;
+    ReadSystemHeader(w, size_t(n), system);
+    In.Skip(n == 2 ? system.Bytes : n);
 }
 
 void TPass::Pes(TStreamId id)
@@ -707,7 +709,7 @@ void TPass::Subpicture(int subStream, int64_t rest, int64_t pts)
     }
     // A pack header (system clock at the time stamp), then the packet of private stream 1.
     const int64_t scr = pts >= 0 ? pts : 0;
-    const uint8_t pack[14] = {0x00, 0x00, 0x01, 0xBA,
+    const uint8_t pack[14] = {0x00, 0x00, 0x01, static_cast<uint8_t>(TStreamId::Pack),
                               static_cast<uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
                               static_cast<uint8_t>(scr >> 20),
                               static_cast<uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
@@ -720,7 +722,8 @@ void TPass::Subpicture(int subStream, int64_t rest, int64_t pts)
         In.Skip(rest);
         return;
     }
-    uint8_t pes[15] = {0x00, 0x00, 0x01, 0xBD, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+    uint8_t pes[15] = {0x00, 0x00, 0x01, static_cast<uint8_t>(TStreamId::Private1),
+                       static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
                        0x81, static_cast<uint8_t>(pts >= 0 ? 0x80 : 0x00), static_cast<uint8_t>(headerLength)};
     int n = 9;
     if (pts >= 0) {

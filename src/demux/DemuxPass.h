@@ -1,6 +1,7 @@
 #pragma once
-// One demultiplexing pass over a program stream: the input reader, the two output channels and
-// the packet parser. Internal to the library; the exports in DeMux.cpp wrap it.
+// One demultiplexing pass over a program stream: the input read in blocks, the output channels,
+// and what is taken from each packet; the packets' headers are read by the packet reader
+// (PsReader.h). Internal to the library; the exports in DeMux.cpp wrap it.
 
 #include <cstddef>
 #include <cstdint>

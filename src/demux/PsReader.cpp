@@ -141,6 +141,31 @@ TRead ReadLengthItem(const uint8_t* p, size_t n, int& bytes)
     return TRead::Ok;
 }
 
+TRead ReadSystemHeader(const uint8_t* p, size_t n, TSystemHeader& out)
+{
+    out = TSystemHeader{};
+    int bytes = 0;
+    if (ReadLengthItem(p, n, bytes) != TRead::Ok)
+        return TRead::Short;
+    out.Bytes = bytes;
+    if (bytes < 2 + 6)
+        return TRead::Damaged;
+    if (n < size_t(bytes))
+        return TRead::Short;
+    out.RateBound = ((uint32_t(p[2]) & 0x7F) << 15) | (uint32_t(p[3]) << 7) | (p[4] >> 1);
+    out.AudioBound = p[5] >> 2;
+    out.VideoBound = p[6] & 0x1F;
+    // Stream entries follow while the next bit is 1 (a stream id of 0x80 or more).
+    int at = 8;
+    while (at < bytes && (p[at] & 0x80)) {
+        if (at + 3 > bytes)
+            return TRead::Damaged;
+        at += 3;
+        ++out.Streams;
+    }
+    return TRead::Ok;
+}
+
 bool HasNoHeaderExtension(TStreamId id)
 {
     switch (uint8_t(id)) {
@@ -225,7 +250,8 @@ bool TPackScanner::Next(TPackItem& item)
             r = ReadPackHeader(p, n, Syntax, item.Pack);
             bytes = item.Pack.Bytes;
         } else if (item.Id == TStreamId::SystemHeader) {
-            r = ReadLengthItem(p, n, bytes);
+            r = ReadSystemHeader(p, n, item.System);
+            bytes = item.System.Bytes;
         } else if (item.Id != TStreamId::ProgramEnd) {
             r = ReadPesHeader(item.Id, p, n, Syntax, item.Pes);
             bytes = 2 + item.Pes.PacketLength;

@@ -116,8 +116,18 @@ struct TPackHeader {
 // as the stream's first pack decided.
 TRead ReadPackHeader(const uint8_t* p, size_t n, TPesSyntax syntax, TPackHeader& out);
 
-// A system header (or any item passed over by its 16-bit length): Bytes = 2 + length.
+// Any item passed over by its 16-bit length: bytes = 2 + length.
 TRead ReadLengthItem(const uint8_t* p, size_t n, int& bytes);
+
+struct TSystemHeader {
+    uint32_t RateBound = 0;   // in units of 50 bytes per second
+    int AudioBound = 0;       // most MPEG audio streams active at once
+    int VideoBound = 0;
+    int Streams = 0;          // entries (stream id, buffer bound) of 3 bytes each
+    int Bytes = 0;            // 2 + header_length; set as soon as n >= 2, also when damaged
+};
+// Damaged when header_length is shorter than the fixed fields or an entry runs past it.
+TRead ReadSystemHeader(const uint8_t* p, size_t n, TSystemHeader& out);
 
 enum class TPesFault : uint8_t {
     None,
@@ -162,6 +172,7 @@ struct TPackItem {
     size_t Offset = 0;               // of the start code in the buffer
     size_t Bytes = 0;                // start code included
     TPackHeader Pack;                // Id == Pack
+    TSystemHeader System;            // Id == SystemHeader
     TPesHeader Pes;                  // packets
     const uint8_t* Payload = nullptr;
     size_t PayloadBytes = 0;

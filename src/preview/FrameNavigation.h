@@ -1,5 +1,6 @@
 #pragma once
-// Finding the frame the decoder must restart at, and the nearest I-frame of a frame.
+// Showing a frame: the I-frame the decoder restarts at and the position of its picture header. The
+// frame-index queries themselves are TFrameRowsView's (stream/FrameIndexTable.h).
 
 #include <cstdint>
 
@@ -18,11 +19,5 @@ bool FindDecodeStart(const TFrameRowsView& rows, const THeaderList& headers, int
 // Shows frame n: nothing when it is the current frame; else ShowFrame from its I-frame. False
 // when nothing could be shown (no such frame, no picture entry, or decoding failed).
 bool DecodeFrameAt(TMpeg2Window& window, const TFrameRowsView& rows, const THeaderList& headers, int64_t n);
-
-// rows.NearestIFrame(n) (kept for the callers that name it so).
-inline int64_t NearestIFrame(const TFrameRowsView& rows, int64_t n)
-{
-    return rows.NearestIFrame(n);
-}
 
 } // namespace fw

@@ -50,7 +50,9 @@ bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
         candidates.push_back(exe + "/" + DecoderModuleName);
     candidates.push_back(DecoderModuleName);   // the library search path
     for (const auto& c : candidates) {
-        Handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The module stays mapped after its last close: libavcodec and libswscale, which it brings
+        // in, keep process-wide tables that are not made to be unloaded and loaded again.
+        Handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (Handle)
             break;
         if (Error.empty())

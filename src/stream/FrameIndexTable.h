@@ -48,7 +48,7 @@ public:
 // Frames in display order as the queries read them: frame N's type and the position of its
 // picture header in HeaderList. A view of the frame index table or of the display-order frame list
 // it is filled from (the two agree row for row); the viewed rows must outlive the view, which reads
-// them as they are at each call.
+// them as they are at each call. A table or a list converts to its view where one is taken.
 class TFrameRowsView {
 public:
     TFrameRowsView(const TFrameIndexTable& table) : Table(&table) {}
@@ -104,16 +104,6 @@ private:
     const TFrameIndexTable* Table = nullptr;
     const TFrameList* List = nullptr;
 };
-
-// The view of a table or list (kept for the callers that name it so).
-inline TFrameRowsView FrameRowsOf(const TFrameIndexTable& table)
-{
-    return TFrameRowsView(table);
-}
-inline TFrameRowsView FrameRowsOf(const TFrameList& frames)
-{
-    return TFrameRowsView(frames);
-}
 
 inline bool TFrameIndexTable::IsIFrame(int64_t frame) const
 {

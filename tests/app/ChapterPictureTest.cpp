@@ -37,7 +37,7 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
         window.InitVideoDisplay();
         ASSERT_TRUE(window.OpenVideoFile(video));
         window.SetDisplayGeometry(&session.SequenceHeader(), TDisplayRect{0, 0, 496, 279}, 1.0);
-        const auto rows = FrameRowsOf(session.FrameIndexTable());
+        const TFrameRowsView rows(session.FrameIndexTable());
         ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 36));
         const TCaptureMode mode = CaptureModeForAspect(session.SequenceHeader().AspectRatio);
         const TBitmap24 now = CaptureVideoArea(window, mode);

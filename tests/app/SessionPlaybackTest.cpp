@@ -243,3 +243,46 @@ TEST(SessionPlayback, GoToTimeNamesAFrameInsideTheMaterial)
     EXPECT_EQ(s.FrameOfTime(0, 0, 2), -1);   // at the last frame or beyond: ignored
     EXPECT_EQ(s.FrameOfTime(1, 0, 0), -1);
 }
+
+TEST(SessionPlayback, IFrameStepsAndTheNearestIFrameAtTheEdges)
+{
+    // 48 frames with I-frames at 0, 12, 24 and 36; two seconds of audio carry the timeline's last
+    // frame past the video's.
+    TPlaybackStory story;
+    TEditorSession& s = *story.Session;
+    const int64_t end = s.LastFrame();
+    ASSERT_GT(end, 47);
+    const int64_t failed = -1;
+    struct Case {
+        const char* name;
+        TCommandResult (TEditorSession::*command)();
+        int64_t from;
+        int64_t expected;   // the position after, or failed
+    };
+    const Case cases[] = {
+        {"forward from frame 0", &TEditorSession::IFrameStepForward, 0, 12},
+        {"forward from before an I-frame", &TEditorSession::IFrameStepForward, 11, 12},
+        {"forward from an I-frame", &TEditorSession::IFrameStepForward, 12, 24},
+        {"forward from the last I-frame", &TEditorSession::IFrameStepForward, 36, failed},
+        {"forward from the last frame", &TEditorSession::IFrameStepForward, 47, failed},
+        {"forward from the timeline's end", &TEditorSession::IFrameStepForward, end, failed},
+        {"back from frame 0", &TEditorSession::IFrameStepBack, 0, failed},
+        {"back from frame 1", &TEditorSession::IFrameStepBack, 1, 0},
+        {"back from an I-frame", &TEditorSession::IFrameStepBack, 12, 0},
+        {"back from after an I-frame", &TEditorSession::IFrameStepBack, 13, 12},
+        {"back from the last frame", &TEditorSession::IFrameStepBack, 47, 36},
+        {"back from the timeline's end", &TEditorSession::IFrameStepBack, end, 36},
+        {"nearest: the closer one", &TEditorSession::GoToNearestIFrame, 5, 0},
+        {"nearest: a tie goes back", &TEditorSession::GoToNearestIFrame, 6, 0},
+        {"nearest: the one after", &TEditorSession::GoToNearestIFrame, 7, 12},
+        {"nearest of an I-frame", &TEditorSession::GoToNearestIFrame, 24, 24},
+        {"nearest of the last frame", &TEditorSession::GoToNearestIFrame, 47, 36},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(s.SetTimelinePosition(c.from).Ok) << c.name;
+        const int64_t before = s.TimelinePosition();   // the position is limited to the frames shown
+        const bool ok = (s.*c.command)().Ok;
+        EXPECT_EQ(ok, c.expected != failed) << c.name;
+        EXPECT_EQ(s.TimelinePosition(), ok ? c.expected : before) << c.name;
+    }
+}

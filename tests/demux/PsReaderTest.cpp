@@ -189,6 +189,35 @@ TEST(PsReader, PackHeadersOfBothSyntaxes)
     }
 }
 
+TEST(PsReader, SystemHeadersAreCheckedAgainstTheirLength)
+{
+    const Bytes fixed = {0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF}; // rate bound 25200, 1 audio, 1 video
+    struct TCase {
+        const char* Name;
+        Bytes Body; // after the start code
+        TRead Result;
+        int Streams;
+    } cases[] = {
+        {"two stream entries", Bytes{0x00, 12} + fixed + Bytes{0xE0, 0xE0, 0xE8, 0xC0, 0xC0, 0x20}, TRead::Ok, 2},
+        {"no entries", Bytes{0x00, 6} + fixed, TRead::Ok, 0},
+        {"shorter than its fixed fields", Bytes{0x00, 4} + Head(fixed, 4), TRead::Damaged, 0},
+        {"an entry past its length", Bytes{0x00, 8} + fixed + Bytes{0xE0, 0xE0}, TRead::Damaged, 0},
+        {"cut short", Bytes{0x00, 12} + fixed, TRead::Short, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSystemHeader h;
+        EXPECT_EQ(ReadSystemHeader(c.Body.data(), c.Body.size(), h), c.Result);
+        EXPECT_EQ(h.Bytes, 2 + c.Body[1]); // passed over by its length all the same
+        if (c.Result != TRead::Ok)
+            continue;
+        EXPECT_EQ(h.Streams, c.Streams);
+        EXPECT_EQ(h.RateBound, 25200u);
+        EXPECT_EQ(h.AudioBound, 1);
+        EXPECT_EQ(h.VideoBound, 1);
+    }
+}
+
 TEST(PsReader, StreamIdsAndSubStreamsByName)
 {
     EXPECT_TRUE(IsVideo(TStreamId(0xE3)));

@@ -85,14 +85,14 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_NO_FATAL_FAILURE(ShowPage(pages, &subtitles));
     ASSERT_TRUE(s.SetTimelinePosition(10).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleStart")->isEnabled());
-    Button(subtitles, "btSubtitleStart")->click();
+    Click(Button(subtitles, "btSubtitleStart"));
     ASSERT_TRUE(s.SetTimelinePosition(60).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
-    Button(subtitles, "btSubtitleEnd")->click();
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "HELLO");
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText2"), "HALLO");
+    Click(Button(subtitles, "btSubtitleEnd"));
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "HELLO");
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub2Edit"), "HALLO");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
-    Button(subtitles, "btSaveSubtitle")->click();
+    Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(s.SubtitleCount(), 1);
     ASSERT_NO_FATAL_FAILURE(ShowPage(pages, Control<TProjectPage>(*f.Window, "ProjectTab")));
 
@@ -113,13 +113,13 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     f.Prompt.Folder = f.Dir.Path("out, first");
     fs::create_directories(f.Prompt.Folder);
     TProgressPanel& panel = *Control<TProgressPanel>(*f.Window, "ProjectProgressPanel");
-    author->click();
+    Click(author);
     ASSERT_TRUE(WaitFor([&] { return Control<QLabel>(panel, "ProjectProgressMessage")->text().contains("dvdauthor"); }))
         << S(Control<QLabel>(panel, "ProjectProgressMessage")->text());
     EXPECT_TRUE(s.Busy());
     EXPECT_FALSE(author->isEnabled());
     ASSERT_TRUE(Control<QPushButton>(panel, "btCancelProgress")->isVisible());
-    Control<QPushButton>(panel, "btCancelProgress")->click();
+    Click(Control<QPushButton>(panel, "btCancelProgress"));
     ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
     EXPECT_TRUE(fs::is_empty(f.Prompt.Folder));
     EXPECT_FALSE(s.LastAuthoring().Ok);
@@ -129,7 +129,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     // With the real tools (from PATH) the volume is written and becomes the newest compilation.
     Type(Control<QLineEdit>(options, "DVDAuthorTools"), "");
     f.Prompt.Shown.clear();
-    author->click();
+    Click(author);
     ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
     const std::string volume = f.Prompt.Folder + "/trip_DVD";
     ASSERT_TRUE(s.LastAuthoring().Ok) << s.LastAuthoring().Message;
@@ -141,7 +141,7 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     const auto written = fs::last_write_time(volume + "/VIDEO_TS/VIDEO_TS.IFO");
     f.Prompt.Shown.clear();
     f.Prompt.Answer = false;
-    author->click();
+    Click(author);
     EXPECT_FALSE(s.Busy());
     EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: The DVD volume " + volume + " exists already. Replace it?"});
     EXPECT_EQ(fs::last_write_time(volume + "/VIDEO_TS/VIDEO_TS.IFO"), written);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "FindControl.h"
+#include "UserInput.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "app/EditorSession.h"
@@ -112,7 +113,7 @@ TEST(DemuxSourcesWindow, DvdTitleChosenFromTheTitleList)
         f.Prompt.Files = {{(fs::path(f.Dir.Path("disc")) / c.Given).string()}};
         f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
         f.Prompt.Choices = c.Choices;
-        Button(*f.Window, "btDeMux")->click();
+        Click(Button(*f.Window, "btDeMux"));
         ASSERT_TRUE(f.WaitForRun());
         ASSERT_EQ(f.Prompt.AllItems.size(), c.Questions);
         EXPECT_EQ(f.Prompt.AllItems[0], (std::vector<std::string>{"Title 1: 0:00:02, 2 chapters, Audio 1 [en], Audio 2 [de]",
@@ -144,7 +145,7 @@ TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
     f.Prompt.Files = {{vob}};
     f.Prompt.SaveName = f.Dir.Path("pick.m2v");
     f.Prompt.Choice = 1;
-    Button(*f.Window, "btDeMux")->click();
+    Click(Button(*f.Window, "btDeMux"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
     EXPECT_TRUE(fs::exists(f.Dir.Path("pick.m2v")));
@@ -157,7 +158,7 @@ TEST(DemuxSourcesWindow, ProgramStreamWithSeveralAudioStreamsAsksWhichOne)
     cancelled.Prompt.Files = {{vob}};
     cancelled.Prompt.SaveName = cancelled.Dir.Path("none.m2v");
     cancelled.Prompt.Choice = -1;
-    Button(*cancelled.Window, "btDeMux")->click();
+    Click(Button(*cancelled.Window, "btDeMux"));
     EXPECT_EQ(cancelled.Prompt.AllItems.size(), 1u);
     EXPECT_FALSE(cancelled.Session().Busy());
     for (const char* name : {"none.m2v", "none_a1.ac3", "none_a2.mpa", "none.ac3"})
@@ -177,7 +178,7 @@ TEST(DemuxSourcesWindow, OpenAsksWhichAudioStreamOfAProgramStreamOpensWithTheVid
     f.Prompt.SaveName = f.Dir.Path("open.m2v");
     f.Prompt.Choice = 0;
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    Button(*f.Window, "btOpenAudioVideo")->click();
+    Click(Button(*f.Window, "btOpenAudioVideo"));
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: AC-3 (0x80)", "Audio 2: MPEG audio (0xC0)"}));
     EXPECT_TRUE(f.Session().VideoOpen());
@@ -203,11 +204,11 @@ TEST(DemuxSourcesWindow, DvdTitleSubpicturesWrittenAsVobSubPairs)
         f.Prompt.SaveName = f.Dir.Path("made/out.m2v");
         if (c.Open) {
             QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-            Button(*f.Window, "btOpenAudioVideo")->click();
+            Click(Button(*f.Window, "btOpenAudioVideo"));
             ASSERT_TRUE(opened.wait(60000));
             EXPECT_TRUE(f.Session().VideoOpen());
         } else {
-            Button(*f.Window, "btDeMux")->click();
+            Click(Button(*f.Window, "btDeMux"));
             ASSERT_TRUE(f.WaitForRun());
             EXPECT_EQ(f.Session().LastDemux().Succeeded, 1);
         }

@@ -75,7 +75,7 @@ struct TEditingWindow : TTestWindow {
     static void Click(QToolButton* b)
     {
         ASSERT_TRUE(b->isEnabled()) << S(b->objectName());
-        b->click();
+        fwtest::Click(b);
     }
     static void RightClick(QToolButton* b)
     {
@@ -264,7 +264,7 @@ TEST(EditsWindow, DeMuxButtonRunsTheWorkListInOrderWithBothBars)
     QObject::connect(Control<QProgressBar>(panel, "ProjectProgressBar2"), &QProgressBar::valueChanged, [&](int v) {
         runBarSeen = runBarSeen || (v > 0 && Control<QProgressBar>(panel, "ProjectProgressBar2")->isVisibleTo(&panel));
     });
-    Button(*f.Window, "btDeMux")->click();
+    Click(Button(*f.Window, "btDeMux"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_EQ(f.Prompt.Titles, (std::vector<std::string>{Msg("DM0"), Msg("DM15")}));
     EXPECT_TRUE(runBarSeen);
@@ -317,7 +317,7 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
     // The DeMux button with a video open: the panel is out of sight during the run and back after.
     f.Prompt.Files = {{vob}};
     f.Prompt.SaveName = f.Dir.Path("button.m2v");
-    Button(*f.Window, "btDeMux")->click();
+    Click(Button(*f.Window, "btDeMux"));
     ASSERT_TRUE(f.WaitForRun());
     EXPECT_TRUE(fs::exists(f.Dir.Path("button.ac3")));
     EXPECT_TRUE(Control<TStatusPanels>(*f.Window, "MainStatusPanel")->isVisible());
@@ -335,7 +335,7 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
             ASSERT_NO_FATAL_FAILURE(DropOnWindow(*f.Window, {vob}));
         } else {
             f.Prompt.Files = {{vob}};
-            Button(*f.Window, "btOpenAudioVideo")->click();
+            Click(Button(*f.Window, "btOpenAudioVideo"));
         }
         ASSERT_TRUE(opened.wait(60000));
         if (!dropped) {   // DVD titles are listed beside .mpg files
@@ -394,14 +394,14 @@ TEST(EditsWindow, SanityDialogListsEveryFindingOrAGreyedEmptyTree)
                     for (int j = 0; j < root->childCount(); ++j)
                         children << root->child(j)->text(0);
                 }
-                Control<QPushButton>(*form, "btOK")->click();
+                Click(Control<QPushButton>(*form, "btOK"));
             });
         });
         // With nothing to report the button is off; the empty dialog is then shown by the command
         // the button runs.
         QToolButton* check = Button(*f.Window, "btCheckForCompliance");
         if (check->isEnabled())
-            check->click();
+            Click(check);
         else
             Part<TEditsBinding>(*f.Window)->btCheckForComplianceClick();
         QStringList wantRoots, wantChildren;
@@ -432,7 +432,7 @@ TEST(EditsWindow, TransportStreamOpenedWithTheAudioStreamChosen)
     f.Prompt.SaveName = f.Dir.Path("recording.m2v");
     f.Prompt.Choice = 1;
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    Button(*f.Window, "btOpenAudioVideo")->click();
+    Click(Button(*f.Window, "btOpenAudioVideo"));
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_EQ(f.Prompt.Items, (std::vector<std::string>{"Audio 1: MPEG audio (PID 0x0101)", "Audio 2: AC-3 [de] (PID 0x0102)"}));
     EXPECT_EQ(f.Session().VideoName(), f.Dir.Path("recording.m2v"));

@@ -114,7 +114,7 @@ TEST(JacketPage, SavesTheCapturedFrameInEachModeAndShowsSaved)
         EXPECT_TRUE(Button(page, "btSaveJacketPictures")->isEnabled());
 
         QSignalSpy finished(&page, &TJacketPage::SaveFinished);
-        Button(page, "btSaveJacketPictures")->click();
+        Click(Button(page, "btSaveJacketPictures"));
         ASSERT_TRUE(page.Saving());
         EXPECT_FALSE(Button(page, "btSaveJacketPictures")->isEnabled());
         EXPECT_TRUE(Control<QProgressBar>(page, "JacketImageProgress")->isVisibleTo(&page));
@@ -273,7 +273,7 @@ TEST(VideoTranscoderDialog, AnswersTheSessionWhenAnMpeg1VideoIsOpened)
             shown = dialog.isVisible();
             QComboBox& size = *Control<QComboBox>(dialog, "Mpeg2FrameSize");
             ChooseItem(size, size.itemText(2));
-            (transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"))->click();
+            Click(transcode ? Control<QPushButton>(dialog, "btnTranscode") : Control<QPushButton>(dialog, "btnCancel"));
         });
         const TCommandResult r = session.OpenFiles(source);
         EXPECT_TRUE(shown);

@@ -113,7 +113,7 @@ void OpenClipByButton(TTestWindow& f, const std::string& name)
     fs::copy_file(Clip(), video);
     f.Prompt.Files = {{video}};
     QSignalSpy opened(f.Window.get(), &TMainWindow::OpeningFinished);
-    Button(*f.Window, "btOpenAudioVideo")->click();
+    Click(Button(*f.Window, "btOpenAudioVideo"));
     ASSERT_TRUE(opened.wait(60000));
 }
 
@@ -193,7 +193,7 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     const auto [video, audio] = CopyClip(f.Dir);
     f.Prompt.Files = {{video}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    Button(w, "btOpenAudioVideo")->click();
+    Click(Button(w, "btOpenAudioVideo"));
     ASSERT_TRUE(opened.wait(60000));
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_EQ(w.Session->AudioName(), audio);
@@ -202,12 +202,12 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     EXPECT_EQ(w.Settings.Value("OpenAudioVideoFilesDialog.InitialDir"), f.Dir.Root().string());
     // The same file again changes nothing.
     f.Prompt.Files = {{video}};
-    Button(w, "btOpenAudioVideo")->click();
+    Click(Button(w, "btOpenAudioVideo"));
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "info: You have chosen to open the current Video/Audio again. Nothing will be changed!");
     EXPECT_TRUE(w.Session->VideoOpen());
     // Cancelling the dialog leaves everything open.
-    Button(w, "btOpenAudioVideo")->click();
+    Click(Button(w, "btOpenAudioVideo"));
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
 }
@@ -222,14 +222,14 @@ TEST(MainWindow, RollUpAndDown)
     const TCaptionBar& bar = *Control<TCaptionBar>(w, "CaptionBar");
     QToolButton* rollUpRollDown = Button(bar, "btRollUpRollDown");
     const QString caption = bar.Caption();
-    rollUpRollDown->click();
+    Click(rollUpRollDown);
     EXPECT_TRUE(w.RolledUp);
     EXPECT_EQ(w.size(), QSize(252, TCaptionBar::Height));
     EXPECT_FALSE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
     EXPECT_EQ(bar.Caption(), "Framewright");
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     EXPECT_EQ(rollUpRollDown->toolTip(), "Restore");
-    rollUpRollDown->click();
+    Click(rollUpRollDown);
     EXPECT_FALSE(w.RolledUp);
     EXPECT_EQ(w.size(), full);
     EXPECT_TRUE(Control<QWidget>(w, "ClientArea")->isVisibleTo(&w));
@@ -360,7 +360,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
     EXPECT_TRUE(f.Prompt.Shown.empty());
     f.Prompt.Files = {{CopyClip(f.Dir).first}};
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
-    Button(w, "btOpenAudioVideo")->click();
+    Click(Button(w, "btOpenAudioVideo"));
     ASSERT_TRUE(opened.wait(60000));
     ASSERT_TRUE(w.Session->MarkCutStartAtFirstFrame().Ok);
     ASSERT_TRUE(w.Session->MarkCutEndAtLastFrame().Ok);
@@ -493,7 +493,7 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_FALSE(Button(chapters, "btChapterAdd")->isEnabled());
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
     ASSERT_TRUE(Button(chapters, "btChapterAdd")->isEnabled());
-    Button(chapters, "btChapterAdd")->click();
+    Click(Button(chapters, "btChapterAdd"));
     ASSERT_EQ(chapterGrid.rowCount(), 2);
     EXPECT_EQ(chapterGrid.item(1, 1)->text(), "24");
     EXPECT_EQ(chapterGrid.item(1, 2)->text(), "0:00:00:24");
@@ -511,20 +511,20 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
     ASSERT_NO_FATAL_FAILURE(ClickCell(chapterGrid, 1, 0));
     ASSERT_TRUE(Button(chapters, "btChapterDelete")->isEnabled());
-    Button(chapters, "btChapterDelete")->click();
+    Click(Button(chapters, "btChapterDelete"));
     EXPECT_EQ(chapterGrid.rowCount(), 1);
 
     // A subtitle from 30 to 40, typed and saved; its text lies over the picture.
     ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleStart")->isEnabled());
-    Button(subtitles, "btSubtitleStart")->click();
+    Click(Button(subtitles, "btSubtitleStart"));
     ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
-    Button(subtitles, "btSubtitleEnd")->click();
-    ASSERT_TRUE(Control<QLineEdit>(subtitles, "SubtitleText1")->isEnabled());
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), "Hello there");
+    Click(Button(subtitles, "btSubtitleEnd"));
+    ASSERT_TRUE(Control<QLineEdit>(subtitles, "Sub1Edit")->isEnabled());
+    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
-    Button(subtitles, "btSaveSubtitle")->click();
+    Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(subtitleGrid.rowCount(), 1);
     EXPECT_EQ(subtitleGrid.item(0, 1)->text(), "30");
     EXPECT_EQ(subtitleGrid.item(0, 2)->text(), "40");
@@ -536,12 +536,12 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
 
     // A start right after it is refused with its message; the table stays.
     ASSERT_TRUE(w.Session->SetTimelinePosition(41).Ok);
-    Button(subtitles, "btSubtitleStart")->click();
+    Click(Button(subtitles, "btSubtitleStart"));
     ASSERT_FALSE(f.Prompt.Shown.empty());
     EXPECT_EQ(f.Prompt.Shown.back(), "error: " + Msg("SubErr2"));
     EXPECT_EQ(subtitleGrid.rowCount(), 1);
     // The frames/times toggle shows the time codes.
-    Button(subtitles, "btSubtitleToggleFrameAndTime")->click();
+    Click(Button(subtitles, "btSubtitleToggleFrameAndTime"));
     EXPECT_EQ(subtitleGrid.item(0, 1)->text(), Q(w.Session->SubTitleTable().Rows()[0].TimeCodeStart));
 }
 
@@ -555,14 +555,14 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     QTableWidget& chapterGrid = *Control<QTableWidget>(chapters, "ChapterGrid");
     QTableWidget& subtitleGrid = *Control<QTableWidget>(subtitles, "SubtitleGrid");
     ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-    Button(chapters, "btChapterAdd")->click();
+    Click(Button(chapters, "btChapterAdd"));
     for (const auto& [first, last, text] : {std::tuple{30, 40, "One"}, std::tuple{43, 46, "Two"}}) {
         ASSERT_TRUE(w.Session->SetTimelinePosition(first).Ok);
-        Button(subtitles, "btSubtitleStart")->click();
+        Click(Button(subtitles, "btSubtitleStart"));
         ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
-        Button(subtitles, "btSubtitleEnd")->click();
-        QTest::keyClicks(Control<QLineEdit>(subtitles, "SubtitleText1"), text);
-        Button(subtitles, "btSaveSubtitle")->click();
+        Click(Button(subtitles, "btSubtitleEnd"));
+        QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), text);
+        Click(Button(subtitles, "btSaveSubtitle"));
     }
     ASSERT_EQ(chapterGrid.rowCount(), 2);
     ASSERT_EQ(subtitleGrid.rowCount(), 2);
@@ -591,11 +591,11 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
     }
 
     // While playing, the pages' buttons are off; Stop gives them back.
-    Button(w, "btPlay")->click();
+    Click(Button(w, "btPlay"));
     ASSERT_NE(w.Session->PlayMode(), TPlayMode::None);
     EXPECT_FALSE(Button(chapters, "btChapterDelete")->isEnabled());
     EXPECT_FALSE(Button(subtitles, "btDeleteCurrentSubtitle")->isEnabled());
-    Button(w, "btStop")->click();
+    Click(Button(w, "btStop"));
     EXPECT_TRUE(Button(chapters, "btSaveChapterList")->isEnabled());
     EXPECT_TRUE(Button(subtitles, "btDeleteCurrentSubtitle")->isEnabled());
 }
@@ -613,19 +613,19 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
          [](TMainWindow& w) {
              ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
              ASSERT_TRUE(Button(w, "btChapterAdd")->isEnabled());
-             Button(w, "btChapterAdd")->click();
+             Click(Button(w, "btChapterAdd"));
          },
          [](TMainWindow& w) { return Control<QTableWidget>(w, "ChapterGrid")->rowCount() - 1; }},
         {"a subtitle",
          [](TMainWindow& w) {
              TSubtitlePage& page = *Control<TSubtitlePage>(w, "SubtitleTab");
              ASSERT_TRUE(w.Session->SetTimelinePosition(30).Ok);
-             Button(page, "btSubtitleStart")->click();
+             Click(Button(page, "btSubtitleStart"));
              ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
-             Button(page, "btSubtitleEnd")->click();
-             QTest::keyClicks(Control<QLineEdit>(page, "SubtitleText1"), "Keep me");
+             Click(Button(page, "btSubtitleEnd"));
+             QTest::keyClicks(Control<QLineEdit>(page, "Sub1Edit"), "Keep me");
              ASSERT_TRUE(Button(page, "btSaveSubtitle")->isEnabled());
-             Button(page, "btSaveSubtitle")->click();
+             Click(Button(page, "btSaveSubtitle"));
          },
          [](TMainWindow& w) { return Control<QTableWidget>(w, "SubtitleGrid")->rowCount(); }},
         {"a cut sequence",
@@ -633,11 +633,11 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
              TEditsPage& page = *Control<TEditsPage>(w, "EditsTab");
              ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
              ASSERT_TRUE(Button(page, "btEditStart")->isEnabled());
-             Button(page, "btEditStart")->click();
+             Click(Button(page, "btEditStart"));
              ASSERT_TRUE(w.Session->SetTimelinePosition(24).Ok);
-             Button(page, "btEditEnd")->click();
+             Click(Button(page, "btEditEnd"));
              ASSERT_TRUE(Button(page, "btSaveEdit")->isEnabled());
-             Button(page, "btSaveEdit")->click();
+             Click(Button(page, "btSaveEdit"));
          },
          [](TMainWindow& w) { return Control<QTableWidget>(w, "EditsGrid")->rowCount(); }},
     };
@@ -682,7 +682,7 @@ TEST(MainWindow, ADropDuringPlaybackStopsItAndTheNewVideoStandsStill)
     const std::string next = f.Dir.Path("next.m2v");
     fs::copy_file(Clip(), next);
     ASSERT_TRUE(Button(w, "btPlay")->isEnabled());
-    Button(w, "btPlay")->click();
+    Click(Button(w, "btPlay"));
     ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
     QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
     ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {next}));
@@ -716,7 +716,7 @@ TEST(MainWindow, AFailedOpeningKeepsItsReasonInTheLog)
             ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {bad}));
         } else {
             f.Prompt.Files = {{bad}};
-            Button(w, "btOpenAudioVideo")->click();
+            Click(Button(w, "btOpenAudioVideo"));
         }
         ASSERT_TRUE(opened.wait(60000));
         EXPECT_FALSE(w.Session->VideoOpen());

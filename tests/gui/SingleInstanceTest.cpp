@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "FindControl.h"
+#include "UserInput.h"
 #include "OffscreenApp.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
@@ -240,9 +241,9 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
         ASSERT_NO_FATAL_FAILURE(DropOnWindow(*setup.Window, {film}));
         ASSERT_TRUE(opened.wait(60000));
         ASSERT_TRUE(setup.Window->Session->SetTimelinePosition(24).Ok);
-        Button(*setup.Window, "btChapterAdd")->click();
+        Click(Button(*setup.Window, "btChapterAdd"));
         setup.Prompt.SaveName = files.Path("film.pjz");
-        Button(*setup.Window, "btSaveProject")->click();
+        Click(Button(*setup.Window, "btSaveProject"));
         ASSERT_TRUE(fs::exists(files.Path("film.pjz")));
     }
 
@@ -279,9 +280,9 @@ TEST(SingleInstance, EveryKindOfFileOpensDroppedOrHandedOverAfterTheDropsQuestio
             ASSERT_TRUE(opened.wait(60000));
             opened.clear();
             ASSERT_TRUE(w.Session->SetTimelinePosition(12).Ok);
-            Button(w, "btChapterAdd")->click();
+            Click(Button(w, "btChapterAdd"));
             ASSERT_FALSE(w.Session->ProjectSaved());
-            Button(w, "btPlay")->click();
+            Click(Button(w, "btPlay"));
             ASSERT_EQ(w.Session->PlayMode(), TPlayMode::Normal);
             f.Prompt.Shown.clear();
             f.Prompt.Titles.clear();

@@ -1,6 +1,6 @@
 #pragma once
-// What a person does with the controls, as mouse and key events on the real widgets: a tab
-// clicked, a box ticked, an item chosen from a drop-down list, a number typed, a grid cell
+// What a person does with the controls, as mouse and key events on the real widgets: a button or
+// a tab clicked, a box ticked, an item chosen from a drop-down list, a number typed, a grid cell
 // clicked or double-clicked, a context menu item chosen, a slider handle dragged. Each helper
 // fails the test when the control does not answer as a person would see it answer.
 
@@ -20,6 +20,12 @@
 #include <QTest>
 
 namespace fwtest {
+
+// A left click in the middle of the button (a disabled button takes none).
+inline void Click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 // Clicks the tab of page in tabs.
 inline void ShowPage(QTabWidget& tabs, QWidget* page)

@@ -53,7 +53,7 @@ struct TMarkerRig {
         Chapters.Display.GoToFrame = [this](int64_t f) { Current = f; };
         Chapters.Display.ShowFrame = [this](int64_t f) { Shown = f; };
         Chapters.Display.CapturePicture = [this] { return Picture(); };
-        Chapters.Display.NearestIFrame = [this](int64_t f) { return fw::NearestIFrame(fw::FrameRowsOf(Index), f); };
+        Chapters.Display.NearestIFrame = [this](int64_t f) { return Index.NearestIFrame(f); };
         Chapters.Display.SavePicture = [this](const fw::TChapterPicture&, const std::string& name) {
             SavedPictures.push_back(name);
         };

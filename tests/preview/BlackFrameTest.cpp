@@ -169,8 +169,8 @@ struct SearchFixture : ::testing::Test {
     }
     TBlackSearchResult Search(int64_t from, bool iOnly = true)
     {
-        EXPECT_TRUE(DecodeFrameAt(Window, FrameRowsOf(Table), Analysis.HeaderList, from));
-        return SearchBlackFrame(Window, FrameRowsOf(Table), Analysis.HeaderList, TBlackFrameSettings{}, iOnly, from,
+        EXPECT_TRUE(DecodeFrameAt(Window, Table, Analysis.HeaderList, from));
+        return SearchBlackFrame(Window, Table, Analysis.HeaderList, TBlackFrameSettings{}, iOnly, from,
                                 LastFrame);
     }
     TMpeg2Decoder Decoder;
@@ -194,7 +194,7 @@ TEST_F(SearchFixture, AlternatesBetweenBlackFramesAndTheEndOfTheirStretch)
     EXPECT_TRUE(Window.LastBlackResult);
     EXPECT_LE(r.Brightness.Maximum, 30);
     // Second press: the first picture after the stretch.
-    r = SearchBlackFrame(Window, FrameRowsOf(Table), Analysis.HeaderList, TBlackFrameSettings{}, true, first,
+    r = SearchBlackFrame(Window, Table, Analysis.HeaderList, TBlackFrameSettings{}, true, first,
                          LastFrame);
     EXPECT_TRUE(r.EndMode);
     EXPECT_TRUE(r.Found);
@@ -226,8 +226,8 @@ TEST_F(SearchFixture, AbortStopsAfterTheCurrentStepAndTestFrameBlackTestsTheShow
         void Progress(int64_t f) override { Seen.push_back(f); }
         bool AbortRequested() override { return ++Steps >= 2; }
     } observer;
-    ASSERT_TRUE(DecodeFrameAt(Window, FrameRowsOf(Table), Analysis.HeaderList, 0));
-    const auto r = SearchBlackFrame(Window, FrameRowsOf(Table), Analysis.HeaderList, TBlackFrameSettings{}, true, 0,
+    ASSERT_TRUE(DecodeFrameAt(Window, Table, Analysis.HeaderList, 0));
+    const auto r = SearchBlackFrame(Window, Table, Analysis.HeaderList, TBlackFrameSettings{}, true, 0,
                                     LastFrame, &observer);
     EXPECT_TRUE(r.Aborted);
     EXPECT_EQ(observer.Seen, (std::vector<int64_t>{12, 24}));
@@ -235,7 +235,7 @@ TEST_F(SearchFixture, AbortStopsAfterTheCurrentStepAndTestFrameBlackTestsTheShow
 
     // The frame already fetched is tested as it is.
     int64_t k = 0, offset = 0;
-    ASSERT_TRUE(FindDecodeStart(FrameRowsOf(Table), Analysis.HeaderList, 62, k, offset));
+    ASSERT_TRUE(FindDecodeStart(Table, Analysis.HeaderList, 62, k, offset));
     EXPECT_TRUE(TestFrameBlack(Window, TBlackFrameSettings{}, offset, 62, k));
     EXPECT_EQ(Window.CurrentFrame, 62);
     EXPECT_TRUE(TestFrameBlack(Window, TBlackFrameSettings{}, offset, 62, k));
@@ -251,7 +251,7 @@ TEST_F(SearchFixture, CaptureTakesTheRegionOfThePresentedPicture)
     seq.FrameRateCode = 3;
     Window.SetDisplayGeometry(&seq, TDisplayRect{0, 0, 496, 279}, 1.0);
     EXPECT_EQ(Window.DisplayRect, (TDisplayRect{152, 68, 192, 144}));   // never taller than 144 lines
-    ASSERT_TRUE(DecodeFrameAt(Window, FrameRowsOf(Table), Analysis.HeaderList, 10));
+    ASSERT_TRUE(DecodeFrameAt(Window, Table, Analysis.HeaderList, 10));
     const TBitmap24 area = CaptureVideoArea(Window, CaptureModeForAspect(2));
     EXPECT_EQ(area.Width, 372);
     EXPECT_EQ(area.Height, 279);

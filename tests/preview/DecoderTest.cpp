@@ -114,7 +114,7 @@ TEST_P(DecoderModule, SeekAndSkipGiveTheFramesOfForwardDecodingAndOfFfmpeg)
         EXPECT_EQ(forward[i], ref[i]) << "frame " << i << " decoded forward differs from ffmpeg";
 
     // Every frame by seeking to its I-frame and skipping.
-    const TFrameRowsView rows = FrameRowsOf(v.FrameList);
+    const TFrameRowsView rows(v.FrameList);
     for (int64_t f = 0; f < static_cast<int64_t>(ref.size()); ++f) {
         window.CurrentFrame = static_cast<int64_t>(ref.size()) + 10;   // behind the target: always seek
         ASSERT_TRUE(DecodeFrameAt(window, rows, v.HeaderList, f)) << "frame " << f;

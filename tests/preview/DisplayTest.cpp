@@ -133,7 +133,7 @@ TEST_F(DisplayFixture, DecodeFrameAtWalksBackToTheIFrameAndNearestIFrameBreaksTi
         frames.push_back(TFrameIndex{static_cast<int32_t>(i), static_cast<int32_t>(i),
                                      types[i] == 'I' ? TFrameType::I : types[i] == 'P' ? TFrameType::P : TFrameType::B});
     }
-    const TFrameRowsView rows = FrameRowsOf(frames);
+    const TFrameRowsView rows(frames);
     int64_t k = -1, offset = -1;
     ASSERT_TRUE(FindDecodeStart(rows, headers, 7, k, offset));
     EXPECT_EQ(k, 2);
@@ -150,9 +150,9 @@ TEST_F(DisplayFixture, DecodeFrameAtWalksBackToTheIFrameAndNearestIFrameBreaksTi
     const std::pair<int64_t, int64_t> nearest[] = {{0, 2}, {1, 2}, {2, 2}, {4, 2}, {5, 2} /* tie */, {6, 8},
                                                    {8, 8}, {11, 8}};
     for (auto [n, want] : nearest)
-        EXPECT_EQ(NearestIFrame(rows, n), want) << n;
+        EXPECT_EQ(rows.NearestIFrame(n), want) << n;
     TFrameList noI{{0, 0, TFrameType::P}, {1, 1, TFrameType::B}};
-    EXPECT_EQ(NearestIFrame(FrameRowsOf(noI), 1), 1);
+    EXPECT_EQ(TFrameRowsView(noI).NearestIFrame(1), 1);
 }
 
 TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)

@@ -81,7 +81,7 @@ void THoverThumbnail::HoverAt(int x)
     if (!Opened) {
         // The I-frames and where their decoding starts, read once per video.
         std::vector<TKeyFramePlace> keys;
-        const TFrameRowsView rows = FrameRowsOf(s.FrameIndexTable());
+        const TFrameRowsView rows(s.FrameIndexTable());
         const int64_t count = rows.Count();
         for (int64_t n = 0; n < count; ++n) {
             int64_t k = 0, offset = 0;

@@ -32,8 +32,6 @@ public:
     void Hide();
     // The frame the scrub bar stands for at x.
     int64_t FrameAt(int x) const;
-
-    QLabel* Popup;   // the picture with its time code; hidden while there is none
     int64_t ShownFrame = -1;   // the I-frame the popup shows
 
 signals:
@@ -52,6 +50,7 @@ private:
     void PlaybackChanged(TPlayMode mode) override;
 
     TMainWindow& Window;
+    QLabel* Popup;   // "ScrubThumbnail": the picture with its time code; hidden while there is none
     std::unique_ptr<TThumbnailer> Maker;
     bool MakerFailed = false;
     bool Opened = false;   // the thumbnailer knows the open video

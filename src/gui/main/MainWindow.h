@@ -151,8 +151,6 @@ private:
     bool SaveSettings();
     void btOpenAudioVideoClick();
     void btOpenAudioClick();
-    // Stores or gives back the enabled state of the tool buttons of container.
-    void SetButtonsEnabled(QWidget* container, bool enabled);
 
     void BuildLayout();
     void ConnectCommands();

@@ -17,13 +17,13 @@ TTransportMenus::TTransportMenus(TMainWindow& window) : QObject(&window), Window
     TrackbarMenu = new QMenu(Window.TrackBar);
     TrackbarMenu->setObjectName("TrackbarMenu");
     QAction* nearest = TrackbarMenu->addAction("Go to nearest I-Frame");
-    nearest->setObjectName("GoToNearestIFrame");
+    nearest->setObjectName("mnuGotoNearestIFrame");
     connect(nearest, &QAction::triggered, this, [this] { Window.Session->GoToNearestIFrame(); });
     QAction* frame = TrackbarMenu->addAction("Go to Frame ...");
-    frame->setObjectName("GoToFrame");
+    frame->setObjectName("mnuGotoFrame");
     connect(frame, &QAction::triggered, this, [this] { GoTo(true); });
     QAction* time = TrackbarMenu->addAction("Go to Time ...");
-    time->setObjectName("GoToTime");
+    time->setObjectName("mnuGotoTime");
     connect(time, &QAction::triggered, this, [this] { GoTo(false); });
     Window.TrackBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Window.TrackBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {

@@ -95,9 +95,9 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
                                                    "Measure the brightness of the current frame",
                                                    QStyle::SP_BrowserReload);
     btGetBrightnessOfCurrentFrame->setEnabled(false);
-    CurrentFrameMin = MakeValue(current, "CurrentFrameMin");
-    CurrentFrameAvg = MakeValue(current, "CurrentFrameAvg");
-    CurrentFrameMax = MakeValue(current, "CurrentFrameMax");
+    BFOTCurrentFrameMinimum = MakeValue(current, "BFOTCurrentFrameMinimum");
+    BFOTCurrentFrameAverage = MakeValue(current, "BFOTCurrentFrameAverage");
+    BFOTCurrentFrameMaximum = MakeValue(current, "BFOTCurrentFrameMaximum");
     BFOTCurrentThreshold = MakeValue(current, "BFOTCurrentThreshold");
     BFOTCurrentThreshold->setAutoFillBackground(true);
     PixelCountLabel = new QLabel(current);
@@ -123,13 +123,13 @@ TBlackFrameOptionsPage::TBlackFrameOptionsPage(QWidget* parent) : QWidget(parent
     c->setHorizontalSpacing(4);
     c->addWidget(PixelCountLabel, 0, 0, 1, 3);
     c->addWidget(MakeLabel(current, "BFOTCurrentFrameMinLabel", "Minimum"), 1, 0);
-    c->addWidget(CurrentFrameMin, 1, 1);
+    c->addWidget(BFOTCurrentFrameMinimum, 1, 1);
     c->addWidget(PaintBox2, 1, 2);
     c->addWidget(MakeLabel(current, "BFOTCurrentFrameAvgLabel", "Average"), 2, 0);
-    c->addWidget(CurrentFrameAvg, 2, 1);
+    c->addWidget(BFOTCurrentFrameAverage, 2, 1);
     c->addWidget(PaintBox3, 2, 2);
     c->addWidget(MakeLabel(current, "BFOTCurrentFrameMaxLabel", "Maximum"), 3, 0);
-    c->addWidget(CurrentFrameMax, 3, 1);
+    c->addWidget(BFOTCurrentFrameMaximum, 3, 1);
     c->addWidget(PaintBox1, 3, 2);
     c->addWidget(MakeLabel(current, "BFOTCurrentThresholdLabel", "Measure"), 4, 0);
     c->addWidget(BFOTCurrentThreshold, 4, 1);
@@ -156,8 +156,9 @@ void TBlackFrameOptionsPage::ShowCurrentFrame(int minimum, int average, int maxi
 void TBlackFrameOptionsPage::ShowMeasurement(const TBrightness& b)
 {
     PixelCountLabel->setText(QString::fromStdString(b.PixelCountText()));
-    const std::pair<QLabel*, int> values[] = {{CurrentFrameMax, b.Maximum}, {CurrentFrameMin, b.Minimum},
-                                              {CurrentFrameAvg, b.Average}};
+    const std::pair<QLabel*, int> values[] = {{BFOTCurrentFrameMaximum, b.Maximum},
+                                              {BFOTCurrentFrameMinimum, b.Minimum},
+                                              {BFOTCurrentFrameAverage, b.Average}};
     QLabel* const swatches[] = {PaintBox1, PaintBox2, PaintBox3};
     for (int i = 0; i < 3; ++i) {
         const int v = std::clamp(values[i].second, 0, 255);

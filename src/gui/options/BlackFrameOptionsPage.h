@@ -34,9 +34,9 @@ public:
     QSpinBox* BFOTBorderVertical;
     QCheckBox* BFOTTestIPOnly;
     QToolButton* btGetBrightnessOfCurrentFrame;
-    QLabel* CurrentFrameMin;
-    QLabel* CurrentFrameAvg;
-    QLabel* CurrentFrameMax;
+    QLabel* BFOTCurrentFrameMinimum;
+    QLabel* BFOTCurrentFrameAverage;
+    QLabel* BFOTCurrentFrameMaximum;
     QLabel* BFOTCurrentThreshold;
     QLabel* PixelCountLabel;
     QLabel* PaintBox1;   // maximum

@@ -51,6 +51,12 @@ public:
     bool Saving() const;
     const TBitmap24& Picture() const;
 
+signals:
+    // A save ended: the files made, or the failure ("" on success).
+    void SaveFinished(const QStringList& files, const QString& error);
+
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QToolButton* btLoadJacketPicture;
     QToolButton* btCaptureJacketImage;
     QToolButton* btSaveJacketPictures;
@@ -61,11 +67,6 @@ public:
     QLabel* JacketImageProgressLabel;
     QLabel* JacketSavedMessage;
 
-signals:
-    // A save ended: the files made, or the failure ("" on success).
-    void SaveFinished(const QStringList& files, const QString& error);
-
-private:
     void ShowPicture();
     void ShowButtons(const TCommandStates& states);
     void CommandStatesChanged(const TCommandStates& states) override { ShowButtons(states); }

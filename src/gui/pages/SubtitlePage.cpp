@@ -49,9 +49,9 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     Language2Label = new QLabel("Language 2", SubTitlePanel);
     Language2Label->setObjectName("Language2Label");
     SubtitleText1 = new QLineEdit(SubTitlePanel);
-    SubtitleText1->setObjectName("SubtitleText1");
+    SubtitleText1->setObjectName("Sub1Edit");
     SubtitleText2 = new QLineEdit(SubTitlePanel);
-    SubtitleText2->setObjectName("SubtitleText2");
+    SubtitleText2->setObjectName("Sub2Edit");
     // Line breaks count towards the limit of the stored text; a line editor holds none.
     SubtitleText1->setMaxLength(80);
     SubtitleText2->setMaxLength(80);

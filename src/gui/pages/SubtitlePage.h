@@ -31,8 +31,8 @@ public:
     QToolButton* btSubtitleLanguage2;
     QLabel* Language1Label;
     QLabel* Language2Label;
-    QLineEdit* SubtitleText1;
-    QLineEdit* SubtitleText2;
+    QLineEdit* SubtitleText1;   // "Sub1Edit"
+    QLineEdit* SubtitleText2;   // "Sub2Edit"
     QTableWidget* SubtitleGrid;
 };
 

@@ -281,11 +281,11 @@ TEST(DvdPlayerWindow, ViewsStandBesideThePlayerAndHideWhenRolledUp)
     EXPECT_TRUE(w.LogText().contains("SPRM-4 initialised to 1 (\"1\")")) << w.LogText().toStdString();
     EXPECT_EQ(UserOps(w)->View().Row(0), dvd::UopRowAllowed);
 
-    Button(w, "btRollUpRollDown")->click();
+    Click(Button(w, "btRollUpRollDown"));
     EXPECT_FALSE(Registers(w)->isVisible());
     EXPECT_FALSE(UserOps(w)->isVisible());
     EXPECT_LT(w.height(), 100);
-    Button(w, "btRollUpRollDown")->click();
+    Click(Button(w, "btRollUpRollDown"));
     EXPECT_TRUE(Registers(w)->isVisible());
     EXPECT_TRUE(UserOps(w)->isVisible());
     EXPECT_EQ(w.height(), 550);
@@ -307,7 +307,7 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
     QObject::connect(&w, &TDvdPlayerWindow::Closed, [&] { closed = true; });
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(500);
-    Button(w, "btExit")->click();
+    Click(Button(w, "btExit"));
     EXPECT_TRUE(closed);
     EXPECT_FALSE(w.VolumeOpen());
 }

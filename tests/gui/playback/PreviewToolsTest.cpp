@@ -56,7 +56,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     TBlackFrameOptionsPage& page = *Control<TBlackFrameOptionsPage>(w, "BlackFrameOptionsTab");
     ASSERT_TRUE(search->isEnabled());
 
-    search->click();
+    Click(search);
     WaitIdle(s);
     EXPECT_GE(s.CurrentFrame(), 25);
     EXPECT_LT(s.CurrentFrame(), 50);
@@ -66,7 +66,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisible());
     // The found picture was measured with the page's borders of 10 %.
     EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
-    EXPECT_LE(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 30);
+    EXPECT_LE(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 30);
 
     // F9 again runs to the first frame after the black stretch.
     QTest::keyClick(bar, Qt::Key_F9);
@@ -93,7 +93,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
     const QLabel& pixels = *Control<QLabel>(page, "PixelCountLabel");
     EXPECT_TRUE(pixels.text().endsWith("Pixels (14x12):")) << S(pixels.text());
-    EXPECT_GT(Control<QLabel>(page, "CurrentFrameMax")->text().toInt(), 100);   // the test pattern is bright
+    EXPECT_GT(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 100);   // the test pattern is bright
     EXPECT_FALSE(Control<QLabel>(page, "PaintBox1")->toolTip().isEmpty());
 }
 
@@ -106,7 +106,7 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     QToolButton* capture = Button(w, "btScreenCapture");
     ASSERT_TRUE(capture->isEnabled());
 
-    capture->click();   // cancelled: nothing is written
+    Click(capture);   // cancelled: nothing is written
     ASSERT_EQ(f.Prompt.Saves.size(), 1u);
     EXPECT_EQ(f.Prompt.Saves[0].FileName, "clip_000012");
     EXPECT_EQ(f.Prompt.Saves[0].DefaultExt, ".jpg");
@@ -115,7 +115,7 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
         EXPECT_NE(e.path().extension(), ".jpg");
 
     f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
-    capture->click();
+    Click(capture);
     const QImage shot(Q(f.Prompt.SaveAnswer));
     EXPECT_EQ(shot.size(), QSize(720, 540));   // a 4:3 picture
     EXPECT_TRUE(f.Prompt.Errors.empty());
@@ -169,15 +169,16 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     ASSERT_TRUE(shown.wait(10000));
     // The I-frame at or before the frame under the mouse (one every 12 frames).
     EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), frame / 12 * 12);
-    EXPECT_TRUE(hover.Popup->isVisible());
-    EXPECT_EQ(hover.Popup->pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
+    const QLabel& popup = *Control<QLabel>(w, "ScrubThumbnail");
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.pixmap().size(), QSize(THoverThumbnail::ThumbWidth, THoverThumbnail::ThumbWidth * 3 / 4 + 16));
     // The popup stands above the bar, inside the window.
-    EXPECT_LE(hover.Popup->geometry().bottom(), bar->geometry().top());
-    EXPECT_GE(hover.Popup->x(), 0);
+    EXPECT_LE(popup.geometry().bottom(), bar->geometry().top());
+    EXPECT_GE(popup.x(), 0);
     EXPECT_EQ(s.CurrentFrame(), 5);
     EXPECT_EQ(s.Display().LastPicture.Pixels, picture.Pixels);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
-    EXPECT_FALSE(hover.Popup->isVisible());
+    EXPECT_FALSE(popup.isVisible());
 }

@@ -123,7 +123,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
             auto* form = qobject_cast<TFrameOrTimeForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             fill(*form);
-            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            Click(form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         });
     };
     answer([](TFrameOrTimeForm& form) {
@@ -133,7 +133,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
         EXPECT_EQ(Control<QSpinBox>(form, "FrameEdit")->maximum(), 49);
         TypeOver(*Control<QSpinBox>(form, "FrameEdit"), "33");
     });
-    ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToFrame"));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "mnuGotoFrame"));
     EXPECT_EQ(s.CurrentFrame(), 33);
 
     const struct {
@@ -146,7 +146,7 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
             EXPECT_EQ(Control<QLabel>(form, "PromptLabel")->text(), "Time code:");
             TypeOver(*Control<QLineEdit>(form, "TimeEdit"), QString(t.Entered).remove(':'));   // the field's mask keeps the colons
         });
-        ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "GoToTime"));
+        ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "mnuGotoTime"));
         EXPECT_EQ(s.CurrentFrame(), t.Expected);
     }
 }
@@ -171,7 +171,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "SubtitleText1"));
+    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Sub1Edit"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);

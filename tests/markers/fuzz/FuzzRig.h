@@ -38,7 +38,7 @@ struct TMarkerFuzzRig {
         Chapters.Display.GoToFrame = [this](int64_t f) { Current = f; };
         Chapters.Display.ShowFrame = [](int64_t) {};
         Chapters.Display.CapturePicture = [] { return std::make_shared<const fw::TBitmap24>(1, 1); };
-        Chapters.Display.NearestIFrame = [this](int64_t f) { return fw::NearestIFrame(fw::FrameRowsOf(Index), f); };
+        Chapters.Display.NearestIFrame = [this](int64_t f) { return Index.NearestIFrame(f); };
         Chapters.LastFrame = frames - 1;
         Subs.CurrentFrame = [this] { return Current; };
         Subs.GoToFrame = [this](int64_t f) { Current = f; };
