@@ -43,15 +43,15 @@ void TEditorSession::WireMarkerTables()
     d.CapturePicture = [this]() -> TChapterPicture {
         if (!Media.IsVideoOpen || Window->LastPicture.Empty())
             return nullptr;
-        return std::make_shared<const TBitmap24>(BitmapFromPicture(Window->LastPicture));
+        return std::make_shared<const TPicture>(Window->LastPicture);
     };
     d.SavePicture = [this](const TChapterPicture& picture, const std::string& name) {
         if (!picture)
             throw TFileError(name, "no picture was captured for this chapter");
         const int aspect = Media.Sequence.AspectRatio;
-        const TBitmap24 shown = CaptureVideoArea(*Window, *picture, CaptureModeForAspect(aspect));
-        SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight,
-                         MarkerEditor.Options.ChapterImageSize, FilterLanczos3);
+        const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
+        SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
+                         FilterLanczos3);
     };
     MarkerEditor.SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
     MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };

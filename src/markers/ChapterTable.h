@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "av/Picture.h"
 #include "core/Outside.h"
 #include "markers/FrameControl.h"
 #include "stream/FrameIndexTable.h"
@@ -24,9 +25,10 @@
 
 namespace fw {
 
-struct TBitmap24;
-// A captured picture; the table only keeps it and hands it back to the display's hooks.
-using TChapterPicture = std::shared_ptr<const TBitmap24>;
+// A captured picture, kept as decoded (its pixels shared with the decoder's picture, which never
+// changes them while they are shared); the table only keeps it and hands it back to the display's
+// hooks, which turn it into the file's layout when it is saved.
+using TChapterPicture = std::shared_ptr<const TPicture>;
 
 struct TChapterRow {
     std::string TimeCode;      // display text of Frame when the row was made

@@ -43,12 +43,12 @@ TEST(ChapterPicture, KeptFrameGivesTheCaptureOfItsMoment)
         const TBitmap24 now = CaptureVideoArea(window, mode);
         // Another frame shown meanwhile does not matter: the kept frame decides.
         ASSERT_TRUE(DecodeFrameAt(window, rows, session.HeaderList(), 60));
-        const TBitmap24 later = CaptureVideoArea(window, *kept, mode);
+        const TBitmap24 later = CaptureVideoArea(window, BitmapFromPicture(*kept), mode);
         EXPECT_EQ(later.Width, session.SequenceHeader().AspectRatio == 2 ? 372 : 496) << aspect;
         EXPECT_EQ(later.Height, 279);
         EXPECT_TRUE(later.Pixels == now.Pixels) << aspect;
         // The session's own display, moved on, presents the kept frame the same way.
         ASSERT_TRUE(session.SetTimelinePosition(60).Ok);
-        EXPECT_TRUE(CaptureVideoArea(session.Display(), *kept, mode).Pixels == now.Pixels) << aspect;
+        EXPECT_TRUE(CaptureVideoArea(session.Display(), BitmapFromPicture(*kept), mode).Pixels == now.Pixels) << aspect;
     }
 }

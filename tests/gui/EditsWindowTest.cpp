@@ -56,7 +56,7 @@ struct TEditingWindow : TTestWindow {
         QWidget* const shown = Pages().currentWidget();
         ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), Control<TOptionsPage>(*Window, "PreferencesTab")));
         ASSERT_NO_FATAL_FAILURE(
-            ShowPage(*Control<QTabWidget>(*Window, "OptionsPageControl"), Control<TEditOptionsPage>(*Window, "EditOptionsTab")));
+            ShowPage(*Control<QTabWidget>(*Window, "OptionsPageControl"), Control<QWidget>(*Window, "EditOptionsTab")));
         ASSERT_NO_FATAL_FAILURE(SetChecked(*Control<QCheckBox>(*Window, name), checked));
         ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(), shown));
     }
@@ -83,7 +83,10 @@ struct TEditingWindow : TTestWindow {
                           Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(b, &press);
     }
-    QString Cell(int row, int column) const { return Control<QTableWidget>(*Window, "EditsGrid")->item(row, column)->text(); }
+    QString Cell(int row, int column) const
+    {
+        return Control<QTableWidget>(*Window, "EditsGrid")->item(row, column)->text();
+    }
 };
 
 // 50 PAL frames, GOPs of 12 (I-frames 0, 12, 24, 36, 48), two seconds of MPEG audio.
@@ -298,7 +301,7 @@ public:
     void OperationProgressed(const TOperationProgress& p) override
     {
         if (p.Kind == TLongOperationKind::Demultiplexing)
-            (Control<TStatusPanels>(Window, "MainStatusPanel")->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
+            (Control<QWidget>(Window, "MainStatusPanel")->isVisible() ? ShownWhileDemuxing : HiddenWhileDemuxing) = true;
     }
     TMainWindow& Window;
     bool ShownWhileDemuxing = false, HiddenWhileDemuxing = false;

@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 
 namespace fwtest {
 
@@ -29,7 +28,7 @@ template <class T> T* OneNamed(const QObject& scope, const QString& name, const 
     if (found.size() == 1)
         return found.front();
     const std::string what = (found.empty() ? "no control " : std::to_string(found.size()) + " controls ") + "named \"" +
-                             path + "\" of type " + typeid(T).name() + " under \"" +
+                             path + "\" of type " + T::staticMetaObject.className() + " under \"" +
                              scope.objectName().toStdString() + "\"";
     ADD_FAILURE() << what;
     throw TMissingControl(what);
@@ -59,7 +58,7 @@ template <class T> T* Part(const QObject& root)
     const QList<T*> found = root.findChildren<T*>();
     if (found.size() == 1)
         return found.front();
-    const std::string what = std::to_string(found.size()) + " parts of type " + typeid(T).name();
+    const std::string what = std::to_string(found.size()) + " parts of type " + T::staticMetaObject.className();
     ADD_FAILURE() << what;
     throw TMissingControl(what);
 }

@@ -322,7 +322,8 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
             QTableWidget* Grid;
             std::vector<int> TimeColumns;
         };
-        const TGrid grids[] = {{Control<TProjectPage>(w, "ProjectTab"), Control<QTableWidget>(w, "ProjectParametersGrid"), {}},
+        const TGrid grids[] = {{Control<TProjectPage>(w, "ProjectTab"), Control<QTableWidget>(w, "ProjectParametersGrid"),
+                                {}},
                                {Control<TChapterPage>(w, "ChapterTab"), Control<QTableWidget>(w, "ChapterGrid"), {2}},
                                {Control<TEditsPage>(w, "EditsTab"), Control<QTableWidget>(w, "EditsGrid"), {1, 3, 5}}};
         for (const TGrid& g : grids) {
@@ -587,7 +588,8 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         EXPECT_EQ(Button(subtitles, "btSubtitleStart")->isEnabled(), s.Start) << s.Frame;
         EXPECT_EQ(Button(chapters, "btGoToChapterPosition")->isEnabled(), s.GoToChapter) << s.Frame;
         EXPECT_EQ(Button(chapters, "btChapterDelete")->isEnabled(), s.DeleteChapter) << s.Frame;
-        EXPECT_FALSE(Control<QLabel>(chapters, "ChapterImage")->pixmap().isNull()) << "the current chapter's picture: " << s.Frame;
+        EXPECT_FALSE(Control<QLabel>(chapters, "ChapterImage")->pixmap().isNull())
+            << "the current chapter's picture: " << s.Frame;
     }
 
     // While playing, the pages' buttons are off; Stop gives them back.
@@ -751,7 +753,8 @@ TEST(MainWindow, EveryControlHasANameAndEachStoredOneIsUnique)
     for (QWidget* c : w.findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
                              qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QLineEdit*>(c) ||
-                             qobject_cast<QTableWidget*>(c) || qobject_cast<QSlider*>(c) || qobject_cast<QTabWidget*>(c);
+                             qobject_cast<QTableWidget*>(c) || qobject_cast<QSlider*>(c) ||
+                             qobject_cast<QTabWidget*>(c);
         if (!control || insideQtControl(c) || c->objectName().startsWith("qt_"))
             continue;
         if (c->objectName().isEmpty())

@@ -67,7 +67,12 @@ struct TMarkerRig {
     }
 
     // A small picture that remembers the frame shown when it was taken (in its width).
-    fw::TChapterPicture Picture() { return std::make_shared<const fw::TBitmap24>(static_cast<int32_t>(Shown + 1), 1); }
+    fw::TChapterPicture Picture()
+    {
+        fw::TPicture p;
+        p.Writable(static_cast<int32_t>(Shown + 1), 1);
+        return std::make_shared<const fw::TPicture>(p);
+    }
 
     void Open(int64_t firstIFrame = 0)
     {

@@ -43,17 +43,19 @@ public:
 
     const dvd::TRegisterView& View() const { return Regs; }
 
-    QSplitter* JvSplitter1;
-    QTableWidget* SPRMList;
-    QTableWidget* GPRMList;
-    QTimer* Timer;
-
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The controls; from outside they are found by their object names (the field names).
+    QSplitter* JvSplitter1;
+    QTableWidget* SPRMList;
+    QTableWidget* GPRMList;
+
+    QTimer* Timer;
+
     void ShowRegisters(const std::vector<std::string>& lines);
     void ReturnFocus();
 

@@ -34,13 +34,14 @@ public:
 
     const dvd::TUserOpsView& View() const { return Ops; }
 
-    QTableWidget* Grid;
-
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // The controls; from outside they are found by their object names (the field names).
+    QTableWidget* Grid;
+
     void ShowRows();
 
     TLogSink Log;

@@ -43,13 +43,7 @@ public:
     // The log the captions are written to (may be null).
     TLog* Log = nullptr;
 
-    QLabel* ProjectProgressMessage;
-    QProgressBar* ProjectProgressBar;
-    QProgressBar* ProjectProgressBar2;
-    QLabel* ProjectElapsedLabel;
-    QLabel* ProjectDurationLabel;
-    QLabel* ProjectFinishInLabel;
-    QLabel* BePatientMessage;
+    // The button the window binds to the session's cancel.
     QPushButton* btCancelProgress;
 
 signals:
@@ -60,6 +54,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The other controls; from outside they are found by their object names (the field names).
+    QLabel* ProjectProgressMessage;
+    QProgressBar* ProjectProgressBar;
+    QProgressBar* ProjectProgressBar2;
+    QLabel* ProjectElapsedLabel;
+    QLabel* ProjectDurationLabel;
+    QLabel* ProjectFinishInLabel;
+    QLabel* BePatientMessage;
+
     void EstimatorTick();
     void StopEstimator();
     void StartEstimator();

@@ -26,6 +26,11 @@ public:
     // The search settings as the page holds them now.
     TBlackFrameSettings Settings() const;
 
+    // The button the window binds to the brightness measure.
+    QToolButton* btGetBrightnessOfCurrentFrame;
+
+private:
+    // The other controls; from outside they are found by their object names (the field names).
     QSpinBox* BFOTTest;
     QSpinBox* BFOTAverage;
     QSpinBox* BFOTMaximum;
@@ -33,7 +38,6 @@ public:
     QSpinBox* BFOTBorderHorizontal;
     QSpinBox* BFOTBorderVertical;
     QCheckBox* BFOTTestIPOnly;
-    QToolButton* btGetBrightnessOfCurrentFrame;
     QLabel* BFOTCurrentFrameMinimum;
     QLabel* BFOTCurrentFrameAverage;
     QLabel* BFOTCurrentFrameMaximum;

@@ -15,10 +15,15 @@ class TGeneralOptionsPage final : public QWidget {
 public:
     explicit TGeneralOptionsPage(QWidget* parent = nullptr);
 
-    QLabel* InterfaceLanguageLabel;
+    // The controls the window binds.
     QComboBox* InterfaceLanguageSelector;
     QCheckBox* PromptOnError;
     QCheckBox* UseDirectShowAudio;
+
+private:
+    // The other controls; from outside they are found by their object names ("FixedFrameRateIndicatorLabel"
+    // for the label of the rate).
+    QLabel* InterfaceLanguageLabel;
     QCheckBox* UseFixedFrameRate;
     QLabel* FixedFrameRateLabel;
     QComboBox* FixedFrameRateIndicator;

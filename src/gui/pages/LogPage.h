@@ -40,10 +40,11 @@ public:
     // Shows a message box; the window hands in its own.
     std::function<void(const std::string&)> ShowInformation;
 
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QPlainTextEdit* LogEdit;
     QToolButton* btSaveLogFile;
 
-private:
     void AddLine(const QString& line);
     std::vector<std::string> LogLines;
 };

@@ -294,13 +294,12 @@ void TMarkerPages::ShowChapterImage()
     QLabel* view = Chapters.ChapterImage;
     const int rec = t.Selected();
     const TChapterPicture picture = rec > 0 ? t.Rows()[static_cast<size_t>(rec - 1)].Bitmap : nullptr;
-    if (!picture || picture->Width <= 0 || picture->Height <= 0) {
+    if (!picture || picture->Empty()) {
         view->clear();
         return;
     }
-    // The picture is kept as decoded: blue, green, red, top row first.
-    const QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
-                       QImage::Format_BGR888);
+    // The picture is kept as decoded, in the image's own layout.
+    const QImage image(picture->Pixels.get(), picture->Width, picture->Height, picture->Stride, QImage::Format_RGB32);
     view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 

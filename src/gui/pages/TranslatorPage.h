@@ -42,6 +42,8 @@ public:
     void RegisterTranslation();
     const TTranslation& Translation() const { return Document; }
 
+private:
+    // The controls; from outside they are found by their object names (the field names).
     QComboBox* cbTranslatorLanguages;
     QToolButton* btOpenLanguageFile;
     QToolButton* btSaveTranslation;
@@ -49,7 +51,6 @@ public:
     QLabel* LanguageLabel;
     QTableWidget* TranslatorGrid;
 
-private:
     void FillGrid();
     void ShowListState(bool known);
     TTranslation Document;

@@ -195,7 +195,7 @@ TEST(DvdPlayerWindow, TextsComeFromTheLanguagesPlayerSection)
         TDvdPlayerWindow w;
         w.show();
         EXPECT_EQ(Button(w, "btDVDNextChapter")->toolTip(), QString::fromUtf8(c.NextChapter)) << c.File;
-        EXPECT_EQ(Control<QMenu>(w, "DVDMenus")->findChild<QAction*>("mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
+        EXPECT_EQ(Control<QAction>(w, "DVDMenus/mnuDVDDisc")->text(), QString::fromUtf8(c.Disc)) << c.File;
         EXPECT_EQ(Control<QCheckBox>(w, "DVDAcceptMouse")->text(), QString::fromUtf8(c.AcceptMouse)) << c.File;
         // The panels keep the player's own texts.
         EXPECT_EQ(Status(w)->text(), "No DVD Volume") << c.File;
@@ -254,8 +254,8 @@ TEST(DvdPlayerWindow, RemoteKeysPlayTitleAndChapters)
     QTest::keyClick(&w, Qt::Key_F8);
     EXPECT_TRUE(w.Navigator().Stopped());
     EXPECT_EQ(Status(w)->text(), "Stop Domain");
-    for (QToolButton* b : {Button(w, "btDVDStop"), Button(w, "btDVDPause"), Button(w, "btDVDNextChapter"), Button(w, "btDVDCursorUp"), Button(w, "btDVDM")})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (const char* name : {"btDVDStop", "btDVDPause", "btDVDNextChapter", "btDVDCursorUp", "btDVDM"})
+        EXPECT_FALSE(Button(w, name)->isEnabled()) << name;
     EXPECT_TRUE(Button(w, "btDVDPlay")->isEnabled());
 }
 

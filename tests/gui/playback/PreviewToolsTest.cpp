@@ -88,7 +88,7 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
     TypeOver(*Control<QSpinBox>(page, "BFOTBorderVertical"), "49");
     RightClick(*search, QPoint(4, 4));
-    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "PreferencesTab"));
     EXPECT_EQ(Control<QTabWidget>(w, "OptionsPageControl")->currentWidget(), static_cast<QWidget*>(&page));
     // 720 x 49 % = 352.8 -> 353 each side; 576 x 49 % = 282.24 -> 282.
     const QLabel& pixels = *Control<QLabel>(page, "PixelCountLabel");

@@ -90,7 +90,7 @@ TEST(WindowKeys, KeysRunTheButtonsCommandsAndPassOnWhenTheButtonIsOff)
 
     // F10 and F11 switch pages.
     QTest::keyClick(bar, Qt::Key_F10);
-    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), static_cast<QWidget*>(Control<TOptionsPage>(w, "PreferencesTab")));
+    EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "PreferencesTab"));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : bar, Qt::Key_F11);
     EXPECT_EQ(Control<QTabWidget>(w, "PageControl")->currentIndex(), 0);
 }
@@ -144,7 +144,8 @@ TEST(WindowKeys, GoToFrameAndTimeFromTheScrubBarMenu)
         SCOPED_TRACE(t.Entered);
         answer([&](TFrameOrTimeForm& form) {
             EXPECT_EQ(Control<QLabel>(form, "PromptLabel")->text(), "Time code:");
-            TypeOver(*Control<QLineEdit>(form, "TimeEdit"), QString(t.Entered).remove(':'));   // the field's mask keeps the colons
+            // The field's mask keeps the colons: only the digits are typed.
+            TypeOver(*Control<QLineEdit>(form, "TimeEdit"), QString(t.Entered).remove(':'));
         });
         ASSERT_NO_FATAL_FAILURE(ChooseFromContextMenu(*bar, QPoint(20, 8), "mnuGotoTime"));
         EXPECT_EQ(s.CurrentFrame(), t.Expected);

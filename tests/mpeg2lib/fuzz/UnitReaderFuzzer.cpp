@@ -1,11 +1,13 @@
 // libFuzzer target (scripts/fuzz.sh): the decoder module's reading of picture units, through its
-// C entry points as the program calls them: open, pictures in display order, a seek to a byte
-// position taken from the input, skips, close. The input is the video file; the module's source
-// is linked in directly (the program loads it by name).
+// C entry points as the program calls them: open, pictures in display order (in the module's
+// layout and in the program's), a seek to a byte position taken from the input, skips, close.
+// The input is the video file; the module's source is linked in directly (the program loads it
+// by name).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
@@ -18,6 +20,7 @@ void CloseMPEG2File(void);
 const uint8_t* GetMPEG2Frame(void);
 void MPEG2Seek(int64_t position);
 void SkipMPEG2Frames(int32_t count);
+int GetMPEG2Picture(uint8_t* pixels, int32_t stride, double* displayAspect);
 }
 
 namespace {
@@ -43,6 +46,28 @@ void Pictures(int n)
     }
 }
 
+// Reads up to n pictures in the program's own layout, into rows with no room to spare beyond
+// what the entry point asks for (a write past them shows under ASan), and reads them back.
+void Pictures32(int n)
+{
+    TVideoFrameInfo info = {};
+    GetMPEG2FrameInfo(&info);
+    if (info.Width <= 0 || info.Height <= 0 || info.Width > 4096 || info.Height > 4096)
+        return;
+    const int32_t stride = (info.Width * 4 + 63) & ~63;
+    std::vector<uint8_t> rows(static_cast<size_t>(stride) * static_cast<size_t>(info.Height) + 256);
+    for (int i = 0; i < n; ++i) {
+        double aspect = -1;
+        if (!GetMPEG2Picture(rows.data(), stride, &aspect))
+            return;
+        Check(aspect >= 0, "a display aspect");
+        unsigned sum = 0;
+        for (size_t k = 0; k < rows.size(); k += 61)
+            sum += rows[k];
+        (void)sum;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -62,12 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TVideoFileInfo file = {};
     GetMPEG2FileInfo(&file);
     Check(file.FileSize == static_cast<int64_t>(size - 2), "the file size");
-    Pictures(6);
+    Pictures(4);
+    Pictures32(2);
     // A seek to a byte position chosen by the input, as the editor seeks to an I picture.
     const int64_t position = ((data[0] << 8) | data[1]) % static_cast<int64_t>(size - 1);
     MPEG2Seek(position);
     SkipMPEG2Frames(data[1] % 3);
-    Pictures(3);
+    Pictures(2);
+    Pictures32(1);
     CloseMPEG2File();
     return 0;
 }
