@@ -10,17 +10,6 @@
 
 namespace fw {
 
-namespace {
-// Ticks in a row without the audio position moving after which playback counts as stalled.
-constexpr int StalledTickLimit = 12;
-// Fast play intervals by speed.
-struct TSpeedInterval {
-    int Speed;
-    int IntervalMs;
-};
-constexpr TSpeedInterval FastSpeeds[] = {{2, 250}, {4, 125}, {8, 63}, {16, 31}, {32, 16}};
-} // namespace
-
 int TEditorSession::PlaybackInterval() const
 {
     return Media.RateState.FrameRate > 0 ? static_cast<int>(std::lround(1000.0 / Media.RateState.FrameRate)) : 40;
@@ -33,12 +22,8 @@ int TEditorSession::StepPlayInterval() const
 
 bool TEditorSession::StartPlayMode(TPlayMode mode)
 {
-    if (Operations.Running || Transport.Mode != TPlayMode::None || (!Media.IsVideoOpen && !Media.IsAudioOpen))
+    if (Operations.Running || (!Media.IsVideoOpen && !Media.IsAudioOpen) || !Transport.Begin(mode))
         return false;
-    Transport.Mode = mode;
-    Transport.InTick = false;
-    Transport.LastTickAudio = -1;
-    Transport.StalledTicks = 0;
     RefreshCommandStates();
     return true;
 }
@@ -71,13 +56,12 @@ TCommandResult TEditorSession::FastPlay(int speed)
 {
     if (Operations.Running)
         return Refuse();
-    const auto it = std::find_if(std::begin(FastSpeeds), std::end(FastSpeeds),
-                                 [&](const TSpeedInterval& s) { return s.Speed == speed; });
-    if (it == std::end(FastSpeeds) || !Media.IsVideoOpen || CurrentFrame() >= Media.LastI)
+    const int interval = TTransport::FastInterval(speed);
+    if (interval <= 0 || !Media.IsVideoOpen || CurrentFrame() >= Media.LastI)
         return TCommandResult::Failed();
     if (!StartPlayMode(TPlayMode::Fast))
         return TCommandResult::Failed();
-    Transport.StepInterval = it->IntervalMs;
+    Transport.StepInterval = interval;
     Emit([](TSessionObserver& o) { o.PlaybackChanged(TPlayMode::Fast); });
     return TCommandResult::Done();
 }
@@ -149,10 +133,9 @@ void TEditorSession::PlaybackTick()
                 last = CurrentFrame();
             }
         }
-        Transport.Position = std::clamp<int64_t>(CurrentFrame(), 0, Transport.TimelineEnd);
+        Transport.Position = Transport.Clamp(CurrentFrame());
     } else if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0) {
-        Transport.Position = std::clamp<int64_t>(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration), 0,
-                                                 Transport.TimelineEnd);
+        Transport.Position = Transport.Clamp(static_cast<int64_t>(audioNow / Media.RateState.FrameDuration));
     }
     const int64_t shown = CurrentFrame();
     Transport.ShownFrame = shown;
@@ -163,9 +146,9 @@ void TEditorSession::PlaybackTick()
 
     // The audio has ended or hangs: nothing would move the picture any more.
     if (Media.IsAudioOpen) {
-        Transport.StalledTicks = audioNow == Transport.LastTickAudio ? Transport.StalledTicks + 1 : 0;
-        Transport.LastTickAudio = audioNow;
-        if (Transport.StalledTicks >= StalledTickLimit || Player->State() != TPlayState::Playing)
+        // Both are asked: the stall count goes on with every tick.
+        const bool stalled = Transport.AudioStalled(audioNow);
+        if (stalled || Player->State() != TPlayState::Playing)
             stopRequested = true;
     }
     Transport.InTick = false;

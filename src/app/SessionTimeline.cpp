@@ -23,7 +23,7 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
 
 void TEditorSession::MoveTimeline(int64_t frame)
 {
-    Transport.Position = std::clamp<int64_t>(frame, 0, std::max<int64_t>(0, Transport.TimelineEnd));
+    Transport.Position = Transport.Clamp(frame);
     ShowTimelineFrame(Transport.Position);
     RefreshCommandStates();
 }

@@ -10,9 +10,21 @@ namespace fw {
 
 class TTransport {
 public:
+    // Ticks in a row without the audio position moving after which playback counts as stalled.
+    static constexpr int StalledTickLimit = 12;
+
     bool Playing() const { return Mode != TPlayMode::None; }
     // Fast or reverse play, driven by StepPlayTick.
     bool StepPlaying() const { return Mode == TPlayMode::Fast || Mode == TPlayMode::Reverse; }
+    // frame limited to the timeline (0 to TimelineEnd).
+    int64_t Clamp(int64_t frame) const;
+    // Enters mode from standing still with fresh tick state; false while another mode runs.
+    bool Begin(TPlayMode mode);
+    // The tick interval of fast play at speed 2, 4, 8, 16 or 32 in ms; 0 for any other speed.
+    static int FastInterval(int speed);
+    // One playback tick's audio position: true once the audio has not moved for
+    // StalledTickLimit ticks in a row.
+    bool AudioStalled(int64_t audioNow);
 
     int64_t Position = 0;
     int64_t TimelineEnd = 2147483647;   // the last frame; this while nothing is open

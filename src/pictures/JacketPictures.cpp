@@ -154,14 +154,12 @@ std::vector<std::string> SaveJacketPictures(const TBitmap24& picture, const std:
         throw TFileError(folder, "Unable to create folder " + folder);
     const std::vector<TJacketFile> files = JacketFileList(system, palAndNtsc);
     std::vector<std::string> made;
-    // A stopped save takes back what it wrote: the files made, the one being made (a bitmap
-    // waiting for the encoder included) and the folder when this save made it.
-    const auto takeBack = [&](size_t upTo) {
-        for (size_t i = 0; i <= upTo && i < files.size(); ++i) {
-            const std::string base = JacketFileBase(folder, files[i]);
-            std::filesystem::remove(base + ".BMP", ec);
-            std::filesystem::remove(base + ".MP2", ec);
-        }
+    // A stopped save takes back the files it made and the folder when it made it. The file being
+    // made when the stop came is left to MakeJacketFile, which keeps an earlier file of its name
+    // unless it finished a new one.
+    const auto takeBack = [&] {
+        for (const std::string& f : made)
+            std::filesystem::remove(f, ec);
         if (!folderExisted)
             std::filesystem::remove(folder, ec);   // only when empty
         made.clear();
@@ -171,7 +169,7 @@ std::vector<std::string> SaveJacketPictures(const TBitmap24& picture, const std:
         const TJacketFile& f = files[i];
         const std::string base = JacketFileBase(folder, f);
         if (stopped()) {
-            takeBack(i);
+            takeBack();
             return made;
         }
         if (progress)
@@ -183,12 +181,12 @@ std::vector<std::string> SaveJacketPictures(const TBitmap24& picture, const std:
             // The encoder stopped on request makes no output: that is the stop, not a failure.
             if (!stopped())
                 throw;
-            takeBack(i);
+            takeBack();
             return made;
         }
     }
     if (stopped())
-        takeBack(files.size());
+        takeBack();
     return made;
 }
 

@@ -215,10 +215,11 @@ TEST(CommandTable, ACommandRunsOnlyWhileItsStateIsOn)
 TEST(CommandTable, TheRulesTheWindowUsedToKeepAreTheSessions)
 {
     using C = TCommandId;
-    const std::vector<C> ids = {C::NewProject,         C::OpenProject,       C::Exit,
-                                C::ScrubBar,           C::GoToFrame,         C::MoveCutUp,
-                                C::MoveCutDown,        C::MeasureBrightness, C::ChooseAudioBackEnd,
-                                C::LoadJacketPicture,  C::SaveJacketPictures};
+    const std::vector<C> ids = {C::NewProject,        C::OpenProject,          C::Exit,
+                                C::ScrubBar,          C::GoToFrame,            C::MoveCutUp,
+                                C::MoveCutDown,       C::ChooseExtraAudioFile, C::MeasureBrightness,
+                                C::ChooseAudioBackEnd, C::LoadJacketPicture,   C::CaptureJacketPicture,
+                                C::SaveJacketPictures};
     struct TCase {
         const char* Name;
         std::function<void(TSession&, const std::string& video)> Make;
@@ -227,10 +228,10 @@ TEST(CommandTable, TheRulesTheWindowUsedToKeepAreTheSessions)
     const auto open = [](TSession& t, const std::string& video) { ASSERT_NO_FATAL_FAILURE(t.Open(video)); };
     const TCase cases[] = {
         {"nothing open", [](TSession&, const std::string&) {},
-         {true, true, true, false, false, false, false, false, true, true, false}},
+         {true, true, true, false, false, false, false, false, false, true, true, false, false}},
         {"a jacket picture taken", [](TSession& t, const std::string&) { ASSERT_TRUE(t.Session->SetJacketPicture(Still()).Ok); },
-         {true, true, true, false, false, false, false, false, true, true, true}},
-        {"a video open", open, {true, true, true, true, true, false, false, true, true, true, false}},
+         {true, true, true, false, false, false, false, false, false, true, true, false, true}},
+        {"a video open", open, {true, true, true, true, true, false, false, true, true, true, true, true, false}},
         {"a cut sequence saved",
          [&](TSession& t, const std::string& video) {
              ASSERT_NO_FATAL_FAILURE(open(t, video));
@@ -240,20 +241,28 @@ TEST(CommandTable, TheRulesTheWindowUsedToKeepAreTheSessions)
              ASSERT_TRUE(s.MarkCutEnd().Ok);
              ASSERT_TRUE(s.SaveCut().Ok);
          },
-         {true, true, true, true, true, true, true, true, true, true, false}},
+         {true, true, true, true, true, true, true, true, true, true, true, true, false}},
         {"playing",
          [&](TSession& t, const std::string& video) {
              ASSERT_NO_FATAL_FAILURE(open(t, video));
              ASSERT_TRUE(t.Session->Play().Ok);
              ASSERT_EQ(t.Session->PlayMode(), TPlayMode::Normal);
          },
-         {true, true, true, true, false, false, false, true, true, true, false}},
+         {true, true, true, true, false, false, false, true, true, true, true, false, false}},
         {"an opening running",
          [](TSession& t, const std::string& video) {
              ASSERT_TRUE(t.Session->OpenFiles(video).Ok);
              ASSERT_TRUE(t.Session->Busy());
          },
-         {false, false, false, false, false, false, false, false, false, false, false}},
+         {false, false, false, false, false, false, false, false, false, false, false, false, false}},
+        // The black frame search shows no progress panel: the window may still be closed.
+        {"a black frame search running",
+         [&](TSession& t, const std::string& video) {
+             ASSERT_NO_FATAL_FAILURE(open(t, video));
+             ASSERT_TRUE(t.Session->FindBlackFrame().Ok);
+             ASSERT_EQ(t.Session->RunningOperation(), TLongOperationKind::BlackFrameSearch);
+         },
+         {false, false, true, false, false, false, false, false, false, false, false, false, false}},
     };
     TTempDir dir;
     const std::string video = Clip(dir);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -149,22 +151,28 @@ TEST(Jacket, AStoppedSaveTakesBackEveryFileItMade)
     const struct {
         const char* Name;
         int StopBefore;      // the file (from 0) before which the stop is asked for; 6: after the last
-        bool FolderThere;    // JACKET_P held a file of the user's already
+        bool FolderThere;    // JACKET_P held files of the user's already
         bool Encoded;
+        std::vector<std::string> Left;   // in JACKET_P afterwards (none: the folder is gone)
     } cases[] = {
-        {"before the first file", 0, false, false},
-        {"after two bitmaps in a new folder", 2, false, false},
-        {"after two bitmaps in a folder that was there", 2, true, false},
-        {"after two encoded files", 2, false, true},
-        {"after the last file", 6, false, false},
+        {"before the first file", 0, false, false, {}},
+        {"after two bitmaps in a new folder", 2, false, false, {}},
+        {"after two bitmaps in a folder that was there", 2, true, false, {"J00___5L.BMP", "NOTES.TXT"}},
+        {"before the first file in a folder that was there", 0, true, false, {"J00___5L.BMP", "J00___6L.BMP", "NOTES.TXT"}},
+        {"after two encoded files", 2, false, true, {}},
+        {"after the last file", 6, false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fwtest::TTempDir dir;
         const fs::path folder = fs::path(dir.Path("disc")) / "JACKET_P";
         if (c.FolderThere) {
+            // A note of the user's and two files of an earlier save: the first is made again
+            // by this save, the other not before the stop.
             fs::create_directories(folder);
             fwtest::WriteFile((folder / "NOTES.TXT").string(), {'n'});
+            fwtest::WriteFile((folder / "J00___6L.BMP").string(), {'o'});
+            fwtest::WriteFile((folder / "J00___5L.BMP").string(), {'o'});
         }
         TScriptedEncoder encoder;
         TJacketSettings settings;
@@ -184,10 +192,9 @@ TEST(Jacket, AStoppedSaveTakesBackEveryFileItMade)
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(folder, ec))
             left.push_back(e.path().filename().string());
-        if (c.FolderThere)
-            EXPECT_EQ(left, std::vector<std::string>{"NOTES.TXT"});
-        else
-            EXPECT_FALSE(fs::exists(folder));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.Left);
+        EXPECT_EQ(fs::exists(folder), c.FolderThere);
     }
 }
 
