@@ -232,7 +232,9 @@ TEST(DecoderModuleApi, GetMPEG2FrameGivesBottomUpBgrPicturesOfExactlyWidthTimesT
     const TStreamCase& c = Streams[4];   // neither size a multiple of 16
     const std::string video = MakeFixture(c.Name, c.Args);
     const auto ref = FfmpegPictures(video, c.Width, c.Height, true);
-    void* module = dlopen((std::string(FW_BIN_DIR) + "/" + DecoderModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose, as the program loads it: libav's process-wide tables do not unload.
+    void* module =
+        dlopen((std::string(FW_BIN_DIR) + "/" + DecoderModuleName).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(module, nullptr) << dlerror();
     const auto open = reinterpret_cast<TOpenMPEG2File>(dlsym(module, "OpenMPEG2File"));
     const auto frame = reinterpret_cast<TGetMPEG2Frame>(dlsym(module, "GetMPEG2Frame"));
