@@ -75,7 +75,8 @@ public:
     {
         return frame >= 0 && frame < Count() && FrameType(frame) == TFrameType::I;
     }
-    // A reference picture for maxType I is an I-frame, for maxType P an I- or P-frame.
+    // A reference picture for maxType I is an I-frame, for maxType P an I- or P-frame. frame must
+    // be a frame of the view.
     bool IsReference(TFrameType maxType, int64_t frame) const;
 
     // The first reference picture at or after frame (a negative frame searches from 0), or -1
