@@ -229,7 +229,8 @@ TEST(CommandTable, TheRulesTheWindowUsedToKeepAreTheSessions)
     const TCase cases[] = {
         {"nothing open", [](TSession&, const std::string&) {},
          {true, true, true, false, false, false, false, false, false, true, true, false, false}},
-        {"a jacket picture taken", [](TSession& t, const std::string&) { ASSERT_TRUE(t.Session->SetJacketPicture(Still()).Ok); },
+        {"a jacket picture taken",
+         [](TSession& t, const std::string&) { ASSERT_TRUE(t.Session->SetJacketPicture(Still()).Ok); },
          {true, true, true, false, false, false, false, false, false, true, true, false, true}},
         {"a video open", open, {true, true, true, true, true, false, false, true, true, true, true, true, false}},
         {"a cut sequence saved",

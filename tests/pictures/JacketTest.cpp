@@ -158,7 +158,8 @@ TEST(Jacket, AStoppedSaveTakesBackEveryFileItMade)
         {"before the first file", 0, false, false, {}},
         {"after two bitmaps in a new folder", 2, false, false, {}},
         {"after two bitmaps in a folder that was there", 2, true, false, {"J00___5L.BMP", "NOTES.TXT"}},
-        {"before the first file in a folder that was there", 0, true, false, {"J00___5L.BMP", "J00___6L.BMP", "NOTES.TXT"}},
+        {"before the first file in a folder that was there", 0, true, false,
+         {"J00___5L.BMP", "J00___6L.BMP", "NOTES.TXT"}},
         {"after two encoded files", 2, false, true, {}},
         {"after the last file", 6, false, false, {}},
     };

@@ -20,7 +20,10 @@ public:
     // Closes what is open and changes the back end (GStreamer or Qt Multimedia); the session
     // opens the file again.
     void SelectBackEnd(TAudioBackEnd backEnd) override;
-    TAudioBackEnd BackEnd() const override { return GStreamer ? TAudioBackEnd::GStreamer : TAudioBackEnd::QtMultimedia; }
+    TAudioBackEnd BackEnd() const override
+    {
+        return GStreamer ? TAudioBackEnd::GStreamer : TAudioBackEnd::QtMultimedia;
+    }
 
     bool Open(const std::string& fileName) override { return Current().Open(fileName); }
     void PrepareOpen(const std::string& fileName) override { Current().PrepareOpen(fileName); }
