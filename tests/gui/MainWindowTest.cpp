@@ -164,7 +164,7 @@ TEST(MainWindow, DroppedFilesOpenWithTheirParametersAndFrameZero)
     EXPECT_TRUE(Control<QWidget>(w, "VideoPanel")->isVisibleTo(&w));
     EXPECT_FALSE(Button(w, "btDVDPlayer")->isVisibleTo(&w));
     // Frame 0 was decoded and presented: the display's picture is the clip's size and not black.
-    const TPicture& shown = Control<TDisplayArea>(w, "DisplayArea")->ShownPicture();
+    const TPicture shown = Control<TDisplayArea>(w, "DisplayArea")->ShownPicture();
     ASSERT_FALSE(shown.Empty());
     EXPECT_EQ(shown.Width, 720);
     EXPECT_EQ(shown.Height, 576);

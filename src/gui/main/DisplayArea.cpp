@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QImage>
+#include <QMetaObject>
 #include <QPainter>
+#include <QThread>
 
 namespace fw {
 
@@ -17,15 +19,41 @@ TDisplayArea::TDisplayArea(QWidget* parent) : QWidget(parent)
 void TDisplayArea::ShowPicture(const TPicture& picture, const TDisplayRect& target)
 {
     // Kept until the next one: the frame display may fetch pictures meanwhile without showing them.
-    Picture = picture;
-    Target = target;
-    update();
+    {
+        const std::lock_guard<std::mutex> hold(PictureLock);
+        Picture = picture;
+        Target = target;
+    }
+    RequestPaint();
 }
 
 void TDisplayArea::ClearPicture()
 {
-    Picture = TPicture{};
-    update();
+    {
+        const std::lock_guard<std::mutex> hold(PictureLock);
+        Picture = TPicture{};
+    }
+    RequestPaint();
+}
+
+TPicture TDisplayArea::ShownPicture() const
+{
+    const std::lock_guard<std::mutex> hold(PictureLock);
+    return Picture;
+}
+
+TDisplayRect TDisplayArea::ShownTarget() const
+{
+    const std::lock_guard<std::mutex> hold(PictureLock);
+    return Target;
+}
+
+void TDisplayArea::RequestPaint()
+{
+    if (QThread::currentThread() == thread())
+        update();
+    else
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void TDisplayArea::SetSubtitleText(const QString& text, unsigned colour)
@@ -37,11 +65,11 @@ void TDisplayArea::SetSubtitleText(const QString& text, unsigned colour)
     update();
 }
 
-void TDisplayArea::PaintSubtitle(QPainter& p) const
+void TDisplayArea::PaintSubtitle(QPainter& p, const TPicture& picture, const TDisplayRect& target) const
 {
     if (Subtitle.isEmpty())
         return;
-    const QRect area = !Picture.Empty() ? QRect(Target.Left, Target.Top, Target.Width, Target.Height) : rect();
+    const QRect area = !picture.Empty() ? QRect(target.Left, target.Top, target.Width, target.Height) : rect();
     QFont f = font();
     f.setPixelSize(std::max(12, area.height() / 14));
     f.setBold(true);
@@ -58,15 +86,19 @@ void TDisplayArea::PaintSubtitle(QPainter& p) const
 
 void TDisplayArea::paintEvent(QPaintEvent*)
 {
+    // A copy shares the pixels, and a picture handed on never changes: the worker may show the next
+    // one while this one is painted.
+    const TPicture shown = ShownPicture();
+    const TDisplayRect target = ShownTarget();
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (Picture.Empty())
+    if (shown.Empty())
         return;
     // The decoder's layout is the image's own: painted as it is, no copy, no conversion.
-    const QImage picture(Picture.Pixels.get(), Picture.Width, Picture.Height, Picture.Stride, QImage::Format_RGB32);
+    const QImage picture(shown.Pixels.get(), shown.Width, shown.Height, shown.Stride, QImage::Format_RGB32);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(Target.Left, Target.Top, Target.Width, Target.Height), picture);
-    PaintSubtitle(p);
+    p.drawImage(QRect(target.Left, target.Top, target.Width, target.Height), picture);
+    PaintSubtitle(p, shown, target);
 }
 
 } // namespace fw

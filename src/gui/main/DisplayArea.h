@@ -1,7 +1,10 @@
 #pragma once
 // The video area's display: a plain child window that paints the picture the frame display
 // showed last, scaled into its rectangle, on black, with the subtitle text over it. It is the
-// picture sink of the editor session.
+// picture sink of the editor session. Pictures may come from any thread (the black frame search
+// shows the frames it passes from the session's worker); they are painted on the window's thread.
+
+#include <mutex>
 
 #include <QWidget>
 
@@ -18,8 +21,8 @@ public:
     // Forgets the picture (the area paints black).
     void ClearPicture() override;
     // The picture painted now (empty: none) and where.
-    const TPicture& ShownPicture() const { return Picture; }
-    const TDisplayRect& ShownTarget() const { return Target; }
+    TPicture ShownPicture() const;
+    TDisplayRect ShownTarget() const;
     // The subtitle text laid over the bottom of the picture; empty for none. colour is 0xRRGGBB.
     void SetSubtitleText(const QString& text, unsigned colour);
     const QString& SubtitleText() const { return Subtitle; }
@@ -28,7 +31,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void PaintSubtitle(class QPainter& p) const;
+    void PaintSubtitle(class QPainter& p, const TPicture& picture, const TDisplayRect& target) const;
+    // Repaints soon, from whatever thread calls it.
+    void RequestPaint();
+    mutable std::mutex PictureLock;   // guards Picture and Target
     TPicture Picture;
     TDisplayRect Target;
     QString Subtitle;

@@ -49,7 +49,7 @@ std::vector<Bytes> FfmpegFrames(const std::string& video)
 int DifferingPixels(TDisplayArea& display, const Bytes& ref, bool& blackAround)
 {
     const QImage painted = display.grab().toImage();
-    const TDisplayRect& r = display.ShownTarget();
+    const TDisplayRect r = display.ShownTarget();
     EXPECT_EQ(r.Width, Width);
     EXPECT_EQ(r.Height, Height);
     if (r.Width != Width || r.Height != Height)
