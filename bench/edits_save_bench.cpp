@@ -24,7 +24,7 @@
 
 #include "BenchWindow.h"
 #include "app/EditorSession.h"
-#include "gui/pages/EditsBinding.h"
+#include "gui/main/EditsBinding.h"
 #include "gui/pages/EditsPage.h"
 
 namespace {

@@ -12,12 +12,16 @@
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
 #include "demux/DeMux.h"
+#include "demux/PsReader.h"
 #include "edit/DemuxTransport.h"
 #include "stream/FileBuffer.h"
 #include "stream/FileError.h"
 #include "stream/VideoAnalysis.h"
 
 namespace fw {
+
+// A program stream (or a DVD VOB) starts with a pack header.
+constexpr uint8_t PackCode = static_cast<uint8_t>(demux::TStreamId::Pack);
 
 namespace fs = std::filesystem;
 
@@ -70,7 +74,7 @@ std::string FindCompanionAudio(const std::string& videoName)
         std::error_code ec;
         if (!fs::is_regular_file(p, ec))
             continue;
-        if (std::string(ext) == ".mp2" && BeginsWith(p.string(), 0xBA))
+        if (std::string(ext) == ".mp2" && BeginsWith(p.string(), PackCode))
             continue;
         return p.string();
     }
@@ -179,7 +183,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
                 video = name;
                 continue;
             }
-            if (BeginsWith(name, 0xBA)) {
+            if (BeginsWith(name, PackCode)) {
                 video = name;
                 whole = TWhole::ProgramStream;
                 continue;
@@ -211,7 +215,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             // .VOB, a recorder's .MPEG) and one that begins with a sequence header is a video.
             std::error_code ec;
             if (fs::is_regular_file(name, ec)) {
-                if (BeginsWith(name, 0xBA)) {
+                if (BeginsWith(name, PackCode)) {
                     video = name;
                     whole = TWhole::ProgramStream;
                     continue;
@@ -223,7 +227,7 @@ TCommandResult TEditorSession::OpenDroppedFiles(const std::vector<std::string>& 
             }
         }
         if (audio.empty() && (Contains(u, ".MPA") || Contains(u, ".M2A") || Contains(u, ".AC3") ||
-                              Contains(u, ".WAV") || (Contains(u, ".MP2") && !BeginsWith(name, 0xBA))))
+                              Contains(u, ".WAV") || (Contains(u, ".MP2") && !BeginsWith(name, PackCode))))
             audio = name;
     }
     if (video.empty()) {
@@ -324,7 +328,7 @@ TCommandResult TEditorSession::OpenAudio(const std::string& audioName)
 {
     if (Operations.Running)
         return Refuse();
-    if (audioName.empty() || BeginsWith(audioName, 0xBA))
+    if (audioName.empty() || BeginsWith(audioName, PackCode))
         return TCommandResult::Failed();
     Media.LoadedVideo = Media.Video;
     Media.LoadedAudio.clear();

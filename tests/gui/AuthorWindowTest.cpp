@@ -27,7 +27,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/main/MainWindow.h"
 #include "gui/pages/OptionsPage.h"
-#include "gui/main/ProgressPanel.h"
+#include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/pages/SubtitlePage.h"
 

@@ -15,7 +15,7 @@
 #include "TestWindow.h"
 #include "app/EditorSession.h"
 #include "core/Messages.h"
-#include "gui/pages/EditsBinding.h"
+#include "gui/main/EditsBinding.h"
 #include "gui/pages/LogPage.h"
 #include "gui/main/MainWindow.h"
 #include "gui/pages/ProjectPage.h"

@@ -21,7 +21,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/pages/LogPage.h"
 #include "gui/main/MainWindow.h"
-#include "gui/main/ProgressPanel.h"
+#include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/StatusPanels.h"
 #include "gui/main/TransportRow.h"

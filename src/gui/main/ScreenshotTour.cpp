@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "app/EditorSession.h"
-#include "gui/pages/EditsBinding.h"
+#include "gui/main/EditsBinding.h"
 #include "gui/pages/EditsPage.h"
 #include "gui/common/GuiText.h"
 #include "gui/main/HoverThumbnail.h"

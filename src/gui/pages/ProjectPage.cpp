@@ -9,7 +9,7 @@
 
 #include "gui/common/Controls.h"
 #include "gui/common/GuiText.h"
-#include "gui/main/ProgressPanel.h"
+#include "gui/common/ProgressPanel.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {

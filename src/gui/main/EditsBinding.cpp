@@ -1,4 +1,4 @@
-#include "gui/pages/EditsBinding.h"
+#include "gui/main/EditsBinding.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,7 +16,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/main/MainWindow.h"
 #include "gui/pages/OptionsPage.h"
-#include "gui/main/ProgressPanel.h"
+#include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/dialogs/SanityForm.h"
 

@@ -1,4 +1,4 @@
-#include "gui/pages/MarkerPages.h"
+#include "gui/main/MarkerPages.h"
 
 #include <QBrush>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "gui/main/ProgressPanel.h"
+#include "gui/common/ProgressPanel.h"
 
 #include <QGridLayout>
 #include <QLabel>
