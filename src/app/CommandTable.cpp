@@ -9,7 +9,6 @@ namespace fw {
 namespace {
 
 using C = TCommandContext;
-using S = TCommandStates;
 using E = TEditorSession;
 
 constexpr bool Busy = true;      // evaluated while a long operation runs
@@ -26,130 +25,138 @@ bool MarkerRows(const C& c) { return !c.Session.FrameControl().IsEmpty(); }
 bool CutRows(const C& c) { return !c.Session.CutTable().IsEmpty(); }
 bool CutEnd(const C& c) { return c.EditsPage && c.CutEndAllowed; }
 
-const TCommandRow Rows[] = {
-    {TCommandId::OpenFiles, "OpenFiles", &S::OpenFiles, Idle, Still, Always, nullptr},
-    {TCommandId::OpenAudio, "OpenAudio", &S::OpenAudio, Idle, Still,
+constexpr TCommandRow Rows[] = {
+    {TCommandId::OpenFiles, "OpenFiles", Idle, Still, Always, nullptr},
+    {TCommandId::OpenAudio, "OpenAudio", Idle, Still,
      [](const C& c) { return c.Session.VideoOpen() && !c.Session.AudioOpen(); }, nullptr},
-    {TCommandId::NewProject, "NewProject", &S::NewProject, Idle, Playing, Always,
+    {TCommandId::NewProject, "NewProject", Idle, Playing, Always,
      [](E& e) { return e.NewProjectCommand(); }},
-    {TCommandId::OpenProject, "OpenProject", &S::OpenProject, Idle, Playing, Always,
+    {TCommandId::OpenProject, "OpenProject", Idle, Playing, Always,
      [](E& e) { return e.OpenProject(); }},
-    {TCommandId::SaveProject, "SaveProject", &S::SaveProject, Idle, Still,
+    {TCommandId::SaveProject, "SaveProject", Idle, Still,
      [](const C& c) { return c.SaveProjectOffered; }, [](E& e) { return e.SaveProject(); }},
     // The black frame search shows no progress panel and leaves the window to be closed.
-    {TCommandId::Exit, "Exit", &S::Exit, Busy, Playing,
+    {TCommandId::Exit, "Exit", Busy, Playing,
      [](const C& c) { return !c.Busy || c.Running == TLongOperationKind::BlackFrameSearch; }, nullptr},
-    {TCommandId::Demultiplex, "Demultiplex", &S::Demultiplex, Idle, Still, Always, nullptr},
-    {TCommandId::CheckForCompliance, "CheckForCompliance", &S::CheckForCompliance, Idle, Still,
+    {TCommandId::Demultiplex, "Demultiplex", Idle, Still, Always, nullptr},
+    {TCommandId::CheckForCompliance, "CheckForCompliance", Idle, Still,
      [](const C& c) { return c.Session.CheckForComplianceEnabled(); }, nullptr},
-    {TCommandId::AuthorDvd, "AuthorDvd", &S::AuthorDvd, Idle, Still, VideoOpen, nullptr},
+    {TCommandId::AuthorDvd, "AuthorDvd", Idle, Still, VideoOpen, nullptr},
     // The remaining-time bar takes the GOP length panel's place while playing forward.
-    {TCommandId::ShowGopLength, "ShowGopLength", &S::ShowGopLength, Idle, Playing,
+    {TCommandId::ShowGopLength, "ShowGopLength", Idle, Playing,
      [](const C& c) { return c.Session.VideoOpen() && (c.Mode == TPlayMode::None || c.Mode == TPlayMode::Reverse); },
      nullptr},
 
-    {TCommandId::ChaptersPage, "ChaptersPage", &S::ChaptersPage, Idle, Playing,
+    {TCommandId::ChaptersPage, "ChaptersPage", Idle, Playing,
      [](const C& c) { return c.ChaptersPage; }, nullptr},
-    {TCommandId::SubtitlesPage, "SubtitlesPage", &S::SubtitlesPage, Idle, Playing,
+    {TCommandId::SubtitlesPage, "SubtitlesPage", Idle, Playing,
      [](const C& c) { return c.SubtitlesPage; }, nullptr},
-    {TCommandId::EditsPage, "EditsPage", &S::EditsPage, Idle, Playing, [](const C& c) { return c.EditsPage; }, nullptr},
-    {TCommandId::ScrubBar, "ScrubBar", &S::ScrubBar, Idle, Playing, VideoOpen, nullptr},
+    {TCommandId::EditsPage, "EditsPage", Idle, Playing, [](const C& c) { return c.EditsPage; }, nullptr},
+    {TCommandId::ScrubBar, "ScrubBar", Idle, Playing, VideoOpen, nullptr},
     // The scrub bar's menu: the nearest I-frame, a frame or a time asked for.
-    {TCommandId::GoToFrame, "GoToFrame", &S::GoToFrame, Idle, Still, VideoOpen,
+    {TCommandId::GoToFrame, "GoToFrame", Idle, Still, VideoOpen,
      [](E& e) { return e.GoToNearestIFrame(); }},
 
-    {TCommandId::Rewind, "Rewind", &S::Rewind, Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
-    {TCommandId::StepBack, "StepBack", &S::StepBack, Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},
-    {TCommandId::IFrameStepBack, "IFrameStepBack", &S::IFrameStepBack, Idle, Still, BeforeStart,
+    {TCommandId::Rewind, "Rewind", Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
+    {TCommandId::StepBack, "StepBack", Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},
+    {TCommandId::IFrameStepBack, "IFrameStepBack", Idle, Still, BeforeStart,
      [](E& e) { return e.IFrameStepBack(); }},
-    {TCommandId::Play, "Play", &S::Play, Idle, Still, BeforeEnd, [](E& e) { return e.Play(); }},
-    {TCommandId::StepForward, "StepForward", &S::StepForward, Idle, Still, BeforeEnd,
+    {TCommandId::Play, "Play", Idle, Still, BeforeEnd, [](E& e) { return e.Play(); }},
+    {TCommandId::StepForward, "StepForward", Idle, Still, BeforeEnd,
      [](E& e) { return e.StepForward(); }},
-    {TCommandId::IFrameStepForward, "IFrameStepForward", &S::IFrameStepForward, Idle, Still,
+    {TCommandId::IFrameStepForward, "IFrameStepForward", Idle, Still,
      [](const C& c) { return c.AnyOpen && c.Session.VideoOpen() && c.Position < c.Session.LastIFrame(); },
      [](E& e) { return e.IFrameStepForward(); }},
-    {TCommandId::GoToLastFrame, "GoToLastFrame", &S::GoToLastFrame, Idle, Still, Always,
+    {TCommandId::GoToLastFrame, "GoToLastFrame", Idle, Still, Always,
      [](E& e) { return e.GoToLastFrame(); }},
-    {TCommandId::FindBlackFrame, "FindBlackFrame", &S::FindBlackFrame, Idle, Still,
+    {TCommandId::FindBlackFrame, "FindBlackFrame", Idle, Still,
      [](const C& c) { return c.AnyOpen && c.Session.VideoOpen() && c.Position < c.Session.LastFrame(); }, nullptr},
-    {TCommandId::GoToStartFrame, "GoToStartFrame", &S::GoToStartFrame, Idle, Still,
+    {TCommandId::GoToStartFrame, "GoToStartFrame", Idle, Still,
      [](const C& c) {
          return c.Session.FrameControl().PendingStart >= 0 || c.Session.FrameControl().RowAt(c.Frame).has_value();
      },
      [](E& e) { return e.GoToStartFrame(); }},
-    {TCommandId::GoToEndFrame, "GoToEndFrame", &S::GoToEndFrame, Idle, Still,
+    {TCommandId::GoToEndFrame, "GoToEndFrame", Idle, Still,
      [](const C& c) { return c.Session.FrameControl().PendingEnd >= 0; }, [](E& e) { return e.GoToEndFrame(); }},
-    {TCommandId::CaptureFrame, "CaptureFrame", &S::CaptureFrame, Idle, Playing, Picture, nullptr},
-    {TCommandId::ScreenCapture, "ScreenCapture", &S::ScreenCapture, Idle, Still, MarkerRows, nullptr},
-    {TCommandId::Stop, "Stop", &S::Stop, Idle, Playing, [](const C& c) { return c.Mode != TPlayMode::None; },
+    {TCommandId::CaptureFrame, "CaptureFrame", Idle, Playing, Picture, nullptr},
+    {TCommandId::ScreenCapture, "ScreenCapture", Idle, Still, MarkerRows, nullptr},
+    {TCommandId::Stop, "Stop", Idle, Playing, [](const C& c) { return c.Mode != TPlayMode::None; },
      [](E& e) { return e.Stop(); }},
-    {TCommandId::FastPlay, "FastPlay", &S::FastPlay, Idle, Still,
+    {TCommandId::FastPlay, "FastPlay", Idle, Still,
      [](const C& c) { return c.Session.VideoOpen() && c.Frame < c.Session.LastIFrame(); }, nullptr},
-    {TCommandId::ReversePlay, "ReversePlay", &S::ReversePlay, Idle, Still,
+    {TCommandId::ReversePlay, "ReversePlay", Idle, Still,
      [](const C& c) { return c.Session.VideoOpen() && c.Frame > 0; }, [](E& e) { return e.ReversePlay(); }},
-    {TCommandId::CancelOperation, "CancelOperation", &S::CancelOperation, Busy, Still,
+    {TCommandId::CancelOperation, "CancelOperation", Busy, Still,
      [](const C& c) { return c.Busy; },
      [](E& e) {
          e.CancelOperation();
          return TCommandResult::Done();
      }},
 
-    {TCommandId::MarkCutStart, "MarkCutStart", &S::MarkCutStart, Idle, Still,
+    {TCommandId::MarkCutStart, "MarkCutStart", Idle, Still,
      [](const C& c) { return c.EditsPage && c.CutStartAllowed; }, [](E& e) { return e.MarkCutStart(); }},
-    {TCommandId::MarkCutEnd, "MarkCutEnd", &S::MarkCutEnd, Idle, Still, CutEnd, [](E& e) { return e.MarkCutEnd(); }},
-    {TCommandId::MarkCutEndAtLastFrame, "MarkCutEndAtLastFrame", &S::MarkCutEndAtLastFrame, Idle, Still, CutEnd,
+    {TCommandId::MarkCutEnd, "MarkCutEnd", Idle, Still, CutEnd, [](E& e) { return e.MarkCutEnd(); }},
+    {TCommandId::MarkCutEndAtLastFrame, "MarkCutEndAtLastFrame", Idle, Still, CutEnd,
      [](E& e) { return e.MarkCutEndAtLastFrame(); }},
-    {TCommandId::SaveCut, "SaveCut", &S::SaveCut, Idle, Still,
+    {TCommandId::SaveCut, "SaveCut", Idle, Still,
      [](const C& c) {
          const TFrameControl& m = c.Session.FrameControl();
          return m.PendingStart >= 0 && m.PendingStart < m.PendingEnd;
      },
      [](E& e) { return e.SaveCut(); }},
-    {TCommandId::CancelCut, "CancelCut", &S::CancelCut, Idle, Still,
+    {TCommandId::CancelCut, "CancelCut", Idle, Still,
      [](const C& c) { return c.Session.FrameControl().PendingStart >= 0 || c.Session.FrameControl().PendingEnd >= 0; },
      [](E& e) { return e.CancelCut(); }},
-    {TCommandId::DeleteCut, "DeleteCut", &S::DeleteCut, Idle, Still, CutRows, [](E& e) { return e.DeleteCut(); }},
-    {TCommandId::MoveCutUp, "MoveCutUp", &S::MoveCutUp, Idle, Still, CutRows, [](E& e) { return e.MoveCutUp(); }},
-    {TCommandId::MoveCutDown, "MoveCutDown", &S::MoveCutDown, Idle, Still, CutRows,
+    {TCommandId::DeleteCut, "DeleteCut", Idle, Still, CutRows, [](E& e) { return e.DeleteCut(); }},
+    {TCommandId::MoveCutUp, "MoveCutUp", Idle, Still, CutRows, [](E& e) { return e.MoveCutUp(); }},
+    {TCommandId::MoveCutDown, "MoveCutDown", Idle, Still, CutRows,
      [](E& e) { return e.MoveCutDown(); }},
-    {TCommandId::ChooseExtraAudioFile, "ChooseExtraAudioFile", &S::ChooseExtraAudioFile, Idle, Playing,
+    {TCommandId::ChooseExtraAudioFile, "ChooseExtraAudioFile", Idle, Playing,
      [](const C& c) { return c.EditsPage; }, [](E& e) { return e.ChooseExtraAudioFile(); }},
-    {TCommandId::SaveEdits, "SaveEdits", &S::SaveEdits, Idle, Still, CutRows, [](E& e) { return e.SaveEdits(); }},
+    {TCommandId::SaveEdits, "SaveEdits", Idle, Still, CutRows, [](E& e) { return e.SaveEdits(); }},
     // The edit mode is fixed while cut sequences exist.
-    {TCommandId::ChangeEditMode, "ChangeEditMode", &S::ChangeEditMode, Idle, Still,
+    {TCommandId::ChangeEditMode, "ChangeEditMode", Idle, Still,
      [](const C& c) { return c.Session.CutTable().IsEmpty(); }, nullptr},
 
-    {TCommandId::AddChapter, "AddChapter", &S::AddChapter, Idle, Still, [](const C& c) { return c.AddChapterAllowed; },
+    {TCommandId::AddChapter, "AddChapter", Idle, Still, [](const C& c) { return c.AddChapterAllowed; },
      [](E& e) { return e.AddChapter(); }},
-    {TCommandId::OpenSubtitles, "OpenSubtitles", &S::OpenSubtitles, Idle, Still,
+    {TCommandId::OpenSubtitles, "OpenSubtitles", Idle, Still,
      [](const C& c) { return c.SubtitlesPage && !c.SubtitleOpen; }, nullptr},
-    {TCommandId::SubtitleLanguage1, "SubtitleLanguage1", &S::SubtitleLanguage1, Idle, Playing,
+    {TCommandId::SubtitleLanguage1, "SubtitleLanguage1", Idle, Playing,
      [](const C& c) { return c.SubtitlesPage && c.Session.MarkerOptions().SecondLanguage; }, nullptr},
-    {TCommandId::SubtitleLanguage2, "SubtitleLanguage2", &S::SubtitleLanguage2, Idle, Playing,
+    {TCommandId::SubtitleLanguage2, "SubtitleLanguage2", Idle, Playing,
      [](const C& c) { return c.SubtitlesPage && !c.Session.MarkerOptions().SecondLanguage; }, nullptr},
 
     // The text fields of the subtitle being made or edited.
-    {TCommandId::TypeSubtitleText, "TypeSubtitleText", &S::TypeSubtitleText, Idle, Still,
+    {TCommandId::TypeSubtitleText, "TypeSubtitleText", Idle, Still,
      [](const C& c) { return c.SubtitleTextPanel && c.Session.SubTitleTable().OpenRow() != nullptr; }, nullptr},
 
-    {TCommandId::Undo, "Undo", &S::Undo, Idle, Still, [](const C& c) { return c.CanUndo; },
+    {TCommandId::Undo, "Undo", Idle, Still, [](const C& c) { return c.CanUndo; },
      [](E& e) { return e.Undo(); }},
-    {TCommandId::Redo, "Redo", &S::Redo, Idle, Still, [](const C& c) { return c.CanRedo; },
+    {TCommandId::Redo, "Redo", Idle, Still, [](const C& c) { return c.CanRedo; },
      [](E& e) { return e.Redo(); }},
 
-    {TCommandId::MeasureBrightness, "MeasureBrightness", &S::MeasureBrightness, Idle, Playing, Picture, nullptr},
+    {TCommandId::MeasureBrightness, "MeasureBrightness", Idle, Playing, Picture, nullptr},
     // The back end changes under an opening or a save otherwise.
-    {TCommandId::ChooseAudioBackEnd, "ChooseAudioBackEnd", &S::ChooseAudioBackEnd, Idle, Playing, Always, nullptr},
+    {TCommandId::ChooseAudioBackEnd, "ChooseAudioBackEnd", Idle, Playing, Always, nullptr},
 
-    {TCommandId::LoadJacketPicture, "LoadJacketPicture", &S::LoadJacketPicture, Idle, Playing, Always, nullptr},
-    {TCommandId::CaptureJacketPicture, "CaptureJacketPicture", &S::CaptureJacketPicture, Idle, Still, MarkerRows,
+    {TCommandId::LoadJacketPicture, "LoadJacketPicture", Idle, Playing, Always, nullptr},
+    {TCommandId::CaptureJacketPicture, "CaptureJacketPicture", Idle, Still, MarkerRows,
      [](E& e) { return e.CaptureJacketPicture(); }},
-    {TCommandId::SaveJacketPictures, "SaveJacketPictures", &S::SaveJacketPictures, Idle, Playing,
+    {TCommandId::SaveJacketPictures, "SaveJacketPictures", Idle, Playing,
      [](const C& c) { return c.JacketUnsaved; }, nullptr},
 };
 
-constexpr size_t RowCount = static_cast<size_t>(TCommandId::SaveJacketPictures) + 1;
-static_assert(std::size(Rows) == RowCount, "one row for every command id");
+// A row's place is its id, so CommandRow and the states index by id.
+constexpr bool RowsInIdOrder()
+{
+    for (size_t i = 0; i < std::size(Rows); ++i)
+        if (static_cast<size_t>(Rows[i].Id) != i)
+            return false;
+    return true;
+}
+static_assert(std::size(Rows) == CommandCount, "one row for every command id");
+static_assert(RowsInIdOrder(), "the rows in the order of TCommandId");
 
 } // namespace
 
@@ -168,13 +175,8 @@ void EvaluateCommandTable(const TCommandContext& c, TCommandStates& s)
     const bool playing = c.Mode != TPlayMode::None;
     for (const TCommandRow& row : Rows) {
         const bool evaluated = (!c.Busy || row.WhileBusy) && (!playing || row.WhilePlaying);
-        s.*row.State = evaluated && row.Enabled(c);
+        s.Set(row.Id, evaluated && row.Enabled(c));
     }
-}
-
-bool TCommandStates::Enabled(TCommandId id) const
-{
-    return this->*CommandRow(id).State;
 }
 
 } // namespace fw

@@ -1,44 +1,23 @@
 #pragma once
 // The editor's commands as one table. A row gives a command its id, the name the log and the
-// key hints use, the TCommandStates field that shows whether it is enabled, the rule that decides
-// it, and the session function that runs it. The session evaluates the table after every change
-// (RefreshCommandStates); the window binds its buttons and the key map names commands by id, so
-// an enabled state is decided in this one place.
+// key hints use, the rule that decides whether it is enabled, and the session function that runs
+// it. The session evaluates the table after every change (RefreshCommandStates) into
+// TCommandStates, read by id; the window binds its buttons and the key map names commands by id,
+// so an enabled state is decided in this one place.
 //
-// Adding a command: an id below, a field in TCommandStates, a row in CommandTable.cpp with its
-// rule, and the session function the row runs.
+// Adding a command: an id in TCommandId (app/CommandId.h) and its row in CommandTable.cpp, at the
+// same place in the order, with its rule and the session function the row runs.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "app/CommandId.h"
 #include "app/SessionEvents.h"
 
 namespace fw {
 
 class TEditorSession;
-
-enum class TCommandId : int {
-    // Project page.
-    OpenFiles, OpenAudio, NewProject, OpenProject, SaveProject, Exit, Demultiplex, CheckForCompliance,
-    AuthorDvd, ShowGopLength,
-    // Pages and the scrub bar.
-    ChaptersPage, SubtitlesPage, EditsPage, ScrubBar, GoToFrame,
-    // Transport row.
-    Rewind, StepBack, IFrameStepBack, Play, StepForward, IFrameStepForward, GoToLastFrame, FindBlackFrame,
-    GoToStartFrame, GoToEndFrame, CaptureFrame, ScreenCapture, Stop, FastPlay, ReversePlay, CancelOperation,
-    // Edits page.
-    MarkCutStart, MarkCutEnd, MarkCutEndAtLastFrame, SaveCut, CancelCut, DeleteCut, MoveCutUp, MoveCutDown,
-    ChooseExtraAudioFile, SaveEdits, ChangeEditMode,
-    // Chapters and Subtitles pages.
-    AddChapter, OpenSubtitles, SubtitleLanguage1, SubtitleLanguage2, TypeSubtitleText,
-    // Undo stack.
-    Undo, Redo,
-    // Options: the brightness measure of the black frame options, the audio back end.
-    MeasureBrightness, ChooseAudioBackEnd,
-    // Jacket page.
-    LoadJacketPicture, CaptureJacketPicture, SaveJacketPictures,
-};
 
 // What the enabling rules read, gathered once per evaluation. Rules read the session through its
 // const accessors and take from here what the session keeps to itself.
@@ -67,7 +46,6 @@ struct TCommandContext {
 struct TCommandRow {
     TCommandId Id;
     const char* Name;                        // the command's name in the log and the key hints
-    bool TCommandStates::*State;             // where the view reads its enabled state
     bool WhileBusy;                          // false: off while a long operation runs
     bool WhilePlaying;                       // false: off while playback or fast play runs
     bool (*Enabled)(const TCommandContext&); // the rule, when neither of the above turns it off
@@ -80,8 +58,8 @@ struct TCommandRow {
 std::span<const TCommandRow> CommandTable();
 const TCommandRow& CommandRow(TCommandId id);
 
-// The table evaluated: every row's state from its rule (Busy and the marker pages' controls are
-// the caller's).
+// The table evaluated: every row's state, set under its id, from its rule (Busy and the marker
+// pages' controls are the caller's).
 void EvaluateCommandTable(const TCommandContext& context, TCommandStates& states);
 
 } // namespace fw

@@ -47,7 +47,7 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         out.Consumed = true;
         break;
     case TKey::Space:
-        if (!playing && s.AddChapter && browsing)
+        if (!playing && s.Enabled(TCommandId::AddChapter) && browsing)
             run(TCommandId::AddChapter);
         break;
     case TKey::PageUp:
@@ -67,13 +67,13 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             run(TCommandId::Rewind);
         break;
     case TKey::Left:
-        if (!mods.Ctrl && s.StepBack)
+        if (!mods.Ctrl && s.Enabled(TCommandId::StepBack))
             run(TCommandId::StepBack);
         else if (mods.Ctrl && !playing && c.ChapterCount > 1)
             run(TKeyCommand::PreviousChapter, false);
         break;
     case TKey::Right:
-        if (!mods.Ctrl && s.StepForward)
+        if (!mods.Ctrl && s.Enabled(TCommandId::StepForward))
             run(TCommandId::StepForward);
         else if (mods.Ctrl && !playing && c.ChapterCount > 1)
             run(TKeyCommand::NextChapter, false);
@@ -91,7 +91,7 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleStartEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleStart);
-            else if (c.Page == EditsPageIndex && s.MarkCutStart)
+            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutStart))
                 out.Commands.push_back(TCommandId::MarkCutStart);
         }
         out.Consumed = true;
@@ -100,12 +100,12 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleEndEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleEnd);
-            else if (c.Page == EditsPageIndex && s.MarkCutEnd)
+            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutEnd))
                 out.Commands.push_back(mods.Ctrl ? TCommandId::MarkCutEndAtLastFrame : TCommandId::MarkCutEnd);
         }
         break;
     case TKey::F4:
-        if (s.SaveProject)
+        if (s.Enabled(TCommandId::SaveProject))
             out.Commands.push_back(TCommandId::SaveProject);
         break;
     case TKey::F5:

@@ -30,7 +30,7 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
 {
     if (Operations.Running || Transport.Mode != TPlayMode::None)
         return Refuse();
-    if (!States.AuthorDvd)
+    if (!States.Enabled(TCommandId::AuthorDvd))
         return TCommandResult::Failed();
     const fs::path video(Media.Video);
     const std::string projectStem =

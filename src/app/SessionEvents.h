@@ -3,9 +3,11 @@
 // view subscribes to, and the enabled state of every command as plain data. Nothing here knows a
 // widget toolkit; the window turns events into repaints and message boxes.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "app/CommandId.h"
 #include "markers/ChapterTable.h"
 #include "markers/SubTitleTable.h"
 
@@ -79,86 +81,31 @@ struct TSessionMessage {
     std::string Text;
 };
 
-enum class TCommandId : int;
+// The states before the first evaluation: what a window with nothing open offers.
+constexpr std::array<bool, CommandCount> InitialCommandStates()
+{
+    std::array<bool, CommandCount> on{};
+    for (const TCommandId id : {TCommandId::OpenFiles, TCommandId::NewProject, TCommandId::OpenProject,
+                                TCommandId::Exit, TCommandId::Demultiplex, TCommandId::ChangeEditMode,
+                                TCommandId::ChooseAudioBackEnd, TCommandId::LoadJacketPicture})
+        on[static_cast<std::size_t>(id)] = true;
+    return on;
+}
 
 // The enabled state of every command the window offers, computed by the session after every
 // change from the rules of its command table (app/CommandTable.h). A view shows these; it never
 // recomputes them.
 struct TCommandStates {
-    // The field of id's row.
-    bool Enabled(TCommandId id) const;
+    // Whether id's command is enabled.
+    bool Enabled(TCommandId id) const { return On[static_cast<std::size_t>(id)]; }
+    void Set(TCommandId id, bool enabled) { On[static_cast<std::size_t>(id)] = enabled; }
 
-    bool Busy = false;                // a long operation runs: everything below but cancel is off
-    bool CancelOperation = false;
-
-    // Project page.
-    bool OpenFiles = true;
-    bool OpenAudio = false;           // a video is open and no audio
-    bool NewProject = true;
-    bool OpenProject = true;
-    bool Exit = true;
-    bool Demultiplex = true;
-    bool CheckForCompliance = false;  // the "Sanity" check
-    bool SaveProject = false;         // unsaved project, or a table marked 1 when the Project page was last shown
-    bool ShowGopLength = false;       // LCDGOPLength is visible
-    bool AuthorDvd = false;           // a video is open and nothing plays
-
-    // Pages.
-    bool ChaptersPage = false;
-    bool SubtitlesPage = false;
-    bool EditsPage = false;
-    bool ScrubBar = false;            // the timeline slider: a video is open
-    bool GoToFrame = false;           // its menu: a video is open and nothing plays
-
-    // Transport row.
-    bool Rewind = false;
-    bool StepBack = false;
-    bool IFrameStepBack = false;
-    bool Play = false;
-    bool StepForward = false;
-    bool IFrameStepForward = false;
-    bool GoToLastFrame = false;
-    bool FindBlackFrame = false;
-    bool GoToStartFrame = false;
-    bool GoToEndFrame = false;
-    bool CaptureFrame = false;        // a decoded picture exists
-    bool ScreenCapture = false;       // the marker table has rows
-    bool Stop = false;                // playback or fast play runs
-    bool FastPlay = false;            // the shown frame is before the last I-frame
-    bool ReversePlay = false;         // the shown frame is after frame 0
-
-    // Edits page.
-    bool MarkCutStart = false;
-    bool MarkCutEnd = false;
-    bool MarkCutEndAtLastFrame = false;
-    bool SaveCut = false;             // both pending marks set, start before end
-    bool CancelCut = false;
-    bool DeleteCut = false;
-    bool MoveCutUp = false;           // the cut order buttons: cut sequences exist
-    bool MoveCutDown = false;
-    bool ChooseExtraAudioFile = false;
-    bool SaveEdits = false;
-    bool ChangeEditMode = true;       // the mode is fixed while cut sequences exist
-    bool AddChapter = false;          // the same as Chapters.AddEnabled
+    bool Busy = false;  // a long operation runs: every command but cancel (and exit while searching) is off
+    std::array<bool, CommandCount> On = InitialCommandStates();  // by TCommandId
 
     // The Chapters and Subtitles pages at the shown frame (all off while playing or busy).
     TChapterControls Chapters;
     TSubtitleControls Subtitles;
-    bool OpenSubtitles = false;       // an SRT file may replace the subtitles (no subtitle open)
-    bool SubtitleLanguage1 = false;   // switches the overlay and grid back to language 1
-    bool SubtitleLanguage2 = false;
-    bool TypeSubtitleText = false;    // the text fields of the open subtitle take typing
-
-    // Undo stack.
-    bool Undo = false;
-    bool Redo = false;
-
-    // Options and the Jacket page.
-    bool MeasureBrightness = false;   // the brightness of the frame shown (a decoded picture exists)
-    bool ChooseAudioBackEnd = true;   // not while a long operation runs
-    bool LoadJacketPicture = true;
-    bool CaptureJacketPicture = false;
-    bool SaveJacketPictures = false;  // a jacket picture is taken and not saved since
 
     bool operator==(const TCommandStates&) const = default;
 };

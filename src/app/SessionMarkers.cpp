@@ -157,7 +157,7 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
 
 TChapterControls TEditorSession::ChapterControls() const
 {
-    return ChapterControlsOn(States.ChaptersPage);
+    return ChapterControlsOn(States.Enabled(TCommandId::ChaptersPage));
 }
 
 TChapterControls TEditorSession::ChapterControlsOn(bool page) const
@@ -306,7 +306,7 @@ TCommandResult TEditorSession::SaveChapterPicture(const std::string& fileName)
 
 TSubtitleControls TEditorSession::SubtitleControls() const
 {
-    return SubtitleControlsOn(States.SubtitlesPage);
+    return SubtitleControlsOn(States.Enabled(TCommandId::SubtitlesPage));
 }
 
 TSubtitleControls TEditorSession::SubtitleControlsOn(bool page) const
@@ -328,8 +328,8 @@ void TEditorSession::MarkerCommandStates(TCommandStates& s, const TCommandContex
         s.Subtitles = TSubtitleControls{};
         return;
     }
-    s.Chapters = ChapterControlsOn(s.ChaptersPage);
-    s.Subtitles = SubtitleControlsOn(s.SubtitlesPage);
+    s.Chapters = ChapterControlsOn(s.Enabled(TCommandId::ChaptersPage));
+    s.Subtitles = SubtitleControlsOn(s.Enabled(TCommandId::SubtitlesPage));
     if (c.Mode != TPlayMode::None) {
         const bool red = s.Chapters.GridRed;
         const bool grid = s.Subtitles.GridEnabled;
@@ -379,17 +379,17 @@ TSubtitleOverlay TEditorSession::SubtitleOverlay() const
 
 TCommandResult TEditorSession::MarkSubtitleStart()
 {
-    return OnMarkers([this] { return States.SubtitlesPage && MarkerEditor.SubtitleList->MarkStart(); });
+    return OnMarkers([this] { return States.Enabled(TCommandId::SubtitlesPage) && MarkerEditor.SubtitleList->MarkStart(); });
 }
 
 TCommandResult TEditorSession::MarkSubtitleEnd()
 {
-    return OnMarkers([this] { return States.SubtitlesPage && MarkerEditor.SubtitleList->MarkEnd(); });
+    return OnMarkers([this] { return States.Enabled(TCommandId::SubtitlesPage) && MarkerEditor.SubtitleList->MarkEnd(); });
 }
 
 TCommandResult TEditorSession::QuickSubtitleEnd(int tenths)
 {
-    return OnMarkers([this, tenths] { return States.SubtitlesPage && MarkerEditor.SubtitleList->QuickEnd(tenths); });
+    return OnMarkers([this, tenths] { return States.Enabled(TCommandId::SubtitlesPage) && MarkerEditor.SubtitleList->QuickEnd(tenths); });
 }
 
 TCommandResult TEditorSession::AddEditSubtitleText()
@@ -451,7 +451,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
 {
     MarkerEditor.SubtitleImport = {};
     return OnMarkerFile([&] {
-        if (!States.SubtitlesPage || MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
+        if (!States.Enabled(TCommandId::SubtitlesPage) || MarkerEditor.SubtitleList->OpenState() != TOpenRowState::None)
             return false;
         // The question comes before the file dialog; a Yes removes the subtitles even when the
         // dialog is then cancelled.

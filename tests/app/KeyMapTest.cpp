@@ -28,10 +28,9 @@ struct TKeyCase {
 TKeyContext Still()
 {
     TKeyContext c;
-    c.States.StepBack = c.States.StepForward = true;
-    c.States.AddChapter = true;
-    c.States.SaveProject = true;
-    c.States.MarkCutStart = c.States.MarkCutEnd = true;
+    for (const TCommandId id : {TCommandId::StepBack, TCommandId::StepForward, TCommandId::AddChapter,
+                                TCommandId::SaveProject, TCommandId::MarkCutStart, TCommandId::MarkCutEnd})
+        c.States.Set(id, true);
     return c;
 }
 
@@ -51,9 +50,9 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
     const TKeyContext fast = With(still, [](TKeyContext& c) { c.StepPlaying = true; });
     const TKeyContext editingSubtitle = With(still, [](TKeyContext& c) { c.SubtitleRowOpen = true; });
     const TKeyContext options = With(still, [](TKeyContext& c) { c.Page = OptionsPageIndex; });
-    const TKeyContext atEnd = With(still, [](TKeyContext& c) { c.States.StepForward = false; });
+    const TKeyContext atEnd = With(still, [](TKeyContext& c) { c.States.Set(TCommandId::StepForward, false); });
     const TKeyContext edits = With(still, [](TKeyContext& c) { c.Page = EditsPageIndex; });
-    const TKeyContext editsNoMark = With(edits, [](TKeyContext& c) { c.States.MarkCutStart = false; });
+    const TKeyContext editsNoMark = With(edits, [](TKeyContext& c) { c.States.Set(TCommandId::MarkCutStart, false); });
     const TKeyContext subtitles = With(still, [](TKeyContext& c) {
         c.Page = SubtitlesPageIndex;
         c.SubtitleStartEnabled = c.SubtitleEndEnabled = true;
@@ -106,7 +105,7 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"ctrl+right goes to the next chapter", TKey::Right, ctrl, chapters, {C::NextChapter}, false},
         {"ctrl+right with one chapter does nothing", TKey::Right, ctrl, still, {}, false},
         {"ctrl+left while playing does nothing", TKey::Left, ctrl,
-         With(chapters, [](TKeyContext& c) { c.Playing = true; c.States.StepBack = false; }), {}, false},
+         With(chapters, [](TKeyContext& c) { c.Playing = true; c.States.Set(TCommandId::StepBack, false); }), {}, false},
         {"media next with one chapter goes to the last frame", TKey::MediaNext, none, still, {C::GoToLastFrame}, true},
         {"media next with chapters goes to the next", TKey::MediaNext, none, chapters, {C::NextChapter}, true},
         {"media previous with one chapter rewinds", TKey::MediaPrevious, none, still, {C::Rewind}, true},

@@ -77,9 +77,9 @@ TEST(ProjectFile, LinesAsSaved)
     // The project does not clear the marks of the tables (the chapters are in no chapter list
     // yet): the save takes Save Project away, and showing the Project page offers it again.
     EXPECT_EQ(e->ModifiedMarks(), (TModifiedMarks{1, 1, 0, 0, true}));
-    EXPECT_FALSE(e->CommandStates().SaveProject);
+    EXPECT_FALSE(e->CommandStates().Enabled(TCommandId::SaveProject));
     ASSERT_TRUE(e->ProjectPageSelected().Ok);
-    EXPECT_TRUE(e->CommandStates().SaveProject);
+    EXPECT_TRUE(e->CommandStates().Enabled(TCommandId::SaveProject));
 
     // One cut sequence in trim mode, with the audio.
     TMarkerStory c;
@@ -226,7 +226,7 @@ TEST(ProjectFile, FailedSaveKeepsTheLastGoodFiles)
     EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(ReadWholeFile(pjz), before);
     EXPECT_FALSE(e->ProjectSaved());
-    EXPECT_TRUE(e->CommandStates().SaveProject);
+    EXPECT_TRUE(e->CommandStates().Enabled(TCommandId::SaveProject));
     EXPECT_EQ(FilesIn(film.Dir.Root()), files) << "no temporary file is left";
 }
 
@@ -283,6 +283,6 @@ TEST(ProjectFile, SaveProjectIsOfferedByUnsavedWorkAndByMarkedTablesWhenTheProje
     };
     for (const TStep& step : steps) {
         ASSERT_NO_FATAL_FAILURE(step.Do()) << step.Name;
-        EXPECT_EQ(s.CommandStates().SaveProject, step.Offered) << step.Name;
+        EXPECT_EQ(s.CommandStates().Enabled(TCommandId::SaveProject), step.Offered) << step.Name;
     }
 }

@@ -168,8 +168,8 @@ TEST(CommandTable, EveryCommandHasItsRowAndANameOfItsOwn)
         EXPECT_EQ(&CommandRow(row.Id), &row);
         EXPECT_TRUE(names.insert(row.Name).second);
         EXPECT_NE(row.Enabled, nullptr);
-        EXPECT_NE(row.State, nullptr);
     }
+    EXPECT_EQ(index, CommandCount);   // every id has its row and its state
 }
 
 TEST(CommandTable, ACommandRunsOnlyWhileItsStateIsOn)
@@ -178,7 +178,7 @@ TEST(CommandTable, ACommandRunsOnlyWhileItsStateIsOn)
     TSession t;
     TEditorSession& s = *t.Session;
     // Nothing open: stepping is off and does nothing.
-    EXPECT_FALSE(s.CommandStates().StepForward);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::StepForward));
     EXPECT_FALSE(s.Run(TCommandId::StepForward).Ok);
     EXPECT_EQ(s.TimelinePosition(), 0);
 
@@ -190,23 +190,23 @@ TEST(CommandTable, ACommandRunsOnlyWhileItsStateIsOn)
 
     // Undo and redo by their rows: off until a change was made, then each step once.
     const int64_t chapters = s.ChapterCount();
-    EXPECT_FALSE(s.CommandStates().Undo);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Undo));
     EXPECT_FALSE(s.Run(TCommandId::Undo).Ok);
-    ASSERT_TRUE(s.CommandStates().AddChapter);
+    ASSERT_TRUE(s.CommandStates().Enabled(TCommandId::AddChapter));
     ASSERT_TRUE(s.Run(TCommandId::AddChapter).Ok);
     EXPECT_EQ(s.ChapterCount(), chapters + 1);
-    EXPECT_TRUE(s.CommandStates().Undo);
-    EXPECT_FALSE(s.CommandStates().Redo);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Undo));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Redo));
     ASSERT_TRUE(s.Run(TCommandId::Undo).Ok);
     EXPECT_EQ(s.ChapterCount(), chapters);
-    EXPECT_FALSE(s.CommandStates().Undo);
-    EXPECT_TRUE(s.CommandStates().Redo);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Undo));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Redo));
     ASSERT_TRUE(s.Run(TCommandId::Redo).Ok);
     EXPECT_EQ(s.ChapterCount(), chapters + 1);
     EXPECT_FALSE(s.Run(TCommandId::Redo).Ok);
 
     // A row that needs the view's part (a file dialog) runs nothing of its own.
-    EXPECT_TRUE(s.CommandStates().OpenFiles);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::OpenFiles));
     EXPECT_FALSE(s.Run(TCommandId::OpenFiles).Ok);
 }
 
@@ -283,16 +283,16 @@ TEST(SessionJacket, TheSaveRunsAsAnOperationAndIsOfferedAgainOnlyForANewPicture)
     TTempDir dir;
     TSession t;
     TEditorSession& s = *t.Session;
-    EXPECT_FALSE(s.CommandStates().SaveJacketPictures);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
     EXPECT_FALSE(s.SaveJacketPictures(Bitmaps(dir.Path("disc"))).Ok);   // no picture yet
     ASSERT_TRUE(s.SetJacketPicture(Still()).Ok);
-    EXPECT_TRUE(s.CommandStates().SaveJacketPictures);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
 
     ASSERT_TRUE(s.SaveJacketPictures(Bitmaps(dir.Path("disc"))).Ok);
     EXPECT_EQ(s.RunningOperation(), TLongOperationKind::JacketSaving);
-    EXPECT_FALSE(s.CommandStates().SaveJacketPictures);
-    EXPECT_FALSE(s.CommandStates().LoadJacketPicture);
-    EXPECT_TRUE(s.CommandStates().CancelOperation);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::LoadJacketPicture));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CancelOperation));
     ASSERT_NO_FATAL_FAILURE(t.Settle());
 
     // Without a video the NTSC set is made; each file is announced with its size.
@@ -311,9 +311,9 @@ TEST(SessionJacket, TheSaveRunsAsAnOperationAndIsOfferedAgainOnlyForANewPicture)
     EXPECT_EQ(t.View.Progress.back().Position, 3);
     EXPECT_EQ(t.View.Progress.back().Total, 3);
     // Saved: not offered again until another picture is taken.
-    EXPECT_FALSE(s.CommandStates().SaveJacketPictures);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
     ASSERT_TRUE(s.SetJacketPicture(Still()).Ok);
-    EXPECT_TRUE(s.CommandStates().SaveJacketPictures);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
 
     // A folder that cannot be made: the failure is the result, the picture still unsaved.
     WriteFile(dir.Path("blocked"), {1});
@@ -324,7 +324,7 @@ TEST(SessionJacket, TheSaveRunsAsAnOperationAndIsOfferedAgainOnlyForANewPicture)
     ASSERT_EQ(t.View.Outcomes.size(), 2u);
     EXPECT_FALSE(t.View.Outcomes[1].Result.Ok);
     EXPECT_EQ(t.View.Outcomes[1].Result.Message, MsgFormat("TRC5", s.LastJacketSave().Error));
-    EXPECT_TRUE(s.CommandStates().SaveJacketPictures);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
 }
 
 TEST(SessionJacket, ACancelledSaveLeavesNoneOfItsFiles)
@@ -365,7 +365,7 @@ TEST(SessionJacket, ACancelledSaveLeavesNoneOfItsFiles)
         else
             EXPECT_FALSE(fs::exists(folder));
         // Nothing was saved: the save is offered again.
-        EXPECT_TRUE(s.CommandStates().SaveJacketPictures);
+        EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveJacketPictures));
     }
 }
 
@@ -382,14 +382,14 @@ TEST(SessionAudioBackEnd, ChangedOnlyWhileNothingRunsAndTheAudioOpensAgainInTheN
     ASSERT_TRUE(s.SetJacketPicture(Still()).Ok);
     ASSERT_TRUE(s.SaveJacketPictures(Bitmaps(dir.Path("disc"))).Ok);
     ASSERT_TRUE(s.Busy());
-    EXPECT_FALSE(s.CommandStates().ChooseAudioBackEnd);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::ChooseAudioBackEnd));
     EXPECT_FALSE(s.SelectAudioBackEnd(TAudioBackEnd::QtMultimedia).Ok);
     EXPECT_EQ(t.Player.Current, TAudioBackEnd::GStreamer);
     EXPECT_EQ(t.Player.Opens, opens);
     ASSERT_NO_FATAL_FAILURE(t.Settle());
 
     // Afterwards it changes, playback stops and the audio is opened again in the new back end.
-    EXPECT_TRUE(s.CommandStates().ChooseAudioBackEnd);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::ChooseAudioBackEnd));
     ASSERT_TRUE(s.Play().Ok);
     ASSERT_TRUE(s.SelectAudioBackEnd(TAudioBackEnd::QtMultimedia).Ok);
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);

@@ -60,8 +60,8 @@ TEST(SessionMarkers, ChaptersAtTheShownFrameWithRefusalsAndUndo)
     }
     EXPECT_EQ(ChapterFrames(s), (std::vector<int64_t>{0, 20, 40}));
     EXPECT_EQ(s.ModifiedMarks(), (TModifiedMarks{1, 1, 0, 0, false}));
-    EXPECT_TRUE(s.CommandStates().SaveProject);
-    EXPECT_FALSE(s.CommandStates().EditsPage) << "chapters and cut sequences never exist together";
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveProject));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::EditsPage)) << "chapters and cut sequences never exist together";
 
     // Navigation follows the grid's cursor.
     ASSERT_TRUE(s.SelectChapter(1).Ok);
@@ -106,7 +106,7 @@ TEST(SessionMarkers, SubtitleMarksRefusalsEditingAndFilesInTwoLanguages)
     AddSubtitle(s, 60, 70, "Two\r\nlines", "");
     EXPECT_EQ(s.SubtitleCount(), 2);
     EXPECT_EQ(s.ModifiedMarks().Subtitles, 1);
-    EXPECT_FALSE(s.CommandStates().EditsPage);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::EditsPage));
 
     // Refusals come back as the command's message and leave the tables as they were.
     struct TRefusal {
@@ -208,7 +208,7 @@ TEST(SessionMarkers, ProjectSavedClosedAndOpenedAgainGivesTheSameRows)
     // A cancelled dialog writes nothing and leaves the project unsaved.
     story.Prompt.SaveName.clear();
     EXPECT_FALSE(s.SaveProject().Ok);
-    EXPECT_TRUE(s.CommandStates().SaveProject);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveProject));
     const std::string project = dir.Path("film.pjz");
     story.Prompt.SaveName = project;
     ASSERT_TRUE(s.SaveProject().Ok);
@@ -230,7 +230,7 @@ TEST(SessionMarkers, ProjectSavedClosedAndOpenedAgainGivesTheSameRows)
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_EQ(s.ChapterTable().Selected(), 2);
     EXPECT_EQ(s.ModifiedMarks(), (TModifiedMarks{0, 0, 0, 0, true}));
-    EXPECT_FALSE(s.CommandStates().SaveProject);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::SaveProject));
     EXPECT_TRUE(s.FrameControl().RowAt(45)) << "subtitles hold their frames again";
     for (const auto& r : s.ChapterTable().Rows())
         EXPECT_TRUE(r.Bitmap) << "pictures are captured again: " << r.Frame;
@@ -338,7 +338,7 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
         const TCommandStates& st = s.CommandStates();
         const TChapterControls& c = st.Chapters;
         EXPECT_EQ(c.AddEnabled, t.Add) << t.Frame;
-        EXPECT_EQ(st.AddChapter, t.Add) << t.Frame;
+        EXPECT_EQ(st.Enabled(TCommandId::AddChapter), t.Add) << t.Frame;
         EXPECT_EQ(c.GoToEnabled, t.GoTo) << t.Frame;
         EXPECT_EQ(c.DeleteEnabled, t.Delete) << t.Frame;
         EXPECT_EQ(c.PreviousEnabled, t.Previous) << t.Frame;
@@ -346,9 +346,9 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
         EXPECT_TRUE(c.ImportEnabled && c.SaveListEnabled && c.SavePictureEnabled) << t.Frame;
         EXPECT_EQ(st.Subtitles.StartEnabled, t.Start) << t.Frame;
         EXPECT_EQ(st.Subtitles.EndEnabled, t.End) << t.Frame;
-        EXPECT_TRUE(st.Subtitles.DeleteEnabled && st.Subtitles.EditEnabled && st.OpenSubtitles) << t.Frame;
-        EXPECT_EQ(st.StepBack, t.StepBack) << t.Frame;
-        EXPECT_EQ(st.Play, t.Play) << t.Frame;
+        EXPECT_TRUE(st.Subtitles.DeleteEnabled && st.Subtitles.EditEnabled && st.Enabled(TCommandId::OpenSubtitles)) << t.Frame;
+        EXPECT_EQ(st.Enabled(TCommandId::StepBack), t.StepBack) << t.Frame;
+        EXPECT_EQ(st.Enabled(TCommandId::Play), t.Play) << t.Frame;
         EXPECT_EQ(s.ChapterTable().Selected(), t.ChapterRec) << t.Frame;
         EXPECT_EQ(s.SubTitleTable().Selected(), t.SubtitleRec) << t.Frame;
         EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
@@ -376,7 +376,7 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
         EXPECT_FALSE(st.Subtitles.StartEnabled);
         EXPECT_TRUE(st.Subtitles.EndEnabled);
         EXPECT_TRUE(st.Subtitles.CancelEnabled);
-        EXPECT_FALSE(st.Subtitles.DeleteEnabled || st.Subtitles.EditEnabled || st.OpenSubtitles);
+        EXPECT_FALSE(st.Subtitles.DeleteEnabled || st.Subtitles.EditEnabled || st.Enabled(TCommandId::OpenSubtitles));
         EXPECT_EQ(s.SubTitleTable().Selected(), 2);
     }
     ASSERT_TRUE(s.CancelSubtitle().Ok);
@@ -385,7 +385,7 @@ TEST(SessionMarkers, ButtonStatesAndTableCursorsFollowTheShownFrame)
     ASSERT_TRUE(s.Play().Ok);
     EXPECT_EQ(s.CommandStates().Chapters, (TChapterControls{}));
     EXPECT_FALSE(s.CommandStates().Subtitles.StartEnabled || s.CommandStates().Subtitles.DeleteEnabled);
-    EXPECT_FALSE(s.CommandStates().OpenSubtitles);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::OpenSubtitles));
     ASSERT_TRUE(s.Stop().Ok);
     EXPECT_TRUE(s.CommandStates().Chapters.SaveListEnabled);
 }
@@ -414,6 +414,6 @@ TEST(SessionMarkers, CutTableCursorAndIndicatorFollowTheShownFrame)
         ASSERT_TRUE(s.SetTimelinePosition(t.Frame).Ok);
         EXPECT_EQ(s.CutTable().Selected(), t.CutRec) << t.Frame;
         EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
-        EXPECT_TRUE(s.CommandStates().DeleteCut && s.CommandStates().SaveEdits) << t.Frame;
+        EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::DeleteCut) && s.CommandStates().Enabled(TCommandId::SaveEdits)) << t.Frame;
     }
 }

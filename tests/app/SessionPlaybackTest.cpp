@@ -104,9 +104,9 @@ TEST(SessionPlayback, VideoFollowsTheAudioClockAndStopLeavesTheTimelineOnTheShow
     EXPECT_EQ(story.View.Modes.back(), TPlayMode::Normal);
     EXPECT_EQ(story.Audio.PlayingState, TPlayState::Playing);
     const TCommandStates playing = s.CommandStates();
-    EXPECT_TRUE(playing.Stop);
-    EXPECT_FALSE(playing.Play || playing.StepForward || playing.StepBack || playing.IFrameStepForward
-                 || playing.Rewind || playing.FindBlackFrame || playing.MarkCutStart || playing.OpenFiles);
+    EXPECT_TRUE(playing.Enabled(TCommandId::Stop));
+    EXPECT_FALSE(playing.Enabled(TCommandId::Play) || playing.Enabled(TCommandId::StepForward) || playing.Enabled(TCommandId::StepBack) || playing.Enabled(TCommandId::IFrameStepForward)
+                 || playing.Enabled(TCommandId::Rewind) || playing.Enabled(TCommandId::FindBlackFrame) || playing.Enabled(TCommandId::MarkCutStart) || playing.Enabled(TCommandId::OpenFiles));
     EXPECT_FALSE(s.Play().Ok);
 
     // Regular ticks: one picture per frame of audio; the shown frame's time never passes the audio.
@@ -130,8 +130,8 @@ TEST(SessionPlayback, VideoFollowsTheAudioClockAndStopLeavesTheTimelineOnTheShow
     EXPECT_EQ(s.TimelinePosition(), 18);
     EXPECT_EQ(s.CurrentFrame(), 18);
     EXPECT_EQ(story.Audio.Now, 720);
-    EXPECT_FALSE(s.CommandStates().Stop);
-    EXPECT_TRUE(s.CommandStates().StepForward);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Stop));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::StepForward));
     EXPECT_FALSE(s.Stop().Ok);
     s.PlaybackTick();   // a tick already queued when playback ended changes nothing
     EXPECT_EQ(s.CurrentFrame(), 18);
@@ -199,7 +199,7 @@ TEST(SessionPlayback, FastPlayVisitsTheIFramesSilentlyAndReverseStepsBackToTheSt
     ASSERT_TRUE(s.FastPlay(8).Ok);
     EXPECT_EQ(s.StepPlayInterval(), 63);
     EXPECT_EQ(story.View.Modes.back(), TPlayMode::Fast);
-    EXPECT_TRUE(s.CommandStates().Stop);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Stop));
     std::vector<int64_t> visited;
     for (int i = 0; i < 10 && s.PlayMode() == TPlayMode::Fast; ++i) {
         s.StepPlayTick();
@@ -212,7 +212,7 @@ TEST(SessionPlayback, FastPlayVisitsTheIFramesSilentlyAndReverseStepsBackToTheSt
     EXPECT_EQ(story.Audio.Seeks.size(), seeks + 1);
     EXPECT_EQ(story.Audio.Seeks.back(), 36 * 40);
     EXPECT_FALSE(s.FastPlay(2).Ok);   // already on the last I-frame
-    EXPECT_FALSE(s.CommandStates().FastPlay);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::FastPlay));
 
     ASSERT_TRUE(s.SetTimelinePosition(3).Ok);
     ASSERT_TRUE(s.ReversePlay().Ok);
@@ -225,7 +225,7 @@ TEST(SessionPlayback, FastPlayVisitsTheIFramesSilentlyAndReverseStepsBackToTheSt
     EXPECT_EQ(back, (std::vector<int64_t>{2, 1, 0}));
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
     EXPECT_FALSE(s.ReversePlay().Ok);
-    EXPECT_FALSE(s.CommandStates().ReversePlay);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::ReversePlay));
 
     // Stop during fast play leaves the timeline where the picture is.
     ASSERT_TRUE(s.FastPlay(2).Ok);

@@ -158,13 +158,13 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     const std::string video = StoryVideo(dir);
     TStory story;
     TEditorSession& s = *story.Session;
-    EXPECT_FALSE(story.View.Last.SaveEdits);
+    EXPECT_FALSE(story.View.Last.Enabled(TCommandId::SaveEdits));
 
     // Open: indexing runs on the worker; the files are open once the loop has run the result.
     ASSERT_TRUE(s.OpenFiles(video).Ok);
     EXPECT_TRUE(s.Busy());
     EXPECT_TRUE(s.CommandStates().Busy);
-    EXPECT_FALSE(s.CommandStates().OpenFiles);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::OpenFiles));
     EXPECT_FALSE(s.StepForward().Ok);   // refused while busy
     story.Settle();
     auto events = story.View.Take();
@@ -182,10 +182,10 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_EQ(s.LastFrame(), 49);   // the two-second audio outlasts the video
     EXPECT_EQ(s.Caption(), "Framewright - movie.m2v + movie.mpa");
     EXPECT_EQ(s.ChapterCount(), 1);
-    EXPECT_TRUE(s.CommandStates().EditsPage);
-    EXPECT_TRUE(s.CommandStates().MarkCutStart);   // frame 0 is an I-frame
-    EXPECT_FALSE(s.CommandStates().Rewind);
-    EXPECT_TRUE(s.CommandStates().CaptureFrame);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::EditsPage));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::MarkCutStart));   // frame 0 is an I-frame
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Rewind));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CaptureFrame));
     const int presentsAfterOpen = story.Screen.Shows;
     EXPECT_GT(presentsAfterOpen, 0);
 
@@ -193,8 +193,8 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     ASSERT_TRUE(s.StepForward().Ok);
     EXPECT_EQ(story.View.Take(), std::vector<std::string>{"frame 1 at 1"});
     EXPECT_EQ(s.CurrentFrame(), 1);
-    EXPECT_FALSE(s.CommandStates().MarkCutStart);   // not an I-frame
-    EXPECT_TRUE(s.CommandStates().Rewind);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::MarkCutStart));   // not an I-frame
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Rewind));
     ASSERT_TRUE(s.IFrameStepForward().Ok);
     EXPECT_EQ(s.CurrentFrame(), 12);
     ASSERT_TRUE(s.IFrameStepBack().Ok);
@@ -213,7 +213,7 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     ASSERT_TRUE(s.MarkCutStart().Ok);
     s.SetTimelinePosition(24);
     ASSERT_TRUE(s.MarkCutEnd().Ok);
-    EXPECT_TRUE(s.CommandStates().SaveCut);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveCut));
     story.View.Take();
     ASSERT_TRUE(s.SaveCut().Ok);
     events = story.View.Take();
@@ -225,10 +225,10 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_EQ(s.CutTable().Rows()[0].FrameEnd, 24);
     EXPECT_EQ(s.FrameControl().RowAt(18)->Flag, MarkerCut);
     EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
-    EXPECT_FALSE(s.CommandStates().ChaptersPage);
-    EXPECT_FALSE(s.CommandStates().ChangeEditMode);
-    EXPECT_TRUE(s.CommandStates().SaveEdits);
-    EXPECT_TRUE(s.CommandStates().Undo);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::ChaptersPage));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::ChangeEditMode));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveEdits));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Undo));
     // The mode is fixed while sequences exist.
     options.EditInTrimMode = false;
     EXPECT_FALSE(s.SetEditOptions(options).Ok);
@@ -240,9 +240,9 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_EQ(s.FrameControl().RowAt(18), std::nullopt);
     EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
     EXPECT_EQ(s.FrameControl().PendingStart, 12);
-    EXPECT_TRUE(s.CommandStates().SaveCut);
-    EXPECT_TRUE(s.CommandStates().Redo);
-    EXPECT_TRUE(s.CommandStates().ChaptersPage);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveCut));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Redo));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::ChaptersPage));
     ASSERT_TRUE(s.Redo().Ok);
     ASSERT_EQ(s.CutTable().Rows().size(), 1u);
     EXPECT_EQ(s.FrameControl().RowAt(18)->Flag, MarkerCut);
@@ -278,7 +278,7 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_TRUE(s.CutTable().IsEmpty());
     EXPECT_EQ(s.ModifiedMarks(), TModifiedMarks{});
     EXPECT_TRUE(s.ConfirmClose());
-    EXPECT_FALSE(s.CommandStates().Undo);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Undo));
 
     // Reopen the edited video: frames 0-12 and 24-47 remain.
     ASSERT_TRUE(s.OpenFiles(out).Ok);
@@ -310,7 +310,7 @@ TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
     ASSERT_TRUE(s.SaveEdits().Ok);
     // The worker is asked to stop before the loop runs: it stops at its next step.
     s.CancelOperation();
-    EXPECT_TRUE(s.CommandStates().CancelOperation);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CancelOperation));
     story.Settle();
     ASSERT_FALSE(story.View.Outcomes.empty());
     EXPECT_TRUE(story.View.Outcomes.back().Cancelled);
@@ -321,7 +321,7 @@ TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
     // The session goes on: the sources are open and every command works again.
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_FALSE(s.Busy());
-    EXPECT_TRUE(s.CommandStates().OpenFiles);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::OpenFiles));
     ASSERT_TRUE(s.StepForward().Ok);
     EXPECT_EQ(s.CurrentFrame(), 1);
     story.Prompt.SaveNames = {out};
@@ -423,7 +423,7 @@ TEST(SessionStory, DemultiplexingCancelledInsideTheFileLeavesNoOutput)
     EXPECT_TRUE(others().empty()) << others().front();
 
     // The session goes on, and the same run without a cancel makes both files.
-    EXPECT_TRUE(s.CommandStates().Demultiplex);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Demultiplex));
     ASSERT_TRUE(s.Demultiplex(request).Ok);
     for (int i = 0; i < 600 && s.Busy(); ++i)
         loop.WaitAndPump(100);
@@ -494,7 +494,7 @@ TEST(SessionStory, DroppedFilesAndAddedAudio)
     story.Settle();
     ASSERT_TRUE(s.VideoOpen());
     EXPECT_FALSE(s.AudioOpen());
-    EXPECT_TRUE(s.CommandStates().OpenAudio);
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::OpenAudio));
     EXPECT_EQ(s.LastFrame(), 47);
     s.MarkCutStart();
     s.SetTimelinePosition(12);
@@ -506,8 +506,8 @@ TEST(SessionStory, DroppedFilesAndAddedAudio)
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_TRUE(s.CutTable().IsEmpty());
     EXPECT_FALSE(s.ProjectSaved());
-    EXPECT_FALSE(s.CommandStates().OpenAudio);
-    EXPECT_TRUE(s.CommandStates().SaveProject);
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::OpenAudio));
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::SaveProject));
     EXPECT_EQ(s.LastFrame(), 49);
     // Unsaved: a new opening asks first, and No keeps everything.
     story.Prompt.Answers = {false};
@@ -532,7 +532,7 @@ TEST(SessionStory, BlackFrameSearchOnTheWorker)
     s.OpenFiles(video);
     story.Settle();
     ASSERT_TRUE(s.VideoOpen());
-    ASSERT_TRUE(s.CommandStates().FindBlackFrame);
+    ASSERT_TRUE(s.CommandStates().Enabled(TCommandId::FindBlackFrame));
     story.View.Take();
     ASSERT_TRUE(s.FindBlackFrame().Ok);
     EXPECT_EQ(s.RunningOperation(), TLongOperationKind::BlackFrameSearch);
@@ -591,7 +591,7 @@ TEST(SessionStory, TwoSequencesInEachModeSavedAndReopenedAsTheKeptFrames)
             ASSERT_TRUE(s.MarkCutStart().Ok);
             s.SetTimelinePosition(24);
             ASSERT_TRUE(s.MarkCutEnd().Ok);
-            EXPECT_FALSE(s.CommandStates().SaveCut);
+            EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::SaveCut));
             EXPECT_FALSE(s.SaveCut().Ok);
             EXPECT_EQ(s.CutTable().Rows().size(), 1u);
             ASSERT_TRUE(s.CancelCut().Ok);

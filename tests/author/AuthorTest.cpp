@@ -273,7 +273,7 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
     }
     // The project with its cut sequences authors to the cut, each kept part a chapter; the cut
     // list and its marks stay as they were, ready for Save Output Files.
-    EXPECT_TRUE(s->CommandStates().AuthorDvd);
+    EXPECT_TRUE(s->CommandStates().Enabled(TCommandId::AuthorDvd));
     const TModifiedMarks marks = s->ModifiedMarks();
     TAuthorSettings settings;
     settings.AudioLanguage = "fr";
@@ -313,7 +313,7 @@ TEST(AuthorStory, CutProjectWithChaptersAndTwoLanguagesBecomesAPlayableVolume)
         EXPECT_TRUE(t.SubtitleLanguages.empty());
         fs::remove_all(dir.Path("cut DVD"));
     }
-    EXPECT_TRUE(s->CommandStates().AuthorDvd);
+    EXPECT_TRUE(s->CommandStates().Enabled(TCommandId::AuthorDvd));
 
     // Four chapter points beside the automatic one, spread over the cut.
     const std::vector<int64_t> starts = VobuStarts(*s);

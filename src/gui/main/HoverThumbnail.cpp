@@ -76,7 +76,7 @@ void THoverThumbnail::HoverAt(int x)
 {
     const TEditorSession& s = *Window.Session;
     // The preview goes with the scrub bar it belongs to.
-    if (!s.CommandStates().ScrubBar || !EnsureThumbnailer())
+    if (!s.CommandStates().Enabled(TCommandId::ScrubBar) || !EnsureThumbnailer())
         return;
     if (!Opened) {
         // The I-frames and where their decoding starts, read once per video.

@@ -97,7 +97,7 @@ bool TKeyHandler::HandleKey(QKeyEvent* event)
     context.StepPlaying = session.PlayMode() == TPlayMode::Fast || session.PlayMode() == TPlayMode::Reverse;
     context.Page = Window.PageControl->currentIndex();
     context.SubtitleRowOpen = session.SubTitleTable().OpenState() != TOpenRowState::None;
-    context.CutRowOpen = context.States.CancelCut;
+    context.CutRowOpen = context.States.Enabled(TCommandId::CancelCut);
     context.SubtitleStartEnabled = context.States.Subtitles.StartEnabled;
     context.SubtitleEndEnabled = context.States.Subtitles.EndEnabled;
     context.SaveSubtitleEnabled = context.States.Subtitles.SaveEnabled;
@@ -203,7 +203,7 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
              --guard) {
             const size_t before = w.Session->CutTable().Rows().size();
             w.Session->SelectCut(1);
-            if (!w.Session->CommandStates().DeleteCut)
+            if (!w.Session->CommandStates().Enabled(TCommandId::DeleteCut))
                 break;
             w.Commands->Run(TCommandId::DeleteCut);
             if (w.Session->CutTable().Rows().size() >= before)

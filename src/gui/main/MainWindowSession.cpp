@@ -261,10 +261,10 @@ void TMainWindow::MessageShown(const TSessionMessage& message)
 void TMainWindow::CommandStatesChanged(const TCommandStates& s)
 {
     // The buttons show their rows through the command bindings; here what is not a button.
-    ProjectTab->ShowGopLength(s.ShowGopLength);
-    PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.ChaptersPage);
-    PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.SubtitlesPage);
-    PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.EditsPage);
+    ProjectTab->ShowGopLength(s.Enabled(TCommandId::ShowGopLength));
+    PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.Enabled(TCommandId::ChaptersPage));
+    PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.Enabled(TCommandId::SubtitlesPage));
+    PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.Enabled(TCommandId::EditsPage));
     PageControl->tabBar()->setEnabled(!s.Busy);
 }
 

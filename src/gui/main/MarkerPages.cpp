@@ -364,12 +364,12 @@ void TMarkerPages::RefreshButtons()
     Subtitles.btEditSubtitle->setEnabled(s.EditEnabled);
     Subtitles.btDeleteCurrentSubtitle->setEnabled(s.DeleteEnabled);
     Subtitles.btSaveSubtitles->setEnabled(s.SaveSubtitlesEnabled);
-    Subtitles.btOpenSubtitles->setEnabled(states.OpenSubtitles);
-    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(states.SubtitlesPage);
-    Subtitles.btSubtitleLanguage1->setEnabled(states.SubtitleLanguage1);
-    Subtitles.btSubtitleLanguage2->setEnabled(states.SubtitleLanguage2);
+    Subtitles.btOpenSubtitles->setEnabled(states.Enabled(TCommandId::OpenSubtitles));
+    Subtitles.btSubtitleToggleFrameAndTime->setEnabled(states.Enabled(TCommandId::SubtitlesPage));
+    Subtitles.btSubtitleLanguage1->setEnabled(states.Enabled(TCommandId::SubtitleLanguage1));
+    Subtitles.btSubtitleLanguage2->setEnabled(states.Enabled(TCommandId::SubtitleLanguage2));
     Subtitles.SubtitleGrid->setEnabled(s.GridEnabled);
-    const bool typing = states.TypeSubtitleText;
+    const bool typing = states.Enabled(TCommandId::TypeSubtitleText);
     Subtitles.SubtitleText1->setEnabled(typing);
     Subtitles.SubtitleText2->setEnabled(typing);
     // The text panel opens with the end mark as well as with its button: the typing goes there.

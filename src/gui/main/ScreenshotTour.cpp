@@ -130,7 +130,7 @@ void Tour(TMainWindow& window, const QString& folder)
         if (pages->widget(i) == edits && window.Session->CutTable().IsEmpty()) {
             // Cuts and chapter points or subtitles exclude each other: the markers set above
             // are taken back before the cuts are marked.
-            for (int n = 0; n < 16 && !window.Session->CommandStates().EditsPage; ++n)
+            for (int n = 0; n < 16 && !window.Session->CommandStates().Enabled(TCommandId::EditsPage); ++n)
                 window.Session->Undo();
             pages->setCurrentIndex(i);
             MarkSampleCuts(window);

@@ -27,7 +27,7 @@ TTransportMenus::TTransportMenus(TMainWindow& window) : QObject(&window), Window
     connect(time, &QAction::triggered, this, [this] { GoTo(false); });
     Window.TrackBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Window.TrackBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (Window.Session->CommandStates().GoToFrame)
+        if (Window.Session->CommandStates().Enabled(TCommandId::GoToFrame))
             TrackbarMenu->popup(Window.TrackBar->mapToGlobal(p));
     });
 
@@ -44,7 +44,7 @@ TTransportMenus::TTransportMenus(TMainWindow& window) : QObject(&window), Window
     QToolButton* play = Window.MainButtonPanel->btPlay;
     play->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(play, &QWidget::customContextMenuRequested, this, [this, play](const QPoint& p) {
-        if (Window.Session->CommandStates().Play)
+        if (Window.Session->CommandStates().Enabled(TCommandId::Play))
             PlaySpeedMenu->popup(play->mapToGlobal(p));
     });
 }
@@ -52,7 +52,7 @@ TTransportMenus::TTransportMenus(TMainWindow& window) : QObject(&window), Window
 void TTransportMenus::GoTo(bool frameMode)
 {
     TEditorSession& s = *Window.Session;
-    if (!s.CommandStates().GoToFrame)
+    if (!s.CommandStates().Enabled(TCommandId::GoToFrame))
         return;
     const TTimeCode tc = FramesToTimeCode(s.CurrentFrame(), s.Rates().FrameRate);
     const QString caption = frameMode ? "Go to Frame ..." : "Go to Time ...";

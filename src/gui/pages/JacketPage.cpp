@@ -180,9 +180,9 @@ const TBitmap24& TJacketPage::Picture() const
 
 void TJacketPage::ShowButtons(const TCommandStates& s)
 {
-    btLoadJacketPicture->setEnabled(s.LoadJacketPicture);
-    btCaptureJacketImage->setEnabled(s.CaptureJacketPicture);
-    btSaveJacketPictures->setEnabled(s.SaveJacketPictures);
+    btLoadJacketPicture->setEnabled(s.Enabled(TCommandId::LoadJacketPicture));
+    btCaptureJacketImage->setEnabled(s.Enabled(TCommandId::CaptureJacketPicture));
+    btSaveJacketPictures->setEnabled(s.Enabled(TCommandId::SaveJacketPictures));
     btCancelJacketPictures->setVisible(Saving());
 }
 
@@ -221,7 +221,7 @@ bool TJacketPage::CapturePicture()
 
 bool TJacketPage::SavePictures()
 {
-    if (!Session || !Session->CommandStates().SaveJacketPictures)
+    if (!Session || !Session->CommandStates().Enabled(TCommandId::SaveJacketPictures))
         return false;
     const bool video = Session->VideoOpen();
     const QString start = video ? Q(std::filesystem::path(Session->VideoName()).parent_path().string()) : QString();
