@@ -89,7 +89,7 @@ struct TCommandStates {
     bool Enabled(TCommandId id) const;
 
     bool Busy = false;                // a long operation runs: everything below but cancel is off
-    bool CancelOperation = false;
+    bool CancelOperation = false;     // busy, and no cancel asked of the operation yet
 
     // Project page.
     bool OpenFiles = true;
