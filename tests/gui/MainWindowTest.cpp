@@ -212,6 +212,26 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
 }
 
+// The Log page's save follows the log: offered with lines not yet saved, off once they are
+// written, offered again by the next line.
+TEST(MainWindow, SaveLogFileIsOfferedForLinesNotYetSaved)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TLogPage>(w, "LogTab")));
+    TLogPage& log = *Control<TLogPage>(w, "LogTab");
+    QToolButton* save = Button(log, "btSaveLogFile");
+    ASSERT_FALSE(log.Lines().empty());   // the header
+    EXPECT_TRUE(save->isEnabled());
+    f.Prompt.SaveName = f.Dir.Path("log.rtf");
+    Click(save);
+    EXPECT_TRUE(fs::exists(f.Prompt.SaveName));
+    EXPECT_FALSE(save->isEnabled());
+    log.WriteLog("one more");
+    EXPECT_TRUE(save->isEnabled());
+}
+
 TEST(MainWindow, RollUpAndDown)
 {
     TTestWindow f;
