@@ -86,8 +86,9 @@ constexpr TCommandRow Rows[] = {
      [](const C& c) { return c.Session.VideoOpen() && c.Frame < c.Session.LastIFrame(); }, nullptr},
     {TCommandId::ReversePlay, "ReversePlay", Idle, Still,
      [](const C& c) { return c.Session.VideoOpen() && c.Frame > 0; }, [](E& e) { return e.ReversePlay(); }},
+    // Asked once: off from the cancel until the operation ends.
     {TCommandId::CancelOperation, "CancelOperation", Busy, Still,
-     [](const C& c) { return c.Busy; },
+     [](const C& c) { return c.Busy && !c.Session.CancelAsked(); },
      [](E& e) {
          e.CancelOperation();
          return TCommandResult::Done();

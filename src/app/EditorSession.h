@@ -154,6 +154,8 @@ public:
     bool CheckForComplianceEnabled() const { return Media.ComplianceCheck; }
     // The findings the "Sanity" check lists now.
     std::vector<TSanityFinding> CheckForCompliance() const;
+    // The Sanity dialog's list of findings takes the focus and a selection: there is a finding.
+    static bool ComplianceListEnabled(const std::vector<TSanityFinding>& findings) { return !findings.empty(); }
 
     // --- Timeline and display -----------------------------------------------------------------
     int64_t TimelinePosition() const { return Transport.Position; }
@@ -182,6 +184,8 @@ public:
     TCommandResult Run(TCommandId id);
     bool Busy() const { return Operations.Running.has_value(); }
     std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
+    // A cancel was asked of the running operation (it still runs until its next step).
+    bool CancelAsked() const { return Operations.CancelAsked(); }
     // Results of the last finished operations of each kind.
     const TSaveOutcome& LastSave() const { return CutEditor.SaveResult; }
     const TDemuxRunResult& LastDemux() const { return Operations.DemuxResult; }

@@ -106,4 +106,31 @@ bool TTranslation::SetValue(size_t row, const std::string& value)
     return true;
 }
 
+bool TTranslatorEditor::Load(const std::string& fileName, bool listed)
+{
+    const bool read = Translation.Load(fileName);
+    Unsaved = false;
+    RegisterOffered = !listed;
+    return read;
+}
+
+bool TTranslatorEditor::SetValue(size_t row, const std::string& value)
+{
+    if (!Translation.SetValue(row, value))
+        return false;
+    Unsaved = true;
+    return true;
+}
+
+bool TTranslatorEditor::Save(const std::string& fileName, bool listed)
+{
+    if (!Translation.Save(fileName))
+        return false;
+    Unsaved = false;
+    // A listed language leaves the offer as it was: the file opened may still be unlisted.
+    if (!listed)
+        RegisterOffered = true;
+    return true;
+}
+
 } // namespace fw

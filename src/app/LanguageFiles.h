@@ -66,4 +66,31 @@ private:
     std::vector<TRow> Lines;
 };
 
+// The Translator page's document and the enabled states of its buttons. listed says whether the
+// language of the file loaded or saved is in the page's list of languages.
+class TTranslatorEditor {
+public:
+    // Loads fileName; nothing is left to save, and a language not listed may be added to the list.
+    bool Load(const std::string& fileName, bool listed);
+    // As TTranslation::SetValue; a changed value may be saved.
+    bool SetValue(size_t row, const std::string& value);
+    // Writes the document; once written nothing is left to save, and a language not listed may be
+    // added to the list. False (the states unchanged) when it cannot be written.
+    bool Save(const std::string& fileName, bool listed);
+    // The language was added to the list.
+    void Registered() { RegisterOffered = false; }
+
+    const TTranslation& Document() const { return Translation; }
+    // "Save Translation": a value changed since the last load or save.
+    bool SaveEnabled() const { return Unsaved; }
+    // "Add the Translation to the Language List": the file opened or saved is of a language the
+    // list does not have yet.
+    bool RegisterEnabled() const { return RegisterOffered; }
+
+private:
+    TTranslation Translation;
+    bool Unsaved = false;
+    bool RegisterOffered = false;
+};
+
 } // namespace fw

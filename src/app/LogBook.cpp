@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "core/IniFile.h"
 
@@ -102,6 +103,26 @@ std::string LogAsRtf(const std::vector<std::string>& lines)
 bool SaveLogAsRtf(const std::string& fileName, const std::vector<std::string>& lines)
 {
     return WriteFileAtomically(fileName, LogAsRtf(lines));
+}
+
+void TLogBook::Add(std::string line)
+{
+    Written.push_back(std::move(line));
+    Unsaved = true;
+}
+
+void TLogBook::Clear()
+{
+    // An emptied log has nothing new, but its header follows at once and offers the save again.
+    Written.clear();
+}
+
+bool TLogBook::Save(const std::string& fileName)
+{
+    if (!SaveLogAsRtf(fileName, Written))
+        return false;
+    Unsaved = false;
+    return true;
 }
 
 } // namespace fw

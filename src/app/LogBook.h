@@ -27,4 +27,23 @@ std::string LogAsRtf(const std::vector<std::string>& lines);
 // Writes LogAsRtf(lines) to fileName; the old file is replaced only once the new one is complete.
 bool SaveLogAsRtf(const std::string& fileName, const std::vector<std::string>& lines);
 
+// The log's lines as the Log page shows them, and whether they may be saved.
+class TLogBook {
+public:
+    // A line (time stamp included) added at the end.
+    void Add(std::string line);
+    // Starts again empty (a new project's log, before its header).
+    void Clear();
+    // SaveLogAsRtf of the lines; once written, the save is off until a line is added.
+    bool Save(const std::string& fileName);
+
+    const std::vector<std::string>& Lines() const { return Written; }
+    // "Save Log File": a line was added since the log was last saved.
+    bool SaveEnabled() const { return Unsaved; }
+
+private:
+    std::vector<std::string> Written;
+    bool Unsaved = false;
+};
+
 } // namespace fw

@@ -20,6 +20,7 @@ bool TOperationRunner::Start(TLongOperationKind kind, std::function<void()> onWo
     if (Running)
         return false;
     Running = kind;
+    Asked = false;
     TOperationProgress started;
     started.Kind = kind;
     Hooks.Started(started);
@@ -65,8 +66,14 @@ TCommandResult TOperationRunner::Started() const
 
 void TOperationRunner::Cancel()
 {
-    if (Running && Worker.Ports)
+    if (!Running)
+        return;
+    if (Worker.Ports)
         Worker.Ports->CancelRequested = true;
+    if (Asked)
+        return;
+    Asked = true;
+    Hooks.BusyChanged();
 }
 
 } // namespace fw

@@ -55,8 +55,11 @@ public:
     // What a command that started an operation returns: done, or without an owner thread the
     // result of the operation that already ran.
     TCommandResult Started() const;
-    // Asks the running operation to stop; it stops between two steps.
+    // Asks the running operation to stop; it stops between two steps. The command states change:
+    // a cancel is asked once per operation.
     void Cancel();
+    // A cancel was asked of the running operation (false while none runs).
+    bool CancelAsked() const { return Running.has_value() && Asked; }
 
     std::optional<TLongOperationKind> Running;
     TOperationOutcome LastOutcome;
@@ -68,6 +71,7 @@ private:
     TOwnerThread* Owner;
     TOperationWorker& Worker;
     THooks Hooks;
+    bool Asked = false;   // of the operation that runs; Start clears it
 };
 
 } // namespace fw

@@ -87,4 +87,10 @@ void SeedLanguageFiles(const std::string& shippedFolder, const std::string& fold
 // The settings file in folder.
 std::string SettingsFileName(const std::string& folder);
 
+// The options' own rules: a box whose value counts only while another is ticked is offered only
+// then. The chapter pictures' size: while chapter images are saved with the chapter list.
+inline bool ChapterImageSizeOffered(bool saveChapterImages) { return saveChapterImages; }
+// The fixed frame rate: while the time codes follow a fixed rate.
+inline bool FixedFrameRateOffered(bool useFixedFrameRate) { return useFixedFrameRate; }
+
 } // namespace fw

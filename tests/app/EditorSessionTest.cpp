@@ -90,6 +90,8 @@ TEST_P(GeneratedStream, TableParametersAndFindings)
     for (const auto& f : session.CheckForCompliance())
         keys.push_back(f.Root.Key);
     EXPECT_EQ(keys, c.findings);
+    // The Sanity dialog's list is live only with findings in it.
+    EXPECT_EQ(TEditorSession::ComplianceListEnabled(session.CheckForCompliance()), !c.findings.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

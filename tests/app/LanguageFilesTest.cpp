@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -152,6 +153,49 @@ TEST(LanguageFiles, DamagedLanguageFileGivesBuiltInTexts)
     SetCurrentLanguageFile(file);
     EXPECT_EQ(Msg("AEX"), "Error");
     SetCurrentLanguageFile("");
+}
+
+// The Translator page's buttons: the save follows a changed value, the register a file of a
+// language the list does not have (opened, or saved under a new name).
+TEST(LanguageFiles, TranslatorButtonsFollowTheEditor)
+{
+    TTempDir dir;
+    const std::string english = dir.Path("English.lng");
+    WriteText(english, "[Language]\r\nProjectTab.Caption=Project\r\n");
+    struct TStep {
+        const char* What;
+        std::function<void(TTranslatorEditor&)> Do;
+        bool Save;
+        bool Register;
+    };
+    const TStep steps[] = {
+        {"a listed language loaded", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Load(english, true)); }, false, false},
+        {"a value left as it is", [](TTranslatorEditor& e) { EXPECT_FALSE(e.SetValue(1, "Project")); }, false, false},
+        {"a value changed", [](TTranslatorEditor& e) { EXPECT_TRUE(e.SetValue(1, "Prosiect")); }, true, false},
+        {"saved as a listed language", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Save(english, true)); }, false, false},
+        {"changed again", [](TTranslatorEditor& e) { EXPECT_TRUE(e.SetValue(1, "Projekt")); }, true, false},
+        {"a failed save", [&](TTranslatorEditor& e) { EXPECT_FALSE(e.Save(dir.Path("no/such/W.lng"), false)); },
+         true, false},
+        {"saved under a new name", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Save(dir.Path("Welsh.lng"), false)); },
+         false, true},
+        {"added to the list", [](TTranslatorEditor& e) { e.Registered(); }, false, false},
+        {"an unlisted file opened", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Load(dir.Path("Welsh.lng"), false)); },
+         false, true},
+        {"changed", [](TTranslatorEditor& e) { EXPECT_TRUE(e.SetValue(1, "Prosiect")); }, true, true},
+        {"saved as a listed name: the offer stays", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Save(english, true)); },
+         false, true},
+        {"a listed language chosen", [&](TTranslatorEditor& e) { EXPECT_TRUE(e.Load(english, true)); }, false, false},
+    };
+    TTranslatorEditor editor;
+    EXPECT_FALSE(editor.SaveEnabled());
+    EXPECT_FALSE(editor.RegisterEnabled());
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do(editor);
+        EXPECT_EQ(editor.SaveEnabled(), step.Save);
+        EXPECT_EQ(editor.RegisterEnabled(), step.Register);
+    }
+    EXPECT_EQ(editor.Document().Rows()[1].Value, "Prosiect");
 }
 
 TEST(LanguageFiles, ShippedTranslationsAreComplete)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "app/LogBook.h"
 #include "app/ProgressModel.h"
@@ -63,6 +65,37 @@ TEST(LogBook, RtfHoldsTheLinesInOrder)
     }
     EXPECT_EQ(depth, 0);
     EXPECT_FALSE(SaveLogAsRtf(dir.Path("no/such/log.rtf"), lines));
+}
+
+// The Log page's save: offered once a line arrives (a new project's header too), off once the
+// lines are written, and offered again by the next line; a failed save leaves it offered.
+TEST(LogBook, TheSaveIsOfferedForLinesNotYetSaved)
+{
+    TTempDir dir;
+    TLogBook book;
+    EXPECT_FALSE(book.SaveEnabled());   // nothing written yet
+    struct TStep {
+        const char* What;
+        std::function<void(TLogBook&)> Do;
+        bool Offered;
+    };
+    const std::string file = dir.Path("log.rtf");
+    const TStep steps[] = {
+        {"a line", [](TLogBook& b) { b.Add("10:00:00: one"); }, true},
+        {"saved", [&](TLogBook& b) { EXPECT_TRUE(b.Save(file)); }, false},
+        {"saved again", [&](TLogBook& b) { EXPECT_TRUE(b.Save(file)); }, false},
+        {"the next line", [](TLogBook& b) { b.Add("10:00:01: two"); }, true},
+        {"a failed save", [&](TLogBook& b) { EXPECT_FALSE(b.Save(dir.Path("no/such/folder/log.rtf"))); }, true},
+        {"saved", [&](TLogBook& b) { EXPECT_TRUE(b.Save(file)); }, false},
+        {"a new project empties it", [](TLogBook& b) { b.Clear(); }, false},
+        {"and writes its header", [](TLogBook& b) { b.Add("Framewright"); }, true},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do(book);
+        EXPECT_EQ(book.SaveEnabled(), step.Offered);
+    }
+    EXPECT_EQ(book.Lines(), std::vector<std::string>{"Framewright"});
 }
 
 TEST(ProgressModel, BarMovesAtMostEveryHalfSecondAndOnlyForward)

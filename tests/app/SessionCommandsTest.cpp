@@ -369,6 +369,36 @@ TEST(SessionJacket, ACancelledSaveLeavesNoneOfItsFiles)
     }
 }
 
+// The cancel is asked once: its command goes off at the request, stays off until the operation
+// ends, and is offered again by the next operation.
+TEST(SessionJacket, TheCancelIsOffFromItsRequestUntilTheOperationEnds)
+{
+    TTempDir dir;
+    TSession t;
+    TEditorSession& s = *t.Session;
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::CancelOperation));   // nothing runs
+    ASSERT_TRUE(s.SetJacketPicture(Still()).Ok);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        // The operation ends on this thread, when the loop is pumped: it runs until Settle.
+        ASSERT_TRUE(s.SaveJacketPictures(Bitmaps(dir.Path("disc" + std::to_string(run)))).Ok);
+        EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+        EXPECT_FALSE(s.CancelAsked());
+        ASSERT_TRUE(s.Run(TCommandId::CancelOperation).Ok);
+        EXPECT_TRUE(s.Busy());
+        EXPECT_TRUE(s.CancelAsked());
+        EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+        // Asked again (the Escape key, the window's close): still off, and a click is refused.
+        s.CancelOperation();
+        EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+        EXPECT_FALSE(s.Run(TCommandId::CancelOperation).Ok);
+        ASSERT_NO_FATAL_FAILURE(t.Settle());
+        EXPECT_FALSE(s.CancelAsked());
+        EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+        ASSERT_TRUE(s.SetJacketPicture(Still()).Ok);
+    }
+}
+
 TEST(SessionAudioBackEnd, ChangedOnlyWhileNothingRunsAndTheAudioOpensAgainInTheNewOne)
 {
     TTempDir dir;

@@ -310,7 +310,7 @@ TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
     ASSERT_TRUE(s.SaveEdits().Ok);
     // The worker is asked to stop before the loop runs: it stops at its next step.
     s.CancelOperation();
-    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::CancelOperation));   // asked once, until the save ends
     story.Settle();
     ASSERT_FALSE(story.View.Outcomes.empty());
     EXPECT_TRUE(story.View.Outcomes.back().Cancelled);

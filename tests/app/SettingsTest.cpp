@@ -190,3 +190,13 @@ TEST(Settings, IntegerForms)
         EXPECT_EQ(s.Integer("BFOTTest.Value"), c.expected) << c.value;
     }
 }
+
+// A box whose value counts only while another is ticked is offered only then.
+TEST(Settings, DependentOptionsAreOfferedOnlyWhileTheirBoxIsTicked)
+{
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        EXPECT_EQ(ChapterImageSizeOffered(ticked), ticked);
+        EXPECT_EQ(FixedFrameRateOffered(ticked), ticked);
+    }
+}

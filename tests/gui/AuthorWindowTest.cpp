@@ -118,8 +118,14 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
         << S(Control<QLabel>(panel, "ProjectProgressMessage")->text());
     EXPECT_TRUE(s.Busy());
     EXPECT_FALSE(author->isEnabled());
-    ASSERT_TRUE(Control<QPushButton>(panel, "btCancelProgress")->isVisible());
-    Click(Control<QPushButton>(panel, "btCancelProgress"));
+    QPushButton* cancel = Control<QPushButton>(panel, "btCancelProgress");
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::CancelOperation));
+    Click(cancel);
+    // The cancel is asked once: the button follows the session's state until the run ends.
+    EXPECT_EQ(cancel->isEnabled(), s.CommandStates().Enabled(TCommandId::CancelOperation));
+    EXPECT_FALSE(cancel->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return !s.Busy(); }));
     EXPECT_TRUE(fs::is_empty(f.Prompt.Folder));
     EXPECT_FALSE(s.LastAuthoring().Ok);

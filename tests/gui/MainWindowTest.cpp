@@ -34,6 +34,7 @@
 #include "OffscreenApp.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
+#include "gui/pages/TranslatorPage.h"
 #include "UserInput.h"
 #include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
@@ -210,6 +211,56 @@ TEST(MainWindow, OpenButtonTakesTheCompanionAudioAndRefusesTheSameVideoAgain)
     Click(Button(w, "btOpenAudioVideo"));
     EXPECT_TRUE(w.Session->VideoOpen());
     EXPECT_TRUE(Button(w, "btOpenAudioVideo")->isEnabled());
+}
+
+// The Log page's save follows the log: offered with lines not yet saved, off once they are
+// written, offered again by the next line.
+TEST(MainWindow, SaveLogFileIsOfferedForLinesNotYetSaved)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TLogPage>(w, "LogTab")));
+    TLogPage& log = *Control<TLogPage>(w, "LogTab");
+    QToolButton* save = Button(log, "btSaveLogFile");
+    ASSERT_FALSE(log.Lines().empty());   // the header
+    EXPECT_TRUE(save->isEnabled());
+    f.Prompt.SaveName = f.Dir.Path("log.rtf");
+    Click(save);
+    EXPECT_TRUE(fs::exists(f.Prompt.SaveName));
+    EXPECT_FALSE(save->isEnabled());
+    log.WriteLog("one more");
+    EXPECT_TRUE(save->isEnabled());
+}
+
+// The Translator page's buttons show its editor's states: a file of a language the list does not
+// have offers to be added to it, once.
+TEST(MainWindow, TranslatorOffersToListAnUnlistedLanguageOnce)
+{
+    TTestWindow f("[Developers]\r\nTranslator=1\r\n");
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<TOptionsPage>(w, "PreferencesTab")));
+    auto& options = *Control<QTabWidget>(w, "OptionsPageControl");
+    TTranslatorPage& page = *Control<TTranslatorPage>(w, "TranslatorTab");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(options, &page));
+    QToolButton* save = Button(page, "btSaveTranslation");
+    QToolButton* add = Button(page, "btRegisterTranslation");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+    const std::string welsh = f.Dir.Path("Welsh.lng");
+    fs::copy_file(f.Dir.Path("English.lng"), welsh);
+    f.Prompt.Files = {{welsh}};
+    Click(Button(page, "btOpenLanguageFile"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
+    Click(add);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(Control<QComboBox>(page, "cbTranslatorLanguages")->currentText(), "Welsh");
+    // A listed language opened: nothing to add.
+    f.Prompt.Files = {{welsh}};
+    Click(Button(page, "btOpenLanguageFile"));
+    EXPECT_FALSE(add->isEnabled());
 }
 
 TEST(MainWindow, RollUpAndDown)

@@ -125,7 +125,7 @@ void TProgressPanel::ShowProgress()
     Cancel = false;
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    btCancelProgress->setEnabled(true);
+    // Its enabled state is the session's CancelOperation.
     btCancelProgress->show();
     show();
     raise();
@@ -215,7 +215,6 @@ void TProgressPanel::mousePressEvent(QMouseEvent* event)
 void TProgressPanel::RequestCancel()
 {
     Cancel = true;
-    btCancelProgress->setEnabled(false);
 }
 
 void TProgressPanel::EstimatorTick()

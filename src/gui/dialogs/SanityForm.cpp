@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/EditorSession.h"
 #include "app/LanguageFiles.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
@@ -70,6 +71,7 @@ TSanityForm::TSanityForm(QWidget* parent) : QDialog(parent)
 void TSanityForm::ShowFindings(const std::vector<TSanityFinding>& findings)
 {
     WarningList->clear();
+    ListEnabled = TEditorSession::ComplianceListEnabled(findings);
     for (const TSanityFinding& f : findings) {
         auto* root = new QTreeWidgetItem(WarningList, {Q(f.Root.Text)});
         root->setIcon(0, SanityIcon(style(), f.Root.Icon));
@@ -83,7 +85,7 @@ void TSanityForm::ShowFindings(const std::vector<TSanityFinding>& findings)
 
 void TSanityForm::showEvent(QShowEvent* event)
 {
-    const bool any = WarningList->topLevelItemCount() > 0;
+    const bool any = ListEnabled;
     WarningList->setEnabled(any);
     QPalette p = WarningList->palette();
     p.setColor(QPalette::Base, any ? QApplication::palette().color(QPalette::Base)

@@ -27,6 +27,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool ListEnabled = false;   // the session's rule for the findings shown
     // The other controls; from outside they are found by their object names (the field names).
     QLabel* WarningLabel;
     QPushButton* btOK;

@@ -316,6 +316,7 @@ void TMainWindow::ConnectCommands()
         ShowResult(Session->AuthorDvd());
     });
     c.Bind(TCommandId::NewProject, ProjectTab->btNewProject);
+    c.Bind(TCommandId::CancelOperation, ProjectTab->ProjectProgressPanel->btCancelProgress);
     c.BindEnabled(TCommandId::ScrubBar, TrackBar);
     connect(Caption->btDVDPlayer, &QToolButton::clicked, this, [this] {
         auto* player = new TDvdPlayerWindow;
@@ -327,8 +328,6 @@ void TMainWindow::ConnectCommands()
     });
     connect(PageControl, &QTabWidget::currentChanged, this, &TMainWindow::PageChanged);
     connect(PreferencesTab->OptionsPageControl, &QTabWidget::currentChanged, this, &TMainWindow::OptionsPageChanged);
-    connect(ProjectTab->ProjectProgressPanel->btCancelProgress, &QPushButton::clicked, this,
-            [this] { Session->CancelOperation(); });
     connect(TrackBar, &QSlider::valueChanged, this,
             [this](int v) { Guarded([this, v] { Session->SetTimelinePosition(v); }); });
     // The transport row: each button runs its row of the session's command table.

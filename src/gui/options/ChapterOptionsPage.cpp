@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/Settings.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -20,8 +21,8 @@ TChapterOptionsPage::TChapterOptionsPage(QWidget* parent) : QWidget(parent)
     ChapterImageSize->setObjectName("ChapterImageSize");
     ChapterImageSize->setProperty(TranslateItemsProperty, true);
     ChapterImageSize->addItems({"Full", "Half", "Quarter", "Eighth"});
-    ChapterImageSize->setEnabled(false);
-    connect(SaveChapterImages, &QCheckBox::toggled, ChapterImageSize, &QWidget::setEnabled);
+    ChapterImageSize->setEnabled(ChapterImageSizeOffered(SaveChapterImages->isChecked()));
+    connect(SaveChapterImages, &QCheckBox::toggled, ChapterImageSize, [this](bool on) { ChapterImageSize->setEnabled(ChapterImageSizeOffered(on)); });
     auto* filterLabel = new QLabel("Resize Filter", this);
     filterLabel->setObjectName("ImageFilterLabel");
     ImageFilter = new QComboBox(this);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "app/Settings.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -35,8 +36,8 @@ TGeneralOptionsPage::TGeneralOptionsPage(QWidget* parent) : QWidget(parent)
     FixedFrameRateIndicator->setProperty(FixedTextProperty, true);
     FixedFrameRateIndicator->addItems({"23.976", "24", "25", "29.97", "30"});
     FixedFrameRateIndicator->setCurrentIndex(2);
-    FixedFrameRateIndicator->setEnabled(false);
-    connect(UseFixedFrameRate, &QCheckBox::toggled, FixedFrameRateIndicator, &QWidget::setEnabled);
+    FixedFrameRateIndicator->setEnabled(FixedFrameRateOffered(UseFixedFrameRate->isChecked()));
+    connect(UseFixedFrameRate, &QCheckBox::toggled, FixedFrameRateIndicator, [this](bool on) { FixedFrameRateIndicator->setEnabled(FixedFrameRateOffered(on)); });
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 8, 6);

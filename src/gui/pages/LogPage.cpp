@@ -35,7 +35,7 @@ TLogPage::TLogPage(QWidget* parent) : QWidget(parent)
     btSaveLogFile->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btSaveLogFile->setToolTip("Save Log File");
     btSaveLogFile->setAutoRaise(true);
-    btSaveLogFile->setEnabled(false);
+    btSaveLogFile->setEnabled(Book.SaveEnabled());
     connect(btSaveLogFile, &QToolButton::clicked, this, [this] { SaveLog(true); });
 
     auto* buttons = new QVBoxLayout;
@@ -62,9 +62,9 @@ void TLogPage::WriteLog(const std::string& text)
 
 void TLogPage::AddLine(const QString& line)
 {
-    LogLines.push_back(S(line));
+    Book.Add(S(line));
     LogEdit->appendPlainText(line);
-    btSaveLogFile->setEnabled(true);
+    btSaveLogFile->setEnabled(Book.SaveEnabled());
 }
 
 void TLogPage::ReportError(const std::string& text)
@@ -76,7 +76,7 @@ void TLogPage::ReportError(const std::string& text)
 
 void TLogPage::WriteLogHeader()
 {
-    LogLines.clear();
+    Book.Clear();
     LogEdit->clear();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -93,13 +93,13 @@ bool TLogPage::SaveLog(bool ask)
         if (name.empty())
             return false;
     }
-    if (!SaveLogAsRtf(name, LogLines)) {
+    if (!Book.Save(name)) {
         if (ShowInformation)
             ShowInformation(MsgFormat("MP23", name));
         return false;
     }
     SaveFileName = name;
-    btSaveLogFile->setEnabled(false);
+    btSaveLogFile->setEnabled(Book.SaveEnabled());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LogBook.h"
 #include "core/Outside.h"
 
 class QCheckBox;
@@ -29,7 +30,7 @@ public:
     // else to a name chosen in the save dialog. False when cancelled or not written.
     bool SaveLog(bool ask);
 
-    const std::vector<std::string>& Lines() const { return LogLines; }
+    const std::vector<std::string>& Lines() const { return Book.Lines(); }
 
     // The "Prompt On Error" option (on the Options page).
     QCheckBox* PromptOnError = nullptr;
@@ -46,7 +47,7 @@ private:
     QToolButton* btSaveLogFile;
 
     void AddLine(const QString& line);
-    std::vector<std::string> LogLines;
+    TLogBook Book;
 };
 
 } // namespace fw

@@ -27,8 +27,7 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     btSaveTranslation = MakeToolButton(this, "btSaveTranslation", "Save Translation", QStyle::SP_DialogSaveButton);
     btRegisterTranslation = MakeToolButton(this, "btRegisterTranslation", "Add the Translation to the Language List",
                                            QStyle::SP_FileDialogNewFolder);
-    btSaveTranslation->setEnabled(false);
-    btRegisterTranslation->setEnabled(false);
+    ShowButtonStates();
     LanguageLabel = new QLabel(this);
     LanguageLabel->setObjectName("LanguageLabel");
     LanguageLabel->setProperty(FixedTextProperty, true);
@@ -64,9 +63,23 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     connect(TranslatorGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (Filling || item->column() != 2)
             return;
-        if (Document.SetValue(static_cast<size_t>(item->row()), S(item->text())))
-            btSaveTranslation->setEnabled(true);
+        Editor.SetValue(static_cast<size_t>(item->row()), S(item->text()));
+        ShowButtonStates();
     });
+}
+
+void TTranslatorPage::ShowButtonStates()
+{
+    btSaveTranslation->setEnabled(Editor.SaveEnabled());
+    btRegisterTranslation->setEnabled(Editor.RegisterEnabled());
+}
+
+std::vector<std::string> TTranslatorPage::ListedLanguages() const
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < cbTranslatorLanguages->count(); ++i)
+        list.push_back(S(cbTranslatorLanguages->itemText(i)));
+    return list;
 }
 
 void TTranslatorPage::SetLanguages(const std::vector<std::string>& languages, int selected)
@@ -84,10 +97,10 @@ void TTranslatorPage::ShowListState(bool known)
 
 void TTranslatorPage::LoadLanguage(const std::string& name)
 {
-    Document.Load(LanguageFileName(LanguageFolder, name));
+    // A language of the list.
+    Editor.Load(LanguageFileName(LanguageFolder, name), true);
     FillGrid();
-    btSaveTranslation->setEnabled(false);
-    btRegisterTranslation->setEnabled(false);
+    ShowButtonStates();
     LanguageLabel->hide();
     ShowListState(true);
 }
@@ -95,7 +108,7 @@ void TTranslatorPage::LoadLanguage(const std::string& name)
 void TTranslatorPage::FillGrid()
 {
     Filling = true;
-    const auto& rows = Document.Rows();
+    const auto& rows = Editor.Document().Rows();
     // The English text of each entry beside it, looked up in the same section.
     const TIniFile english(LanguageFileName(LanguageFolder, "English"));
     std::string section;
@@ -132,18 +145,14 @@ void TTranslatorPage::OpenLanguageFile()
     LanguageLabel->setText(Q(name));
     LanguageLabel->show();
     // The file of that name in the language folder is the one edited, wherever it was chosen.
-    Document.Load(LanguageFileName(LanguageFolder, name));
+    const int known = FindLanguage(ListedLanguages(), name);
+    Editor.Load(LanguageFileName(LanguageFolder, name), known >= 0);
     FillGrid();
-    btSaveTranslation->setEnabled(false);
-    std::vector<std::string> list;
-    for (int i = 0; i < cbTranslatorLanguages->count(); ++i)
-        list.push_back(S(cbTranslatorLanguages->itemText(i)));
-    const int known = FindLanguage(list, name);
+    ShowButtonStates();
     if (known >= 0) {
         cbTranslatorLanguages->setCurrentIndex(known);
         ShowListState(true);
     } else {
-        btRegisterTranslation->setEnabled(true);
         cbTranslatorLanguages->setCurrentIndex(-1);
         ShowListState(false);
     }
@@ -158,18 +167,13 @@ void TTranslatorPage::SaveTranslation()
     if (name.empty())
         return;
     LanguageLabel->setText(Q(name));
-    if (!Document.Save(LanguageFileName(LanguageFolder, name))) {
+    if (!Editor.Save(LanguageFileName(LanguageFolder, name), FindLanguage(ListedLanguages(), name) >= 0)) {
         if (ShowError)
             ShowError(MsgFormat("MP23", LanguageFileName(LanguageFolder, name)));
         return;
     }
     LanguageLabel->show();
-    btSaveTranslation->setEnabled(false);
-    std::vector<std::string> list;
-    for (int i = 0; i < cbTranslatorLanguages->count(); ++i)
-        list.push_back(S(cbTranslatorLanguages->itemText(i)));
-    if (FindLanguage(list, name) < 0)
-        btRegisterTranslation->setEnabled(true);
+    ShowButtonStates();
     if (Saved)
         Saved(name);
 }
@@ -183,7 +187,8 @@ void TTranslatorPage::RegisterTranslation()
     cbTranslatorLanguages->setCurrentIndex(cbTranslatorLanguages->count() - 1);
     ShowListState(true);
     LanguageLabel->hide();
-    btRegisterTranslation->setEnabled(false);
+    Editor.Registered();
+    ShowButtonStates();
     if (Registered)
         Registered(name);
 }

@@ -40,7 +40,7 @@ public:
     void OpenLanguageFile();
     void SaveTranslation();
     void RegisterTranslation();
-    const TTranslation& Translation() const { return Document; }
+    const TTranslation& Translation() const { return Editor.Document(); }
 
 private:
     // The controls; from outside they are found by their object names (the field names).
@@ -53,7 +53,10 @@ private:
 
     void FillGrid();
     void ShowListState(bool known);
-    TTranslation Document;
+    // The buttons' enabled states from the editor.
+    void ShowButtonStates();
+    std::vector<std::string> ListedLanguages() const;
+    TTranslatorEditor Editor;
     bool Filling = false;
 };
 
