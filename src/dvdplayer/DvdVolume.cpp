@@ -377,9 +377,10 @@ enum TContainedRead { ContainedRead, ContainedRefused, ContainedFailed };
 // that hands back the copied tables as bytes; whatever happens to the child, the program goes
 // on and refuses the file. Returns what the child did.
 template <class T>
-TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T& tables,
-                                bool (*copy)(const ifo_handle_t*, T&))
+TContainedRead ReadIfoContainedOnce(const std::function<ifo_handle_t*()>& openIfo, T& tables,
+                                    bool (*copy)(const ifo_handle_t*, T&), bool& hungOut)
 {
+    hungOut = false;
     // Close-on-exec: a program another thread starts meanwhile must not hold the pipe open.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -422,12 +423,12 @@ TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T
     close(fds[1]);
     std::string bytes;
     char buf[65536];
-    // A child that neither finishes nor dies (a loop over a damaged count) is ended after a
-    // minute; reading a good IFO takes milliseconds.
+    // A child that neither finishes nor dies (a loop over a damaged count) is ended after 20
+    // seconds; reading a good IFO takes milliseconds, a slow drive's spin-up a few seconds.
     bool hung = false;
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
-        const int r = poll(&p, 1, 60000);
+        const int r = poll(&p, 1, 20000);
         if (r < 0 && errno == EINTR)
             continue;
         if (r == 0) {
@@ -444,6 +445,7 @@ TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T
     close(fds[0]);
     if (hung)
         kill(child, SIGKILL);
+    hungOut = hung;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -460,6 +462,20 @@ TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T
         return ContainedFailed;
     tables = std::move(copied);
     return ContainedRead;
+}
+
+// A child forked from a process with other threads can hang on a lock one of them held at the
+// fork (the allocator of a sanitized build does not reset its locks in the child): a hung read is
+// tried once more in a fresh child before the file is refused.
+template <class T>
+TContainedRead ReadIfoContained(const std::function<ifo_handle_t*()>& openIfo, T& tables,
+                                bool (*copy)(const ifo_handle_t*, T&))
+{
+    bool hung = false;
+    const TContainedRead first = ReadIfoContainedOnce(openIfo, tables, copy, hung);
+    if (!hung)
+        return first;
+    return ReadIfoContainedOnce(openIfo, tables, copy, hung);
 }
 
 // The reader turns to an IFO file's backup only when it refuses the IFO; when it faulted on the
