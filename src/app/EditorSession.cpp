@@ -125,7 +125,21 @@ int64_t TEditorSession::CurrentFrame() const
     // The black frame search moves the display on the worker; the owner keeps what it last saw.
     if (Operations.Running)
         return Transport.ShownFrame;
-    return Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    return Media.IsVideoOpen && !Window->OpenPending() ? Window->CurrentFrame : Transport.Position;
+}
+
+bool TEditorSession::ShowWaitingPicture()
+{
+    if (!Media.IsVideoOpen || !Window->OpenPending())
+        return true;
+    return DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, Transport.Position);
+}
+
+const TPicture& TEditorSession::ShownPicture()
+{
+    if (!Operations.Running)
+        ShowWaitingPicture();
+    return Window->LastPicture;
 }
 
 TModifiedMarks TEditorSession::ModifiedMarks() const

@@ -33,8 +33,10 @@ void TEditorSession::WireMarkerTables()
     TChapterDisplay& d = MarkerEditor.ChapterList->Display;
     d.CurrentFrame = [this] { return CurrentFrame(); };
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
+    // A display whose opening waits for a wanted picture (PicturesOnDemand) is not opened for
+    // chapters: they then get no picture, which only a caller that saves none can want.
     d.ShowFrame = [this](int64_t frame) {
-        if (Media.IsVideoOpen)
+        if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
     d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
