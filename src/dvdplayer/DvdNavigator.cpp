@@ -8,9 +8,6 @@ namespace {
 
 // A disc whose commands link this often without playing a block loops for ever.
 constexpr int MaxLinksWithoutPlay = 1000;
-// Blocks read at once: a VOBU longer than this is read in several parts. Small enough that the
-// buffer stays in the cache and costs few page faults.
-constexpr int ReadChunkBlocks = 64;
 
 const char* DomainWord(TDvdDomain d)
 {
@@ -27,7 +24,6 @@ const char* DomainWord(TDvdDomain d)
 
 TDvdNavigator::TDvdNavigator()
 {
-    Buffer.reset(new uint8_t[size_t(ReadChunkBlocks) * DvdBlockSize]);
     Reset();
 }
 
@@ -669,26 +665,28 @@ bool TDvdNavigator::PlayVobu()
         }
         return CellEnd();
     }
-    uint8_t* buffer = Buffer.get();
-    if (Vol.ReadBlocks(space, NextBlock, 1, buffer) != 1)
+    // Through the volume's read-ahead window: going forward through a cell reads the VOB in large
+    // sequential pieces, and the blocks reach the sink without a copy.
+    const uint8_t* navBlock = Vol.Blocks(space, NextBlock, 1);
+    if (navBlock == nullptr)
         return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
     TDvdNavPacket nav;
-    if (!TDvdVolume::ParseNavPacket(buffer, nav))
+    if (!TDvdVolume::ParseNavPacket(navBlock, nav))
         return Fail("no NAV packet at block " + std::to_string(NextBlock) + " (" + Where() + ", cell " +
                     std::to_string(Cell) + "): the VOB is damaged");
     LinkCount = 0;
     Vm.ResetCount();
     VobuStart = NextBlock;
     const int count = int(std::min<uint32_t>(nav.VobuEnd, c.LastSector - NextBlock)) + 1;
-    // The NAV block, then the rest of the VOBU in chunks through the same buffer.
     if (OnBlocks)
-        OnBlocks(buffer, 1);
+        OnBlocks(navBlock, 1);
     for (int done = 1; done < count;) {
-        const int part = std::min(ReadChunkBlocks, count - done);
-        if (Vol.ReadBlocks(space, NextBlock + uint32_t(done), part, buffer) != part)
+        const int part = std::min(TDvdVolume::ReadAheadBlocks, count - done);
+        const uint8_t* blocks = Vol.Blocks(space, NextBlock + uint32_t(done), part);
+        if (blocks == nullptr)
             return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
         if (OnBlocks)
-            OnBlocks(buffer, part);
+            OnBlocks(blocks, part);
         done += part;
     }
     NextBlock += uint32_t(count);

@@ -204,7 +204,6 @@ private:
     std::vector<TDvdButton> Buttons;
     std::array<TDvdButtonColours, 3> Colours{};
     TUopMask NavUops = 0;
-    std::unique_ptr<uint8_t[]> Buffer;
     std::string LastError;
 
     // What was last reported, so each event says a change.
