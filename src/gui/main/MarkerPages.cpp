@@ -204,7 +204,7 @@ void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPa
     SubtitleOptions = &subtitles;
     for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
         connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
-    for (QComboBox* combo : {chapters.ChapterImageSize, subtitles.SubtitleColorCombo})
+    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter, subtitles.SubtitleColorCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
     ApplyOptions();
 }
@@ -217,6 +217,7 @@ void TMarkerPages::ApplyOptions()
     o.Chapters.SaveChapterImages = ChapterOptions->SaveChapterImages->isChecked();
     o.Chapters.ChapterPointOnLastIFrame = ChapterOptions->ChapterPointOnLastIFrame->isChecked();
     o.ChapterImageSize = std::max(0, ChapterOptions->ChapterImageSize->currentIndex());
+    o.ImageFilter = std::max(0, ChapterOptions->ImageFilter->currentIndex());
     o.ShowSubtitlesDuringPlayback = SubtitleOptions->DispSubt->isChecked();
     // The page keeps the colour as stored (blue first); the overlay wants red first.
     const unsigned bgr = SubtitleOptions->SubtitleColour;
