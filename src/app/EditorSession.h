@@ -239,6 +239,12 @@ public:
     // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
     void SetEncoderPath(const std::string& path);
     const std::string& EncoderPath() const { return Media.Encoder; }
+    // The fixed frame rate option (SessionOptions.cpp): while use is on, every time code is
+    // converted at the fixed rate of itemIndex (0..4: 23.976, 24, 25, 29.97, 30; another index
+    // keeps the rate chosen before) instead of the stream's own. Takes effect at once on every
+    // later conversion and display (a FrameShown for the shown frame); the frame duration and the
+    // GOP limits keep the values of the last opening until the next.
+    void SetFixedFrameRate(bool use, int itemIndex);
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.

@@ -53,7 +53,7 @@ void TEditorSession::WireMarkerTables()
         const int aspect = Media.Sequence.AspectRatio;
         const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
         SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
-                         FilterLanczos3);
+                         MarkerEditor.Options.ImageFilter);
     };
     MarkerEditor.SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
     MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };

@@ -168,6 +168,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"PL6", "Low", "", false},
     {"PL7", "Progressive", "", false},
     {"PL8", "Interlaced", "", false},
+    {"PL9", "variable", "", false},
     {"PRG1", "Analysing File \"%s\"", "", true},
     {"PRG2", "Reading index file \"%s\"", "", true},
     {"PRG3", "Writing index file \"%s\"", "", true},

@@ -51,6 +51,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/options/JacketOptionsPage.h"
 #include "gui/pages/JacketPage.h"
+#include "gui/common/RadioGroup.h"
 #include "gui/dialogs/VideoTranscoderDialog.h"
 #include "gui/pages/LogPage.h"
 #include "core/LibraryLog.h"
@@ -362,6 +363,12 @@ void TMainWindow::ConnectCommands()
             general->UseDirectShowAudio->setChecked(inUse);
         }
     });
+    // The fixed frame rate reaches the editor at once, whether clicked or restored.
+    const auto applyFixedRate = [this, general] {
+        Session->SetFixedFrameRate(general->UseFixedFrameRate->isChecked(), general->FixedFrameRateIndicator->ItemIndex());
+    };
+    connect(general->UseFixedFrameRate, &QCheckBox::toggled, this, applyFixedRate);
+    connect(general->FixedFrameRateIndicator, &TRadioGroup::ItemIndexChanged, this, applyFixedRate);
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
             EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
@@ -463,6 +470,9 @@ void TMainWindow::RestoreSettings()
     }
     RestoreControls(PreferencesTab, Settings);
     RestoreControls(TranscoderDialog, Settings);
+    // Restoring runs the option's click handling even where the controls kept their values.
+    Session->SetFixedFrameRate(PreferencesTab->GeneralOptionsTab->UseFixedFrameRate->isChecked(),
+                               PreferencesTab->GeneralOptionsTab->FixedFrameRateIndicator->ItemIndex());
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
     PreferencesTab->DVDOptionsTab->Restore(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
