@@ -445,8 +445,12 @@ public:
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
+    // Each logs the step's name ("Undone: Add chapter 00:00:04:00").
     TCommandResult Undo();
     TCommandResult Redo();
+    // The names of the steps Undo and Redo would take now ("Delete cut 3"); "" when none.
+    std::string UndoStepName() const { return MarkerEditor.UndoName(); }
+    std::string RedoStepName() const { return MarkerEditor.RedoName(); }
 
 private:
     class TSessionLog;
@@ -524,8 +528,10 @@ private:
 
     // Undo.
     TTableSnapshot Snapshot() const;
-    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to);
+    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, const char* logKey);
     void Restore(const TTableSnapshot& s);
+    // before becomes the newest undo step, named by what changed from it to now.
+    void PushUndoStep(TTableSnapshot before);
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
 
