@@ -350,6 +350,12 @@ public:
     std::optional<TBrightness> MeasureShownFrame(const TBlackFrameSettings& settings) const;
     // The marker indicator at the shown frame (kind and record number).
     TMarkerIndication MarkerIndication() const;
+    // The markers as the timeline shows them (TimelineMarks of the frame marker table).
+    std::vector<TTimelineMark> TimelineMarks() const { return fw::TimelineMarks(MarkerEditor.Markers); }
+    // The frame a click on the timeline at frame goes to, the one its hover preview shows: the
+    // I-frame at or before frame (decoding starts there, and it is what a preview can show at
+    // once); frame itself before the first I-frame or without a video.
+    int64_t ScrubFrame(int64_t frame) const;
 
     // --- Chapters (SessionMarkers.cpp) ---------------------------------------------------------
     // Every chapter and subtitle command works at the shown frame, is refused while an operation

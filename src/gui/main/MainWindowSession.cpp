@@ -23,6 +23,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/pages/LogPage.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/StatusPanels.h"
