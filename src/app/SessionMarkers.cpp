@@ -142,12 +142,12 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
     } else if (open && !openNow) {
         if (MarkerEditor.OpenSubtitleStep &&
             MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
-            MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
+            PushUndoStep(std::move(*MarkerEditor.OpenSubtitleStep));
         }
         MarkerEditor.OpenSubtitleStep.reset();
     } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList,
                                                   MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
-        MarkerEditor.PushUndo(std::move(before));
+        PushUndoStep(std::move(before));
     }
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();

@@ -37,6 +37,7 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
@@ -169,6 +170,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    TrackBar->SetSession(Session.get());
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -215,6 +217,7 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    TrackBar->SetSession(nullptr);
     Session.reset();
 }
 
@@ -242,8 +245,7 @@ void TMainWindow::BuildLayout()
     MainStatusPanel = new TStatusPanels(Client);
     MainStatusPanel->setGeometry(0, y, ClientWidth, 24);
     y += 24;
-    TrackBar = new QSlider(Qt::Horizontal, Client);
-    TrackBar->setObjectName("TrackBar");
+    TrackBar = new TScrubBar(Client);
     TrackBar->setToolTip("Timeline");
     TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
     TrackBar->setRange(0, 0);
