@@ -81,6 +81,7 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     Player = Services.AudioPlayer ? Services.AudioPlayer : OwnPlayer.get();
     Window = std::make_unique<TMpeg2Window>(*Decoder, *screen, PromptPort.get(), LogPort.get());
     CutEditor.Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, MarkerEditor.Markers, Media.RateState);
+    CutEditor.Cuts->Frames = &Media.FrameEntries;
     CutEditor.Cuts->CurrentFrame = [this] { return CurrentFrame(); };
     CutEditor.Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
     WireMarkerTables();

@@ -160,6 +160,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"MPW7", "Unable to open file %s.", "display", true},
     {"MPW7", "Unable to open file \"%s\".", "engines", true},
     {"OPN1", "File %s is too short to hold a video or program stream", "", true},
+    {"OUT1", "Written: %s", "", true},
     {"PL1", "High", "", false},
     {"PL2", "Spatially-Scalable", "", false},
     {"PL3", "SNR Scalable", "", false},
