@@ -121,7 +121,7 @@ const std::vector<TSettingDef>& TSettings::Definitions()
 
 std::vector<std::string> TSettings::DefaultLanguages()
 {
-    return {"English", "German", "French"};
+    return {"English", "Dutch", "German", "French"};
 }
 
 TSettings::TSettings() : Languages(DefaultLanguages())

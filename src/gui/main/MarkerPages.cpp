@@ -156,9 +156,10 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction(Subtitles.Language1Label->text());
+        const TLanguageTexts lang(CurrentLanguageFile());
+        QAction* one = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage1.Caption", "Language 1")));
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction(Subtitles.Language2Label->text());
+        QAction* two = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage2.Caption", "Language 2")));
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(2, {})); });

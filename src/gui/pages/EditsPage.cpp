@@ -87,8 +87,8 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     StartFrameNumberLabel = MakeNumber(EditsPanel, "StartFrameNumberLabel", 56);
     EndFrameFlag = MakeFlag(EditsPanel, "EndFrameFlag", QStringLiteral("◀"), "#c00000");
     EndFrameNumberLabel = MakeNumber(EditsPanel, "EndFrameNumberLabel", 56);
-    CutFrames = MakeLcdPanel(EditsPanel, "CutFrames", "Frames", 84);
-    CutTime = MakeLcdPanel(EditsPanel, "CutTime", "Time", 110);
+    CutFrames = MakeLcdPanel(EditsPanel, "CutFrames", "Frames of the edited video", 84);
+    CutTime = MakeLcdPanel(EditsPanel, "CutTime", "Running time of the edited video", 110);
     auto* marks = new QHBoxLayout;
     marks->setContentsMargins(2, 0, 2, 0);
     marks->setSpacing(3);
