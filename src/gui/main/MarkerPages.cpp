@@ -20,6 +20,7 @@
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/main/DisplayArea.h"
+#include "gui/common/DialogTexts.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/common/GuiText.h"
 #include "gui/pages/ProjectPage.h"
@@ -91,7 +92,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "Chapter Lists (*.txt)|*.txt";
+        choice.Title = DialogText("ImportChapterListDialog.Title");
+        choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
@@ -99,8 +101,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Chapter List to";
-        choice.Filter = "Chapter Lists|*.txt";
+        choice.Title = DialogText("SaveChapterListDialog.Title");
+        choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
@@ -108,7 +110,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "JPEG Image File|*.jpg";
+        choice.Title = DialogText("SavePictureDialog.Title");
+        choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
