@@ -126,7 +126,7 @@ bool TSettings::Retired(const std::string& key)
 
 std::vector<std::string> TSettings::DefaultLanguages()
 {
-    return {"English", "German", "French"};
+    return {"English", "Dutch", "German", "French"};
 }
 
 TSettings::TSettings() : Languages(DefaultLanguages())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +304,8 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
         QStringList shown;
         for (QWidget* c : w.findChildren<QWidget*>()) {
             shown << c->toolTip();
+            for (const QAction* a : c->actions())
+                shown << a->text();
             if (auto* l = qobject_cast<QLabel*>(c))
                 shown << l->text();
             if (auto* b = qobject_cast<QAbstractButton*>(c))
@@ -437,7 +440,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
 
 TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
 {
-    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
+    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Welsh\r\nPromptOnError.Checked=True\r\n"
                      "BFOTTest.Value=44\r\n[Developers]\r\nTranslator=1\r\n");
     ASSERT_TRUE(f.Activate());
     ASSERT_FALSE(f.Prompt.Shown.empty());

@@ -20,6 +20,7 @@
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/main/DisplayArea.h"
+#include "gui/common/DialogTexts.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/common/GuiText.h"
 #include "gui/pages/ProjectPage.h"
@@ -87,7 +88,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "Chapter Lists (*.txt)|*.txt";
+        choice.Title = DialogText("ImportChapterListDialog.Title");
+        choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
@@ -95,8 +97,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Chapter List to";
-        choice.Filter = "Chapter Lists|*.txt";
+        choice.Title = DialogText("SaveChapterListDialog.Title");
+        choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
@@ -104,7 +106,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "JPEG Image File|*.jpg";
+        choice.Title = DialogText("SavePictureDialog.Title");
+        choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
@@ -152,9 +155,10 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction(Subtitles.Language1Label->text());
+        const TLanguageTexts lang(CurrentLanguageFile());
+        QAction* one = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage1.Caption", "Language 1")));
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction(Subtitles.Language2Label->text());
+        QAction* two = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage2.Caption", "Language 2")));
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(2, {})); });
