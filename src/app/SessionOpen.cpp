@@ -381,8 +381,8 @@ void TEditorSession::ResetEditor()
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
     MarkerEditor.Markers.Modified = 0;
-    CutEditor.Cuts->ClearTable();
     CutEditor.Cuts->FrameCount = 0;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(false);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
@@ -671,8 +671,9 @@ void TEditorSession::FillFrameIndexTable()
     // The tables start again; the automatic chapter point lies on the first I-frame.
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
-    CutEditor.Cuts->ClearTable();
+    // The count first: the emptied table's totals are the whole video in TRIM mode.
     CutEditor.Cuts->FrameCount = Media.Frames;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(true);
     MarkerEditor.Markers.Modified = 0;
     MarkerEditor.ForgetSteps();

@@ -21,6 +21,15 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
     return TCommandResult::Done();
 }
 
+int64_t TEditorSession::ScrubFrame(int64_t frame) const
+{
+    frame = Transport.Clamp(frame);
+    if (!Media.IsVideoOpen || frame >= Media.IndexTable.RowCount())
+        return frame;
+    const int64_t key = TFrameRowsView(Media.IndexTable).FindReferenceBackward(TFrameType::I, frame);
+    return key >= 0 ? key : frame;
+}
+
 void TEditorSession::MoveTimeline(int64_t frame)
 {
     Transport.Position = Transport.Clamp(frame);
