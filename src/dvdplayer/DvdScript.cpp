@@ -114,13 +114,7 @@ bool TDvdScript::Apply(TDvdNavigator& nav, const TPress& p)
 
 bool TDvdScript::Step(TDvdNavigator& nav, TStepMode mode)
 {
-    // Not at a break: where the run from now on stops.
-    if (!nav.AtBreak()) {
-        nav.Debugger().SetStepMode(mode);
-        return true;
-    }
-    nav.Continue(mode);
-    return true;
+    return nav.DebugStep(mode);
 }
 
 bool TDvdScript::Matches(const TDvdEvent& e) const
