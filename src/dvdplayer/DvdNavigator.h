@@ -64,6 +64,7 @@ public:
 
     TDvdNavigator();
     void SetEventSink(TEventSink sink) { OnEvent = std::move(sink); }
+    const TEventSink& EventSink() const { return OnEvent; }
     void SetBlockSinks(TCellSink cell, TBlockSink blocks) { OnCell = std::move(cell); OnBlocks = std::move(blocks); }
 
     // Opens the volume (see TDvdVolume::Open) and starts at first play. Returns false with

@@ -207,6 +207,7 @@ void TRegisterView::Reset()
     Touched.fill(false);
     ChangedLast.fill(false);
     WrittenLast.fill(false);
+    CommandWritten.fill(false);
     AnyWritten = false;
 }
 
@@ -216,8 +217,7 @@ void TRegisterView::NoteWrites(const TDvdDebugger& debugger)
     for (int r = 0; r < GprmCount + SprmCount; ++r) {
         WrittenLast[size_t(r)] = debugger.WrittenLast(r);
         AnyWritten = AnyWritten || WrittenLast[size_t(r)];
-        if (debugger.WriteCount(r) > 0)
-            Touched[size_t(r)] = true;
+        CommandWritten[size_t(r)] = debugger.WriteCount(r) > 0;
     }
 }
 
@@ -226,7 +226,7 @@ TRegisterMark TRegisterView::Mark(int reg) const
     const size_t r = size_t(reg);
     if (AnyWritten ? WrittenLast[r] : ChangedLast[r])
         return RegisterLastWritten;
-    return Touched[r] ? RegisterTouched : RegisterUntouched;
+    return Touched[r] || CommandWritten[r] ? RegisterTouched : RegisterUntouched;
 }
 
 std::vector<std::string> TRegisterView::Read(const std::array<uint16_t, SprmCount>& sprm,

@@ -58,7 +58,7 @@ private:
     bool FirstRead = true;
     // By RegisterName numbering (GPRMs, then SPRMs).
     TRegisterMark Mark(int reg) const;
-    std::array<bool, GprmCount + SprmCount> Touched{}, ChangedLast{}, WrittenLast{};
+    std::array<bool, GprmCount + SprmCount> Touched{}, ChangedLast{}, WrittenLast{}, CommandWritten{};
     bool AnyWritten = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include "../FindControl.h"
@@ -19,6 +20,7 @@
 #include "TestSupport.h"
 #include "app/LanguageFiles.h"
 #include "dvdplayer/DvdScript.h"
+#include "gui/dvd/DvdRegisterForm.h"
 #include "gui/dvd/DvdTraceForm.h"
 
 namespace {
@@ -132,6 +134,48 @@ TEST(DvdTraceForm, BreakpointStepRegisterAndRunByClicks)
     EXPECT_TRUE(nav.Debugger().Breakpoints().empty());
     Click(Push(form, "btClearTrace"));
     EXPECT_EQ(fwtest::Control<QListWidget>(form, "TraceList")->count(), 0);
+}
+
+TEST(DvdRegisterForm, MarksUntouchedRowsAndTheLastWrittenWithItsWriter)
+{
+    App();
+    dvd::TDvdNavigator nav;
+    TDvdRegisterForm form;
+    form.SetSource([&]() -> std::optional<dvd::TDvdRegisters> { return nav.Registers(); });
+    form.SetDebugger([&]() -> const dvd::TDvdDebugger* { return &nav.Debugger(); });
+    ASSERT_TRUE(nav.Open(MenuVolume()));
+    form.show();
+    // The view reads as the window's timer does: after every VOBU played.
+    std::vector<dvd::TPress> presses;
+    std::string error;
+    ASSERT_TRUE(dvd::ParsePresses("activate", presses, error));
+    {
+        dvd::TDvdScript script(nav);
+        script.SetStepObserver([&] { form.ReadAllRegisters(); });
+        script.Run(presses);
+    }
+    auto* gprm = fwtest::Control<QTableWidget>(form, "GPRMList");
+    auto* sprm = fwtest::Control<QTableWidget>(form, "SPRMList");
+    const QColor text = form.palette().color(QPalette::Text);
+    const QColor grey = form.palette().color(QPalette::Disabled, QPalette::Text);
+    // g3, counted by the menu's pre on the way back, is the last written: bold in its colour.
+    QTableWidgetItem* g3 = gprm->item(3, 2);
+    EXPECT_TRUE(g3->font().bold());
+    EXPECT_NE(g3->foreground().color(), text);
+    EXPECT_NE(g3->foreground().color(), grey);
+    EXPECT_EQ(gprm->item(4, 2)->foreground().color(), text);
+    EXPECT_FALSE(gprm->item(4, 2)->font().bold());
+    EXPECT_EQ(gprm->item(5, 1)->foreground().color(), grey);
+    EXPECT_EQ(sprm->item(dvd::SprmParentalLevel, 2)->foreground().color(), grey);
+    EXPECT_EQ(sprm->item(dvd::SprmChapter, 2)->foreground().color(), text);
+    EXPECT_EQ(gprm->item(4, 2)->toolTip(),
+              "Written 2 times by commands, last by: titleset 1 title pgc 1 post 2: g4 = g4 + g0;  -- g4 7 -> 10");
+    EXPECT_TRUE(gprm->item(5, 2)->toolTip().isEmpty());
+    // A new volume: every row untouched again.
+    form.ResetRegisterView();
+    ASSERT_TRUE(nav.Open(MenuVolume()));
+    form.ReadAllRegisters();
+    EXPECT_EQ(gprm->item(4, 2)->foreground().color(), grey);
 }
 
 TEST(DvdTraceForm, TextsOfTheThreeLanguages)
