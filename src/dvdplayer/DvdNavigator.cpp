@@ -475,6 +475,23 @@ bool TDvdNavigator::Continue(TStepMode mode)
     return AfterBlock(p.Block, p.Program);
 }
 
+bool TDvdNavigator::DebugStep(TStepMode mode)
+{
+    if (CurDomain == DomainStop)
+        return false;
+    if (Debug.AtBreak())
+        return Continue(mode);
+    Debug.SetStepMode(mode);
+    return true;
+}
+
+uint16_t TDvdNavigator::RegisterValue(int reg) const
+{
+    if (reg < 0 || reg >= RegisterIndexCount)
+        return 0;
+    return reg < GprmCount ? Regs.ReadGprm(reg, Clock) : Regs.Sprm[size_t(reg - GprmCount)];
+}
+
 bool TDvdNavigator::SetRegister(int reg, uint16_t value)
 {
     if (!Debug.AtBreak() || reg < 0 || reg >= RegisterIndexCount)

@@ -56,7 +56,7 @@ enum TUserOp : uint32_t {
     UopVideoMode = 0x1000000,
 };
 
-class TDvdNavigator {
+class TDvdNavigator final : public TDvdDebugControl {
 public:
     using TEventSink = std::function<void(const TDvdEvent&)>;
     using TCellSink = std::function<void(const TDvdCellInfo&)>;
@@ -64,6 +64,7 @@ public:
 
     TDvdNavigator();
     void SetEventSink(TEventSink sink) { OnEvent = std::move(sink); }
+    const TEventSink& EventSink() const { return OnEvent; }
     void SetBlockSinks(TCellSink cell, TBlockSink blocks) { OnCell = std::move(cell); OnBlocks = std::move(blocks); }
 
     // Opens the volume (see TDvdVolume::Open) and starts at first play. Returns false with
@@ -91,14 +92,18 @@ public:
     // The menu debugger (DvdDebugger.h): its trace, breakpoints, step mode and register
     // statistics. At a break the navigator holds still: Step returns StepPaused and the remote
     // operations other than Stop are refused until Continue.
-    TDvdDebugger& Debugger() { return Debug; }
-    const TDvdDebugger& Debugger() const { return Debug; }
+    TDvdDebugger& Debugger() override { return Debug; }
+    const TDvdDebugger& Debugger() const override { return Debug; }
     bool AtBreak() const { return Debug.AtBreak(); }
     // At a break: goes on, as far as mode says (or to a breakpoint). False when not at a break.
     bool Continue(TStepMode mode);
+    // Continue at a break; elsewhere sets where the run stops next (see TDvdDebugControl).
+    bool DebugStep(TStepMode mode) override;
     // Sets register reg (RegisterName numbering: g0 to g15, then s0 to s23) by hand, at a break
     // only; the trace and the register statistics show it. False when not at a break.
-    bool SetRegister(int reg, uint16_t value);
+    bool SetRegister(int reg, uint16_t value) override;
+    bool DebugActive() const override { return CurDomain != DomainStop; }
+    uint16_t RegisterValue(int reg) const override;
 
     // State.
     TDvdDomain Domain() const { return CurDomain; }
