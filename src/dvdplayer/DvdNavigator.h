@@ -55,6 +55,11 @@ enum TUserOp : uint32_t {
     UopVideoMode = 0x1000000,
 };
 
+// The remote's operations, as Allows asks about them.
+enum class TRemoteOp : int {
+    PrevChapter, NextChapter, Menu, ReturnFromSubmenu, Resume, Button, Play, Pause, Stop,
+};
+
 class TDvdNavigator {
 public:
     using TEventSink = std::function<void(const TDvdEvent&)>;
@@ -86,6 +91,11 @@ public:
     bool Play();                         // from a pause, or from the start after a stop
     bool Pause();
     bool Stop();
+    // Whether the operation would be taken now (menu: the TMenuId asked for; button: any of the
+    // buttons). The operations above ask the same before they act, so a remote that enables its
+    // keys by this never offers what would be refused. It may read a title set's IFO to find
+    // whether a menu exists.
+    bool Allows(TRemoteOp op, int menuId = 0);
 
     // State.
     TDvdDomain Domain() const { return CurDomain; }
@@ -173,6 +183,8 @@ private:
     // A user operation leaves where playback was: a still ends (with its event).
     void BeginUserJump();
     int FindButtonAt(int x, int y) const;
+    // The title set whose menu menuId is called from here (0 the VMG's); -1 when there is none.
+    int MenuTitleSet(int menuId);
 
     TDvdVolume Vol;
     TDvdRegisters Regs;
