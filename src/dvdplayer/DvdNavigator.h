@@ -110,6 +110,8 @@ public:
     const std::vector<TDvdButton>& MenuButtons() const { return Buttons; }
     // The colours of the buttons' groups while selected or activated.
     const std::array<TDvdButtonColours, 3>& ButtonColours() const { return Colours; }
+    // The number of the PGC playing in its domain's table (0 when stopped or in first play).
+    int CurrentPgcNumber() const { return CurDomain == DomainStop ? 0 : PgcNumber; }
     // The PGC playing (its palette and stream tables); null when stopped.
     const TDvdPgc* CurrentPgc() const { return CurDomain == DomainStop ? nullptr : Pgc; }
     // The streams playing (-1 none, and after a stop).

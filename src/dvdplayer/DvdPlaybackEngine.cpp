@@ -70,6 +70,9 @@ void TDvdPlaybackEngine::Connect()
         [this](const TDvdCellInfo& c) {
             // Blocks before the cell's are all handed over: its pictures follow on the clock.
             Cells.push_back({Nav->ClockMs(), c.StartMs, c.Space.Titles});
+            // The decoder takes the streams the navigator plays now, before the cell's blocks
+            // come; the events that say so are shown later, when the clock gets there.
+            FollowStreams();
         },
         [this](const uint8_t* blocks, int count) { Decoder->Feed(blocks, count, Nav->ClockMs()); });
 }
@@ -148,6 +151,8 @@ void TDvdPlaybackEngine::OnNavigatorEvent(const TDvdEvent& e)
 {
     if (e.Kind == EventStillOn)
         Decoder->Drain();   // the still picture is the last one held back
+    if (e.Kind == EventAudio || e.Kind == EventSubpicture)
+        FollowStreams();
     // What the navigator meets while it plays ahead is shown when the clock gets there; what a
     // user operation does is shown at once, after what was waiting.
     if (Stepping) {
@@ -173,8 +178,9 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
     const std::string line = PlayerLogText(e, TitleInfo);
     switch (e.Kind) {
     case EventDomain:
-        // A sub-picture belongs to the PGC that showed it.
+        // A sub-picture belongs to the PGC that showed it, and so do the buttons' colours.
         SubPic = {};
+        Activated = false;
         StillStartMs = -1;
         Compose();
         SetStatus(line);
@@ -217,10 +223,6 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
     case EventButton:
         Activated = Activated && e.B == Nav->Button() && e.A > 0;
         Compose();
-        break;
-    case EventAudio:
-    case EventSubpicture:
-        FollowStreams();
         break;
     case EventStop:
         StillStartMs = -1;
