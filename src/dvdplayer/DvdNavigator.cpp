@@ -239,6 +239,7 @@ bool TDvdNavigator::EnterFirstPlay()
     }
     if (const auto linked = RunCommands(TCommandBlock::Pre, 1))
         return *linked;
+    UpdateStreams();
     return StartProgram(1);
 }
 
@@ -301,7 +302,9 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     Vts = domain == DomainVmgMenu ? 0 : vts;
     PgcNumber = pgcNumber;
     Pgc = &(*table)[pgcNumber - 1].Pgc;
-    Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
+    // SPRM 6 is the title's PGC number: menus leave it as the title left it.
+    if (domain == DomainTitle)
+        Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
     ProgramsPlayed = 0;
     NavUops = 0;
     Buttons.clear();
@@ -346,6 +349,8 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     if (runPre) {
         if (const auto linked = RunCommands(TCommandBlock::Pre, program))
             return *linked;
+        // The pre commands may have chosen the audio or sub-picture stream.
+        UpdateStreams();
     }
     return program == 0 || StartProgram(program);
 }

@@ -56,6 +56,11 @@ enum TUserOp : uint32_t {
     UopVideoMode = 0x1000000,
 };
 
+// The remote's operations, as Allows asks about them.
+enum class TRemoteOp : int {
+    PrevChapter, NextChapter, Menu, ReturnFromSubmenu, Resume, Button, Play, Pause, Stop,
+};
+
 class TDvdNavigator final : public TDvdDebugControl {
 public:
     using TEventSink = std::function<void(const TDvdEvent&)>;
@@ -88,6 +93,11 @@ public:
     bool Play();                         // from a pause, or from the start after a stop
     bool Pause();
     bool Stop();
+    // Whether the operation would be taken now (menu: the TMenuId asked for; button: any of the
+    // buttons). The operations above ask the same before they act, so a remote that enables its
+    // keys by this never offers what would be refused. It may read a title set's IFO to find
+    // whether a menu exists.
+    bool Allows(TRemoteOp op, int menuId = 0);
 
     // The menu debugger (DvdDebugger.h): its trace, breakpoints, step mode and register
     // statistics. At a break the navigator holds still: Step returns StepPaused and the remote
@@ -118,6 +128,8 @@ public:
     const std::vector<TDvdButton>& MenuButtons() const { return Buttons; }
     // The colours of the buttons' groups while selected or activated.
     const std::array<TDvdButtonColours, 3>& ButtonColours() const { return Colours; }
+    // The number of the PGC playing in its domain's table (0 when stopped or in first play).
+    int CurrentPgcNumber() const { return CurDomain == DomainStop ? 0 : PgcNumber; }
     // The PGC playing (its palette and stream tables); null when stopped.
     const TDvdPgc* CurrentPgc() const { return CurDomain == DomainStop ? nullptr : Pgc; }
     // The streams playing (-1 none, and after a stop).
@@ -201,6 +213,8 @@ private:
     // A user operation leaves where playback was: a still ends (with its event).
     void BeginUserJump();
     int FindButtonAt(int x, int y) const;
+    // The title set whose menu menuId is called from here (0 the VMG's); -1 when there is none.
+    int MenuTitleSet(int menuId);
 
     // Where the navigator goes on after a break.
     struct TPending {
