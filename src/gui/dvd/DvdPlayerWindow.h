@@ -31,6 +31,7 @@ namespace fw {
 class TDvdRegisterForm;
 class TDvdAudioOutput;
 class TDvdUserOpsForm;
+class TDvdTraceForm;
 class TUserPrompt;
 class TWindowOutput;
 
@@ -106,6 +107,7 @@ private:
     QToolButton* btOpenCompilation;
     QToolButton* btShowRegisters;
     QToolButton* btShowUserOps;
+    QToolButton* btShowTrace;
     QToolButton* btExit;
     QToolButton* btDVDNumber[10];
     QToolButton *btDVDM, *btDVDR;
@@ -116,6 +118,7 @@ private:
     QMenu* DVDMenus;
     TDvdRegisterForm* RegisterForm;
     TDvdUserOpsForm* UserOpsForm;   // "UOPSForm"
+    TDvdTraceForm* TraceForm;
 
     QToolButton* btSaveLogFile;
 
@@ -158,7 +161,7 @@ private:
     QCheckBox* MainAutoPlay = nullptr;
     QCheckBox* MainAcceptMouse = nullptr;
     bool FirstActivation = true;
-    bool RolledUp = false, RegistersWereShown = false, UserOpsWereShown = false, PlayingWhenRolledUp = false;
+    bool RolledUp = false, RegistersWereShown = false, UserOpsWereShown = false, TraceWasShown = false, PlayingWhenRolledUp = false;
     QPoint RolledUpPos, RolledDownPos;
 };
 
