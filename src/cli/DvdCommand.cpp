@@ -2,14 +2,17 @@
 // events, registers and prohibited user operations; with the debugger, the trace of the
 // navigation commands run, breaks, and the comparison of a run's trace with a saved one.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <unistd.h>
 
 #include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "core/IniFile.h"
+#include "core/TemporaryFile.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/DvdTraceCompare.h"
 #include "dvdplayer/RegisterView.h"
@@ -74,12 +77,17 @@ int RunDvdCommand(const std::vector<std::string>& args)
     // two discs whose videos differ in length still compare line by line.
     std::string other;
     if (!compare.empty()) {
-        std::ifstream in(compare, std::ios::binary);
-        if (!in)
-            return Fail("cannot read the trace " + compare);
-        other.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return Fail("cannot read the trace " + compare);
+        // A regular file only: a FIFO or a device named by mistake is refused, not waited on.
+        long long size = 0;
+        const int fd = OpenRegularForReading(compare, &size);
+        if (fd < 0)
+            return Fail("cannot read the trace " + compare + " (" + std::strerror(errno) + ")");
+        other.resize(size_t(std::max(0LL, size)));
+        const long long got = ReadFully(fd, other.data(), other.size());
+        ::close(fd);
+        if (got < 0)
+            return Fail("cannot read the trace " + compare + " (" + std::strerror(errno) + ")");
+        other.resize(size_t(got));
     }
     std::vector<std::string> traceLines;
     TRegisterView view;
