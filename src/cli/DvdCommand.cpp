@@ -105,12 +105,16 @@ int RunDvdCommand(const std::vector<std::string>& args)
         for (const std::string& l : view.Read(nav.Registers()))
             line("register", l);
     };
-    nav.Debugger().SetTraceSink([&](const TTraceEntry& e) {
-        const std::string text = TraceLine(e);
-        if (printTrace)
-            line("command", text);
-        traceLines.push_back(text);
-    });
+    const bool keepTrace = !traceOut.empty() || !compare.empty();
+    if (printTrace || keepTrace) {
+        nav.Debugger().SetTraceSink([&](const TTraceEntry& e) {
+            const std::string text = TraceLine(e);
+            if (printTrace)
+                line("command", text);
+            if (keepTrace)
+                traceLines.push_back(text);
+        });
+    }
     // Events during Open (first play) come before the script takes over.
     nav.SetEventSink([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     if (!nav.Open(a.Positional[0]))
@@ -122,7 +126,7 @@ int RunDvdCommand(const std::vector<std::string>& args)
     script.SetEventObserver([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     script.SetPressObserver([&](const TPress& p, bool applied) {
         line("press", "press " + p.Text + (applied ? "" : " (refused)"));
-        if (applied)
+        if (applied && keepTrace)
             traceLines.push_back("press " + p.Text);
     });
     if (registers)
