@@ -85,6 +85,8 @@ struct TSessionServices {
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
+    // The codec of frame-exact cuts. Null: the session's own over libav.
+    TPictureRecoder* Recoder = nullptr;
 };
 
 class TOperationPorts;
@@ -192,6 +194,8 @@ public:
     const TBlackSearchResult& LastBlackSearch() const { return Operations.BlackResult; }
     // The segments of the last save as the engines settled them, and its output names.
     const TCuttingPoints& LastSavedSegments() const { return CutEditor.SavedSegments; }
+    // The pictures the last save encoded again at its joins (frame-exact cuts only).
+    const std::vector<TRecodedJoin>& LastRecodedJoins() const { return CutEditor.SavedJoins; }
     const std::string& LastVideoOutput() const { return CutEditor.SavedVideo; }
     const std::string& LastAudioOutput() const { return CutEditor.SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
@@ -591,6 +595,8 @@ private:
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
     std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
     std::unique_ptr<TMpeg2Decoder> OwnDecoder;
+    std::unique_ptr<TPictureRecoder> OwnRecoder;
+    TPictureRecoder* Recoder = nullptr;
     std::unique_ptr<TMemoryPictureSink> OwnScreen;
     std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
     TDecoderApi* Decoder = nullptr;

@@ -28,7 +28,8 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
     if (!CutEditor.Cuts->IsEmpty())
         next.EditInTrimMode = CutEditor.Cuts->Options.EditInTrimMode;
     const bool modeChanged = next.EditInTrimMode != CutEditor.Cuts->Options.EditInTrimMode ||
-                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly;
+                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly ||
+                             next.CutExactFrames != CutEditor.Cuts->Options.CutExactFrames;
     CutEditor.Cuts->Options = next;
     if (modeChanged)
         CutEditor.Cuts->ResetEditControls();
@@ -188,6 +189,7 @@ TCommandResult TEditorSession::SaveEdits()
 
     auto ports = MakePorts(TLongOperationKind::Cutting);
     auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *CutEditor.Cuts);
+    save->Recoder = Recoder;
     auto outcome = std::make_shared<TSaveOutcome>();
     const size_t rowsBefore = CutEditor.Cuts->Rows().size();
     if (!save->PrepareSave(*source, *outcome)) {
@@ -227,6 +229,7 @@ TCommandResult TEditorSession::SaveEdits()
             save->FinishSave(*source, *outcome);
             CutEditor.SaveResult = *outcome;
             CutEditor.SavedSegments = save->SettledSegments;
+            CutEditor.SavedJoins = save->RecodedJoins;
             CutEditor.SavedVideo = save->VideoOutput;
             CutEditor.SavedAudio = save->AudioOutput;
             NotifyCutsChanged(rowsBefore);
