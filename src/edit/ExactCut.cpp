@@ -91,34 +91,47 @@ bool TVideoCut::ReadFlags(int64_t item, TSourceFlags& flags)
     return true;
 }
 
-std::vector<TVideoCut::TSourceFlags> TVideoCut::CopiedLoad(int64_t r, int64_t lastFrame)
+std::vector<TVideoCut::TSourceFlags> TVideoCut::StreamLoad(int64_t a, int64_t b, int64_t skip, size_t limit)
 {
     std::vector<TSourceFlags> load;
-    const TFrameList& frames = *Frames;
-    const int64_t P = ItemOf(frames[static_cast<size_t>(r)].HeaderIndex);
-    const int64_t Q = ItemOf(frames[static_cast<size_t>(lastFrame)].HeaderIndex);
-    const int64_t end = Q + TrailingPictures(Q);
-    // A few GOPs are enough: a buffer that has not refilled by then was not full in the source either.
-    const size_t window = 48;
-    int64_t k = P;
-    const int64_t lead = TrailingPictures(P);
-    while (k <= end && k + 1 < static_cast<int64_t>(Items.size()) && load.size() < window) {
-        if (IsPictureItem(k)) {
-            TSourceFlags f;
-            if (!ReadFlags(k, f))
-                break;
-            int64_t next = k + 1;
-            while (next + 1 < static_cast<int64_t>(Items.size()) && !IsPictureItem(next))
-                ++next;
-            f.Bits = (ItemOffset(next) - ItemOffset(k)) * 8;
-            load.push_back(f);
-            // The leading B pictures of the first GOP are not copied.
-            if (k == P)
-                k += lead;
-        }
-        ++k;
+    const int64_t items = static_cast<int64_t>(Items.size());
+    for (int64_t k = a; k <= b && k + 1 < items && load.size() < limit; ++k) {
+        if (!IsPictureItem(k))
+            continue;
+        TSourceFlags f;
+        if (!ReadFlags(k, f))
+            break;
+        int64_t next = k + 1;
+        while (next + 1 < items && !IsPictureItem(next))
+            ++next;
+        f.Bits = (ItemOffset(next) - ItemOffset(k)) * 8;
+        load.push_back(f);
+        if (k == a)
+            k += skip;
     }
     return load;
+}
+
+double TVideoCut::SourceFullnessAt(int64_t r)
+{
+    const TFrameList& frames = *Frames;
+    const TFrameRowsView rows(frames);
+    int64_t from = r;
+    for (int gops = 0; gops < 2; ++gops) {
+        const int64_t before = rows.FindReferenceBackward(TFrameType::I, from - 1);
+        if (before < 0)
+            break;
+        from = before;
+    }
+    TVbvModel model = Vbv;
+    model.Fullness = model.Capacity;
+    if (from == r)
+        return model.Fullness;
+    const int64_t a = ItemOf(frames[static_cast<size_t>(from)].HeaderIndex);
+    const int64_t b = ItemOf(frames[static_cast<size_t>(r)].HeaderIndex) - 1;
+    for (const TSourceFlags& f : StreamLoad(a, b, 0, 64))
+        model.Remove(static_cast<double>(f.Bits), f.Fields);
+    return model.Fullness;
 }
 
 bool TVideoCut::CutExact(TCuttingPoint& point, int n)
@@ -253,8 +266,15 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     settings.GopLength = (total + gops - 1) / gops;
     settings.BFrames = bFrames;
 
-    const std::vector<TSourceFlags> resume = resumeFrame >= 0 ? CopiedLoad(resumeFrame, std::min<int64_t>(resumeFrame + 47, rows.Count() - 1))
-                                                              : std::vector<TSourceFlags>{};
+    // The copied pictures that follow, a few GOPs of them (a buffer that has not refilled by
+    // then was not full in the source either), and how full the source had the buffer there.
+    std::vector<TSourceFlags> resume;
+    double sourceFullness = 0;
+    if (resumeFrame >= 0) {
+        const int64_t P = ItemOf(frames[static_cast<size_t>(resumeFrame)].HeaderIndex);
+        resume = StreamLoad(P, static_cast<int64_t>(Items.size()) - 2, TrailingPictures(P), 48);
+        sourceFullness = SourceFullnessAt(resumeFrame);
+    }
     const int64_t sequenceBytes = static_cast<int64_t>(sequence.size());
     // The encoding at one quantiser, and whether the buffer holds with it.
     struct TTrial {
@@ -284,9 +304,13 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
             }
             offset += static_cast<int>(g.Pictures.size());
         }
+        // The encoded pictures must fit; the copied ones after them too, unless the source itself
+        // had them run the buffer dry and the encoded pictures leave it at least as full.
+        const bool encodedFit = !model.Underflow;
+        const double atResume = model.Fullness;
         for (const auto& f : resume)
             model.Remove(static_cast<double>(f.Bits), f.Fields);
-        t.Holds = !model.Underflow;
+        t.Holds = encodedFit && (!model.Underflow || atResume >= sourceFullness);
         return true;
     };
     // The finest quantiser that holds (coarser ones hold whenever a finer one does); the

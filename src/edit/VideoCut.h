@@ -144,8 +144,12 @@ private:
     bool ReadFlags(int64_t item, TSourceFlags& flags);
     // The sequence header item that governs item (the nearest before it), -1 none.
     int64_t GoverningSequence(int64_t item) const;
-    // The buffer load of the copied pictures from frame r's picture on, up to a few GOPs.
-    std::vector<TSourceFlags> CopiedLoad(int64_t r, int64_t lastFrame);
+    // The buffer load of the pictures of items a..b in stream order, at most limit of them;
+    // skip: pictures left out after the first (the leading B pictures of a copy's first GOP).
+    std::vector<TSourceFlags> StreamLoad(int64_t a, int64_t b, int64_t skip, size_t limit);
+    // How full the source's own buffer is when frame r's picture (an I picture) is decoded, at
+    // most: the buffer taken as full two GOPs before it.
+    double SourceFullnessAt(int64_t r);
     // Counts one picture of the output: fields, the join's parity, the video buffer.
     void CountPicture(uint8_t* p, int64_t size, bool first, bool last, int64_t bits);
     void ShowMessage(const std::string& text);
