@@ -214,3 +214,120 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
 }
 
 } // namespace
+
+namespace {
+
+// 8 s at 25 pictures a second, dark but for a white picture at frame 12 of every second, with a
+// 1 kHz beep of one frame's length at the same moments; GOPs of 12, open.
+std::string FlashVideo()
+{
+    return Private(MakeFixture("exact_flash.m2v", "-f lavfi -i color=c=0x202020:s=352x288:r=25,"
+                                                  "drawbox=enable='eq(mod(n\\,25)\\,12)':c=white:t=fill -t 8 "
+                                                  "-c:v mpeg2video -g 12 -bf 2 -b:v 2M -f mpeg2video"));
+}
+std::string BeepAudio(const std::string& extension, const std::string& codec)
+{
+    return Private(MakeFixture("exact_beep." + extension,
+                               "-f lavfi -i aevalsrc='if(between(mod(t\\,1)\\,0.48\\,0.52)\\,0.8*sin(2*PI*1000*t)\\,0)'"
+                               ":s=48000:c=stereo -t 8 " + codec));
+}
+
+// Every number the JSON text gives under key, in order.
+std::vector<double> JsonValues(const std::string& json, const std::string& key)
+{
+    std::vector<double> values;
+    const std::string tag = "\"" + key + "\":";
+    for (size_t at = json.find(tag); at != std::string::npos; at = json.find(tag, at + 1))
+        values.push_back(std::stod(json.substr(at + tag.size())));
+    return values;
+}
+
+// Seconds into the stream of each white picture.
+std::vector<double> FlashTimes(const TTempDir& dir, const std::string& video)
+{
+    const std::string raw = dir.Path("luma.raw");
+    fwtest::Run("ffmpeg -nostdin -v error -y -i " + Quote(video) + " -fps_mode passthrough -vf scale=16:16 -f rawvideo "
+                "-pix_fmt gray " + Quote(raw));
+    const Bytes luma = ReadFile(raw);
+    std::vector<double> times;
+    for (size_t at = 0, n = 0; at + 256 <= luma.size(); at += 256, ++n) {
+        double sum = 0;
+        for (size_t i = 0; i < 256; ++i)
+            sum += luma[at + i];
+        if (sum / 256 > 128)
+            times.push_back(double(n) / 25);
+    }
+    return times;
+}
+
+// Seconds into the sound of each beep's first loud sample.
+std::vector<double> BeepTimes(const TTempDir& dir, const std::string& audio)
+{
+    const std::string raw = dir.Path("pcm.raw");
+    fwtest::Run("ffmpeg -nostdin -v error -y -i " + Quote(audio) + " -ac 1 -ar 48000 -f s16le " + Quote(raw));
+    const Bytes pcm = ReadFile(raw);
+    std::vector<double> times;
+    int64_t quiet = 48000;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int16_t s = int16_t(pcm[i] | (pcm[i + 1] << 8));
+        if (std::abs(s) > 6000) {
+            if (quiet > 4800)
+                times.push_back(double(i / 2) / 48000);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return times;
+}
+
+TEST(ExactCut, FlashesAndBeepsStayTogetherAtEveryJoin)
+{
+    struct TCase {
+        const char* Name;
+        std::string Audio;
+        double FrameMs;   // one audio frame; 0 for PCM, cut to the sample
+    } cases[] = {
+        {"AC-3", BeepAudio("ac3", "-c:a ac3 -b:a 192k -f ac3"), 32},
+        {"MPEG audio layer II", BeepAudio("mp2", "-c:a mp2 -b:a 224k -f mp2"), 24},
+        {"WAV", BeepAudio("wav", "-c:a pcm_s16le"), 0},
+    };
+    const std::string video = FlashVideo();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string out = dir.Path("sync.m2v");
+        // Every segment starts and ends inside a GOP; the flashes at 12, 37, 62 ... fall inside.
+        const TCliRun run = RunCliIn(dir, "cut --scenes --exact --json -o " + Quote(out) + " " + Quote(video) + " " +
+                                              Quote(c.Audio) + " 5-40 57-140 163-190");
+        ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+        const std::string audioOut = dir.Path("sync" + std::filesystem::path(c.Audio).extension().string());
+        ASSERT_TRUE(std::filesystem::exists(audioOut));
+        EXPECT_EQ(fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(out) + " -f null - 2>&1"), "");
+        // The report names each join's pictures encoded again, their bit rate and their PSNR.
+        const auto joins = JsonValues(run.Out, "psnr");
+        EXPECT_GE(joins.size(), 3u) << run.Out;
+        for (double psnr : joins)
+            EXPECT_GT(psnr, 40.0) << run.Out;
+        for (double rate : JsonValues(run.Out, "bitRate"))
+            EXPECT_GT(rate, 0.0) << run.Out;
+        EXPECT_EQ(JsonValues(run.Out, "frames").size(), 3 + joins.size() + 1) << "3 segments, the joins, the total";
+
+        // The codec's own delay (layer II decodes a little late) is the source's too.
+        const double codecDelay = BeepTimes(dir, c.Audio).at(0) - FlashTimes(dir, video).at(0);
+        const auto flashes = FlashTimes(dir, out);
+        const auto beeps = BeepTimes(dir, audioOut);
+        // 2 + 4 + 1 flashes in the segments kept, each with its beep.
+        ASSERT_EQ(flashes.size(), 7u);
+        ASSERT_EQ(beeps.size(), flashes.size());
+        const double tolerance = c.FrameMs > 0 ? c.FrameMs / 2000 + 0.001 : 0.001;
+        for (size_t i = 0; i < flashes.size(); ++i)
+            EXPECT_NEAR(beeps[i] - codecDelay, flashes[i], tolerance) << "flash " << i;
+
+        // The sound lasts as long as the pictures, to one audio frame.
+        const double videoSeconds = (36 + 84 + 28) / 25.0;
+        EXPECT_NEAR(PlaySeconds(audioOut), videoSeconds, c.FrameMs > 0 ? c.FrameMs / 1000 : 0.001);
+    }
+}
+
+} // namespace
