@@ -65,6 +65,12 @@ namespace fw {
 
 // What the session is given. Every pointer may be null; the session then uses its own stand-in.
 // Whatever is given must outlive the session.
+// The frames a frame-exact cut encodes again at the two marks of one cut list row.
+struct TEncodedAtCut {
+    int64_t AtStart = 0, AtEnd = 0;   // frames
+    std::string Frames;               // "5-11, 40"; "-" for none
+};
+
 struct TSessionServices {
     // Questions and file choices. Null: every question is answered No, every dialog cancelled.
     // Message boxes do not go here: they arrive as MessageShown events.
@@ -178,6 +184,9 @@ public:
     TModifiedMarks ModifiedMarks() const;
     bool ProjectSaved() const { return ProjectStore.IsProjectSaved; }
     const TEditOptions& EditOptions() const { return CutEditor.Cuts->Options; }
+    // With CutExactFrames, per row of the cut list what its two marks will have encoded again;
+    // otherwise empty.
+    std::vector<TEncodedAtCut> EncodedAtCuts() const;
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }

@@ -8,6 +8,7 @@
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "edit/ExactJoin.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/FrameGrab.h"
@@ -35,6 +36,46 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
         CutEditor.Cuts->ResetEditControls();
     RefreshCommandStates();
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
+}
+
+std::vector<TEncodedAtCut> TEditorSession::EncodedAtCuts() const
+{
+    std::vector<TEncodedAtCut> texts;
+    const TCutList& cuts = *CutEditor.Cuts;
+    if (!cuts.Options.CutExactFrames || !Media.IsVideoOpen)
+        return texts;
+    const TFrameRowsView rows(Media.IndexTable);
+    const int64_t last = rows.Count() - 1;
+    auto range = [](const TFrameRange& r) {
+        return r.Count() == 1 ? std::to_string(r.First) : std::to_string(r.First) + "-" + std::to_string(r.Last);
+    };
+    // The frames the segment ending at this row's start and the one starting at its end (TRIM),
+    // or the row's own segment (SCENES), encode again at the row's marks.
+    const auto& table = cuts.Rows();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TCutRow& row = table[i];
+        TFrameRange atStart, atEnd;
+        if (cuts.TrimMode()) {
+            if (row.FrameStart != 0) {
+                const int64_t from = i > 0 ? table[i - 1].FrameEnd : 0;
+                const TExactPlan before = PlanExactSegment(rows, from, row.FrameStart);
+                atStart = before.Copy.Empty() ? before.Head : before.Tail;
+            }
+            const int64_t to = i + 1 < table.size() ? table[i + 1].FrameStart : last;
+            atEnd = PlanExactSegment(rows, row.FrameEnd, to).Head;
+        } else {
+            const TExactPlan plan = PlanExactSegment(rows, row.FrameStart, row.FrameEnd);
+            atStart = plan.Head;
+            atEnd = plan.Tail;
+        }
+        std::string text;
+        for (const TFrameRange& r : {atStart, atEnd}) {
+            if (!r.Empty())
+                text += (text.empty() ? "" : ", ") + range(r);
+        }
+        texts.push_back({atStart.Count(), atEnd.Count(), text.empty() ? "-" : text});
+    }
+    return texts;
 }
 
 TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())

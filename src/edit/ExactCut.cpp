@@ -136,38 +136,25 @@ double TVideoCut::SourceFullnessAt(int64_t r)
 
 bool TVideoCut::CutExact(TCuttingPoint& point, int n)
 {
-    const TFrameRowsView rows(*Frames);
-    const int64_t count = rows.Count();
-    // Frames before the stream's first I picture refer to pictures that are not there.
-    const int64_t firstI = rows.FindReferenceForward(TFrameType::I, 0);
-    int64_t s = std::clamp<int64_t>(point.CutStart, 0, count - 1);
-    const int64_t e = std::clamp<int64_t>(point.CutEnd, 0, count - 1);
-    if (firstI >= 0)
-        s = std::max(s, firstI);
-    if (firstI < 0 || e < s) {
+    const TExactPlan plan = PlanExactSegment(TFrameRowsView(*Frames), point.CutStart, point.CutEnd);
+    point.CutStart = static_cast<int32_t>(plan.Start);
+    point.CutEnd = static_cast<int32_t>(plan.End);
+    if (plan.End < plan.Start) {
         point.Empty = true;
-        point.CutStart = static_cast<int32_t>(s);
-        point.CutEnd = point.CutStart - 1;
         return true;
     }
-    point.CutStart = static_cast<int32_t>(s);
-    point.CutEnd = static_cast<int32_t>(e);
     SegmentFields = 0;
-
-    // Copied: from the first I picture at or after the start to the last I or P picture at or
-    // before the end. The rest is encoded again.
-    const int64_t r = rows.FindReferenceForward(TFrameType::I, s);
-    const int64_t q = rows.FindReferenceBackward(TFrameType::P, e);
-    const bool copy = r >= 0 && q >= r && r <= e;
-    if (!copy) {
-        if (!RecodeFrames(static_cast<int32_t>(s), static_cast<int32_t>(e), -1, true, true, n))
-            return false;
-    } else {
-        if (r > s && !RecodeFrames(static_cast<int32_t>(s), static_cast<int32_t>(r - 1), r, true, false, n))
-            return false;
-        if (!CopyFrames(r, q, r == s, q == e))
+    auto recode = [&](const TFrameRange& range, int64_t resume, bool start, bool end) {
+        return range.Empty() || RecodeFrames(static_cast<int32_t>(range.First), static_cast<int32_t>(range.Last), resume,
+                                             start, end, n);
+    };
+    const bool copy = !plan.Copy.Empty();
+    if (!recode(plan.Head, copy ? plan.Copy.First : -1, true, !copy))
+        return false;
+    if (copy) {
+        if (!CopyFrames(plan.Copy.First, plan.Copy.Last, plan.Head.Empty(), plan.Tail.Empty()))
             return !Abort;
-        if (q < e && !RecodeFrames(static_cast<int32_t>(q + 1), static_cast<int32_t>(e), -1, false, true, n))
+        if (!recode(plan.Tail, -1, false, true))
             return false;
     }
     point.PlayMs = static_cast<double>(SegmentFields) * 500.0 / FrameRateOfCode(SourceSequence.FrameRateCode);

@@ -53,6 +53,34 @@ double SnrOf(const TSquares& s)
 
 } // namespace
 
+TExactPlan PlanExactSegment(const TFrameRowsView& rows, int64_t s, int64_t e)
+{
+    TExactPlan plan;
+    const int64_t count = rows.Count();
+    if (count <= 0)
+        return plan;
+    // Frames before the stream's first I picture refer to pictures that are not there.
+    const int64_t firstI = rows.FindReferenceForward(TFrameType::I, 0);
+    s = std::clamp<int64_t>(s, 0, count - 1);
+    e = std::clamp<int64_t>(e, 0, count - 1);
+    if (firstI >= 0)
+        s = std::max(s, firstI);
+    plan.Start = s;
+    plan.End = firstI < 0 ? s - 1 : e;
+    if (plan.End < plan.Start)
+        return plan;
+    const int64_t r = rows.FindReferenceForward(TFrameType::I, s);
+    const int64_t q = rows.FindReferenceBackward(TFrameType::P, e);
+    if (r < 0 || r > e || q < r) {
+        plan.Head = {s, e};
+        return plan;
+    }
+    plan.Head = {s, r - 1};
+    plan.Copy = {r, q};
+    plan.Tail = {q + 1, e};
+    return plan;
+}
+
 TVbvModel::TVbvModel(double capacityBits, double rateBits, double frameRate)
     : Capacity(capacityBits), Rate(rateBits), FieldSeconds(frameRate > 0 ? 0.5 / frameRate : 0.02), Fullness(capacityBits)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/PictureRecoder.h"
+#include "stream/FrameIndexTable.h"
 
 namespace fw {
 
@@ -32,6 +33,22 @@ struct TVbvModel {
     // it: how long its bits have been in the buffer.
     uint16_t DelayTicks() const;
 };
+
+// What a frame-exact cut does with the frames s..e of a segment: frames Head (from s up to the
+// first I picture at or after it) and Tail (after the last I or P picture at or before e) are
+// encoded again, the frames between copied. When the segment holds no such pair of pictures the
+// whole of it is encoded (Head covers it, nothing is copied). A range with First > Last is empty.
+// s is first moved onto the stream's first I picture when it lies before it.
+struct TFrameRange {
+    int64_t First = 0, Last = -1;
+    bool Empty() const { return Last < First; }
+    int64_t Count() const { return Empty() ? 0 : Last - First + 1; }
+};
+struct TExactPlan {
+    int64_t Start = 0, End = -1;   // the segment as cut
+    TFrameRange Head, Copy, Tail;
+};
+TExactPlan PlanExactSegment(const TFrameRowsView& rows, int64_t s, int64_t e);
 
 // The quantiser matrices a sequence header loads, in raster order. bytes: the header from its
 // start code (at least 12 bytes; 140 with both matrices). Sets settings.Has*Matrix.
