@@ -8,6 +8,7 @@
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "preview/ModuleRecoder.h"
 
 namespace fw {
 
@@ -71,6 +72,9 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     if (!Services.Decoder)
         OwnDecoder = std::make_unique<TMpeg2Decoder>();
     Decoder = Services.Decoder ? Services.Decoder : OwnDecoder.get();
+    if (!Services.Recoder)
+        OwnRecoder = std::make_unique<TModulePictureRecoder>();
+    Recoder = Services.Recoder ? Services.Recoder : OwnRecoder.get();
     TPictureSink* screen = Services.Screen;
     if (!screen) {
         OwnScreen = std::make_unique<TMemoryPictureSink>();

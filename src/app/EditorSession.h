@@ -65,6 +65,12 @@ namespace fw {
 
 // What the session is given. Every pointer may be null; the session then uses its own stand-in.
 // Whatever is given must outlive the session.
+// The frames a frame-exact cut encodes again at the two marks of one cut list row.
+struct TEncodedAtCut {
+    int64_t AtStart = 0, AtEnd = 0;   // frames
+    std::string Frames;               // "5-11, 40"; "-" for none
+};
+
 struct TSessionServices {
     // Questions and file choices. Null: every question is answered No, every dialog cancelled.
     // Message boxes do not go here: they arrive as MessageShown events.
@@ -89,6 +95,8 @@ struct TSessionServices {
     // only when a command first needs a picture, not on opening: for callers that mostly read
     // indexes and cut, which never need one.
     bool PicturesOnDemand = false;
+    // The codec of frame-exact cuts. Null: the session's own over libav.
+    TPictureRecoder* Recoder = nullptr;
 };
 
 class TOperationPorts;
@@ -183,6 +191,9 @@ public:
     TModifiedMarks ModifiedMarks() const;
     bool ProjectSaved() const { return ProjectStore.IsProjectSaved; }
     const TEditOptions& EditOptions() const { return CutEditor.Cuts->Options; }
+    // With CutExactFrames, per row of the cut list what its two marks will have encoded again;
+    // otherwise empty.
+    std::vector<TEncodedAtCut> EncodedAtCuts() const;
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }
@@ -199,6 +210,8 @@ public:
     const TBlackSearchResult& LastBlackSearch() const { return Operations.BlackResult; }
     // The segments of the last save as the engines settled them, and its output names.
     const TCuttingPoints& LastSavedSegments() const { return CutEditor.SavedSegments; }
+    // The pictures the last save encoded again at its joins (frame-exact cuts only).
+    const std::vector<TRecodedJoin>& LastRecodedJoins() const { return CutEditor.SavedJoins; }
     const std::string& LastVideoOutput() const { return CutEditor.SavedVideo; }
     const std::string& LastAudioOutput() const { return CutEditor.SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
@@ -619,6 +632,8 @@ private:
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
     std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
     std::unique_ptr<TMpeg2Decoder> OwnDecoder;
+    std::unique_ptr<TPictureRecoder> OwnRecoder;
+    TPictureRecoder* Recoder = nullptr;
     std::unique_ptr<TMemoryPictureSink> OwnScreen;
     std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
     TDecoderApi* Decoder = nullptr;

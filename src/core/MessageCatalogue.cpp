@@ -151,6 +151,7 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"MP45", "The index does not match \"%s\": there is no header where it points. Build the index again.", "", true},
     {"MP46", "The pictures of frames %d to %d in \"%s\" are damaged: they cannot be cut.", "", true},
     {"MP47", "The audio ends %s ms before the video: the end of the edited video has no sound.", "", true},
+    {"MP48", "The pictures of frames %d to %d in \"%s\" could not be encoded again for an exact cut", "", true},
     {"MPW1", "File \"mpeg2lib.dll\" has to reside in the programme directory or in a directory which can be accessed by means of the path variable.", "", false},
     {"MPW2", "Encountered a problem while generating the clipper object.", "", false},
     {"MPW3", "Encountered a problem while initialising the video display.", "", false},

@@ -249,7 +249,8 @@ void TCutList::AfterPost()
 
 TSettledSegment TCutList::Settled(int32_t a, int32_t b) const
 {
-    if (!Frames || Frames->empty()) {
+    // A frame-exact cut writes the very frames marked.
+    if (!Frames || Frames->empty() || Options.CutExactFrames) {
         TSettledSegment s;
         s.Start = a;
         s.End = b;

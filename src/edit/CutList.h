@@ -41,6 +41,10 @@ struct TEditOptions {
     bool CutInTimeOrder = true;
     bool OpenGOPForceEdit = false;
     bool OpenPostEdit = false;
+    // Segments start and end on the frames marked, any picture: the pictures between a mark and
+    // the nearest I or P picture inside the segment are encoded again (CutOnIFramesOnly then
+    // plays no part).
+    bool CutExactFrames = false;
 };
 
 enum class TCutTotalColour { Red, Green };

@@ -391,6 +391,8 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             int used = 0;
             for (int c = 0; c < g.Grid->columnCount(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
                 const QString title = g.Grid->horizontalHeaderItem(c)->text();
                 const int width = header->sectionSize(c);
                 used += width;
