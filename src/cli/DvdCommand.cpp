@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "cli/DvdPicture.h"
 #include "cli/Json.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/RegisterView.h"
@@ -35,6 +36,10 @@ const char* EndText(TScriptEnd end)
 
 int RunDvdCommand(const std::vector<std::string>& args)
 {
+    // With a picture asked for, the player's playback engine plays: pictures are decoded.
+    for (const std::string& arg : args)
+        if (arg == "--picture-at")
+            return RunDvdPicture(args);
     TParsedArgs a;
     std::string error;
     if (!ParseArgs(args, {"--registers", "--json"}, {"--press", "--until"}, a, error))
