@@ -102,7 +102,12 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     SetStatus(Msg("DVD01"));
     Connect();
     Active = true;
-    if (!Nav->Open(path)) {
+    // What first play does is shown from the clock's start, after the open's own log line.
+    Stepping = true;
+    const bool opened = Nav->Open(path);
+    Stepping = false;
+    if (!opened) {
+        PendingEvents.clear();
         Active = false;
         SetStatus("No DVD Volume");
         SetTimeCode("0:00:00;00");
