@@ -115,7 +115,7 @@ void ReadSequenceMatrices(const uint8_t* bytes, size_t size, TRecodeSettings& se
     // the non-intra flag itself (bit 0).
     size_t bit = 11 * 8 + 7;   // load_non_intra_quantiser_matrix when no intra matrix follows
     if (bytes[11] & 0x02) {
-        if (size < 12 + 64 + 1)
+        if (size * 8 < 11 * 8 + 7 + 64 * 8 + 1)   // the values and the non-intra flag after them
             return;
         for (int i = 0; i < 64; ++i)
             settings.IntraMatrix[ZigZag[i]] = BitsAt(bytes, 11 * 8 + 7 + 8 * static_cast<size_t>(i));
@@ -123,7 +123,7 @@ void ReadSequenceMatrices(const uint8_t* bytes, size_t size, TRecodeSettings& se
         bit = 11 * 8 + 7 + 64 * 8;
     }
     const bool nonIntra = (bytes[bit / 8] >> (7 - bit % 8)) & 1;
-    if (!nonIntra || size < bit / 8 + 1 + 64 + 1)
+    if (!nonIntra || size * 8 < bit + 1 + 64 * 8)
         return;
     for (int i = 0; i < 64; ++i)
         settings.NonIntraMatrix[ZigZag[i]] = BitsAt(bytes, bit + 1 + 8 * static_cast<size_t>(i));
