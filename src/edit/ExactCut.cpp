@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/Messages.h"
 #include "edit/VideoCut.h"
@@ -204,17 +205,50 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     const int64_t lead = TrailingPictures(P0);
     if (!ReadItems(G0 >= 0 ? G0 : P0, P0, input))
         return fail("");
-    if (R != P0 && !ReadItems(P0 + lead + 1, R + TrailingPictures(R), input))
-        return fail("");
+    // The frames fed to the decoder: every reference picture on the way, and only the B
+    // pictures that are wanted (nothing refers to a B picture).
+    std::vector<int64_t> fed = {i0};
+    if (R != P0) {
+        std::unordered_map<int32_t, int64_t> frameOf;
+        for (int64_t f = std::max<int64_t>(0, i0 - lead); f <= ref; ++f)
+            frameOf[frames[static_cast<size_t>(f)].HeaderIndex] = f;
+        int64_t runStart = -1;
+        const int64_t end = R + TrailingPictures(R);
+        for (int64_t k = P0 + lead + 1; k <= end + 1; ++k) {
+            bool wanted = k <= end;
+            if (wanted && IsPictureItem(k)) {
+                const auto it = frameOf.find(Items[static_cast<size_t>(k)]);
+                if (it == frameOf.end())
+                    return fail("");
+                const int64_t f = it->second;
+                wanted = rows.FrameType(f) != TFrameType::B || (f >= first && f <= last);
+                if (wanted)
+                    fed.push_back(f);
+            }
+            if (wanted && runStart < 0)
+                runStart = k;
+            if (!wanted && runStart >= 0) {
+                if (!ReadItems(runStart, k - 1, input))
+                    return fail("");
+                runStart = -1;
+            }
+        }
+    }
+    std::sort(fed.begin(), fed.end());
     std::vector<TYuvPicture> decoded;
     std::string error;
     if (Recoder->Decode(input.data(), input.size(), decoded, error) < 0)
         return fail(error);
-    if (static_cast<int64_t>(decoded.size()) != ref - i0 + 1 || decoded.empty())
+    if (decoded.size() != fed.size())
         return fail("");
-    std::vector<TYuvPicture> pictures(std::make_move_iterator(decoded.begin() + (first - i0)),
-                                      std::make_move_iterator(decoded.begin() + (last - i0 + 1)));
+    std::vector<TYuvPicture> pictures;
+    for (size_t i = 0; i < fed.size(); ++i) {
+        if (fed[i] >= first && fed[i] <= last)
+            pictures.push_back(std::move(decoded[i]));
+    }
     decoded.clear();
+    if (static_cast<int64_t>(pictures.size()) != last - first + 1)
+        return fail("");
 
     // The source's display flags, picture by picture.
     std::vector<TSourceFlags> flags(pictures.size());
@@ -267,11 +301,12 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     struct TTrial {
         std::vector<uint8_t> Es;
         std::vector<TCodedGop> Gops;
+        double SquaredError = 0;
         bool Holds = false;
     };
     auto encode = [&](int quantiser, TTrial& t) {
         settings.Quantiser = quantiser;
-        if (Recoder->Encode(pictures, settings, t.Es, error) < 0)
+        if (Recoder->Encode(pictures, settings, t.Es, t.SquaredError, error) < 0)
             return false;
         t.Gops = SplitGops(t.Es);
         int64_t pictureCount = 0;
@@ -301,11 +336,15 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
         return true;
     };
     // The finest quantiser that holds (coarser ones hold whenever a finer one does); the
-    // coarsest when none does.
+    // coarsest when none does. The finest usually holds: it is tried first.
     TTrial chosen;
     int chosenQuantiser = 0;
     constexpr int tries = static_cast<int>(std::size(Quantisers));
-    for (int lo = 0, hi = tries - 1; lo <= hi;) {
+    if (!encode(Quantisers[0], chosen))
+        return fail(error);
+    if (chosen.Holds)
+        chosenQuantiser = Quantisers[0];
+    for (int lo = 1, hi = chosen.Holds ? 0 : tries - 1; lo <= hi;) {
         const int mid = (lo + hi) / 2;
         TTrial t;
         if (!encode(Quantisers[mid], t))
@@ -324,17 +363,17 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
             return fail(error);
     }
 
-    // How close the encoded pictures came to the source.
-    std::vector<TYuvPicture> back;
-    if (Recoder->Decode(chosen.Es.data(), chosen.Es.size(), back, error) < 0 || back.size() != pictures.size())
-        return fail(error);
     TRecodedJoin join;
     join.Segment = n;
     join.AtStart = segmentStart;
     join.FirstFrame = first;
     join.Frames = total;
     join.Quantiser = chosenQuantiser;
-    join.Psnr = RunSnr(pictures, back);
+    // How close the encoded pictures came to the source.
+    double samples = 0;
+    for (const TYuvPicture& p : pictures)
+        samples += static_cast<double>(p.Y.size() + p.Cb.size() + p.Cr.size());
+    join.Psnr = chosen.SquaredError > 0 ? std::min(99.0, 10.0 * std::log10(255.0 * 255.0 * samples / chosen.SquaredError)) : 99.0;
 
     // Each GOP under the source's sequence header, its time code running on; the pictures with
     // the display flags of the frames they stand for.

@@ -46,17 +46,19 @@ std::string FfmpegPalBottomFirst()
     return Private(MakeFixture("exact_pal_bff.m2v", "-f lavfi -i testsrc2=size=352x576:rate=25 -t 3 -flags +ildct+ilme -top 0 "
                                                     "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -f mpeg2video"));
 }
+// With quantiser matrices of its own in the sequence header.
 std::string Mpeg2encPal()
 {
     return Private(MakeFixtureBy("exact_mpeg2enc_pal.m2v", "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=352x576:rate=25 -t 3 "
-                                                           "-pix_fmt yuv420p -f yuv4mpegpipe - | mpeg2enc -v 0 -f 8 -a 2 -o {out}"));
+                                                           "-pix_fmt yuv420p -f yuv4mpegpipe - | mpeg2enc -v 0 -f 8 -a 2 "
+                                                           "-K tmpgenc -o {out}"));
 }
 
 const TSource Sources[] = {
     {"ffmpeg PAL, open GOPs", FfmpegPalOpenGops, 352, 288, 25, "PAL"},
     {"ffmpeg NTSC interlaced, top field first", FfmpegNtscTopFirst, 352, 480, 30000.0 / 1001, "NTSC"},
     {"ffmpeg PAL interlaced, bottom field first", FfmpegPalBottomFirst, 352, 576, 25, "PAL"},
-    {"mpeg2enc PAL", Mpeg2encPal, 352, 576, 25, "PAL"},
+    {"mpeg2enc PAL, its own matrices", Mpeg2encPal, 352, 576, 25, "PAL"},
     {"mpeg2enc film with 3:2 pulldown", PulldownVideo, 352, 480, 30000.0 / 1001, "NTSC"},
 };
 
@@ -193,6 +195,32 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
                         EXPECT_EQ(gotFlags[k], wantFlags[size_t(f)]) << "frame " << f;
                 }
             }
+            // The GOP time codes count the frames shown before each GOP (film shows five frames
+            // for four pictures, so there they only run on); no GOP claims a broken link.
+            const Bytes bytes = ReadFile(out);
+            const int nominal = source.Rate < 26 ? 25 : 30;
+            const bool film = std::string(source.Name).find("film") != std::string::npos;
+            int64_t pictures = 0, lastCode = -1, gops = 0;
+            for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+                if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+                    continue;
+                if (bytes[i + 3] == 0x00) {
+                    ++pictures;
+                } else if (bytes[i + 3] == 0xB8) {
+                    const uint8_t* g = bytes.data() + i;
+                    const int64_t code = ((((g[4] >> 2) & 31) * 60 + (((g[4] & 3) << 4) | (g[5] >> 4))) * 60 +
+                                          (((g[5] & 7) << 3) | (g[6] >> 5))) * nominal + (((g[6] & 31) << 1) | (g[7] >> 7));
+                    if (film)
+                        EXPECT_GE(code, lastCode);
+                    else
+                        EXPECT_EQ(code, pictures) << "GOP " << gops;
+                    if (gops++ == 0)
+                        EXPECT_TRUE(g[7] & 0x40) << "the first GOP is closed";
+                    EXPECT_FALSE(g[7] & 0x20) << "GOP " << gops;
+                    lastCode = code;
+                }
+            }
+
             // The first two segments begin off an I picture: their starts are encoded again.
             ASSERT_GE(cut.RecodedJoins().size(), 2u);
             EXPECT_EQ(cut.RecodedJoins()[0].FirstFrame, ranges[0].first);
