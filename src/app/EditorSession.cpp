@@ -199,6 +199,7 @@ TCommandContext TEditorSession::CommandContext() const
 
 void TEditorSession::RefreshCommandStates()
 {
+    NoteForRecovery();
     const TCommandContext c = CommandContext();
     TCommandStates s;
     s.Busy = c.Busy;
