@@ -218,6 +218,7 @@ TCommandContext TEditorSession::CommandContext() const
 
 void TEditorSession::RefreshCommandStates()
 {
+    NoteForRecovery();
     const TCommandContext c = CommandContext();
     TCommandStates s;
     s.Busy = c.Busy;

@@ -37,6 +37,7 @@
 #include "app/OpenedMedia.h"
 #include "app/OperationRunner.h"
 #include "app/ProjectStore.h"
+#include "app/RecoveryCopy.h"
 #include "app/Transport.h"
 #include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
@@ -88,6 +89,9 @@ struct TSessionServices {
     // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
     // declined and the video is not opened.
     TTranscoderDialog* Transcoder = nullptr;
+    // Delays the writes of the recovery copy (a few seconds after a change). Null: each change
+    // is written at once.
+    TDelayedTasks* Delays = nullptr;
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
@@ -204,6 +208,10 @@ public:
     std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
     // A cancel was asked of the running operation (it still runs until its next step).
     bool CancelAsked() const { return Operations.CancelAsked(); }
+    // The running operation waits for the user in a window of an outside program (the encoder
+    // opening an MPEG-1 conversion for its settings): the window steps aside until it ends, so
+    // that nothing of ours covers it. Known from the operation's OperationStarted on.
+    bool OutsideWindowOpen() const { return Operations.Running.has_value() && Operations.OutsideWindow; }
     // Results of the last finished operations of each kind.
     const TSaveOutcome& LastSave() const { return CutEditor.SaveResult; }
     const TDemuxRunResult& LastDemux() const { return Operations.DemuxResult; }
@@ -445,6 +453,25 @@ public:
     // to the next save, opening or New Project.
     TCommandResult ProjectPageSelected();
 
+    // --- Recovery copy (SessionRecovery.cpp) ---------------------------------------------------
+    // While the open project holds unsaved work (its chapters, subtitles, cuts or files differ
+    // from what it was last saved or opened with), a copy of it is kept in fileName, written whole at most once per
+    // RecoveryDelayMs after a change, and removed once nothing is unsaved (saved, New Project,
+    // closed). "" keeps none. A copy already in fileName (left by a run that did not end) is kept
+    // until OfferRecovery has asked about it.
+    static constexpr int RecoveryDelayMs = 3000;
+    void SetRecoveryFile(const std::string& fileName);
+    // Asks whether to recover the copy a run left ("REC1", with its time and video): Yes opens it
+    // as an unsaved project without a file name (Save Project asks where to save it), as Open
+    // Project opens a project; No removes it. Nothing is asked without a copy; a damaged copy is
+    // logged and removed. From here on the copy follows the project.
+    TCommandResult OfferRecovery();
+    // The program ends by the user's choice (the closing question answered): the copy goes, and
+    // nothing is written any more.
+    void EndCleanly();
+    // A change waits to be written to the copy.
+    bool RecoveryWritePending() const { return ProjectStore.RecoveryScheduled; }
+
     // --- DVD export (SessionAuthor.cpp) --------------------------------------------------------
     // The languages, subtitle look and tool folder of the export (kept by the settings).
     void SetAuthorSettings(const TAuthorSettings& settings) { Authoring = settings; }
@@ -602,6 +629,16 @@ private:
     TCommandContext CommandContext() const;
     // The command table evaluated; CommandStatesChanged when a state changed.
     void RefreshCommandStates();
+    // After every change: the recovery copy is scheduled, written or removed as the work stands.
+    void NoteForRecovery();
+    void WriteRecoveryNow();
+    // The copy's content for the work now ("" without a video); the position is left out so that
+    // moving through the video writes nothing.
+    std::string RecoveryContent() const;
+    // RecoveryContent when it differs from the saved state, else "".
+    std::string UnsavedRecoveryContent();
+    // The project was saved or opened (saved) or recovered (not saved): the state it is compared with.
+    void SetRecoveryBaseline(bool saved);
     void ShowMessage(TMessageKind kind, const std::string& text);
     void Emit(const std::function<void(TSessionObserver&)>& f);
     TCommandResult Refuse() const;

@@ -555,6 +555,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         ProjectStore.ProjectFile = name;
         ProjectStore.IsProjectSaved = true;
         ProjectStore.SaveProjectForMarks = false;
+        SetRecoveryBaseline(true);
         NotifyTables(TSessionTable::Chapters);
         NotifyMarks();
     }
@@ -614,12 +615,22 @@ void TEditorSession::ApplyPendingProject()
     ProjectStore.PendingSubtitles.clear();
     if (!Media.IsVideoOpen) {
         ProjectStore.ProjectFile.clear();
+        ProjectStore.PendingIsRecovery = false;
         return;
     }
     MarkerEditor.MarkerPrompt->TakeTexts();
     ProjectStore.Project->ApplyProject(*project, subtitles);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
+    if (ProjectStore.PendingIsRecovery) {
+        // Recovered work is unsaved work: where it is saved is the user's choice.
+        ProjectStore.PendingIsRecovery = false;
+        ProjectStore.IsProjectSaved = false;
+        ProjectStore.ProjectFile.clear();
+        SetRecoveryBaseline(false);
+    } else {
+        SetRecoveryBaseline(true);
+    }
     MarkerEditor.ForgetSteps();
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();

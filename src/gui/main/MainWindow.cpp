@@ -170,6 +170,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Decoder = Decoder;
     services.Screen = DisplayArea;
     services.Owner = this;
+    services.Delays = this;
     AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
@@ -454,6 +455,11 @@ bool TMainWindow::FirstActivation()
     PreferencesTab->TranslatorTab->LoadLanguage(S(selector->currentText()));
     SetCaptionText(FixedCaption());
     CommandStatesChanged(Session->CommandStates());
+    // Work a run left unsaved (it ended without the closing question) is offered back.
+    Session->SetRecoveryFile(RecoveryFileName(fs::path(SettingsFile).parent_path().string()));
+    const TCommandResult recovered = Session->OfferRecovery();
+    if (!recovered.Message.empty())
+        ShowResult(recovered);
     return true;
 }
 
@@ -698,6 +704,8 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     }
     if (FirstActivationDone)
         SaveSettings();
+    // The user has answered the closing question: what is unsaved is dropped knowingly.
+    Session->EndCleanly();
     Session->CloseFiles();
     e->accept();
 }

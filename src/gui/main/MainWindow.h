@@ -52,7 +52,7 @@ struct TProgramSetup {
     TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
 };
 
-class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread {
+class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread, private TDelayedTasks {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 496;
@@ -92,6 +92,7 @@ public:
     std::unique_ptr<TEditorSession> Session;
     TSettings Settings;
     bool RolledUp = false;
+    bool RolledUpForOutsideWindow = false;   // rolled up by OperationStarted, down again at its end
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -174,6 +175,8 @@ private:
 
     // The session's events.
     void Post(std::function<void()> task) override;
+    // A single-shot timer: the session's delayed writes of the recovery copy.
+    void After(int milliseconds, std::function<void()> task) override;
     void FilesOpened() override;
     void NewProjectStarted() override;
     void FilesClosed() override;

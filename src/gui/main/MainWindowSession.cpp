@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -131,6 +132,11 @@ void TMainWindow::Post(std::function<void()> task)
     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+void TMainWindow::After(int milliseconds, std::function<void()> task)
+{
+    QTimer::singleShot(milliseconds, this, std::move(task));
+}
+
 void TMainWindow::FilesOpened()
 {
     const bool video = Session->VideoOpen();
@@ -195,6 +201,12 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
 
 void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
+    // The window is always on top: while an outside program waits for the user in a window of its
+    // own (the encoder's settings of an MPEG-1 conversion), it rolls up so that it covers nothing.
+    if (Session->OutsideWindowOpen() && !RolledUp) {
+        RolledUpForOutsideWindow = true;
+        RollUpRollDown();
+    }
     // The black frame search is shown in FrameProgress, the jacket save on its page.
     if (progress.Kind == TLongOperationKind::BlackFrameSearch || progress.Kind == TLongOperationKind::JacketSaving)
         return;
@@ -230,6 +242,11 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 
 void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
 {
+    if (RolledUpForOutsideWindow) {
+        RolledUpForOutsideWindow = false;
+        if (RolledUp)
+            RollUpRollDown();
+    }
     ProjectTab->ProjectProgressPanel->HideProgress();
     if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
         ShowLogo(false);
