@@ -197,6 +197,8 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
     SetCaptionText("Framewright");
+    // The keys start on the page tabs: Space there is the chapter key, not a button's press.
+    PageControl->tabBar()->setFocus();
     // Centred on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -72,19 +72,22 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
     EXPECT_LE(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 30);
 
-    // F9 again runs to the first frame after the black stretch.
-    QTest::keyClick(bar, Qt::Key_F9);
+    // F9 again runs to the first frame after the black stretch. Keys go where the focus is (the bar
+    // gives it up while the search runs).
+    auto focused = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : &w; };
+    bar->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F9);
     WaitIdle(s);
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().isEmpty());
 
     // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
-    QTest::keyClick(bar, Qt::Key_F9, Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::AltModifier);
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    QTest::keyClick(bar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
 
