@@ -14,6 +14,7 @@
 #include "gui/pages/ChapterPage.h"
 #include "gui/pages/EditsPage.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/LargePreview.h"
 #include "gui/pages/OptionsPage.h"
 #include "gui/main/PreviewTools.h"
 #include "gui/pages/ProjectPage.h"
@@ -87,13 +88,16 @@ bool TKeyHandler::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Only presses on the way to a control of this window, and only at their first receiver (the
-    // focused control, else the window): a key passed on travels up through the parents and
-    // must not run its command again there.
-    if (!widget || widget->window() != &Window)
+    // Only presses on the way to a control of this window or of its large preview (whose keys are
+    // this window's), and only at their first receiver (the focused control, else the window): a
+    // key passed on travels up through the parents and must not run its command again there.
+    if (!widget)
+        return false;
+    QWidget* top = widget->window();
+    if (top != &Window && top != Window.LargePreview)
         return false;
     QWidget* first = QApplication::focusWidget();
-    if (widget != (first && first->window() == &Window ? first : &Window))
+    if (widget != (first && first->window() == top ? first : top))
         return false;
     return HandleKey(static_cast<QKeyEvent*>(event));
 }
@@ -177,7 +181,7 @@ void TKeyHandler::Run(TKeyCommand command)
     case TKeyCommand::DeleteAllChapters:
     case TKeyCommand::DeleteAllSubtitles:
     case TKeyCommand::DeleteAllCuts: DeleteAll(command); break;
-    case TKeyCommand::ToggleLargePreview: break;
+    case TKeyCommand::ToggleLargePreview: w.LargePreview->Toggle(); break;
     case TKeyCommand::RollUpRollDown: press(w.Caption->btRollUpRollDown); break;
     case TKeyCommand::OpenDvdPlayer:
         // The button is there only while no video has been opened.
