@@ -81,6 +81,7 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     Player = Services.AudioPlayer ? Services.AudioPlayer : OwnPlayer.get();
     Window = std::make_unique<TMpeg2Window>(*Decoder, *screen, PromptPort.get(), LogPort.get());
     CutEditor.Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, MarkerEditor.Markers, Media.RateState);
+    CutEditor.Cuts->Frames = &Media.FrameEntries;
     CutEditor.Cuts->CurrentFrame = [this] { return CurrentFrame(); };
     CutEditor.Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
     WireMarkerTables();
@@ -125,7 +126,21 @@ int64_t TEditorSession::CurrentFrame() const
     // The black frame search moves the display on the worker; the owner keeps what it last saw.
     if (Operations.Running)
         return Transport.ShownFrame;
-    return Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    return Media.IsVideoOpen && !Window->OpenPending() ? Window->CurrentFrame : Transport.Position;
+}
+
+bool TEditorSession::ShowWaitingPicture()
+{
+    if (!Media.IsVideoOpen || !Window->OpenPending())
+        return true;
+    return DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, Transport.Position);
+}
+
+const TPicture& TEditorSession::ShownPicture()
+{
+    if (!Operations.Running)
+        ShowWaitingPicture();
+    return Window->LastPicture;
 }
 
 TModifiedMarks TEditorSession::ModifiedMarks() const

@@ -85,6 +85,10 @@ struct TSessionServices {
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
+    // The video is opened in the display (the decoder module loaded, the first picture decoded)
+    // only when a command first needs a picture, not on opening: for callers that mostly read
+    // indexes and cut, which never need one.
+    bool PicturesOnDemand = false;
 };
 
 class TOperationPorts;
@@ -164,6 +168,9 @@ public:
     int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
+    // The picture of the frame shown (Display's LastPicture); with PicturesOnDemand it is decoded
+    // here when nothing was shown yet. Empty when there is none.
+    const TPicture& ShownPicture();
     const TAudioPlayer& AudioPlayer() const { return *Player; }
 
     // --- Tables -------------------------------------------------------------------------------
@@ -232,6 +239,12 @@ public:
     // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
     void SetEncoderPath(const std::string& path);
     const std::string& EncoderPath() const { return Media.Encoder; }
+    // The fixed frame rate option (SessionOptions.cpp): while use is on, every time code is
+    // converted at the fixed rate of itemIndex (0..4: 23.976, 24, 25, 29.97, 30; another index
+    // keeps the rate chosen before) instead of the stream's own. Takes effect at once on every
+    // later conversion and display (a FrameShown for the shown frame); the frame duration and the
+    // GOP limits keep the values of the last opening until the next.
+    void SetFixedFrameRate(bool use, int itemIndex);
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
@@ -522,6 +535,9 @@ private:
     void ShowProjectParameters();
     void UpdateTimelineLength();
     bool EnsureDisplay();
+    // Opens a display whose opening waits for a picture (PicturesOnDemand) at the timeline's
+    // position; true when none waits or the picture is shown.
+    bool ShowWaitingPicture();
 
     // Timeline.
     void SetLastFrame(int64_t frame);

@@ -11,6 +11,7 @@
 #include "markers/ChapterTable.h"
 #include "markers/FrameControl.h"
 #include "markers/SubTitleTable.h"
+#include "pictures/ImageResize.h"
 #include "stream/TimeCode.h"
 
 namespace fw {
@@ -19,6 +20,7 @@ namespace fw {
 struct TMarkerOptions {
     TChapterOptions Chapters;       // the last-I-frame chapter takes effect at the next opening
     int ChapterImageSize = 0;       // chapter pictures: 0 full, 1 half, 2 quarter, 3 eighth
+    int ImageFilter = FilterLanczos3;   // their resizing filter (pictures/ImageResize.h)
     bool ShowSubtitlesDuringPlayback = true;
     uint32_t SubtitleColour = 0xFFFFFF;   // 0xRRGGBB
     bool SecondLanguage = false;    // the overlay shows language 2

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -174,7 +175,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Sub1Edit"));
+    ASSERT_EQ(QApplication::focusWidget(), Control<QPlainTextEdit>(w, "Sub1Edit"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);
