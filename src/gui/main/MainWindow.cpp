@@ -339,6 +339,7 @@ void TMainWindow::ConnectCommands()
         player->setAttribute(Qt::WA_DeleteOnClose);
         player->move(pos());
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
         player->show();
     });

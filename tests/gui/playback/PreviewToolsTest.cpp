@@ -90,6 +90,13 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
+    // Ctrl+E is Alt+F9 where the desktop takes that one (to minimise the window).
+    QTest::keyClick(focused(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().contains("black"));
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_FALSE(s.LookingForEndOfBlack());
 
     // The right click opens the black frame tab and measures the shown frame with its settings.
     TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
@@ -120,6 +127,17 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     EXPECT_EQ(fs::path(f.Prompt.Saves[0].InitialDir), fs::path(s.VideoName()).parent_path());
     for (const auto& e : fs::directory_iterator(f.Dir.Root()))
         EXPECT_NE(e.path().extension(), ".jpg");
+
+    // Print Screen, and Ctrl+Shift+C where the desktop's screenshot tool takes Print Screen, ask
+    // the same (cancelled again).
+    QWidget* const keys = Control<QWidget>(w, "TrackBar");
+    keys->setFocus();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Print), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C}) {
+        const size_t before = f.Prompt.Saves.size();
+        QTest::keyClick(keys, key.key(), key.keyboardModifiers());
+        ASSERT_EQ(f.Prompt.Saves.size(), before + 1);
+        EXPECT_EQ(f.Prompt.Saves.back().FileName, "clip_000012");
+    }
 
     f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
     Click(capture);
