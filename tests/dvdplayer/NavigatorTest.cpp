@@ -160,6 +160,7 @@ struct TRunResult {
     TUopMask Uops = 0;
     int64_t Clock = 0;
     THmsf TitleLength;
+    int Pgc = 0;                        // the PGC playing, in its domain
 
     bool Has(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
     // Index of the first line equal to line at or after from; -1 when none.
@@ -197,6 +198,7 @@ TRunResult Play(const std::string& volume, const std::string& keys, const std::s
     });
     out.End = script.Run(presses);
     out.Regs = nav.Registers();
+    out.Pgc = nav.CurrentPgcNumber();
     out.Error = nav.Error();
     out.Domain = nav.Domain();
     out.Title = nav.Title();
@@ -518,7 +520,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     PatchIfo(volume, "VIDEO_TS", [](TIfoFile& f) { f.Write(f.VmgMenuPgc(2) + PgcGoUp, 1, 2); });
     TRunResult r = Play(volume, "activate,return");
     EXPECT_TRUE(r.Has("press return")) << Dump(r);
-    EXPECT_EQ(r.Regs.Sprm[SprmPgc], 1) << Dump(r);
+    EXPECT_EQ(r.Pgc, 1) << Dump(r);
     EXPECT_EQ(r.Regs.Gprm[7], 2) << Dump(r);
     TDvdnavPeer peer;
     ASSERT_TRUE(peer.Run(volume, "activate,return"));
@@ -537,7 +539,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_TRUE(nav.SelectAtPosition(200, 225));
     EXPECT_EQ(nav.Button(), 2);
     EXPECT_TRUE(nav.ActivateAtPosition(150, 120));
-    EXPECT_EQ(nav.Registers().Sprm[SprmPgc], 2);
+    EXPECT_EQ(nav.CurrentPgcNumber(), 2);
 
     // Button 2 made an auto-action button in every NAV packet of the menus: moving to it runs it.
     // The button table at 0x8E of the PCI data, 18 bytes a button; the auto-action mode is in the

@@ -338,6 +338,15 @@ void TMainWindow::ConnectCommands()
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);
         player->move(pos());
+        // The player's options are the settings' (the Options page's boxes); its log is saved as
+        // part of the main log; unexpected errors go to its log while it is shown.
+        player->LinkOptions(PreferencesTab->findChild<QCheckBox*>("DVDAutoPlay"),
+                            PreferencesTab->findChild<QCheckBox*>("DVDAcceptMouse"));
+        player->SaveLogLines = [this](const std::vector<std::string>& lines) {
+            LogTab->AddLines(lines);
+            LogTab->SaveLog(true);
+        };
+        Player = player;
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
         LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
@@ -665,6 +674,10 @@ bool TMainWindow::CloseQuery()
 
 void TMainWindow::HandleUnexpectedError(const std::string& message)
 {
+    if (Player && Player->isVisible()) {
+        Player->ReportUnexpectedError(message);
+        return;
+    }
     LogTab->WriteLog("**" + std::to_string(ExceptionCount + 1) + "** " + message);
     if (ExceptionCount > 0 && !LogTab->SaveFileName.empty()) {
         LogTab->SaveLog(false);

@@ -5,6 +5,7 @@
 // operations run on the session's worker thread; their events arrive here through queued calls.
 
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <QWidget>
 #include <memory>
@@ -30,6 +31,7 @@ class TAboutPage;
 class TCaptionBar;
 class TChapterPage;
 class TDisplayArea;
+class TDvdPlayerWindow;
 class TEditsPage;
 class TJacketPage;
 class TLogPage;
@@ -123,6 +125,7 @@ private:
     // The controls bound to the session's command table; the keys run commands through it.
     class TCommandBindings* Commands = nullptr;
     int ExceptionCount = 0;
+    QPointer<TDvdPlayerWindow> Player;   // while the DVD player is open
     bool FirstActivationDone = false;
     std::string DataFolder;
     std::string SettingsFile;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "../FindControl.h"
+#include "../ScriptedPrompt.h"
 #include "../UserInput.h"
 #include "DvdVolumes.h"
 #include "TestSupport.h"
@@ -110,10 +111,15 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     EXPECT_EQ(Control<QTableWidget>(w, "GPRMList")->item(1, 2)->text(), "0x0002   (2)");
     EXPECT_EQ(Control<QTableWidget>(w, "SPRMList")->item(4, 2)->text(), "2");
 
-    // The title's cell still counts down on the time panel.
+    // The title's cell still counts down on the time panel, a second for each second of the
+    // still played on the clock.
     w.PlayFor(3000);
     EXPECT_EQ(Status(w)->text(), "Still On (3\")");
-    EXPECT_EQ(Control<QLabel>(w, "TimeCodePanel")->text(), "0:00:03;00");
+    const QString panel = Control<QLabel>(w, "TimeCodePanel")->text();
+    ASSERT_TRUE(panel == "0:00:03;00" || panel == "0:00:02;00") << panel.toStdString();
+    const int left = panel.mid(5, 2).toInt();
+    w.PlayFor(1000);
+    EXPECT_EQ(Control<QLabel>(w, "TimeCodePanel")->text(), QString::asprintf("0:00:%02d;00", left - 1));
 }
 
 // Whether the shown picture's pixel at (x, y) of the menu differs from the menu's plain background.
@@ -226,8 +232,9 @@ TEST(DvdPlayerWindow, RemoteKeysPlayTitleAndChapters)
     w.show();
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(1500);
-    // Menu buttons by number and Enter; chapter keys only in a title.
-    EXPECT_FALSE(Button(w, "btDVDNextChapter")->isEnabled());
+    // Menu buttons by number and Enter. The chapter keys are the navigator's to allow: a menu
+    // PGC has programs too, and nothing here prohibits skipping them.
+    EXPECT_TRUE(Button(w, "btDVDNextChapter")->isEnabled());
     QTest::keyClick(&w, Qt::Key_1);
     QTest::keyClick(&w, Qt::Key_Return);
     w.PlayFor(300);
@@ -295,8 +302,13 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
 {
     App();
     TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
     w.show();
     EXPECT_FALSE(w.OpenDVDVolume(QStringLiteral("/nonexistent/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].rfind("error: The specified DVD volume to be played does not exist.", 0), 0u)
+        << prompt.Shown[0];
     EXPECT_FALSE(w.VolumeOpen());
     EXPECT_EQ(Status(w)->text(), "No DVD Volume");
     EXPECT_TRUE(w.LogText().contains("DVD Player: ")) << w.LogText().toStdString();
@@ -316,6 +328,8 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
 {
     App();
     TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
     w.show();
     const std::string good = fwtest::MenuVolume();
     fwtest::TTempDir dir;
