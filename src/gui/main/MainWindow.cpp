@@ -38,6 +38,8 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/LargePreview.h"
+#include "gui/common/ScreenPlacement.h"
 #include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
@@ -168,7 +170,9 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
-    services.Screen = DisplayArea;
+    Screens = std::make_unique<TPictureFan>();
+    Screens->Add(DisplayArea);
+    services.Screen = Screens.get();
     services.Owner = this;
     services.Delays = this;
     AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
@@ -176,6 +180,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
     TrackBar->SetSession(Session.get());
+    LargePreview = new TLargePreview(*Screens, *DisplayArea, *Session);
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -203,9 +208,11 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
     SetCaptionText("Framewright");
-    // Centred on the screen.
+    // The keys start on the page tabs: Space there is the chapter key, not a button's press.
+    PageControl->tabBar()->setFocus();
+    // Centred on the screen, the caption on it.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        PlaceOnScreen(screen->availableGeometry());
 }
 
 TMainWindow::~TMainWindow()
@@ -222,6 +229,8 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    delete LargePreview;
+    LargePreview = nullptr;
     TrackBar->SetSession(nullptr);
     Session.reset();
 }
@@ -340,6 +349,7 @@ void TMainWindow::ConnectCommands()
         };
         Player = player;
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
         player->show();
     });
@@ -361,6 +371,8 @@ void TMainWindow::ConnectCommands()
     };
     for (const auto& [button, command] : transport)
         c.Bind(command, button);
+    connect(MainButtonPanel->btLargePreview, &QToolButton::clicked, LargePreview, &TLargePreview::Toggle);
+    connect(LargePreview, &TLargePreview::OpenChanged, MainButtonPanel->btLargePreview, &QToolButton::setChecked);
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -607,6 +619,11 @@ void TMainWindow::OptionsPageChanged(int)
                         PageControl->tabText(PageControl->indexOf(SubtitleTab)));
 }
 
+void TMainWindow::PlaceOnScreen(const QRect& available)
+{
+    move(fw::PlaceOnScreen(frameGeometry().size(), available));
+}
+
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
@@ -618,10 +635,11 @@ void TMainWindow::RollUpRollDown()
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
         RolledDownPosition = pos();
         QPoint target = RolledUpPosition;
-        if (target.x() < 0) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (target.x() < 0)
             target = screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
-        }
+        else if (screen)
+            target = KeepOnScreen(target, QSize(RolledUpWidth, TCaptionBar::Height), screen->availableGeometry());
         Client->hide();
         CaptionBeforeRollUp = CaptionText;
         Caption->SetCaption(QStringLiteral("Framewright"));
@@ -637,7 +655,8 @@ void TMainWindow::RollUpRollDown()
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
-        move(RolledDownPosition);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        move(screen ? KeepOnScreen(RolledDownPosition, size(), screen->availableGeometry()) : RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
         Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
     }
@@ -707,6 +726,7 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     // The user has answered the closing question: what is unsaved is dropped knowingly.
     Session->EndCleanly();
     Session->CloseFiles();
+    LargePreview->close();
     e->accept();
 }
 

@@ -70,6 +70,8 @@ public:
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
     void RollUpRollDown();
+    // Centres the window on available (a screen's available area), its caption kept on it.
+    void PlaceOnScreen(const QRect& available);
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
@@ -150,6 +152,9 @@ private:
     TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
     class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+    // Where the session's pictures go: the video area, and the large preview while it is open.
+    std::unique_ptr<class TPictureFan> Screens;
+    class TLargePreview* LargePreview = nullptr;   // "LargePreview", a window of its own
 
     void ApplyLanguage();
     void RestoreSettings();

@@ -41,6 +41,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     btGoToStartFrame = MakeToolButton(this, "btGoToStartFrame", "Go to StartFrame", QStyle::SP_MediaSkipBackward);
     btGoToEndFrame = MakeToolButton(this, "btGoToEndFrame", "Go to EndFrame", QStyle::SP_MediaSkipForward);
     btScreenCapture = MakeToolButton(this, "btScreenCapture", "Capture current Frame", QStyle::SP_DesktopIcon);
+    btLargePreview = MakeToolButton(this, "btLargePreview", "Large preview (Ctrl+F)", QStyle::SP_TitleBarMaxButton);
+    btLargePreview->setCheckable(true);
     FrameDefinitionFlag = MakeFlag(this, "FrameDefinitionFlag", "", "");
     FrameDefinitionFlag->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: #2060c0; border: 1px solid #103060; font-weight: bold; }"));
@@ -76,6 +78,7 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
         b->setEnabled(false);
         layout->addWidget(b);
     }
+    layout->addWidget(btLargePreview);
     layout->addStretch();
     layout->addWidget(FrameDefinitionFlag);
     layout->addWidget(MainRecNo);

@@ -27,6 +27,7 @@ public:
     QToolButton* btGoToEndFrame;
     QToolButton* btScreenCapture;
     // The marker on the shown frame (C chapter, S subtitle, X cut) and its record number.
+    QToolButton* btLargePreview;   // opens and closes the large preview
     QLabel* FrameDefinitionFlag;
     QLabel* MainRecNo;
     QLabel* StartFrameFlag;
