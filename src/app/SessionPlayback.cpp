@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -103,10 +104,40 @@ TCommandResult TEditorSession::Rewind(bool toStart)
         return Refuse();
     if (Transport.Mode != TPlayMode::None)
         Stop();
+    if (Media.IsAudioOpen)
+        Player->Stop();
     if (Media.IsVideoOpen)
         Window->PlayState = TPlayState::Stopped;
     MoveTimeline(toStart ? 0 : Transport.TimelineEnd);
+    if (toStart) {
+        // The tables start over from their first rows; at the end the shown frame's markers
+        // have taken the cursors already.
+        MarkerEditor.ChapterList->Select(1);
+        if (MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None)
+            MarkerEditor.SubtitleList->Select(1);
+        CutEditor.Cuts->Select(1);
+        NotifyTables(TSessionTable::Chapters, 0, 0);
+        NotifyTables(TSessionTable::Subtitles, 0, 0);
+        NotifyTables(TSessionTable::Cuts, 0, 0);
+    }
+    RefreshCommandStates();
     return TCommandResult::Done();
+}
+
+void TEditorSession::HoldPlayback()
+{
+    if (Transport.Mode == TPlayMode::None)
+        return;
+    Stop();
+    Transport.Held = true;
+}
+
+void TEditorSession::ResumeHeldPlayback()
+{
+    if (!Transport.Held)
+        return;
+    Transport.Held = false;
+    Play();
 }
 
 void TEditorSession::PlaybackTick()
@@ -180,9 +211,15 @@ int64_t TEditorSession::FrameOfTime(int hours, int minutes, int seconds) const
 {
     if (Media.RateState.FrameRate <= 0)
         return -1;
-    const double ms = ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0;
-    const auto frame = static_cast<int64_t>(std::floor(ms * Media.RateState.FrameRate / 1000.0 + 1e-9));
-    return frame < Transport.TimelineEnd ? frame : -1;
+    // Read as the time-code reader reads "0h:mm:ss:000": each part rounded at the frame rate, so
+    // 0:00:01 at 29.97 is frame 30, as a time code of frame 30 reads.
+    char text[32];
+    std::snprintf(text, sizeof text, "0%d:%02d:%02d:000", hours, minutes, seconds);
+    const TTimeCode tc = ParseTimeCode(text);
+    if (!tc.IsValid() || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return -1;
+    const int64_t frame = TimeCodeToFrames(tc, Media.RateState.FrameRate);
+    return frame >= 0 && frame < Transport.TimelineEnd ? frame : -1;
 }
 
 TCommandResult TEditorSession::ReopenAudio()

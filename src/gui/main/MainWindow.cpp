@@ -344,6 +344,7 @@ void TMainWindow::ConnectCommands()
     };
     for (const auto& [button, command] : transport)
         c.Bind(command, button);
+    connect(MainButtonPanel, &TTransportRow::RewindRightClicked, this, [this] { Commands->Run(TCommandId::RewindToEnd); });
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -559,6 +560,13 @@ void TMainWindow::FitPageTabs()
 
 void TMainWindow::PageChanged(int index)
 {
+    if (!Session->PageChangeAllowed() && ShownPage >= 0 && ShownPage < PageControl->count() && index != ShownPage) {
+        // Refused: the page that was in sight comes back.
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(ShownPage);
+        return;
+    }
+    ShownPage = index;
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
@@ -576,8 +584,8 @@ void TMainWindow::OptionsPageChanged(int)
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
+        Session->HoldPlayback();
         RolledUp = true;
-        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         Caption->btRollUpRollDown->setToolTip(
@@ -605,7 +613,8 @@ void TMainWindow::RollUpRollDown()
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
         move(RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
-        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+        ShowDvdPlayerButton();
+        Session->ResumeHeldPlayback();
     }
 }
 
@@ -682,9 +691,11 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
-    // A click on the window's own surface stops a black frame search.
+    // A click on the window's own surface stops a black frame search, and playback.
     if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
         Session->CancelOperation();
+    if (Session->PlayMode() != TPlayMode::None)
+        Session->Stop();
     QWidget::mousePressEvent(e);
 }
 

@@ -89,6 +89,7 @@ public:
     std::unique_ptr<TEditorSession> Session;
     TSettings Settings;
     bool RolledUp = false;
+    int ShownPage = 0;   // the page in sight, for a change of page that is refused
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -159,6 +160,8 @@ private:
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);
+    // The caption's DVD player button as the session offers it.
+    void ShowDvdPlayerButton();
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
     void ShowResult(const TCommandResult& result);
@@ -191,7 +194,6 @@ private:
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
-    bool DvdButtonWasVisible = true;
 };
 
 } // namespace fw
