@@ -176,11 +176,22 @@ void TEditorSession::PlaybackTick()
     }
 
     // The audio has ended or hangs: nothing would move the picture any more.
+    bool audioEnded = false;
     if (Media.IsAudioOpen) {
         // Both are asked: the stall count goes on with every tick.
         const bool stalled = Transport.AudioStalled(audioNow);
-        if (stalled || Player->State() != TPlayState::Playing)
-            stopRequested = true;
+        audioEnded = Player->State() != TPlayState::Playing;
+        stopRequested = stopRequested || stalled || audioEnded;
+    }
+    // The audio came to its end: playback ends on one more picture, as the clock of an audio
+    // that ends a little before the video never reaches the last picture's time. (A player that
+    // hangs gets none: its clock says nothing about the pictures.)
+    if (audioEnded && Media.IsVideoOpen && CurrentFrame() < Media.Frames - 1 && Window->ShowNextFrame() &&
+        CurrentFrame() != shown) {
+        Transport.Position = Transport.Clamp(CurrentFrame());
+        Transport.ShownFrame = CurrentFrame();
+        FollowMarkers(CurrentFrame());
+        Emit([&](TSessionObserver& o) { o.FrameShown(Transport.ShownFrame, Transport.Position); });
     }
     Transport.InTick = false;
     if (stopRequested || Transport.Position >= Transport.TimelineEnd)

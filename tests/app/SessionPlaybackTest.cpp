@@ -37,12 +37,18 @@ public:
     }
     int64_t Position() const override { return Opened ? Now : 0; }
     TPlayState State() const override { return Opened ? PlayingState : TPlayState::NotOpen; }
-    // The clock moves only while playing.
+    // The clock moves only while playing; at End the file is over and the player stops.
     void Advance(int64_t ms)
     {
-        if (PlayingState == TPlayState::Playing)
-            Now += ms;
+        if (PlayingState != TPlayState::Playing)
+            return;
+        Now += ms;
+        if (End >= 0 && Now >= End) {
+            Now = End;
+            PlayingState = TPlayState::Stopped;
+        }
     }
+    int64_t End = -1;   // -1: no end
     bool Opened = false;
     TPlayState PlayingState = TPlayState::Stopped;
     int64_t Now = 0;
@@ -348,9 +354,19 @@ TEST(SessionPlayback, PlaybackHeldOutOfSightStartsAgainAfterwards)
 
 TEST(SessionPlayback, TheEndOfPlaybackLeavesTheLastPictureOnTheScreen)
 {
-    for (const bool withAudio : {true, false}) {
-        SCOPED_TRACE(withAudio ? "with audio" : "without audio");
-        TPlaybackStory story(withAudio);
+    struct TCase {
+        const char* name;
+        bool withAudio;
+        int64_t audioEnd;   // ms at which the player stops by itself; -1 never
+    } cases[] = {
+        {"with audio longer than the video", true, -1},
+        {"without audio", false, -1},
+        {"with audio ending a little before the video", true, 1900},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlaybackStory story(c.withAudio);
+        story.Audio.End = c.audioEnd;
         TEditorSession& s = *story.Session;
         ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
         ASSERT_TRUE(s.Play().Ok);

@@ -40,6 +40,13 @@ struct Editor {
 
 TEST(CutList, TotalsByMode)
 {
+    // An empty list: SCENES mode writes nothing, TRIM mode the whole video.
+    for (const auto& [trim, frames] : {std::pair{false, "0"}, std::pair{true, "1000"}}) {
+        Editor empty(trim);
+        EXPECT_EQ(empty.Cuts.Controls.CutFrames, frames) << trim;
+        EXPECT_FALSE(empty.Cuts.Controls.CutTime.empty());
+    }
+
     Editor scenes(false);
     scenes.Mark(100, 199);
     scenes.Mark(500, 599);
