@@ -328,6 +328,9 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
     ports->SetProgressTotal(last);
     if (endOfStretch)
         Window->LastBlackResult = true;
+    // A waiting display opens here, on the owner's thread, where its failure is reported.
+    if (!ShowWaitingPicture())
+        return TCommandResult::Failed();
     // The display belongs to the worker until the search ends; nothing else decodes meanwhile.
     StartOperation(
         TLongOperationKind::BlackFrameSearch,
@@ -349,7 +352,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Operations.Running)
         return Refuse();
-    if (!Media.IsVideoOpen || Window->LastPicture.Empty())
+    if (!Media.IsVideoOpen || ShownPicture().Empty())
         return TCommandResult::Failed();
     const int aspect = Media.Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

@@ -357,6 +357,11 @@ void TSubTitleTable::AddEditText()
     TextPanelVisible = true;
 }
 
+bool TSubTitleTable::TextFits(const std::string& text)
+{
+    return Utf8Length(WithCrLf(text)) <= static_cast<size_t>(MaxTextLength);
+}
+
 bool TSubTitleTable::SetText(int language, const std::string& text)
 {
     if (!Open || (language != 1 && language != 2))
