@@ -915,6 +915,12 @@ TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
     story.Settle();
     ASSERT_TRUE(s.VideoOpen());
     ASSERT_NO_FATAL_FAILURE(MarkCut(s, 12, 24));
+    // Cut points that went into no file: an opening asks about them, and No keeps them.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true, false};
+    EXPECT_FALSE(s.ConfirmOpening());
+    EXPECT_EQ(story.Prompt.Asked, (std::vector<std::string>{"confirm: " + Msg("ProjErr5"), "confirm: " + Msg("WarnUser7")}));
+    EXPECT_EQ(s.CutTable().Rows().size(), 1u);
     story.Prompt.SaveNames = {dir.Path("first.m2v")};
     ASSERT_TRUE(s.SaveEdits().Ok);
     story.Settle();
@@ -933,6 +939,12 @@ TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
     ASSERT_TRUE(s.LastSave().VideoWritten);
     EXPECT_EQ(PicturesIn(dir.Path("second.m2v")), 25);
     EXPECT_EQ(PicturesIn(dir.Path("first.m2v")), 13);
+    // Written, the cut points are no longer asked about.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true};
+    EXPECT_TRUE(s.ConfirmOpening());
+    EXPECT_TRUE(std::none_of(story.Prompt.Asked.begin(), story.Prompt.Asked.end(),
+                             [](const std::string& a) { return a == "confirm: " + Msg("WarnUser7"); }));
     // Undo after the reopening goes back step by step: the longer sequence, then the first one.
     ASSERT_TRUE(s.Undo().Ok);
     EXPECT_TRUE(s.CutTable().IsEmpty());
