@@ -142,6 +142,9 @@ public:
     int64_t FrameCount() const { return Media.Frames; }
     int32_t AudioDuration() const { return Media.AudioMs; } // milliseconds
     const std::string& Caption() const { return Media.WindowCaption; }
+    // The caption's DVD player button is shown: at the start and after New Project, not after
+    // an opening.
+    bool DvdPlayerOffered() const { return Media.DvdPlayerOffered; }
 
     // Header records and lists of the open video and audio; replaced on every opening.
     const TSequenceHeader& SequenceHeader() const { return Media.Sequence; }
@@ -204,6 +207,10 @@ public:
     // Runs the command of the table's row id as a click on its button would: refused (nothing
     // done) while the command is off, or when its row runs nothing of its own.
     TCommandResult Run(TCommandId id);
+    // Why the command of row id cannot run now, as the user is told it when a key asks for it
+    // while it is off (a cut mark on a picture it may not go on); "" when there is nothing to
+    // tell.
+    std::string RefusalReason(TCommandId id) const;
     bool Busy() const { return Operations.Running.has_value(); }
     std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
     // A cancel was asked of the running operation (it still runs until its next step).
@@ -238,7 +245,11 @@ public:
     // read or is shorter than a start code is refused with the reason, the open files kept.
     // Indexing runs as a long operation; the files are open when it finishes (FilesOpened,
     // OperationFinished with the result to show).
-    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
+    // confirmed: ConfirmOpening was asked (and answered Yes) before the file was chosen.
+    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {}, bool confirmed = false);
+    // The Open button's questions, asked before its file dialog: unsaved work ("ProjErr5"), then
+    // cut points that went into no file ("WarnUser7"). False to end the command there.
+    bool ConfirmOpening();
     // Files dropped on the window (or handed over on a later start), in the order given: the
     // first video (or program stream) and the first audio are taken; a drop without a video does
     // nothing, and one whose only video cannot be read is refused with the reason. Playback stops
@@ -297,8 +308,17 @@ public:
     TCommandResult ReversePlay();
     // Ends any playback; the timeline goes to the shown frame.
     TCommandResult Stop();
-    // Goes back to frame 0 (false: the last frame), stopping playback and the audio.
+    // Goes back to frame 0 (false: the last frame), stopping playback and the audio; the
+    // picture stands as stopped, and the chapter, subtitle and cut tables go to their first rows
+    // (to the rows at the last frame).
     TCommandResult Rewind(bool toStart = true);
+    // The window goes out of sight (rolled up): any playback stops, and ResumeHeldPlayback
+    // starts normal playback again when it had been running.
+    void HoldPlayback();
+    void ResumeHeldPlayback();
+    bool PlaybackHeld() const { return Transport.Held; }
+    // Another page may be shown: not while fast play runs.
+    bool PageChangeAllowed() const { return Transport.Mode != TPlayMode::Fast; }
     void PlaybackTick();
     void StepPlayTick();
     int PlaybackInterval() const;   // ms, 1000 / frame rate rounded
@@ -402,6 +422,8 @@ public:
     // Up to count - 1 chapters at even steps (count at most ChapterTable().AutoChapterLimit()).
     TCommandResult AddAutoChapters(int count);
     TCommandResult SelectChapter(int number);   // from 1
+    // Selects the chapter and goes to its frame (a click on its row).
+    TCommandResult ShowChapter(int number);
     TCommandResult DeleteChapter();            // the selected one
     TCommandResult GoToPreviousChapter();
     TCommandResult GoToNextChapter();

@@ -17,6 +17,8 @@ const std::vector<TMessageDefault>& MessageCatalogue()
     {"CH1", "Chapter Point added at Frame", "", false},
     {"CH2", "Chapter Point deleted at Frame", "", false},
     {"CH3", "Chapter Points adjusted by %d Frames", "", false},
+    {"CutMark1", "Frame %s is not an I-frame: with \"Cut marks on I-Frames only\" checked, cut marks go on I-frames only.", "", true},
+    {"CutMark2", "Frame %s cannot take this mark: a kept part starts on an I-frame and ends on an I- or P-frame.", "", true},
     {"DE1", "Chapter Point", "", false},
     {"DE2", "Subtitle", "", false},
     {"DE3", "Cut Point", "", false},

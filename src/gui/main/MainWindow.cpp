@@ -373,6 +373,7 @@ void TMainWindow::ConnectCommands()
         c.Bind(command, button);
     connect(MainButtonPanel->btLargePreview, &QToolButton::clicked, LargePreview, &TLargePreview::Toggle);
     connect(LargePreview, &TLargePreview::OpenChanged, MainButtonPanel->btLargePreview, &QToolButton::setChecked);
+    connect(MainButtonPanel, &TTransportRow::RewindRightClicked, this, [this] { Commands->Run(TCommandId::RewindToEnd); });
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -605,6 +606,13 @@ void TMainWindow::FitPageTabs()
 
 void TMainWindow::PageChanged(int index)
 {
+    if (!Session->PageChangeAllowed() && ShownPage >= 0 && ShownPage < PageControl->count() && index != ShownPage) {
+        // Refused: the page that was in sight comes back.
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(ShownPage);
+        return;
+    }
+    ShownPage = index;
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
@@ -627,8 +635,8 @@ void TMainWindow::PlaceOnScreen(const QRect& available)
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
+        Session->HoldPlayback();
         RolledUp = true;
-        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         Caption->btRollUpRollDown->setToolTip(
@@ -658,7 +666,8 @@ void TMainWindow::RollUpRollDown()
         const QScreen* screen = QGuiApplication::primaryScreen();
         move(screen ? KeepOnScreen(RolledDownPosition, size(), screen->availableGeometry()) : RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
-        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+        ShowDvdPlayerButton();
+        Session->ResumeHeldPlayback();
     }
 }
 
@@ -742,9 +751,11 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
-    // A click on the window's own surface stops a black frame search.
+    // A click on the window's own surface stops a black frame search, and playback.
     if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
         Session->CancelOperation();
+    if (Session->PlayMode() != TPlayMode::None)
+        Session->Stop();
     QWidget::mousePressEvent(e);
 }
 

@@ -95,6 +95,7 @@ public:
     TSettings Settings;
     bool RolledUp = false;
     bool RolledUpForOutsideWindow = false;   // rolled up by OperationStarted, down again at its end
+    int ShownPage = 0;   // the page in sight, for a change of page that is refused
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -169,6 +170,8 @@ private:
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);
+    // The caption's DVD player button as the session offers it.
+    void ShowDvdPlayerButton();
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
     void ShowResult(const TCommandResult& result);
@@ -203,7 +206,6 @@ private:
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
-    bool DvdButtonWasVisible = true;
 };
 
 } // namespace fw

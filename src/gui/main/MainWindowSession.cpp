@@ -89,6 +89,9 @@ std::string WithExtension(std::string filter, const std::string& ext)
 
 void TMainWindow::btOpenAudioVideoClick()
 {
+    // Unsaved work is asked about before the file is chosen.
+    if (!Session->ConfirmOpening())
+        return;
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
     // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
@@ -99,7 +102,7 @@ void TMainWindow::btOpenAudioVideoClick()
         return;
     const std::string name = files.front();
     Settings.Set("OpenAudioVideoFilesDialog.InitialDir", fs::path(name).parent_path().string());
-    const TCommandResult result = Session->OpenFiles(name);
+    const TCommandResult result = Session->OpenFiles(name, {}, true);
     // "The same file again" is a notice, not a failure.
     if (!result.Ok && result.Message == Msg("ProjErr6"))
         Prompt().Information(result.Message);
@@ -141,9 +144,8 @@ void TMainWindow::FilesOpened()
 {
     const bool video = Session->VideoOpen();
     ShowLogo(!video);
+    ShowDvdPlayerButton();
     if (video) {
-        // Once a video has been open, the DVD player is no longer offered.
-        Caption->btDVDPlayer->hide();
         TrackBar->blockSignals(true);
         TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
         TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
@@ -159,6 +161,14 @@ void TMainWindow::FilesOpened()
 void TMainWindow::NewProjectStarted()
 {
     LogTab->WriteLogHeader();
+    ShowDvdPlayerButton();
+}
+
+void TMainWindow::ShowDvdPlayerButton()
+{
+    // Rolled up, the caption has no room for it: rolling down shows it as the session has it.
+    if (!RolledUp)
+        Caption->btDVDPlayer->setVisible(Session->DvdPlayerOffered());
 }
 
 void TMainWindow::FilesClosed()
@@ -229,8 +239,12 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
         panel->ShowProgress();
     if (!progress.Caption.empty() && progress.Caption != ProgressCaptionShown) {
         ProgressCaptionShown = progress.Caption;
-        // The session's captions are complete texts already: shown and logged as they are.
-        panel->ProgressMessage(0, progress.Caption);
+        // The session's captions are complete texts already: shown as they are, and logged
+        // unless the operation has logged them itself.
+        if (progress.CaptionLogged)
+            panel->ShowCaption(progress.Caption);
+        else
+            panel->ProgressMessage(0, progress.Caption);
         panel->ResetProgress();
     }
     if (progress.Total > 0 && progress.Total != ProgressTotalShown) {
@@ -264,6 +278,7 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
             FilesOpened();
         else
             FilesClosed();
+        ShowDvdPlayerButton();
         CommandStatesChanged(Session->CommandStates());
         if (outcome.Kind != TLongOperationKind::Cutting)
             emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
