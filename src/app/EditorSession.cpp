@@ -301,8 +301,23 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
 
 void TEditorSession::PushUndoStep(TTableSnapshot before)
 {
+    if (UndoGroupDepth > 0) {
+        if (!UndoGroupBefore)
+            UndoGroupBefore = std::make_unique<TTableSnapshot>(std::move(before));
+        return;
+    }
     before.StepName = NameOfStep(before, Snapshot(), Media.RateState);
     MarkerEditor.PushUndo(std::move(before));
+}
+
+void TEditorSession::EndUndoGroup()
+{
+    if (UndoGroupDepth == 0 || --UndoGroupDepth > 0)
+        return;
+    if (std::unique_ptr<TTableSnapshot> before = std::move(UndoGroupBefore)) {
+        PushUndoStep(std::move(*before));
+        RefreshCommandStates();
+    }
 }
 
 // Takes the last step of from back, keeping the present state as a step of to; the log names it

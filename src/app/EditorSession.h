@@ -529,6 +529,10 @@ public:
     // Each logs the step's name ("Undone: Add chapter 00:00:04:00").
     TCommandResult Undo();
     TCommandResult Redo();
+    // Edits made between these two are one undo step (a command repeated over every row), named
+    // by what they changed together ("Delete chapters (12)"). They nest; the outermost pair counts.
+    void BeginUndoGroup() { ++UndoGroupDepth; }
+    void EndUndoGroup();
     // The names of the steps Undo and Redo would take now ("Delete cut 3"); "" when none.
     std::string UndoStepName() const { return MarkerEditor.UndoName(); }
     std::string RedoStepName() const { return MarkerEditor.RedoName(); }
@@ -614,8 +618,11 @@ private:
     TTableSnapshot Snapshot() const;
     TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, const char* logKey);
     void Restore(const TTableSnapshot& s);
-    // before becomes the newest undo step, named by what changed from it to now.
+    // before becomes the newest undo step, named by what changed from it to now; inside an undo
+    // group only the group's first before is kept, for its end.
     void PushUndoStep(TTableSnapshot before);
+    int UndoGroupDepth = 0;
+    std::unique_ptr<TTableSnapshot> UndoGroupBefore;
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
 

@@ -214,6 +214,12 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
                                                                     : "DE3";
     if (!w.Prompt().Confirm(MsgFormat("DEL", Msg(item))))
         return;
+    // The deletions are one undo step: Ctrl+Z brings every row back.
+    struct TGroup {
+        TEditorSession& Session;
+        explicit TGroup(TEditorSession& s) : Session(s) { Session.BeginUndoGroup(); }
+        ~TGroup() { Session.EndUndoGroup(); }
+    } group(*w.Session);
     // Each row goes by the page's own Delete button, one deletion complete before the next, so
     // that every rule, log line and marker update of a single delete applies.
     switch (command) {

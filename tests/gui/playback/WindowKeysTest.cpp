@@ -406,3 +406,34 @@ TEST(WindowKeys, TabReachesEveryButtonOfThePageAndSpaceOrEnterPressesIt)
     keys.Press(Qt::Key_Space);
     EXPECT_EQ(s.ChapterCount(), 2);
 }
+
+TEST(WindowKeys, CtrlDeleteTakesEveryChapterAsOneUndoStep)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TKeyboard keys{w};
+    Control<QSlider>(w, "TrackBar")->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        keys.Press(Qt::Key_Up);
+        keys.Press(Qt::Key_Space);
+    }
+    ASSERT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24, 36}));
+    keys.Press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "ChapterTab"));
+
+    // Asked first (the quiet prompt says Yes), then every chapter the Delete button may take goes.
+    keys.Press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0}));
+    EXPECT_EQ(Control<QWidget>(w, "MainStatusPanel")->toolTip().toStdString(), "Undo (Ctrl+Z): Delete chapters (3)");
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24, 36}));
+    keys.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0}));
+    // The steps before the deletion are still there, one chapter each.
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24}));
+}
