@@ -47,8 +47,10 @@ void TEditorSession::WireMarkerTables()
     TChapterDisplay& d = MarkerEditor.ChapterList->Display;
     d.CurrentFrame = [this] { return CurrentFrame(); };
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
+    // A display whose opening waits for a wanted picture (PicturesOnDemand) is not opened for
+    // chapters: they then get no picture, which only a caller that saves none can want.
     d.ShowFrame = [this](int64_t frame) {
-        if (Media.IsVideoOpen)
+        if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
     d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
@@ -65,7 +67,7 @@ void TEditorSession::WireMarkerTables()
         const int aspect = Media.Sequence.AspectRatio;
         const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
         SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
-                         FilterLanczos3);
+                         MarkerEditor.Options.ImageFilter);
     };
     MarkerEditor.SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
     MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
@@ -154,12 +156,12 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
     } else if (open && !openNow) {
         if (MarkerEditor.OpenSubtitleStep &&
             MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
-            MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
+            PushUndoStep(std::move(*MarkerEditor.OpenSubtitleStep));
         }
         MarkerEditor.OpenSubtitleStep.reset();
     } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList,
                                                   MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
-        MarkerEditor.PushUndo(std::move(before));
+        PushUndoStep(std::move(before));
     }
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();

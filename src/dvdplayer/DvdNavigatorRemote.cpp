@@ -34,6 +34,8 @@ void TDvdNavigator::BeginUserJump()
 
 bool TDvdNavigator::PlayPrevChapter()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
         return false;
     BeginUserJump();
@@ -46,6 +48,8 @@ bool TDvdNavigator::PlayPrevChapter()
 
 bool TDvdNavigator::PlayNextChapter()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopNextPg))
         return false;
     BeginUserJump();
@@ -60,6 +64,8 @@ bool TDvdNavigator::PlayNextChapter()
 
 bool TDvdNavigator::ShowMenu(int menuId)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     const TUopMask bit = MenuUop(menuId);
     if (CurDomain == DomainStop || bit == 0 || (CurUops & bit))
         return false;
@@ -90,6 +96,8 @@ bool TDvdNavigator::ShowMenu(int menuId)
 
 bool TDvdNavigator::ReturnFromSubmenu()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopGoUp) || Pgc->GoUpPgc == 0 ||
         CurDomain == DomainFirstPlay)
         return false;
@@ -99,6 +107,8 @@ bool TDvdNavigator::ReturnFromSubmenu()
 
 bool TDvdNavigator::Resume()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (CurDomain == DomainStop || CurDomain == DomainTitle || (CurUops & UopResume) || !ResumeAt.Valid)
         return false;
     BeginUserJump();
@@ -107,6 +117,8 @@ bool TDvdNavigator::Resume()
 
 bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (Buttons.empty() || (CurUops & UopButton))
         return false;
     const int current = std::clamp(Button(), 1, int(Buttons.size()));
@@ -125,6 +137,8 @@ bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 
 bool TDvdNavigator::SelectButton(int button)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (Buttons.empty() || (CurUops & UopButton) || button < 1 || button > int(Buttons.size()))
         return false;
     Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
@@ -136,6 +150,8 @@ bool TDvdNavigator::SelectButton(int button)
 
 bool TDvdNavigator::ActivateButton()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (Buttons.empty() || (CurUops & UopButton))
         return false;
     return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
@@ -149,6 +165,8 @@ bool TDvdNavigator::SelectAtPosition(int x, int y)
 
 bool TDvdNavigator::ActivateAtPosition(int x, int y)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     const int b = FindButtonAt(x, y);
     if (b == 0 || (CurUops & UopButton))
         return false;
@@ -157,6 +175,8 @@ bool TDvdNavigator::ActivateAtPosition(int x, int y)
 
 bool TDvdNavigator::Play()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (IsPaused) {
         IsPaused = false;
         return true;
@@ -172,6 +192,8 @@ bool TDvdNavigator::Play()
 
 bool TDvdNavigator::Pause()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (CurDomain == DomainStop || IsPaused || (CurUops & UopPauseOn))
         return false;
     IsPaused = true;

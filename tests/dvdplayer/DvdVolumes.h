@@ -27,6 +27,8 @@ std::string BuildVolume(const std::string& name, const std::string& body);
 //    post: g4 = g2 + g0, then calls the VMG menu.
 //  Title 2: one chapter, a cell still of 3 seconds and a PGC still of 2; post calls the VMG menu.
 std::string MenuVolume();
+// The dvdauthor script of MenuVolume, for a test that builds a changed copy of it.
+std::string MenuVolumeScript();
 
 // Copies a volume folder to dest (a fresh folder) so a test can damage the copy.
 void CopyVolume(const std::string& volume, const std::string& dest);

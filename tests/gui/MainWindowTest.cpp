@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -579,8 +580,8 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
     Click(Button(subtitles, "btSubtitleEnd"));
-    ASSERT_TRUE(Control<QLineEdit>(subtitles, "Sub1Edit")->isEnabled());
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "Hello there");
+    ASSERT_TRUE(Control<QPlainTextEdit>(subtitles, "Sub1Edit")->isEnabled());
+    QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub1Edit"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(subtitleGrid.rowCount(), 1);
@@ -619,7 +620,7 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         Click(Button(subtitles, "btSubtitleStart"));
         ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
         Click(Button(subtitles, "btSubtitleEnd"));
-        QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), text);
+        QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub1Edit"), text);
         Click(Button(subtitles, "btSaveSubtitle"));
     }
     ASSERT_EQ(chapterGrid.rowCount(), 2);
@@ -682,7 +683,7 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
              Click(Button(page, "btSubtitleStart"));
              ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
              Click(Button(page, "btSubtitleEnd"));
-             QTest::keyClicks(Control<QLineEdit>(page, "Sub1Edit"), "Keep me");
+             QTest::keyClicks(Control<QPlainTextEdit>(page, "Sub1Edit"), "Keep me");
              ASSERT_TRUE(Button(page, "btSaveSubtitle")->isEnabled());
              Click(Button(page, "btSaveSubtitle"));
          },

@@ -117,7 +117,7 @@ void TEditsBinding::Refresh()
 {
     const TEditorSession& session = *Window.Session;
     TEditsPage* page = Window.EditsTab;
-    page->ShowCutList(session.CutTable(), session.Rates().FrameRate);
+    page->ShowCutList(session.CutTable());
     page->ShowPendingMarks(session.FrameControl().PendingControls);
 
 }

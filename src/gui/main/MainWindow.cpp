@@ -38,6 +38,7 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
@@ -52,6 +53,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/options/JacketOptionsPage.h"
 #include "gui/pages/JacketPage.h"
+#include "gui/common/RadioGroup.h"
 #include "gui/dialogs/VideoTranscoderDialog.h"
 #include "gui/pages/LogPage.h"
 #include "core/LibraryLog.h"
@@ -172,6 +174,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    TrackBar->SetSession(Session.get());
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -218,6 +221,7 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    TrackBar->SetSession(nullptr);
     Session.reset();
 }
 
@@ -245,8 +249,7 @@ void TMainWindow::BuildLayout()
     MainStatusPanel = new TStatusPanels(Client);
     MainStatusPanel->setGeometry(0, y, ClientWidth, 24);
     y += 24;
-    TrackBar = new QSlider(Qt::Horizontal, Client);
-    TrackBar->setObjectName("TrackBar");
+    TrackBar = new TScrubBar(Client);
     TrackBar->setToolTip("Timeline");
     TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
     TrackBar->setRange(0, 0);
@@ -366,6 +369,12 @@ void TMainWindow::ConnectCommands()
             general->UseDirectShowAudio->setChecked(inUse);
         }
     });
+    // The fixed frame rate reaches the editor at once, whether clicked or restored.
+    const auto applyFixedRate = [this, general] {
+        Session->SetFixedFrameRate(general->UseFixedFrameRate->isChecked(), general->FixedFrameRateIndicator->ItemIndex());
+    };
+    connect(general->UseFixedFrameRate, &QCheckBox::toggled, this, applyFixedRate);
+    connect(general->FixedFrameRateIndicator, &TRadioGroup::ItemIndexChanged, this, applyFixedRate);
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
             EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
@@ -467,6 +476,9 @@ void TMainWindow::RestoreSettings()
     }
     RestoreControls(PreferencesTab, Settings);
     RestoreControls(TranscoderDialog, Settings);
+    // Restoring runs the option's click handling even where the controls kept their values.
+    Session->SetFixedFrameRate(PreferencesTab->GeneralOptionsTab->UseFixedFrameRate->isChecked(),
+                               PreferencesTab->GeneralOptionsTab->FixedFrameRateIndicator->ItemIndex());
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
     PreferencesTab->DVDOptionsTab->Restore(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));

@@ -35,6 +35,7 @@ class TJacketPage;
 class TLogPage;
 class TOptionsPage;
 class TProjectPage;
+class TScrubBar;
 class TQtPrompt;
 class TStatusPanels;
 class TSubtitlePage;
@@ -131,7 +132,7 @@ private:
     QWidget* VideoPanel;
     TDisplayArea* DisplayArea;
     TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
+    TScrubBar* TrackBar;
     TCaptionedBar* FrameProgress;
     TTransportRow* MainButtonPanel;
     QTabWidget* PageControl;

@@ -26,6 +26,7 @@
 #include "gui/pages/ProjectPage.h"
 #include "gui/options/SubtitleOptionsPage.h"
 #include "gui/pages/SubtitlePage.h"
+#include "gui/pages/SubtitleTextEdit.h"
 #include "pictures/Bitmap24.h"
 
 namespace fw {
@@ -43,11 +44,6 @@ QTableWidgetItem* Cell(const QString& text)
 QString OneLine(const std::string& text)
 {
     return Q(text).replace("\r\n", " | ");
-}
-
-std::string StoredText(const QString& line)
-{
-    return S(QString(line).replace(" | ", "\r\n"));
 }
 
 } // namespace
@@ -185,12 +181,11 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSubtitleLanguage1, &QToolButton::clicked, this, [language] { language(false); });
     connect(p.btSubtitleLanguage2, &QToolButton::clicked, this, [language] { language(true); });
     p.SubtitleGrid->setColumnHidden(4, true);
-    connect(p.SubtitleText1, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Session.SetSubtitleText(1, StoredText(t)); });
-    connect(p.SubtitleText2, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Session.SetSubtitleText(2, StoredText(t)); });
-    for (QLineEdit* e : {p.SubtitleText1, p.SubtitleText2})
-        connect(e, &QLineEdit::returnPressed, this, [this] { Present(Session.SaveSubtitle()); });
+    // The editors hold the lines as typed; the table keeps them joined by CR LF.
+    connect(p.SubtitleText1, &TSubtitleTextEdit::TextEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(1, S(t)); });
+    connect(p.SubtitleText2, &TSubtitleTextEdit::TextEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(2, S(t)); });
     connect(p.SubtitleGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!Filling && row >= 0)
             Session.SelectSubtitle(row + 1);
@@ -208,7 +203,7 @@ void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPa
     SubtitleOptions = &subtitles;
     for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
         connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
-    for (QComboBox* combo : {chapters.ChapterImageSize, subtitles.SubtitleColorCombo})
+    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter, subtitles.SubtitleColorCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
     ApplyOptions();
 }
@@ -221,6 +216,7 @@ void TMarkerPages::ApplyOptions()
     o.Chapters.SaveChapterImages = ChapterOptions->SaveChapterImages->isChecked();
     o.Chapters.ChapterPointOnLastIFrame = ChapterOptions->ChapterPointOnLastIFrame->isChecked();
     o.ChapterImageSize = std::max(0, ChapterOptions->ChapterImageSize->currentIndex());
+    o.ImageFilter = std::max(0, ChapterOptions->ImageFilter->currentIndex());
     o.ShowSubtitlesDuringPlayback = SubtitleOptions->DispSubt->isChecked();
     // The page keeps the colour as stored (blue first); the overlay wants red first.
     const unsigned bgr = SubtitleOptions->SubtitleColour;
@@ -340,9 +336,8 @@ void TMarkerPages::ShowOpenTexts()
 {
     const TSubTitleRow* open = Session.SubTitleTable().OpenRow();
     for (auto [edit, language] : {std::pair{Subtitles.SubtitleText1, 1}, std::pair{Subtitles.SubtitleText2, 2}}) {
-        const QString text = open ? OneLine(language == 1 ? open->TextLanguage1 : open->TextLanguage2) : QString();
-        if (edit->text() != text)
-            edit->setText(text);
+        const QString text = open ? Q(language == 1 ? open->TextLanguage1 : open->TextLanguage2) : QString();
+        edit->setText(text);
     }
 }
 

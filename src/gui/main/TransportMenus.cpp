@@ -7,6 +7,7 @@
 #include "app/EditorSession.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/TransportRow.h"
 #include "stream/TimeCode.h"
 

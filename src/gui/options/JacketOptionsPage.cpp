@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/Settings.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -39,6 +40,14 @@ TJacketOptionsPage::TJacketOptionsPage(QWidget* parent) : QWidget(parent)
         if (!f.isEmpty())
             TMPEGEncPath->setText(f);
     });
+
+    // The encoder's location is asked only in the mode that runs the encoder.
+    const auto offerEncoderPath = [this](int option) {
+        TMPEGEncPath->setEnabled(EncoderPathOffered(option));
+        btTMPEGEncPath->setEnabled(EncoderPathOffered(option));
+    };
+    connect(JacketSaveOption, &QComboBox::currentIndexChanged, this, offerEncoderPath);
+    offerEncoderPath(JacketSaveOption->currentIndex());
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 8, 6);

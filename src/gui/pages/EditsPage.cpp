@@ -126,15 +126,16 @@ void TEditsPage::ShowEditMode(bool trimMode)
                                              : QStringLiteral("font-weight: bold; color: #008000;"));
 }
 
-void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
+void TEditsPage::ShowCutList(const TCutList& cuts)
 {
     const auto& rows = cuts.Rows();
     EditsGrid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const TCutRow& row = rows[static_cast<size_t>(r)];
+        const TCutList::TRowCount count = cuts.RowCount(r + 1);
         const QString cells[ColCount] = {QString::number(row.FrameStart), Q(row.TimeCodeIn),
                                          QString::number(row.FrameEnd),   Q(row.TimeCodeOut),
-                                         QString::number(row.FramesToCut()), Q(row.TimeCodeToCut(frameRate))};
+                                         QString::number(count.Frames),   Q(count.Time)};
         for (int c = 0; c < ColCount; ++c) {
             QTableWidgetItem* item = EditsGrid->item(r, c);
             if (!item) {
@@ -147,10 +148,8 @@ void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
     }
     if (cuts.Selected() > 0)
         EditsGrid->selectRow(cuts.Selected() - 1);
-    // Totals are shown once there is something to count.
-    const bool any = !rows.empty();
-    CutFrames->setText(any ? Q(cuts.Controls.CutFrames) : QString());
-    CutTime->setText(any ? Q(cuts.Controls.CutTime) : QString());
+    CutFrames->setText(Q(cuts.Controls.CutFrames));
+    CutTime->setText(Q(cuts.Controls.CutTime));
     const QString colour = cuts.Controls.TotalColour == TCutTotalColour::Red ? QStringLiteral("#ff3030")
                                                                              : QStringLiteral("#39ff14");
     for (QLabel* l : {CutFrames, CutTime})

@@ -25,7 +25,7 @@ public:
     void ShowEditMode(bool trimMode);
     // The grid (one row per sequence in FrameStart order, the current row selected) and the
     // totals: frames that remain in TRIM mode (red), frames kept in SCENES mode (green).
-    void ShowCutList(const TCutList& cuts, double frameRate);
+    void ShowCutList(const TCutList& cuts);
     // The pending start and end marks.
     void ShowPendingMarks(const TPendingMarkControls& marks);
 

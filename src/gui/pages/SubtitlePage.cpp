@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/Controls.h"
+#include "gui/pages/SubtitleTextEdit.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -48,15 +49,15 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     Language1Label->setObjectName("Language1Label");
     Language2Label = new QLabel("Language 2:", SubTitlePanel);
     Language2Label->setObjectName("Language2Label");
-    SubtitleText1 = new QLineEdit(SubTitlePanel);
+    SubtitleText1 = new TSubtitleTextEdit(SubTitlePanel);
     SubtitleText1->setObjectName("Sub1Edit");
-    SubtitleText2 = new QLineEdit(SubTitlePanel);
+    SubtitleText2 = new TSubtitleTextEdit(SubTitlePanel);
     SubtitleText2->setObjectName("Sub2Edit");
-    // Line breaks count towards the limit of the stored text; a line editor holds none.
-    SubtitleText1->setMaxLength(80);
-    SubtitleText2->setMaxLength(80);
-    SubtitleText1->setEnabled(false);
-    SubtitleText2->setEnabled(false);
+    // Two lines in sight each: a subtitle seldom has more.
+    for (TSubtitleTextEdit* e : {SubtitleText1, SubtitleText2}) {
+        e->setFixedHeight(2 * e->fontMetrics().lineSpacing() + 2 * e->frameWidth() + 6);
+        e->setEnabled(false);
+    }
     auto* texts = new QGridLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setHorizontalSpacing(4);
