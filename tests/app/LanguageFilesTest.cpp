@@ -263,7 +263,10 @@ TEST(LanguageFiles, TranslationsKeepThePlaceholdersAndNumbersOfTheEnglish)
                     continue;
                 const std::string en = english.ReadString(section, key, ""), tr = lang.ReadString(section, key, "");
                 EXPECT_EQ(pieces(tr, placeholder, false), pieces(en, placeholder, false)) << name << " " << key << ": " << tr;
-                EXPECT_EQ(pieces(tr, number, true), pieces(en, number, true)) << name << " " << key << ": " << tr;
+                // The English of these two names the components of the older program; the
+                // translations name ours.
+                if (key != "MPW1" && key != "MPW4")
+                    EXPECT_EQ(pieces(tr, number, true), pieces(en, number, true)) << name << " " << key << ": " << tr;
             }
         }
     }

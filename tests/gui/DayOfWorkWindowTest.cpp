@@ -163,11 +163,12 @@ void SaveOutputFiles(TDayWindow& f)
         QTest::qWait(50);
 }
 
-// Marks a cut from the frame shown on to `end` by F2, the arrow keys and F3 (Ctrl+F3 for the
-// last frame), and accepts it.
+// Marks a cut from the frame shown on to `end` by F2, the arrow keys and F3, and accepts it by
+// Insert; Ctrl+F3 marks the end at the last frame and accepts the cut at once.
 void MarkCut(TDayWindow& f, int64_t end)
 {
     TMainWindow& w = f.W();
+    const size_t before = f.Session().CutTable().Rows().size();
     Press(w, Qt::Key_F2);
     if (end == f.Session().LastFrame()) {
         Press(w, Qt::Key_F3, Qt::ControlModifier);
@@ -175,8 +176,9 @@ void MarkCut(TDayWindow& f, int64_t end)
         while (f.Session().CurrentFrame() < end)
             Press(w, Qt::Key_Right);
         Press(w, Qt::Key_F3);
+        Press(w, Qt::Key_Insert);
     }
-    ASSERT_NO_FATAL_FAILURE(ClickOn(Button(w, "btSaveEdit")));
+    ASSERT_EQ(f.Session().CutTable().Rows().size(), before + 1);
 }
 
 } // namespace
@@ -186,8 +188,6 @@ class DayOfWork : public ::testing::TestWithParam<const char*> {};
 TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
 {
     const std::string language = GetParam();
-    // What does not work yet is named here and the test says so at its end.
-    std::vector<std::string> notYet;
     // The author's folder, which outlives the first start of the window.
     const TTempDir work;
     const std::string project = [&] {
@@ -245,11 +245,11 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
         const int written = FramesOf(scenes);
         EXPECT_GT(written, 0);
         EXPECT_LT(written, sourceFrames);
-        if (shownCount.toInt() != written)
-            notYet.push_back("the cut grid shows " + S(shownCount) + " frames where " + std::to_string(written) +
-                             " are written");
+        // The cut grid's total is what the save writes.
+        EXPECT_EQ(shownCount.toInt(), written);
 
-        // One scene changed and the files saved again, to the same names.
+        // The cut list is kept: one scene changed and the files saved again, to the same names.
+        EXPECT_EQ(s.CutTable().Rows().size(), 2u);
         if (s.CutTable().Rows().size() == 2) {
             EXPECT_NO_FATAL_FAILURE(ShowPage(f.Pages(), Control(w, "EditsTab")));
             ClickCell(*Control<QTableWidget>(w, "EditsGrid"), 1, 0);
@@ -265,8 +265,7 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
             f.Prompt.SaveNames = {scenes};
             EXPECT_NO_FATAL_FAILURE(SaveOutputFiles(f));
             EXPECT_NE(FramesOf(scenes), written);
-        } else {
-            notYet.push_back("the cut list is gone once the output files are saved");
+            EXPECT_EQ(Control<QLabel>(w, "CutFrames")->text().trimmed().toInt(), FramesOf(scenes));
         }
 
         // The edited video, opened by the Open button, gets its chapters and subtitles.
@@ -314,13 +313,9 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
         f.Prompt.SaveNames = {subtitles1};
         EXPECT_NO_FATAL_FAILURE(ClickMenuItem(Button(w, "btSaveSubtitles"), "mnuSaveSubtitlesLanguage1"));
         EXPECT_NE(TextOf(subtitles1).find("Good evening"), std::string::npos);
-        if (Button(w, "btSaveSubtitles")->isEnabled()) {
-            f.Prompt.SaveNames = {subtitles2};
-            EXPECT_NO_FATAL_FAILURE(ClickMenuItem(Button(w, "btSaveSubtitles"), "mnuSaveSubtitlesLanguage2"));
-            EXPECT_NE(TextOf(subtitles2).find("Guten Abend"), std::string::npos);
-        } else {
-            notYet.push_back("language 2 of the subtitles cannot be saved once language 1 is");
-        }
+        f.Prompt.SaveNames = {subtitles2};
+        EXPECT_NO_FATAL_FAILURE(ClickMenuItem(Button(w, "btSaveSubtitles"), "mnuSaveSubtitlesLanguage2"));
+        EXPECT_NE(TextOf(subtitles2).find("Guten Abend"), std::string::npos);
 
         // The project by F4; closing then asks nothing but what is unsaved.
         const std::string project = work.Path("holiday.pjz");
@@ -333,8 +328,7 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
             EXPECT_NE(shown.rfind("error: ", 0), 0u) << shown;
         f.Prompt.Shown.clear();
         EXPECT_TRUE(w.close());
-        if (notYet.empty())
-            EXPECT_TRUE(f.Prompt.Shown.empty()) << f.Prompt.Shown.front();
+        EXPECT_TRUE(f.Prompt.Shown.empty()) << f.Prompt.Shown.front();
         return project;
     }();
 
@@ -355,12 +349,6 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage1, "Good evening");
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage2, "Guten Abend");
         EXPECT_TRUE(w.close());
-    }
-    if (!notYet.empty()) {
-        std::string reasons;
-        for (const std::string& r : notYet)
-            reasons += (reasons.empty() ? "" : "; ") + r;
-        GTEST_SKIP() << "not yet: " << reasons;
     }
 }
 
