@@ -281,7 +281,29 @@ TCommandResult TEditorSession::SaveEdits()
                 r = TCommandResult::Failed(MsgFormat("MP30", save->VideoOutput));
             else if (!save->AudioOutput.empty() && !outcome->AudioWritten)
                 r = TCommandResult::Failed(MsgFormat("MP30", save->AudioOutput));
+            // The sources come back with their cut list, so that a cut can be adjusted and saved
+            // again; the undo steps before the save stay with it. The edited files open as a new
+            // project, whose frames the cut list does not describe.
+            const bool keepCuts = !outcome->NewProject;
+            TTableSnapshot kept = Snapshot();
+            // A save that wrote nothing leaves the cut list as unsaved as it was.
+            if (!outcome->VideoWritten)
+                kept.Cuts.Modified = kept.Cuts.Rows.empty() ? 0 : 1;
+            std::vector<TTableSnapshot> undo = std::move(MarkerEditor.UndoSteps);
+            std::vector<TTableSnapshot> redo = std::move(MarkerEditor.RedoSteps);
             ReopenAfterSave(*reopen);
+            if (keepCuts && Media.IsVideoOpen && Media.Video == source->VideoName && Media.Frames == source->FrameCount) {
+                Restore(kept);
+                MarkerEditor.UndoSteps = std::move(undo);
+                MarkerEditor.RedoSteps = std::move(redo);
+            }
+            // After the reopening, whose new project starts the log again.
+            for (const auto& [written, name] : {std::pair{outcome->VideoWritten, save->VideoOutput},
+                                                std::pair{outcome->AudioWritten, save->AudioOutput},
+                                                std::pair{outcome->ExtraAudioWritten, save->ExtraAudioOutput}}) {
+                if (written && !name.empty())
+                    LogPort->WriteLog(MsgFormat("OUT1", name));
+            }
             NotifyMarks();
             FinishOperation(TLongOperationKind::Cutting, r);
         });
@@ -350,6 +372,9 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
     ports->SetProgressTotal(last);
     if (endOfStretch)
         Window->LastBlackResult = true;
+    // A waiting display opens here, on the owner's thread, where its failure is reported.
+    if (!ShowWaitingPicture())
+        return TCommandResult::Failed();
     // The display belongs to the worker until the search ends; nothing else decodes meanwhile.
     StartOperation(
         TLongOperationKind::BlackFrameSearch,
@@ -371,7 +396,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Operations.Running)
         return Refuse();
-    if (!Media.IsVideoOpen || Window->LastPicture.Empty())
+    if (!Media.IsVideoOpen || ShownPicture().Empty())
         return TCommandResult::Failed();
     const int aspect = Media.Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

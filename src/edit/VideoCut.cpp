@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "edit/SegmentFrames.h"
 #include "stream/FrameIndexTable.h"
 #include "stream/PictureFields.h"
 #include "stream/TimeCode.h"
@@ -248,30 +249,20 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         }
         const TFrameRowsView rows(*Frames);
 
-        // Start picture: an I picture.
-        int64_t r;
-        if (!ReferenceMode)
-            r = rows.FindNearestReference(TFrameType::I, point.CutStart);
-        else
-            r = rows.FindReferenceForward(TFrameType::I, point.CutStart);
-        // End picture: an I or P picture.
-        int64_t q;
-        if (!ReferenceMode)
-            q = rows.FindNearestReference(TFrameType::P, point.CutEnd);
-        else
-            q = rows.FindReferenceBackward(TFrameType::P, point.CutEnd);
-        // The nearest search gives the frame itself when the list has no reference picture.
-        const bool startFound = r >= 0 && r < rows.Count() && rows.IsReference(TFrameType::I, r);
-        const bool endFound = q >= 0 && q < rows.Count() && rows.IsReference(TFrameType::P, q);
-        if (!startFound || !endFound || q < r) {
+        // Start picture: an I picture; end picture: an I or P picture.
+        const TSettledSegment settled = SettleSegment(rows, ReferenceMode, point.CutStart, point.CutEnd);
+        if (settled.Empty()) {
             // The segment holds no picture it could start and end at: nothing of it is copied,
             // and the audio engine is told so.
             point.Empty = true;
-            if (startFound)
-                point.CutStart = static_cast<int32_t>(r);
+            if (settled.Start >= 0)
+                point.CutStart = static_cast<int32_t>(settled.Start);
             point.CutEnd = point.CutStart - 1;
             continue;
         }
+        const int64_t r = settled.Start;
+        const int64_t q = settled.End;
+
         SegmentFields = 0;
         if (!CopyFrames(r, q, true, true)) {
             if (Abort)

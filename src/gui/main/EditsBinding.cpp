@@ -118,7 +118,7 @@ void TEditsBinding::Refresh()
 {
     const TEditorSession& session = *Window.Session;
     TEditsPage* page = Window.EditsTab;
-    page->ShowCutList(session.CutTable(), session.Rates().FrameRate, session.EncodedAtCuts());
+    page->ShowCutList(session.CutTable(), session.EncodedAtCuts());
     page->ShowPendingMarks(session.FrameControl().PendingControls);
 
 }

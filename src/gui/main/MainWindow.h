@@ -5,6 +5,7 @@
 // operations run on the session's worker thread; their events arrive here through queued calls.
 
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <QWidget>
 #include <memory>
@@ -30,11 +31,13 @@ class TAboutPage;
 class TCaptionBar;
 class TChapterPage;
 class TDisplayArea;
+class TDvdPlayerWindow;
 class TEditsPage;
 class TJacketPage;
 class TLogPage;
 class TOptionsPage;
 class TProjectPage;
+class TScrubBar;
 class TQtPrompt;
 class TStatusPanels;
 class TSubtitlePage;
@@ -120,6 +123,7 @@ private:
     // The controls bound to the session's command table; the keys run commands through it.
     class TCommandBindings* Commands = nullptr;
     int ExceptionCount = 0;
+    QPointer<TDvdPlayerWindow> Player;   // while the DVD player is open
     bool FirstActivationDone = false;
     std::string DataFolder;
     std::string SettingsFile;
@@ -131,7 +135,7 @@ private:
     QWidget* VideoPanel;
     TDisplayArea* DisplayArea;
     TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
+    TScrubBar* TrackBar;
     TCaptionedBar* FrameProgress;
     TTransportRow* MainButtonPanel;
     QTabWidget* PageControl;

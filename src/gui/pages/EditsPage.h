@@ -32,7 +32,7 @@ public:
     // encoded: per row what its marks have encoded again in a frame-exact cut, shown in a column
     // of their own (the counts, the frames as the cell's hint); empty when cuts are not
     // frame-exact (the column is hidden).
-    void ShowCutList(const TCutList& cuts, double frameRate, const std::vector<TEncodedAtCut>& encoded = {});
+    void ShowCutList(const TCutList& cuts, const std::vector<TEncodedAtCut>& encoded = {});
     // The pending start and end marks.
     void ShowPendingMarks(const TPendingMarkControls& marks);
 

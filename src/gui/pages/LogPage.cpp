@@ -67,6 +67,12 @@ void TLogPage::AddLine(const QString& line)
     btSaveLogFile->setEnabled(Book.SaveEnabled());
 }
 
+void TLogPage::AddLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        AddLine(Q(line));
+}
+
 void TLogPage::ReportError(const std::string& text)
 {
     WriteLog(text);

@@ -24,6 +24,8 @@ public:
     void WriteLog(const std::string& text) override;
     void ReportError(const std::string& text) override;
 
+    // Adds lines that carry their time stamps already (the DVD player's log).
+    void AddLines(const std::vector<std::string>& lines);
     // Empties the log and writes the four header lines.
     void WriteLogHeader();
     // Saves the log as RTF: to SaveFileName without asking when ask is false and a name is known,
