@@ -461,6 +461,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
             choice.Filter = "Subtitle Files (*.srt)|*.srt";
+            choice.Kind = "OpenSubtitlesDialog";
             const std::vector<std::string> names = PromptPort->OpenFiles(choice);
             if (names.empty())
                 return true;
@@ -489,6 +490,7 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
             TUserPrompt::TFileChoice choice;
             choice.Filter = "Subtitle Files (*.srt)|*.srt";
             choice.FileName = SubtitleFileName(language);
+            choice.Kind = "SaveSubtitlesDialog";
             name = PromptPort->SaveFile(choice);
         }
         // The save state moves on even when the dialog was cancelled or there was nothing to write.
@@ -529,6 +531,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         choice.Filter = "Project Files|*.pjz";
         choice.DefaultExt = ".pjz";
         choice.FileName = ProjectFileName(Media.Video);
+        choice.Kind = "SaveProjectDialog";
         name = PromptPort->SaveFile(choice);
         if (name.empty())
             return TCommandResult::Failed();
@@ -566,6 +569,7 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
         TUserPrompt::TFileChoice choice;
         choice.Title = "Open Existing Project";
         choice.Filter = "Project Files|*.pjz";
+        choice.Kind = "OpenProjectDialog";
         const std::vector<std::string> names = PromptPort->OpenFiles(choice);
         if (names.empty())
             return TCommandResult::Failed();

@@ -89,6 +89,7 @@ void TMarkerPages::ConnectChapters()
         TUserPrompt::TFileChoice choice;
         choice.Filter = "Chapter Lists (*.txt)|*.txt";
         choice.DefaultExt = ".txt";
+        choice.Kind = "ImportChapterListDialog";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
             Present(Session.ImportChapterList(files.front()));
@@ -98,6 +99,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = "Save Chapter List to";
         choice.Filter = "Chapter Lists|*.txt";
         choice.DefaultExt = ".txt";
+        choice.Kind = "SaveChapterListDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterList(name));
@@ -106,6 +108,7 @@ void TMarkerPages::ConnectChapters()
         TUserPrompt::TFileChoice choice;
         choice.Filter = "JPEG Image File|*.jpg";
         choice.DefaultExt = ".jpg";
+        choice.Kind = "SavePictureDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterPicture(name));
