@@ -65,6 +65,12 @@ namespace fw {
 
 // What the session is given. Every pointer may be null; the session then uses its own stand-in.
 // Whatever is given must outlive the session.
+// The frames a frame-exact cut encodes again at the two marks of one cut list row.
+struct TEncodedAtCut {
+    int64_t AtStart = 0, AtEnd = 0;   // frames
+    std::string Frames;               // "5-11, 40"; "-" for none
+};
+
 struct TSessionServices {
     // Questions and file choices. Null: every question is answered No, every dialog cancelled.
     // Message boxes do not go here: they arrive as MessageShown events.
@@ -85,6 +91,12 @@ struct TSessionServices {
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
+    // The video is opened in the display (the decoder module loaded, the first picture decoded)
+    // only when a command first needs a picture, not on opening: for callers that mostly read
+    // indexes and cut, which never need one.
+    bool PicturesOnDemand = false;
+    // The codec of frame-exact cuts. Null: the session's own over libav.
+    TPictureRecoder* Recoder = nullptr;
 };
 
 class TOperationPorts;
@@ -164,6 +176,9 @@ public:
     int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
+    // The picture of the frame shown (Display's LastPicture); with PicturesOnDemand it is decoded
+    // here when nothing was shown yet. Empty when there is none.
+    const TPicture& ShownPicture();
     const TAudioPlayer& AudioPlayer() const { return *Player; }
 
     // --- Tables -------------------------------------------------------------------------------
@@ -176,6 +191,9 @@ public:
     TModifiedMarks ModifiedMarks() const;
     bool ProjectSaved() const { return ProjectStore.IsProjectSaved; }
     const TEditOptions& EditOptions() const { return CutEditor.Cuts->Options; }
+    // With CutExactFrames, per row of the cut list what its two marks will have encoded again;
+    // otherwise empty.
+    std::vector<TEncodedAtCut> EncodedAtCuts() const;
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }
@@ -192,6 +210,8 @@ public:
     const TBlackSearchResult& LastBlackSearch() const { return Operations.BlackResult; }
     // The segments of the last save as the engines settled them, and its output names.
     const TCuttingPoints& LastSavedSegments() const { return CutEditor.SavedSegments; }
+    // The pictures the last save encoded again at its joins (frame-exact cuts only).
+    const std::vector<TRecodedJoin>& LastRecodedJoins() const { return CutEditor.SavedJoins; }
     const std::string& LastVideoOutput() const { return CutEditor.SavedVideo; }
     const std::string& LastAudioOutput() const { return CutEditor.SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
@@ -232,6 +252,12 @@ public:
     // (Transcoding, cancellable, leaving no partial file); its MPEG-2 result is then opened.
     void SetEncoderPath(const std::string& path);
     const std::string& EncoderPath() const { return Media.Encoder; }
+    // The fixed frame rate option (SessionOptions.cpp): while use is on, every time code is
+    // converted at the fixed rate of itemIndex (0..4: 23.976, 24, 25, 29.97, 30; another index
+    // keeps the rate chosen before) instead of the stream's own. Takes effect at once on every
+    // later conversion and display (a FrameShown for the shown frame); the frame duration and the
+    // GOP limits keep the values of the last opening until the next.
+    void SetFixedFrameRate(bool use, int itemIndex);
 
     // --- Navigation ---------------------------------------------------------------------------
     // Moves the timeline to frame (limited to 0..LastFrame) and shows it.
@@ -350,6 +376,12 @@ public:
     std::optional<TBrightness> MeasureShownFrame(const TBlackFrameSettings& settings) const;
     // The marker indicator at the shown frame (kind and record number).
     TMarkerIndication MarkerIndication() const;
+    // The markers as the timeline shows them (TimelineMarks of the frame marker table).
+    std::vector<TTimelineMark> TimelineMarks() const { return fw::TimelineMarks(MarkerEditor.Markers); }
+    // The frame a click on the timeline at frame goes to, the one its hover preview shows: the
+    // I-frame at or before frame (decoding starts there, and it is what a preview can show at
+    // once); frame itself before the first I-frame or without a video.
+    int64_t ScrubFrame(int64_t frame) const;
 
     // --- Chapters (SessionMarkers.cpp) ---------------------------------------------------------
     // Every chapter and subtitle command works at the shown frame, is refused while an operation
@@ -445,8 +477,12 @@ public:
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
+    // Each logs the step's name ("Undone: Add chapter 00:00:04:00").
     TCommandResult Undo();
     TCommandResult Redo();
+    // The names of the steps Undo and Redo would take now ("Delete cut 3"); "" when none.
+    std::string UndoStepName() const { return MarkerEditor.UndoName(); }
+    std::string RedoStepName() const { return MarkerEditor.RedoName(); }
 
 private:
     class TSessionLog;
@@ -512,6 +548,9 @@ private:
     void ShowProjectParameters();
     void UpdateTimelineLength();
     bool EnsureDisplay();
+    // Opens a display whose opening waits for a picture (PicturesOnDemand) at the timeline's
+    // position; true when none waits or the picture is shown.
+    bool ShowWaitingPicture();
 
     // Timeline.
     void SetLastFrame(int64_t frame);
@@ -524,8 +563,10 @@ private:
 
     // Undo.
     TTableSnapshot Snapshot() const;
-    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to);
+    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, const char* logKey);
     void Restore(const TTableSnapshot& s);
+    // before becomes the newest undo step, named by what changed from it to now.
+    void PushUndoStep(TTableSnapshot before);
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
 
@@ -591,6 +632,8 @@ private:
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
     std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
     std::unique_ptr<TMpeg2Decoder> OwnDecoder;
+    std::unique_ptr<TPictureRecoder> OwnRecoder;
+    TPictureRecoder* Recoder = nullptr;
     std::unique_ptr<TMemoryPictureSink> OwnScreen;
     std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
     TDecoderApi* Decoder = nullptr;

@@ -174,6 +174,44 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             run(redo ? TCommandId::Redo : TCommandId::Undo);
         }
         break;
+    // The main commands with the usual desktop keys: each is a command of the table (the file
+    // dialogs are its binding's), so the key does what its button does.
+    case TKey::O:
+    case TKey::N:
+    case TKey::S:
+    case TKey::Q:
+        if (mods.Ctrl && !mods.Alt) {
+            if (key == TKey::O)
+                run(mods.Shift ? TCommandId::OpenProject : TCommandId::OpenFiles);
+            else if (key == TKey::S)
+                run(mods.Shift ? TCommandId::SaveEdits : TCommandId::SaveProject);
+            else if (!mods.Shift)
+                run(key == TKey::N ? TCommandId::NewProject : TCommandId::Exit);
+        }
+        break;
+    // Insert puts the marked sequence into the cut list, as the Edits page's button does.
+    case TKey::Insert:
+        if (!playing && browsing && c.Page == EditsPageIndex)
+            run(TCommandId::SaveCut);
+        break;
+    // Second keys where desktops keep the first for themselves: Print Screen (their screenshot
+    // tool) and Alt+F9 (minimise).
+    case TKey::C:
+        if (mods.Ctrl && mods.Shift && !mods.Alt && browsing)
+            run(TCommandId::ScreenCapture);
+        break;
+    case TKey::E:
+        if (mods.Ctrl && !mods.Alt && browsing) {
+            out.Commands.push_back(TKeyCommand::LookForEndOfBlack);
+            if (mods.Shift)
+                out.Commands.push_back(TCommandId::FindBlackFrame);
+            out.Consumed = true;
+        }
+        break;
+    case TKey::F:
+        if (mods.Ctrl && !mods.Shift && !mods.Alt)
+            run(TKeyCommand::ToggleLargePreview);
+        break;
     case TKey::Other:
         break;
     }

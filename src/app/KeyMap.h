@@ -16,7 +16,7 @@ namespace fw {
 
 enum class TKey {
     Other, Enter, Escape, Space, PageUp, PageDown, End, Home, Left, Right, Up, Down, PrintScreen,
-    Delete, Z, Y, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
+    Delete, Insert, Z, Y, O, N, S, Q, C, E, F, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
 };
 
 struct TKeyModifiers {
@@ -49,7 +49,7 @@ struct TKeyContext {
 enum class TKeyCommand {
     LookForBlackFrame, LookForEndOfBlack, ShowOptionsPage, ShowProjectPage, SubtitleStart, SubtitleEnd,
     SaveSubtitle, CancelSubtitle, NextMarker, PreviousMarker, PreviousChapter, NextChapter, DeleteChapter,
-    DeleteSubtitle, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts,
+    DeleteSubtitle, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts, ToggleLargePreview,
 };
 
 // One step of a key: a command of the session's table or an action of the window.

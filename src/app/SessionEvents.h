@@ -107,6 +107,9 @@ struct TCommandStates {
     TChapterControls Chapters;
     TSubtitleControls Subtitles;
 
+    // The names of the steps Undo and Redo take ("" when they are off), for their hints.
+    std::string UndoStep, RedoStep;
+
     bool operator==(const TCommandStates&) const = default;
 };
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
 #include "app/ProjectFile.h"
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "pictures/Bitmap24.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
@@ -17,6 +19,18 @@
 #include "stream/FileError.h"
 
 namespace fw {
+
+namespace {
+
+// A file dialog's title or filter in the interface language (key "Dialog.Title" or
+// "Dialog.Filter" of the language file), else builtin.
+std::string DialogWords(const std::string& key, const std::string& builtin)
+{
+    const std::string file = CurrentLanguageFile();
+    return file.empty() ? builtin : TLanguageTexts(file).Text(key, builtin);
+}
+
+} // namespace
 
 void TEditorSession::WireMarkerTables()
 {
@@ -33,8 +47,10 @@ void TEditorSession::WireMarkerTables()
     TChapterDisplay& d = MarkerEditor.ChapterList->Display;
     d.CurrentFrame = [this] { return CurrentFrame(); };
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
+    // A display whose opening waits for a wanted picture (PicturesOnDemand) is not opened for
+    // chapters: they then get no picture, which only a caller that saves none can want.
     d.ShowFrame = [this](int64_t frame) {
-        if (Media.IsVideoOpen)
+        if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
     d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
@@ -51,7 +67,7 @@ void TEditorSession::WireMarkerTables()
         const int aspect = Media.Sequence.AspectRatio;
         const TBitmap24 shown = CaptureVideoArea(*Window, BitmapFromPicture(*picture), CaptureModeForAspect(aspect));
         SaveChapterImage(shown, name, aspect, Window->PictureWidth, Window->PictureHeight, MarkerEditor.Options.ChapterImageSize,
-                         FilterLanczos3);
+                         MarkerEditor.Options.ImageFilter);
     };
     MarkerEditor.SubtitleList->CurrentFrame = [this] { return CurrentFrame(); };
     MarkerEditor.SubtitleList->GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
@@ -140,12 +156,12 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
     } else if (open && !openNow) {
         if (MarkerEditor.OpenSubtitleStep &&
             MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
-            MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
+            PushUndoStep(std::move(*MarkerEditor.OpenSubtitleStep));
         }
         MarkerEditor.OpenSubtitleStep.reset();
     } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList,
                                                   MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
-        MarkerEditor.PushUndo(std::move(before));
+        PushUndoStep(std::move(before));
     }
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();
@@ -460,7 +476,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
         std::string name = fileName;
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
-            choice.Filter = "Subtitle Files (*.srt)|*.srt";
+            choice.Filter = DialogWords("OpenSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             const std::vector<std::string> names = PromptPort->OpenFiles(choice);
             if (names.empty())
                 return true;
@@ -487,7 +503,7 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
         std::string name = fileName;
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
-            choice.Filter = "Subtitle Files (*.srt)|*.srt";
+            choice.Filter = DialogWords("SaveSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             choice.FileName = SubtitleFileName(language);
             name = PromptPort->SaveFile(choice);
         }
@@ -525,8 +541,8 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
     std::string name = fileName;
     if (name.empty()) {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Project As";
-        choice.Filter = "Project Files|*.pjz";
+        choice.Title = DialogWords("SaveProjectDialog.Title", "Save Project As");
+        choice.Filter = DialogWords("SaveProjectDialog.Filter", "Project Files|*.pjz");
         choice.DefaultExt = ".pjz";
         choice.FileName = ProjectFileName(Media.Video);
         name = PromptPort->SaveFile(choice);
@@ -563,8 +579,8 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
     std::string name = fileName;
     if (name.empty()) {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Open Existing Project";
-        choice.Filter = "Project Files|*.pjz";
+        choice.Title = DialogWords("OpenProjectDialog.Title", "Open Existing Project");
+        choice.Filter = DialogWords("OpenProjectDialog.Filter", "Project Files|*.pjz");
         const std::vector<std::string> names = PromptPort->OpenFiles(choice);
         if (names.empty())
             return TCommandResult::Failed();

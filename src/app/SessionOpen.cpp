@@ -381,8 +381,8 @@ void TEditorSession::ResetEditor()
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
     MarkerEditor.Markers.Modified = 0;
-    CutEditor.Cuts->ClearTable();
     CutEditor.Cuts->FrameCount = 0;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(false);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
@@ -532,7 +532,10 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 Media.Frames = static_cast<int64_t>(Media.FrameEntries.size());
                 Media.RateState.ChooseRateOnOpen(Media.Sequence.FrameRateCode, v.FilmPulldown);
                 Window->SetDisplayGeometry(&Media.Sequence, Window->VideoArea, 1.0);
-                if (!EnsureDisplay())
+                if (Services.PicturesOnDemand) {
+                    Window->OpenVideoFileLater(Media.Video, [this] { return EnsureDisplay(); });
+                    Media.IsVideoOpen = true;
+                } else if (!EnsureDisplay())
                     report(Msg("ERR6"));
                 else if (Window->OpenVideoFile(Media.Video))
                     Media.IsVideoOpen = true;
@@ -613,14 +616,15 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
 
 bool TEditorSession::EnsureDisplay()
 {
-    if (OwnDecoder && !OwnDecoder->Available()) {
-        if (!OwnDecoder->Load()) {
-            LogPort->ReportError(Msg("ERR9") + " (" + OwnDecoder->LoadError() + ")");
-            return false;
-        }
-    }
-    if (!Decoder->Available())
+    if (OwnDecoder && !OwnDecoder->Available())
+        OwnDecoder->LoadOnDemand();
+    // A decoder whose loading waited is loaded here, when the first picture is wanted.
+    if (!Decoder->Prepare()) {
+        const std::string why = Decoder->LoadError();
+        if (!why.empty())
+            LogPort->ReportError(Msg("ERR9") + " (" + why + ")");
         return false;
+    }
     if (!Window->DisplayReady)
         Window->InitVideoDisplay();
     return Window->DisplayReady;
@@ -667,8 +671,9 @@ void TEditorSession::FillFrameIndexTable()
     // The tables start again; the automatic chapter point lies on the first I-frame.
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
-    CutEditor.Cuts->ClearTable();
+    // The count first: the emptied table's totals are the whole video in TRIM mode.
     CutEditor.Cuts->FrameCount = Media.Frames;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(true);
     MarkerEditor.Markers.Modified = 0;
     MarkerEditor.ForgetSteps();

@@ -22,7 +22,9 @@ int TEditorSession::StepPlayInterval() const
 
 bool TEditorSession::StartPlayMode(TPlayMode mode)
 {
-    if (Operations.Running || (!Media.IsVideoOpen && !Media.IsAudioOpen) || !Transport.Begin(mode))
+    // Playing goes on from the picture shown: a waiting display is opened first.
+    if (Operations.Running || (!Media.IsVideoOpen && !Media.IsAudioOpen) || !ShowWaitingPicture() ||
+        !Transport.Begin(mode))
         return false;
     RefreshCommandStates();
     return true;

@@ -79,6 +79,7 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"BFOTThreshold.Value", K::Integer, "35"},
         {"BFOTTestIPOnly.Checked", K::Bool, "False"},
         {"CutOnIFramesOnly.Checked", K::Bool, "True"},
+        {"CutExactFrames.Checked", K::Bool, "False"},
         {"btAddExtraAudioFiles.Visible", K::Bool, "False"},
         {"DispSubt.Checked", K::Bool, "True"},
         {"Subtitle.FontCharset", K::Integer, "1"},
@@ -92,9 +93,9 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"TMPEGEncPath.FileName", K::Text, ""},
         {"TMPEGEncPath.Text", K::Text, "Location of TMPGEnc Plus 2.5x MPEG Encoder"},
         {"TMPEGEncPath.Enabled", K::Bool, "False"},
-        // The Video Transcoder dialog.
-        {"Mpeg2Bitrate.Value", K::Integer, "6000"},
-        {"Mpeg2AdvancedSettings.Checked", K::Bool, "False"},
+        // The Video Transcoder dialog, in a section of its own.
+        {"Mpeg2Bitrate.Value", K::Integer, "6000", TranscoderSection},
+        {"Mpeg2AdvancedSettings.Checked", K::Bool, "False", TranscoderSection},
         {"ChapterPointOnLastIFrame.Checked", K::Bool, "False"},
         {"DVDAcceptMouse.Checked", K::Bool, "False"},
         {"DVDAutoPlay.Checked", K::Bool, "False"},
@@ -103,7 +104,6 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"DVDSubtitleLanguage1.Text", K::Text, "en"},
         {"DVDSubtitleLanguage2.Text", K::Text, "de"},
         {"DVDAuthorTools.Text", K::Text, ""},
-        {"OpenGOPForceEdit.Checked", K::Bool, "False"},
         // The last folders of the other dialogs.
         {"OpenAudioDialog.InitialDir", K::Text, ""},
         {"OpenProjectDialog.InitialDir", K::Text, ""},
@@ -119,9 +119,15 @@ const std::vector<TSettingDef>& TSettings::Definitions()
     return defs;
 }
 
+bool TSettings::Retired(const std::string& key)
+{
+    // Editing a stream with open GOPs is allowed for the run it is ticked in, never from the start.
+    return SameText(key, "OpenGOPForceEdit.Checked");
+}
+
 std::vector<std::string> TSettings::DefaultLanguages()
 {
-    return {"English", "German", "French"};
+    return {"English", "Dutch", "German", "French"};
 }
 
 TSettings::TSettings() : Languages(DefaultLanguages())
@@ -188,20 +194,30 @@ TSettingsFileState TSettings::Load(const std::string& fileName)
     TranslatorShown = ini.ReadString("Developers", "Translator", "") == "1";
     if (!ini.SectionExists(Section))
         return TSettingsFileState::Damaged;
+    // A value of the wrong kind keeps the current one.
+    const auto take = [this](const TSettingDef& d, const std::string& value) {
+        bool b;
+        int n;
+        if ((d.Kind == TSettingKind::Bool && !ParseBool(value, b)) ||
+            (d.Kind == TSettingKind::Integer && !ParseInteger(value, n)))
+            return;
+        Set(d.Key, value);
+    };
     for (const std::string& key : ini.ReadSection(Section)) {
+        if (Retired(key))
+            continue;
         const std::string value = ini.ReadString(Section, key, "");
         const TSettingDef* d = FindDef(key);
-        if (d) {
-            // A value of the wrong kind keeps the current one.
-            bool b;
-            int n;
-            if ((d->Kind == TSettingKind::Bool && !ParseBool(value, b)) ||
-                (d->Kind == TSettingKind::Integer && !ParseInteger(value, n)))
-                continue;
-            Set(d->Key, value);
-        } else {
+        if (!d)
             Set(key, value);
-        }
+        else if (SameText(d->Section, Section))
+            take(*d, value);
+        else if (!ini.ValueExists(d->Section, d->Key))
+            take(*d, value);   // where older versions kept it
+    }
+    for (const TSettingDef& d : Definitions()) {
+        if (!SameText(d.Section, Section) && ini.ValueExists(d.Section, d.Key))
+            take(d, ini.ReadString(d.Section, d.Key, ""));
     }
     if (ini.SectionExists(LanguageItemsSection)) {
         const int count = ini.ReadInteger(LanguageItemsSection, "Count", 0);
@@ -252,6 +268,7 @@ void TSettings::ApplyFactorySettings()
     SetBool("EditInTrimMode.Checked", false);
     SetBool("OpenPostEdit.Checked", false);
     SetBool("CutOnIFramesOnly.Checked", true);
+    SetBool("CutExactFrames.Checked", false);
 }
 
 bool TSettings::Save(const std::string& fileName) const
@@ -259,8 +276,12 @@ bool TSettings::Save(const std::string& fileName) const
     TIniFile ini(fileName);
     ini.EraseSection(Section);
     ini.EraseSection(LanguageItemsSection);
-    for (const auto& [k, value] : Values)
-        ini.WriteString(Section, Names.at(k), value);
+    ini.EraseSection(TranscoderSection);
+    for (const auto& [k, value] : Values) {
+        const TSettingDef* d = FindDef(k);
+        if (!Retired(k))
+            ini.WriteString(d ? d->Section : Section, Names.at(k), value);
+    }
     ini.WriteInteger(LanguageItemsSection, "Count", static_cast<int>(Languages.size()));
     for (size_t i = 0; i < Languages.size(); ++i)
         ini.WriteString(LanguageItemsSection, "Item" + std::to_string(i), Languages[i]);

@@ -1,9 +1,9 @@
 #pragma once
 // The program's options and the last folders of its dialogs, kept between runs in an INI file.
-// Every stored value lives under "Component.Property" in section "Settings", in the text form of
-// its kind (booleans "True"/"False", integers in decimal, strings trimmed). The language list has
-// a section of its own. Nothing here knows about widgets: the window copies values to and from
-// its controls by the same keys.
+// Every stored value lives under "Component.Property" in section "Settings" (the Video Transcoder
+// dialog's in "VideoTranscoder"), in the text form of its kind (booleans "True"/"False", integers
+// in decimal, strings trimmed). The language list has a section of its own. Nothing here knows
+// about widgets: the window copies values to and from its controls by the same keys.
 
 #include <map>
 #include <string>
@@ -17,6 +17,7 @@ struct TSettingDef {
     const char* Key;
     TSettingKind Kind;
     const char* Default;
+    const char* Section = "Settings";   // the file's section the value is kept in
 };
 
 // What Load found.
@@ -31,9 +32,13 @@ class TSettings {
 public:
     static constexpr const char* Section = "Settings";
     static constexpr const char* LanguageItemsSection = "Settings.InterfaceLanguageSelector.Items";
+    static constexpr const char* TranscoderSection = "VideoTranscoder";
 
     // Every stored property with its default; the keys the file always receives.
     static const std::vector<TSettingDef>& Definitions();
+    // Keys that older versions wrote and that are no longer kept: Load passes over them and Save
+    // leaves them out, so such a file is read harmlessly and loses them at its next save.
+    static bool Retired(const std::string& key);
     // The language list offered when nothing else is known: the languages shipped with the program.
     static std::vector<std::string> DefaultLanguages();
 
@@ -50,6 +55,8 @@ public:
     bool TranslatorShown = false;          // section "Developers", key "Translator" is "1"
 
     // Reads every stored value the file holds; values not in the file keep their current ones.
+    // A value that older versions kept in section "Settings" but that now has a section of its
+    // own is taken from "Settings" while its own section lacks it (the next save moves it).
     TSettingsFileState Load(const std::string& fileName);
 
     // The start-up check: the selected language's name is longer than 3 characters and its
@@ -92,5 +99,8 @@ std::string SettingsFileName(const std::string& folder);
 inline bool ChapterImageSizeOffered(bool saveChapterImages) { return saveChapterImages; }
 // The fixed frame rate: while the time codes follow a fixed rate.
 inline bool FixedFrameRateOffered(bool useFixedFrameRate) { return useFixedFrameRate; }
+// The encoder program's location: while jacket pictures are saved as encoded images (item 1 of
+// JacketSaveOption), the mode in which the encoder runs.
+inline bool EncoderPathOffered(int jacketSaveOption) { return jacketSaveOption == 1; }
 
 } // namespace fw

@@ -86,6 +86,8 @@ int TDvdNavigator::MenuTitleSet(int menuId)
 
 bool TDvdNavigator::PlayPrevChapter()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::PrevChapter))
         return false;
     BeginUserJump();
@@ -98,6 +100,8 @@ bool TDvdNavigator::PlayPrevChapter()
 
 bool TDvdNavigator::PlayNextChapter()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::NextChapter))
         return false;
     BeginUserJump();
@@ -112,6 +116,8 @@ bool TDvdNavigator::PlayNextChapter()
 
 bool TDvdNavigator::ShowMenu(int menuId)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     // Find the menu before leaving anything.
     if (!Allows(TRemoteOp::Menu, menuId))
         return false;
@@ -125,6 +131,8 @@ bool TDvdNavigator::ShowMenu(int menuId)
 
 bool TDvdNavigator::ReturnFromSubmenu()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::ReturnFromSubmenu))
         return false;
     BeginUserJump();
@@ -133,6 +141,8 @@ bool TDvdNavigator::ReturnFromSubmenu()
 
 bool TDvdNavigator::Resume()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Resume))
         return false;
     BeginUserJump();
@@ -141,6 +151,8 @@ bool TDvdNavigator::Resume()
 
 bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button))
         return false;
     const int current = std::clamp(Button(), 1, int(Buttons.size()));
@@ -159,6 +171,8 @@ bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 
 bool TDvdNavigator::SelectButton(int button)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button) || button < 1 || button > int(Buttons.size()))
         return false;
     Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
@@ -170,6 +184,8 @@ bool TDvdNavigator::SelectButton(int button)
 
 bool TDvdNavigator::ActivateButton()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button))
         return false;
     return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
@@ -183,6 +199,8 @@ bool TDvdNavigator::SelectAtPosition(int x, int y)
 
 bool TDvdNavigator::ActivateAtPosition(int x, int y)
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     const int b = FindButtonAt(x, y);
     if (b == 0 || !Allows(TRemoteOp::Button))
         return false;
@@ -191,6 +209,8 @@ bool TDvdNavigator::ActivateAtPosition(int x, int y)
 
 bool TDvdNavigator::Play()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Play))
         return false;
     if (IsPaused) {
@@ -206,6 +226,8 @@ bool TDvdNavigator::Play()
 
 bool TDvdNavigator::Pause()
 {
+    if (AtBreak())
+        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Pause))
         return false;
     IsPaused = true;

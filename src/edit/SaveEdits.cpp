@@ -216,8 +216,11 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
     // under those names stay as they were.
     TVideoCut video(Prompt, Progress);
     video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
+    video.ExactMode = Cuts.Options.CutExactFrames;
+    video.Recoder = Recoder;
     video.SetOutput(VideoOutput);
     outcome.VideoResult = video.CutSegments(Segments);
+    RecodedJoins = video.RecodedJoins();
     const bool videoCut = outcome.VideoResult == 0;
 
     const bool audioWanted = source.HasAudio() && !AudioOutput.empty();

@@ -347,6 +347,11 @@ void TSubTitleTable::AddEditText()
     TextPanelVisible = true;
 }
 
+bool TSubTitleTable::TextFits(const std::string& text)
+{
+    return Utf8Length(WithCrLf(text)) <= static_cast<size_t>(MaxTextLength);
+}
+
 bool TSubTitleTable::SetText(int language, const std::string& text)
 {
     if (!Open || (language != 1 && language != 2))
@@ -674,7 +679,10 @@ TSubtitleControls TSubTitleTable::Controls() const
     c.AddEditTextEnabled = open && !AwaitingEnd;
     c.GridEnabled = GridEnabled && !SubtitleEditing;
     c.TextPanelVisible = TextPanelVisible;
-    c.SaveSubtitlesEnabled = SaveState == SubtitlesChanged;
+    // Offered while either language is still to be written, so that after language 1 the
+    // other can be saved too.
+    c.SaveSubtitlesEnabled = SaveState == SubtitlesChanged || SaveState == SubtitlesLanguage1Saved ||
+                             SaveState == SubtitlesLanguage2Saved;
     if (Markers.HasRowIn(frame, frame)) {
         c.StartEnabled = c.EndEnabled = StoredStart != -1;
     } else if (SubtitleEditing) {

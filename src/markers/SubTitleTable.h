@@ -79,6 +79,9 @@ struct TSubtitleImport {
 class TSubTitleTable {
 public:
     static constexpr int MaxTextLength = 80;   // characters, line breaks included
+    // The text (UTF-8; a lone line feed counts as the CR LF it is stored as) is within
+    // MaxTextLength: what the text editors accept.
+    static bool TextFits(const std::string& text);
 
     // log may be null. markers and rates must outlive the table.
     TSubTitleTable(TLog* log, TFrameControl& markers, const TFrameRateState& rates);

@@ -127,6 +127,18 @@ TWarningFlags VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader
     return bits;
 }
 
+bool IsVariableBitRate(uint32_t bitRate)
+{
+    return bitRate == 0x3FFFFu * 400u;
+}
+
+std::string FormatVideoBitRate(uint32_t bitRate)
+{
+    if (IsVariableBitRate(bitRate))
+        return Msg("PL9");
+    return ShortDecimal(bitRate / 1000.0) + " Kb/Sec";
+}
+
 TProjectParameters ShowProjectParameters(const TProjectParameterSource& src, TFrameRateState& rates,
                                          TWarningFlags& warningFlags)
 {
@@ -147,7 +159,7 @@ TProjectParameters ShowProjectParameters(const TProjectParameterSource& src, TFr
         }
         static const char* const rates8[9] = {"?", "23.976", "24", "25", "29.97", "30", "50", "59.97", "60"};
         v[3] = seq.FrameRateCode <= 8 ? rates8[seq.FrameRateCode] : "?";
-        v[4] = ShortDecimal(seq.BitRate / 1000.0) + " Kb/Sec";
+        v[4] = FormatVideoBitRate(seq.BitRate);
         v[5] = FormatTimeCode(FramesToTimeCode(src.FrameCount - 1, rates.FrameRate), rates.FrameRate);
         v[6] = std::to_string(src.FrameCount) + " (0 ... " + std::to_string(src.FrameCount - 1) + ")";
         v[7] = std::to_string(seq.VbvBufferSize * 2) + " KB";

@@ -50,6 +50,13 @@ TProjectParameterRows ProjectParameterLabels();
 // two tabs, the label, " = " and the value. Empty when row 1 has no value.
 std::string ProjectParametersLog(const TProjectParameterRows& labels, const TProjectParameterRows& values);
 
+// A video bit rate (bits per second, as the sequence header gives it) as every view shows it:
+// kbit/s rounded to three decimals in its shortest form followed by " Kb/Sec" ("8000 Kb/Sec"), or
+// the word for a variable rate (key "PL9") when the header holds the MPEG-1 marker of a variable
+// rate (bit_rate_value 0x3FFFF, no extension).
+std::string FormatVideoBitRate(uint32_t bitRate);
+bool IsVariableBitRate(uint32_t bitRate);
+
 // The compliance rules of the sequence header and first picture alone; used while the video rows
 // are filled. Exposed for tests and the sanity check's documentation.
 TWarningFlags VideoComplianceBits(const TSequenceHeader& seq, const TFrameHeader& pic, int firstGopLength);

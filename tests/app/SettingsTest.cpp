@@ -86,6 +86,8 @@ TEST(Settings, StartUpCheck)
             s.ApplyFactorySettings();
             EXPECT_TRUE(s.PassesCheck(dir.Root().string())) << c.name;
             EXPECT_EQ(s.Value("InterfaceLanguageSelector.Text"), "English");
+            // The languages shipped, in the order the list offers them.
+            EXPECT_EQ(s.Languages, (std::vector<std::string>{"English", "Dutch", "German", "French"})) << c.name;
         }
     }
 }
@@ -198,5 +200,56 @@ TEST(Settings, DependentOptionsAreOfferedOnlyWhileTheirBoxIsTicked)
         SCOPED_TRACE(ticked);
         EXPECT_EQ(ChapterImageSizeOffered(ticked), ticked);
         EXPECT_EQ(FixedFrameRateOffered(ticked), ticked);
+    }
+    // The encoder's location counts only while jacket pictures are encoded.
+    EXPECT_FALSE(EncoderPathOffered(0));
+    EXPECT_TRUE(EncoderPathOffered(1));
+}
+
+// The Video Transcoder's values live in a section of their own; a file of an older version that
+// kept them under "Settings" keeps the user's values, which move at the next save. A key no longer
+// kept is read harmlessly and dropped.
+TEST(Settings, TranscoderValuesMoveToTheirSectionAndRetiredKeysAreDropped)
+{
+    TTempDir dir;
+    struct TCase {
+        const char* what;
+        const char* file;
+        int bitRate;
+        bool advanced;
+    } cases[] = {
+        {"own section", "[Settings]\r\nPromptOnError.Checked=True\r\n"
+                        "[VideoTranscoder]\r\nMpeg2Bitrate.Value=7200\r\nMpeg2AdvancedSettings.Checked=True\r\n",
+         7200, true},
+        {"older version's place", "[Settings]\r\nPromptOnError.Checked=True\r\nMpeg2Bitrate.Value=4100\r\n"
+                                  "Mpeg2AdvancedSettings.Checked=True\r\nOpenGOPForceEdit.Checked=True\r\n",
+         4100, true},
+        {"both places: the own section wins", "[Settings]\r\nPromptOnError.Checked=True\r\nMpeg2Bitrate.Value=4100\r\n"
+                                              "[VideoTranscoder]\r\nMpeg2Bitrate.Value=8800\r\n",
+         8800, false},
+        {"neither: defaults", "[Settings]\r\nPromptOnError.Checked=True\r\n", 6000, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.Path("framewright.ini");
+        WriteText(file, c.file);
+        TSettings s;
+        ASSERT_EQ(s.Load(file), TSettingsFileState::Read);
+        EXPECT_EQ(s.Integer("Mpeg2Bitrate.Value"), c.bitRate);
+        EXPECT_EQ(s.Bool("Mpeg2AdvancedSettings.Checked"), c.advanced);
+        EXPECT_TRUE(s.Bool("PromptOnError.Checked"));
+        EXPECT_EQ(s.Value("OpenGOPForceEdit.Checked"), "");
+        ASSERT_TRUE(s.Save(file));
+
+        const TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("VideoTranscoder", "Mpeg2Bitrate.Value", ""), std::to_string(c.bitRate));
+        EXPECT_EQ(ini.ReadString("VideoTranscoder", "Mpeg2AdvancedSettings.Checked", ""), c.advanced ? "True" : "False");
+        for (const char* gone : {"Mpeg2Bitrate.Value", "Mpeg2AdvancedSettings.Checked", "OpenGOPForceEdit.Checked"})
+            EXPECT_FALSE(ini.ValueExists("Settings", gone)) << gone;
+        EXPECT_EQ(ini.ReadString("Settings", "PromptOnError.Checked", ""), "True");
+        TSettings again;
+        ASSERT_EQ(again.Load(file), TSettingsFileState::Read);
+        EXPECT_EQ(again.Integer("Mpeg2Bitrate.Value"), c.bitRate);
+        EXPECT_EQ(again.Bool("Mpeg2AdvancedSettings.Checked"), c.advanced);
     }
 }

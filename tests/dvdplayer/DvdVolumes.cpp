@@ -145,7 +145,12 @@ std::string BuildVolume(const std::string& name, const std::string& body)
 
 std::string MenuVolume()
 {
-    return BuildVolume("menus", R"(
+    return BuildVolume("menus", MenuVolumeScript());
+}
+
+std::string MenuVolumeScript()
+{
+    return R"(
  <vmgm>
   <fpc>g0=3; jump menu 1;</fpc>
   <menus>
@@ -180,7 +185,7 @@ std::string MenuVolume()
     <post>call vmgm menu 1;</post>
    </pgc>
   </titles>
- </titleset>)");
+ </titleset>)";
 }
 
 void CopyVolume(const std::string& volume, const std::string& dest)

@@ -31,6 +31,8 @@ std::string BuildVolume(const std::string& name, const std::string& body);
 //    post: g4 = g2 + g0, then calls the VMG menu.
 //  Title 2: one chapter, a cell still of 3 seconds and a PGC still of 2; post calls the VMG menu.
 std::string MenuVolume();
+// The dvdauthor script of MenuVolume, for a test that builds a changed copy of it.
+std::string MenuVolumeScript();
 
 // First play turns sub-pictures on at stream 1 ("0 (Stream 1) - On") and starts the one title,
 // the subtitled video (@SUBTITLED@).

@@ -352,11 +352,13 @@ TEST(DvdNavigator, HandsEveryBlockOfEachCellWithItsTiming)
     TDvdNavigator nav;
     std::vector<TDvdCellInfo> cells;
     std::vector<int64_t> blocks;   // per cell
+    std::vector<std::string> bytes;
     int navPacks = 0;
-    nav.SetBlockSinks([&](const TDvdCellInfo& c) { cells.push_back(c), blocks.push_back(0); },
+    nav.SetBlockSinks([&](const TDvdCellInfo& c) { cells.push_back(c), blocks.push_back(0), bytes.emplace_back(); },
                       [&](const uint8_t* data, int count) {
                           ASSERT_FALSE(blocks.empty());
                           blocks.back() += count;
+                          bytes.back().append(reinterpret_cast<const char*>(data), size_t(count) * DvdBlockSize);
                           for (int i = 0; i < count; ++i) {
                               TDvdNavPacket p;
                               navPacks += TDvdVolume::ParseNavPacket(data + size_t(i) * DvdBlockSize, p) ? 1 : 0;
@@ -376,14 +378,23 @@ TEST(DvdNavigator, HandsEveryBlockOfEachCellWithItsTiming)
     EXPECT_EQ(cells.front().StillSeconds, -1);
     EXPECT_FALSE(cells.back().Space.Titles);
     int64_t titleMs = 0;
+    // The blocks are the file's, in its order, across the reads that fetched them (the menu's VOB
+    // between the title's).
+    std::string titleVob;
+    {
+        std::ifstream in(MenuVolume() + "/VIDEO_TS/VTS_01_1.VOB", std::ios::binary);
+        titleVob.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     for (size_t i = 1; i + 1 < cells.size(); ++i) {
         SCOPED_TRACE("cell " + std::to_string(cells[i].Cell));
         EXPECT_TRUE(cells[i].Space.Titles);
         EXPECT_EQ(cells[i].Space.TitleSet, 1);
         EXPECT_EQ(cells[i].StartMs, titleMs);
         EXPECT_EQ(blocks[i], int64_t(cells[i].LastSector) - cells[i].FirstSector + 1);
+        EXPECT_TRUE(bytes[i] == titleVob.substr(size_t(cells[i].FirstSector) * DvdBlockSize, bytes[i].size()));
         titleMs += cells[i].DurationMs;
     }
+    EXPECT_GT(titleVob.size(), size_t(TDvdVolume::ReadAheadBlocks) * DvdBlockSize);   // more than one window
     EXPECT_EQ(titleMs, 3000);
     EXPECT_GE(navPacks, 6);   // a VOBU each half second
 }

@@ -43,15 +43,16 @@ TEST(CutList, TotalsByMode)
     Editor scenes(false);
     scenes.Mark(100, 199);
     scenes.Mark(500, 599);
-    EXPECT_EQ(scenes.Cuts.Controls.CutFrames, "198");
-    EXPECT_EQ(scenes.Cuts.Controls.CutTime, "0:00:07:23");
+    // Without frame types the marks are taken as they are; both ends of a kept part are written.
+    EXPECT_EQ(scenes.Cuts.Controls.CutFrames, "200");
+    EXPECT_EQ(scenes.Cuts.Controls.CutTime, "0:00:08:00");
     EXPECT_EQ(scenes.Cuts.Controls.TotalColour, TCutTotalColour::Green);
     EXPECT_EQ(scenes.Cuts.Controls.CutTypeIndicatorImage, 1);
     EXPECT_EQ(scenes.Cuts.Controls.CutTypeIndicatorHint, "SCENES Mode");
 
     Editor trim(true);
     trim.Mark(100, 199);
-    EXPECT_EQ(trim.Cuts.Controls.CutFrames, "901");
+    EXPECT_EQ(trim.Cuts.Controls.CutFrames, "902");   // 0..100 and 199..999
     EXPECT_EQ(trim.Cuts.Controls.TotalColour, TCutTotalColour::Red);
     EXPECT_EQ(trim.Cuts.Controls.CutTypeIndicatorHint, "TRIM Mode");
 }

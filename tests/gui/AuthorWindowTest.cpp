@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -89,8 +90,8 @@ TEST(AuthorWindow, AuthorDvdButtonWritesTheVolumeWithProgressAndCancelLeavesNoth
     ASSERT_TRUE(s.SetTimelinePosition(60).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
     Click(Button(subtitles, "btSubtitleEnd"));
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "HELLO");
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub2Edit"), "HALLO");
+    QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub1Edit"), "HELLO");
+    QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub2Edit"), "HALLO");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(s.SubtitleCount(), 1);

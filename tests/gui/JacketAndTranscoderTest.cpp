@@ -23,10 +23,12 @@
 #include "TestSupport.h"
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "gui/common/GuiText.h"
 #include "gui/pages/JacketPage.h"
 #include "gui/dialogs/VideoTranscoderDialog.h"
 #include "pictures/BitmapFile.h"
+#include "stream/ProjectParameters.h"
 
 using namespace fw;
 using namespace fwtest;
@@ -241,13 +243,53 @@ TEST(VideoTranscoderDialog, MarksWhatCannotBeConvertedAsItStands)
     EXPECT_TRUE(Control<QLabel>(dialog, "Mpeg1FrameRate")->styleSheet().contains("red"));
     EXPECT_FALSE(Control<QLabel>(dialog, "Mpeg1AspectRatio")->styleSheet().contains("red"));
     EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1FrameWidth")->text()), "352 x 240");
-    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1Bitrate")->text()), "1150 kbit/s");
+    EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1Bitrate")->text()), "1150 Kb/Sec");
     ASSERT_EQ(Control<QComboBox>(dialog, "Mpeg2FrameSize")->count(), 3);
     EXPECT_EQ(S(Control<QComboBox>(dialog, "Mpeg2FrameSize")->itemText(0)), "720 x 480");
     EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg2AspectRatioLabel")->text()), "16:9");
     EXPECT_EQ(S(Control<QLineEdit>(dialog, "Mpeg2SaveName")->text()), "/videos/film.m2v");
     Control<QSpinBox>(dialog, "Mpeg2Bitrate")->setValue(20000);
     EXPECT_EQ(dialog.Choice().BitRateKbit, 9800);
+}
+
+// The MPEG-1 marker of a variable bit rate (bit_rate_value 0x3FFFF) is shown as variable, in the
+// interface language, by the dialog and the parameters grid alike; a real rate as the grid has it.
+TEST(VideoTranscoderDialog, ShowsTheVariableRateMarkerAsVariableInEachLanguage)
+{
+    OffscreenApp();
+    struct TCase {
+        const char* language;
+        uint32_t bitRate;
+        const char* shown;
+    } cases[] = {
+        {"English", 0x3FFFF * 400, "variable"},
+        {"German", 0x3FFFF * 400, "variabel"},
+        {"French", 0x3FFFF * 400, "variable"},
+        {"German", 1150000, "1150 Kb/Sec"},
+        // One step below the marker is a rate like any other.
+        {"English", 0x3FFFE * 400, "104856.8 Kb/Sec"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.bitRate));
+        SetCurrentLanguageFile(std::string(FW_BIN_DIR) + "/" + c.language + ".lng");
+        TSequenceHeader seq;
+        seq.HorizontalSize = 352;
+        seq.VerticalSize = 288;
+        seq.FrameRateCode = 3;
+        seq.AspectRatio = 8;
+        seq.BitRate = c.bitRate;
+        TVideoTranscoderDialog dialog;
+        dialog.Fill(FillTranscoderForm("/videos/film.m1v", seq));
+        EXPECT_EQ(S(Control<QLabel>(dialog, "Mpeg1Bitrate")->text()), c.shown);
+        TFrameRateState rates;
+        TWarningFlags flags{};
+        TProjectParameterSource source;
+        source.VideoName = "/videos/film.m1v";
+        source.SequenceHeader = seq;
+        source.FrameCount = 1;
+        EXPECT_EQ(ShowProjectParameters(source, rates, flags).Values[4], c.shown);
+    }
+    SetCurrentLanguageFile("");
 }
 
 // The dialog asked by the session: Cancel leaves nothing open and no file; Transcode with the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -302,6 +304,8 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
         QStringList shown;
         for (QWidget* c : w.findChildren<QWidget*>()) {
             shown << c->toolTip();
+            for (const QAction* a : c->actions())
+                shown << a->text();
             if (auto* l = qobject_cast<QLabel*>(c))
                 shown << l->text();
             if (auto* b = qobject_cast<QAbstractButton*>(c))
@@ -387,6 +391,8 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             int used = 0;
             for (int c = 0; c < g.Grid->columnCount(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
                 const QString title = g.Grid->horizontalHeaderItem(c)->text();
                 const int width = header->sectionSize(c);
                 used += width;
@@ -436,7 +442,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
 
 TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
 {
-    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
+    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Welsh\r\nPromptOnError.Checked=True\r\n"
                      "BFOTTest.Value=44\r\n[Developers]\r\nTranslator=1\r\n");
     ASSERT_TRUE(f.Activate());
     ASSERT_FALSE(f.Prompt.Shown.empty());
@@ -573,8 +579,8 @@ TEST(MainWindow, ChaptersAndSubtitlesPagesDrivenByTheirButtons)
     ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
     ASSERT_TRUE(Button(subtitles, "btSubtitleEnd")->isEnabled());
     Click(Button(subtitles, "btSubtitleEnd"));
-    ASSERT_TRUE(Control<QLineEdit>(subtitles, "Sub1Edit")->isEnabled());
-    QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), "Hello there");
+    ASSERT_TRUE(Control<QPlainTextEdit>(subtitles, "Sub1Edit")->isEnabled());
+    QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub1Edit"), "Hello there");
     ASSERT_TRUE(Button(subtitles, "btSaveSubtitle")->isEnabled());
     Click(Button(subtitles, "btSaveSubtitle"));
     ASSERT_EQ(subtitleGrid.rowCount(), 1);
@@ -613,7 +619,7 @@ TEST(MainWindow, GridsButtonsAndMarkerIndicatorFollowTheShownFrame)
         Click(Button(subtitles, "btSubtitleStart"));
         ASSERT_TRUE(w.Session->SetTimelinePosition(last).Ok);
         Click(Button(subtitles, "btSubtitleEnd"));
-        QTest::keyClicks(Control<QLineEdit>(subtitles, "Sub1Edit"), text);
+        QTest::keyClicks(Control<QPlainTextEdit>(subtitles, "Sub1Edit"), text);
         Click(Button(subtitles, "btSaveSubtitle"));
     }
     ASSERT_EQ(chapterGrid.rowCount(), 2);
@@ -676,7 +682,7 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
              Click(Button(page, "btSubtitleStart"));
              ASSERT_TRUE(w.Session->SetTimelinePosition(40).Ok);
              Click(Button(page, "btSubtitleEnd"));
-             QTest::keyClicks(Control<QLineEdit>(page, "Sub1Edit"), "Keep me");
+             QTest::keyClicks(Control<QPlainTextEdit>(page, "Sub1Edit"), "Keep me");
              ASSERT_TRUE(Button(page, "btSaveSubtitle")->isEnabled());
              Click(Button(page, "btSaveSubtitle"));
          },

@@ -15,6 +15,7 @@
 
 #include "gui/common/GuiText.h"
 #include "gui/common/WidgetTexts.h"
+#include "stream/ProjectParameters.h"
 
 namespace fw {
 
@@ -135,7 +136,7 @@ void TVideoTranscoderDialog::Fill(const TTranscoderForm& form)
     Mark(Mpeg1FrameRate, form.FrameRateAccepted);
     Mpeg1AspectRatio->setText(Q(form.AspectText));
     Mark(Mpeg1AspectRatio, form.AspectAccepted);
-    Mpeg1Bitrate->setText(QString("%1 kbit/s").arg(form.SourceBitRate / 1000));
+    Mpeg1Bitrate->setText(Q(FormatVideoBitRate(static_cast<uint32_t>(form.SourceBitRate))));
     Mpeg2FrameSize->clear();
     for (const std::string& size : form.FrameSizes)
         Mpeg2FrameSize->addItem(Q(size));

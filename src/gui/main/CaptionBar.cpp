@@ -83,7 +83,7 @@ TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent)
         return b;
     };
     btDVDPlayer = makeButton("btDVDPlayer",
-                             "Only use this function if you have DirectX, DVD Video and DVD Audio filters installed!",
+                             "DVD Player: play a DVD volume (its VIDEO_TS folder) or the newest compilation",
                              QStyle::SP_DriveDVDIcon);
     btRollUpRollDown = makeButton("btRollUpRollDown", "Minimize", QStyle::SP_TitleBarShadeButton);
     btCaptionClose = makeButton("btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);

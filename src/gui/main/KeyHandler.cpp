@@ -38,8 +38,16 @@ TKey KeyOfQtKey(int qtKey)
     case Qt::Key_Down: return TKey::Down;
     case Qt::Key_Print: return TKey::PrintScreen;
     case Qt::Key_Delete: return TKey::Delete;
+    case Qt::Key_Insert: return TKey::Insert;
     case Qt::Key_Z: return TKey::Z;
     case Qt::Key_Y: return TKey::Y;
+    case Qt::Key_O: return TKey::O;
+    case Qt::Key_N: return TKey::N;
+    case Qt::Key_S: return TKey::S;
+    case Qt::Key_Q: return TKey::Q;
+    case Qt::Key_C: return TKey::C;
+    case Qt::Key_E: return TKey::E;
+    case Qt::Key_F: return TKey::F;
     case Qt::Key_F2: return TKey::F2;
     case Qt::Key_F3: return TKey::F3;
     case Qt::Key_F4: return TKey::F4;
@@ -162,6 +170,7 @@ void TKeyHandler::Run(TKeyCommand command)
     case TKeyCommand::DeleteAllChapters:
     case TKeyCommand::DeleteAllSubtitles:
     case TKeyCommand::DeleteAllCuts: DeleteAll(command); break;
+    case TKeyCommand::ToggleLargePreview: break;
     }
 }
 

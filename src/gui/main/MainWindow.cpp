@@ -26,6 +26,7 @@
 #include <filesystem>
 
 #include "app/LanguageFiles.h"
+#include "gui/common/QtTranslations.h"
 #include "app/EditorSession.h"
 #include "app/LogBook.h"
 #include "core/IniFile.h"
@@ -37,6 +38,7 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
@@ -51,6 +53,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/options/JacketOptionsPage.h"
 #include "gui/pages/JacketPage.h"
+#include "gui/common/RadioGroup.h"
 #include "gui/dialogs/VideoTranscoderDialog.h"
 #include "gui/pages/LogPage.h"
 #include "core/LibraryLog.h"
@@ -82,8 +85,11 @@ namespace fs = std::filesystem;
 // Fixed English texts of the settings check (never translated: they concern the language files).
 constexpr const char* SettingsCorruptText = "Program Settings File is corrupt. Reverting to Factory Settings.";
 
-// The logo shown in the video area until a video is open.
-QPixmap LogoPixmap(int width, int height)
+constexpr const char* LogoLineKey = "Logo.Line";
+constexpr const char* LogoLine = "MPEG-2 editing for DVD authoring";
+
+// The logo shown in the video area until a video is open, with its line under the name.
+QPixmap LogoPixmap(int width, int height, const QString& line)
 {
     QPixmap pm(width, height);
     QPainter p(&pm);
@@ -104,7 +110,7 @@ QPixmap LogoPixmap(int width, int height)
     f.setBold(false);
     p.setFont(f);
     p.setPen(QColor(0xa8, 0xc0, 0xe8));
-    p.drawText(QRect(0, 208, width, 24), Qt::AlignCenter, QStringLiteral("MPEG-2 editing for DVD authoring"));
+    p.drawText(QRect(0, 208, width, 24), Qt::AlignCenter, line);
     return pm;
 }
 
@@ -168,6 +174,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    TrackBar->SetSession(Session.get());
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -214,6 +221,7 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    TrackBar->SetSession(nullptr);
     Session.reset();
 }
 
@@ -230,7 +238,7 @@ void TMainWindow::BuildLayout()
     Logo->setObjectName("Logo");
     Logo->setProperty(FixedTextProperty, true);
     Logo->setGeometry(0, 0, ClientWidth, VideoHeight);
-    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight));
+    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, LogoLine));
     VideoPanel = new QWidget(Client);
     VideoPanel->setObjectName("VideoPanel");
     VideoPanel->setGeometry(0, 0, ClientWidth, VideoHeight);
@@ -241,8 +249,7 @@ void TMainWindow::BuildLayout()
     MainStatusPanel = new TStatusPanels(Client);
     MainStatusPanel->setGeometry(0, y, ClientWidth, 24);
     y += 24;
-    TrackBar = new QSlider(Qt::Horizontal, Client);
-    TrackBar->setObjectName("TrackBar");
+    TrackBar = new TScrubBar(Client);
     TrackBar->setToolTip("Timeline");
     TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
     TrackBar->setRange(0, 0);
@@ -371,6 +378,12 @@ void TMainWindow::ConnectCommands()
             general->UseDirectShowAudio->setChecked(inUse);
         }
     });
+    // The fixed frame rate reaches the editor at once, whether clicked or restored.
+    const auto applyFixedRate = [this, general] {
+        Session->SetFixedFrameRate(general->UseFixedFrameRate->isChecked(), general->FixedFrameRateIndicator->ItemIndex());
+    };
+    connect(general->UseFixedFrameRate, &QCheckBox::toggled, this, applyFixedRate);
+    connect(general->FixedFrameRateIndicator, &TRadioGroup::ItemIndexChanged, this, applyFixedRate);
     connect(PreferencesTab->EditOptionsTab->EditInTrimMode, &QCheckBox::toggled, EditsTab, &TEditsPage::ShowEditMode);
     connect(PreferencesTab->EditOptionsTab->ShowExtraAudioButton, &QCheckBox::toggled,
             EditsTab->btAddExtraAudioFiles, &QWidget::setVisible);
@@ -472,6 +485,9 @@ void TMainWindow::RestoreSettings()
     }
     RestoreControls(PreferencesTab, Settings);
     RestoreControls(TranscoderDialog, Settings);
+    // Restoring runs the option's click handling even where the controls kept their values.
+    Session->SetFixedFrameRate(PreferencesTab->GeneralOptionsTab->UseFixedFrameRate->isChecked(),
+                               PreferencesTab->GeneralOptionsTab->FixedFrameRateIndicator->ItemIndex());
     PreferencesTab->SubtitleOptionsTab->RestoreFont(Settings);
     PreferencesTab->DVDOptionsTab->Restore(Settings);
     PreferencesTab->EditOptionsTab->ShowExtraAudioButton->setChecked(Settings.Bool("btAddExtraAudioFiles.Visible"));
@@ -530,8 +546,11 @@ void TMainWindow::ApplyLanguage()
     }
     // The encoder program's window speaks the same language.
     qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
+    // Qt's own buttons and dialogs speak the same language.
+    UseQtTranslation(S(selector->currentText()));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
+    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, Q(lang.Text(LogoLineKey, LogoLine))));
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
     QStringList about;
     for (const std::string& line : lang.Items("AboutBox.Lines", [] {

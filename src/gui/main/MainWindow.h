@@ -37,6 +37,7 @@ class TJacketPage;
 class TLogPage;
 class TOptionsPage;
 class TProjectPage;
+class TScrubBar;
 class TQtPrompt;
 class TStatusPanels;
 class TSubtitlePage;
@@ -134,7 +135,7 @@ private:
     QWidget* VideoPanel;
     TDisplayArea* DisplayArea;
     TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
+    TScrubBar* TrackBar;
     TCaptionedBar* FrameProgress;
     TTransportRow* MainButtonPanel;
     QTabWidget* PageControl;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 
 #include "app/EditorSession.h"
 #include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/common/DialogTexts.h"
 #include "gui/pages/ChapterPage.h"
@@ -21,6 +23,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/pages/LogPage.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/StatusPanels.h"
@@ -266,6 +269,13 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.Enabled(TCommandId::SubtitlesPage));
     PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.Enabled(TCommandId::EditsPage));
     PageControl->tabBar()->setEnabled(!s.Busy);
+    // The status panels' hint names what Ctrl+Z and Ctrl+Shift+Z would take back or do again.
+    QStringList hint;
+    if (!s.UndoStep.empty())
+        hint << Q(MsgFormat("UND19", s.UndoStep));
+    if (!s.RedoStep.empty())
+        hint << Q(MsgFormat("UND20", s.RedoStep));
+    MainStatusPanel->setToolTip(hint.join('\n'));
 }
 
 } // namespace fw

@@ -20,11 +20,13 @@
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/main/DisplayArea.h"
+#include "gui/common/DialogTexts.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/common/GuiText.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/options/SubtitleOptionsPage.h"
 #include "gui/pages/SubtitlePage.h"
+#include "gui/pages/SubtitleTextEdit.h"
 #include "pictures/Bitmap24.h"
 
 namespace fw {
@@ -42,11 +44,6 @@ QTableWidgetItem* Cell(const QString& text)
 QString OneLine(const std::string& text)
 {
     return Q(text).replace("\r\n", " | ");
-}
-
-std::string StoredText(const QString& line)
-{
-    return S(QString(line).replace(" | ", "\r\n"));
 }
 
 } // namespace
@@ -91,7 +88,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "Chapter Lists (*.txt)|*.txt";
+        choice.Title = DialogText("ImportChapterListDialog.Title");
+        choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
@@ -99,8 +97,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Chapter List to";
-        choice.Filter = "Chapter Lists|*.txt";
+        choice.Title = DialogText("SaveChapterListDialog.Title");
+        choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
@@ -108,7 +106,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "JPEG Image File|*.jpg";
+        choice.Title = DialogText("SavePictureDialog.Title");
+        choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
@@ -156,9 +155,10 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction(Subtitles.Language1Label->text());
+        const TLanguageTexts lang(CurrentLanguageFile());
+        QAction* one = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage1.Caption", "Language 1")));
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction(Subtitles.Language2Label->text());
+        QAction* two = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage2.Caption", "Language 2")));
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(2, {})); });
@@ -181,12 +181,11 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSubtitleLanguage1, &QToolButton::clicked, this, [language] { language(false); });
     connect(p.btSubtitleLanguage2, &QToolButton::clicked, this, [language] { language(true); });
     p.SubtitleGrid->setColumnHidden(4, true);
-    connect(p.SubtitleText1, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Session.SetSubtitleText(1, StoredText(t)); });
-    connect(p.SubtitleText2, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Session.SetSubtitleText(2, StoredText(t)); });
-    for (QLineEdit* e : {p.SubtitleText1, p.SubtitleText2})
-        connect(e, &QLineEdit::returnPressed, this, [this] { Present(Session.SaveSubtitle()); });
+    // The editors hold the lines as typed; the table keeps them joined by CR LF.
+    connect(p.SubtitleText1, &TSubtitleTextEdit::TextEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(1, S(t)); });
+    connect(p.SubtitleText2, &TSubtitleTextEdit::TextEdited, this,
+            [this](const QString& t) { Session.SetSubtitleText(2, S(t)); });
     connect(p.SubtitleGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!Filling && row >= 0)
             Session.SelectSubtitle(row + 1);
@@ -204,7 +203,7 @@ void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPa
     SubtitleOptions = &subtitles;
     for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
         connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
-    for (QComboBox* combo : {chapters.ChapterImageSize, subtitles.SubtitleColorCombo})
+    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter, subtitles.SubtitleColorCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
     ApplyOptions();
 }
@@ -217,6 +216,7 @@ void TMarkerPages::ApplyOptions()
     o.Chapters.SaveChapterImages = ChapterOptions->SaveChapterImages->isChecked();
     o.Chapters.ChapterPointOnLastIFrame = ChapterOptions->ChapterPointOnLastIFrame->isChecked();
     o.ChapterImageSize = std::max(0, ChapterOptions->ChapterImageSize->currentIndex());
+    o.ImageFilter = std::max(0, ChapterOptions->ImageFilter->currentIndex());
     o.ShowSubtitlesDuringPlayback = SubtitleOptions->DispSubt->isChecked();
     // The page keeps the colour as stored (blue first); the overlay wants red first.
     const unsigned bgr = SubtitleOptions->SubtitleColour;
@@ -336,9 +336,8 @@ void TMarkerPages::ShowOpenTexts()
 {
     const TSubTitleRow* open = Session.SubTitleTable().OpenRow();
     for (auto [edit, language] : {std::pair{Subtitles.SubtitleText1, 1}, std::pair{Subtitles.SubtitleText2, 2}}) {
-        const QString text = open ? OneLine(language == 1 ? open->TextLanguage1 : open->TextLanguage2) : QString();
-        if (edit->text() != text)
-            edit->setText(text);
+        const QString text = open ? Q(language == 1 ? open->TextLanguage1 : open->TextLanguage2) : QString();
+        edit->setText(text);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/MarkerWalk.h"
 #include "gui/common/Controls.h"
+#include "gui/main/MarkerColours.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -53,8 +55,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     // Lit while their mark is set, greyed (disabled) otherwise.
     const QString lit = QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }"
                                        " QLabel:disabled { color: #909090; background: transparent; border: 1px solid #a0a0a0; }");
-    StartFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#008000")));
-    EndFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#c00000")));
+    StartFrameFlag->setStyleSheet(lit.arg(MarkerColour(MarkPendingStart).name()));
+    EndFrameFlag->setStyleSheet(lit.arg(MarkerColour(MarkPendingEnd).name()));
     StartFrameFlag->setEnabled(false);
     EndFrameFlag->setEnabled(false);
     auto* layout = new QHBoxLayout(this);

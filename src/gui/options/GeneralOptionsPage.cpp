@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "app/Settings.h"
+#include "gui/common/RadioGroup.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -22,22 +23,19 @@ TGeneralOptionsPage::TGeneralOptionsPage(QWidget* parent) : QWidget(parent)
     PromptOnError = new QCheckBox("Prompt On Error", this);
     PromptOnError->setObjectName("PromptOnError");
     PromptOnError->setToolTip("Display an error message dialog if an error occurs");
-    UseDirectShowAudio = new QCheckBox("Play audio through GStreamer", this);
+    UseDirectShowAudio = new QCheckBox("Use GStreamer for audio playback", this);
     UseDirectShowAudio->setObjectName("UseDirectShowAudio");
-    UseDirectShowAudio->setToolTip("Off: audio is played through Qt Multimedia");
+    UseDirectShowAudio->setToolTip("If not checked then the Qt Multimedia player will be used for audio playback.");
     UseDirectShowAudio->setChecked(true);
-    UseFixedFrameRate = new QCheckBox("Use fixed Frame Rate", this);
+    UseFixedFrameRate = new QCheckBox("Use Fixed Frame Rate:", this);
     UseFixedFrameRate->setObjectName("UseFixedFrameRate");
     UseFixedFrameRate->setToolTip("Time codes follow the fixed frame rate instead of the stream's own");
-    FixedFrameRateLabel = new QLabel("Fixed Frame Rate", this);
-    FixedFrameRateLabel->setObjectName("FixedFrameRateIndicatorLabel");
-    FixedFrameRateIndicator = new QComboBox(this);
-    FixedFrameRateIndicator->setObjectName("FixedFrameRateIndicator");
-    FixedFrameRateIndicator->setProperty(FixedTextProperty, true);
-    FixedFrameRateIndicator->addItems({"23.976", "24", "25", "29.97", "30"});
-    FixedFrameRateIndicator->setCurrentIndex(2);
+    FixedFrameRateIndicator = new TRadioGroup(this, "FixedFrameRateIndicator", "Frames Per Second",
+                                              {"23.976", "24.0", "25.0", "29.97", "30.0"}, 5, true);
+    FixedFrameRateIndicator->SetItemIndex(2);
     FixedFrameRateIndicator->setEnabled(FixedFrameRateOffered(UseFixedFrameRate->isChecked()));
-    connect(UseFixedFrameRate, &QCheckBox::toggled, FixedFrameRateIndicator, [this](bool on) { FixedFrameRateIndicator->setEnabled(FixedFrameRateOffered(on)); });
+    connect(UseFixedFrameRate, &QCheckBox::toggled, FixedFrameRateIndicator,
+            [this](bool on) { FixedFrameRateIndicator->setEnabled(FixedFrameRateOffered(on)); });
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 8, 6);
@@ -47,8 +45,7 @@ TGeneralOptionsPage::TGeneralOptionsPage(QWidget* parent) : QWidget(parent)
     grid->addWidget(PromptOnError, 1, 0, 1, 2);
     grid->addWidget(UseDirectShowAudio, 2, 0, 1, 2);
     grid->addWidget(UseFixedFrameRate, 3, 0, 1, 2);
-    grid->addWidget(FixedFrameRateLabel, 4, 0);
-    grid->addWidget(FixedFrameRateIndicator, 4, 1);
+    grid->addWidget(FixedFrameRateIndicator, 4, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(5, 1);
 }

@@ -9,6 +9,10 @@ class QComboBox;
 class QLabel;
 
 namespace fw {
+class TRadioGroup;
+}
+
+namespace fw {
 
 class TGeneralOptionsPage final : public QWidget {
     Q_OBJECT
@@ -19,14 +23,14 @@ public:
     QComboBox* InterfaceLanguageSelector;
     QCheckBox* PromptOnError;
     QCheckBox* UseDirectShowAudio;
+    // The fixed frame rate: the check box and the radio group of the five rates (items 0..4:
+    // 23.976, 24, 25, 29.97, 30), offered while the box is ticked.
+    QCheckBox* UseFixedFrameRate;
+    TRadioGroup* FixedFrameRateIndicator;
 
 private:
-    // The other controls; from outside they are found by their object names ("FixedFrameRateIndicatorLabel"
-    // for the label of the rate).
+    // The other controls; from outside they are found by their object names.
     QLabel* InterfaceLanguageLabel;
-    QCheckBox* UseFixedFrameRate;
-    QLabel* FixedFrameRateLabel;
-    QComboBox* FixedFrameRateIndicator;
 };
 
 } // namespace fw

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/Settings.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -15,13 +16,13 @@ namespace fw {
 TJacketOptionsPage::TJacketOptionsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName("JacketOptionsTab");
-    auto* saveLabel = new QLabel("Save Jacket Pictures as", this);
+    auto* saveLabel = new QLabel("Either:", this);
     saveLabel->setObjectName("JacketSaveOptionLabel");
     JacketSaveOption = new QComboBox(this);
     JacketSaveOption->setObjectName("JacketSaveOption");
     JacketSaveOption->setProperty(TranslateItemsProperty, true);
-    JacketSaveOption->addItems({"Sized Bitmaps", "Encoded MPEG-PS"});
-    PalAndNTSC = new QCheckBox("Make Jacket Pictures for PAL and NTSC", this);
+    JacketSaveOption->addItems({"Save as sized bitmaps", "Save as encoded images - MPEG-PS"});
+    PalAndNTSC = new QCheckBox("Create both PAL and NTSC Jacket Images", this);
     PalAndNTSC->setObjectName("PalAndNTSC");
     PalAndNTSC->setToolTip("Save the jacket picture in the sizes of both TV systems");
     auto* encoderLabel = new QLabel("Encoder Program", this);
@@ -39,6 +40,14 @@ TJacketOptionsPage::TJacketOptionsPage(QWidget* parent) : QWidget(parent)
         if (!f.isEmpty())
             TMPEGEncPath->setText(f);
     });
+
+    // The encoder's location is asked only in the mode that runs the encoder.
+    const auto offerEncoderPath = [this](int option) {
+        TMPEGEncPath->setEnabled(EncoderPathOffered(option));
+        btTMPEGEncPath->setEnabled(EncoderPathOffered(option));
+    };
+    connect(JacketSaveOption, &QComboBox::currentIndexChanged, this, offerEncoderPath);
+    offerEncoderPath(JacketSaveOption->currentIndex());
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 8, 6);

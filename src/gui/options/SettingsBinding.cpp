@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "core/IniFile.h"
 #include "gui/common/GuiText.h"
+#include "gui/common/RadioGroup.h"
 
 namespace fw {
 
@@ -31,7 +32,7 @@ template <class F> void ForEachControl(QWidget* root, F f)
         std::string key;
         if (qobject_cast<QCheckBox*>(w))
             key = name + ".Checked";
-        else if (qobject_cast<QComboBox*>(w))
+        else if (qobject_cast<QComboBox*>(w) || qobject_cast<TRadioGroup*>(w))
             key = name + ".ItemIndex";
         else if (qobject_cast<QSpinBox*>(w))
             key = name + ".Value";
@@ -51,6 +52,8 @@ void RestoreControls(QWidget* root, const TSettings& settings)
             const int index = settings.Integer(key);
             if (index >= 0 && index < combo->count())
                 combo->setCurrentIndex(index);
+        } else if (auto* group = qobject_cast<TRadioGroup*>(w)) {
+            group->SetItemIndex(settings.Integer(key));
         } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
             spin->setValue(settings.Integer(key));
         }
@@ -64,6 +67,8 @@ void StoreControls(QWidget* root, TSettings& settings)
             settings.SetBool(key, check->isChecked());
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             settings.SetInteger(key, combo->currentIndex());
+        else if (auto* group = qobject_cast<TRadioGroup*>(w))
+            settings.SetInteger(key, group->ItemIndex());
         else if (auto* spin = qobject_cast<QSpinBox*>(w))
             settings.SetInteger(key, spin->value());
     });

@@ -1,6 +1,7 @@
 #pragma once
 // Copies stored options between the settings and the named controls of a window: a check box
-// keeps "Name.Checked", a drop-down list "Name.ItemIndex", a number field "Name.Value". Only keys
+// keeps "Name.Checked", a drop-down list or a radio group "Name.ItemIndex", a number field
+// "Name.Value". Only keys
 // the settings know are touched.
 
 class QWidget;

@@ -1,15 +1,16 @@
 #pragma once
-// The Subtitles page: subtitle commands, the two language lines and the subtitle grid. The
+// The Subtitles page: subtitle commands, the two language editors and the subtitle grid. The
 // buttons start disabled; TMarkerPages binds them to the editor session.
 
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 class QTableWidget;
 class QToolButton;
 
 namespace fw {
+
+class TSubtitleTextEdit;
 
 class TSubtitlePage final : public QWidget {
     Q_OBJECT
@@ -31,8 +32,8 @@ public:
     QToolButton* btSubtitleLanguage2;
     QLabel* Language1Label;
     QLabel* Language2Label;
-    QLineEdit* SubtitleText1;   // "Sub1Edit"
-    QLineEdit* SubtitleText2;   // "Sub2Edit"
+    TSubtitleTextEdit* SubtitleText1;   // "Sub1Edit"
+    TSubtitleTextEdit* SubtitleText2;   // "Sub2Edit"
     QTableWidget* SubtitleGrid;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <filesystem>
 
@@ -172,7 +174,7 @@ TEST(WindowKeys, SubtitleMarkedTypedSavedAndCancelledFromTheKeyboard)
     key(Qt::Key_F2);
     ASSERT_TRUE(s.SetTimelinePosition(15).Ok);
     key(Qt::Key_F3);
-    ASSERT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Sub1Edit"));
+    ASSERT_EQ(QApplication::focusWidget(), Control<QPlainTextEdit>(w, "Sub1Edit"));
     QTest::keyClicks(QApplication::focusWidget(), "Hi there");
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(s.SubtitleCount(), 1);
@@ -209,10 +211,16 @@ TEST(WindowKeys, ChaptersAddedByKeyAreUndoneAndRedoneByKey)
     QTest::keyClick(bar, Qt::Key_Space);
     ASSERT_EQ(s.ChapterCount(), chaptersAtOpening + 2);
     EXPECT_EQ(grid->rowCount(), rowsAtOpening + 2);
+    // The status panels' hint names the step the keys take back, the log each step taken back.
+    const std::string second = "Add chapter " + s.Rates().FormatFrame(s.CurrentFrame());
+    QWidget* const status = Control<QWidget>(w, "MainStatusPanel");
+    EXPECT_EQ(status->toolTip().toStdString(), "Undo (Ctrl+Z): " + second);
 
     // Ctrl+Z takes them back one at a time, Ctrl+Shift+Z and Ctrl+Y put them back.
     QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(s.ChapterCount(), chaptersAtOpening + 1);
+    EXPECT_TRUE(status->toolTip().toStdString().ends_with("Redo (Ctrl+Shift+Z): " + second)) << status->toolTip().toStdString();
+    EXPECT_TRUE(Control<QPlainTextEdit>(w, "LogEdit")->toPlainText().contains(QString::fromStdString("Undone: " + second)));
     QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(s.ChapterCount(), chaptersAtOpening);
     EXPECT_EQ(grid->rowCount(), rowsAtOpening);
