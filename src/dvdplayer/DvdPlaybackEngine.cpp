@@ -384,9 +384,13 @@ bool TDvdPlaybackEngine::PresentPictures(int64_t limitMs, int64_t clockMs, bool 
             }
             if (Paced.FirstPictureMs < 0)
                 Paced.FirstPictureMs = SteadyMs() - OpenedAtMs;
-            // The decoded picture itself: it is not copied unless something is drawn over it.
+            // The decoded picture itself: it is not copied unless something is drawn over it. The
+            // one it replaces gives its pixels back to the decoder.
+            Decoder->Recycle(std::move(Video.Rgb));
             Video = std::move(pictures.front());
             changed = true;
+        } else {
+            Decoder->Recycle(std::move(pictures.front().Rgb));
         }
         pictures.pop_front();
     }

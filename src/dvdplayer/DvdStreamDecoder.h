@@ -66,6 +66,8 @@ public:
     void Drain();
     // Forgets what waits and what is held back (a jump elsewhere on the disc).
     void Flush();
+    // Gives back the pixels of a picture shown or dropped, for a later picture to be decoded into.
+    void Recycle(std::vector<uint8_t>&& rgb);
 
     std::deque<TDvdPicture>& Pictures() { return PictureQueue; }
     std::deque<TDvdSound>& Sounds() { return SoundQueue; }
