@@ -181,9 +181,9 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_EQ(grid.rowCount(), 2);
     const int64_t last = s.LastFrame();
     EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
-    // TRIM mode counts the frames the save writes, in red: 0..12, 24..36 and the last part,
-    // which starts at the I-frame nearest to the last frame.
-    const int64_t remain = 13 + 13 + (last - 48 + 1);
+    // TRIM mode counts the frames the save writes, in red: 0..12 and 24..36; nothing is kept
+    // after a sequence that reaches the last frame.
+    const int64_t remain = 13 + 13;
     EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), remain);
     EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
