@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # DVD navigation: `framewright-cli dvd` through a volume with a VMG menu, a title set menu and two
-# titles of 30 seconds (three chapters and a cell still in the second), pressed through both
-# titles back to the menu, against libdvdnav driven through the same presses by dvdnav_bench.
-# Both read every block of both titles and drop it; timed stills are not waited for. Same run,
-# volume in the page cache; whole processes in turn (RUNS, default 15), medians of wall and
-# processor time, beside cat of the titles' VOB.
+# titles, the first of 20 minutes (forty VOBs of 30 seconds, three chapters in the first) and the
+# second of 30 seconds with a cell still, pressed through both titles back to the menu, against
+# libdvdnav driven through the same presses by dvdnav_bench. Both read every block of both titles
+# and drop it; timed stills are not waited for. Same run, volume in the page cache, both pinned to
+# the same core (CORE, default the first this shell may use); whole processes in turn (RUNS,
+# default 15), medians of wall and processor time, beside cat of the titles' VOB on that core.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/framewright-cli"
 peer="$build/bin/dvdnav_bench"
 dir="$build/bench-data/dvd"
-vol="$dir/volume"
+vol="$dir/volume-long"
+core=${CORE:-$(python3 -c "import os; print(min(os.sched_getaffinity(0)))")}
 mkdir -p "$dir"
 if [ ! -f "$vol/VIDEO_TS/VIDEO_TS.IFO" ]; then
   echo "generating $vol (once)"
@@ -28,6 +30,14 @@ if [ ! -f "$vol/VIDEO_TS/VIDEO_TS.IFO" ]; then
 </spu></stream></subpictures>
 XML
   spumux -v 0 "$dir/spu.xml" < "$dir/menu.mpg" > "$dir/menu-buttons.mpg" 2>/dev/null
+  # dvdauthor takes a file named twice only once: forty names for the same 30 seconds.
+  parts=""
+  for i in $(seq 1 40); do
+    ln -sf title.mpg "$dir/part$i.mpg"
+    chapters=""
+    if [ "$i" = 1 ]; then chapters=' chapters="0,10,20"'; fi
+    parts="$parts<vob file=\"$dir/part$i.mpg\"$chapters/>"
+  done
   cat > "$dir/dvd.xml" <<XML
 <dvdauthor dest="$vol.partial" jumppad="0">
  <vmgm>
@@ -51,7 +61,7 @@ XML
   <titles><video format="pal"/><audio lang="en"/>
    <pgc>
     <pre>if (g1 == 1) g2=7;</pre>
-    <vob file="$dir/title.mpg" chapters="0,10,20"/>
+    $parts
     <post>call vmgm menu 1;</post>
    </pgc>
    <pgc>
@@ -68,9 +78,10 @@ XML
 fi
 presses="activate,down,activate"
 cat "$vol"/VIDEO_TS/*.VOB >/dev/null
-echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses")"
+echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses" 2>/dev/null)"
 json="$dir/dvd.json"
-python3 "$here/support/interleave.py" --runs "${RUNS:-15}" --warmup 3 --json "$json" \
+echo "whole processes on core $core, in turn:"
+python3 "$here/support/interleave.py" --runs "${RUNS:-15}" --warmup 3 --pin "$core" --json "$json" \
   "ours=$cli dvd $vol --press $presses" \
   "libdvdnav=$peer $vol $presses" \
   "cat=cat $vol/VIDEO_TS/VTS_01_1.VOB"

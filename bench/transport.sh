@@ -54,7 +54,7 @@ def clean():
 commands = {
     "dd": "$pin dd if=$ts of=$out/copy bs=1M conv=fdatasync status=none",
     "demux": "$pin $cli demux -y --audio all -o $out/ours $ts >/dev/null",
-    "ffmpeg": "$pin $ffcopy && sync --data $out/ff.m2v $out/ff.mpa $out/ff.ac3",
+    "ffmpeg": "$pin $ffcopy && $pin sync --data $out/ff.m2v $out/ff.mpa $out/ff.ac3",
 }
 times = {k: [] for k in commands}
 for r in range(rounds + 1):  # the first round warms up

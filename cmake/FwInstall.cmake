@@ -103,7 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FW_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Audio playback decodes MPEG audio, AC-3 and WAV through GStreamer plugins loaded at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, qt6-translations-l10n")
 # Author DVD starts mplex (mjpegtools), spumux and dvdauthor, and genisoimage for an image; the
 # subtitles are drawn in DejaVu Sans. Without them the rest works and the export says what is missing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, mjpegtools, dvdauthor, genisoimage, fonts-dejavu-core")

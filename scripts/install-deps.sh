@@ -16,6 +16,8 @@ packages=(
 )
 # Audio playback: decoders for MPEG audio, AC-3 and WAV.
 packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
+# Qt's own words (message box buttons, file dialogs) in the interface language.
+packages+=(qt6-translations-l10n)
 # The authoring tools the DVD export starts (Author DVD, framewright-cli author): mplex, spumux and
 # dvdauthor, genisoimage for the ISO image; the subtitles are drawn in DejaVu Sans (below).
 packages+=(mjpegtools dvdauthor genisoimage)

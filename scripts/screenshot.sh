@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Pictures of the real window for the README: starts build/bin/framewright under Xvfb with a
 # generated clip (and its audio) opened, and saves a PNG of every page and options sub-page.
-# Usage: scripts/screenshot.sh [build folder] [output folder]
+# Usage: scripts/screenshot.sh [build folder] [output folder] [interface language]
+# The language is one of the shipped language files (English, Dutch, German, French); English
+# by default, as in the README.
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs/screenshots}
+language=${3:-English}
 program="$build/bin/framewright"
 [ -x "$program" ] || { echo "screenshot.sh: $program is not built" >&2; exit 1; }
 work=$(mktemp -d)
@@ -17,7 +20,8 @@ ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:duration=8:sample_rat
 # A private copy of the program folder, so the user's settings stay untouched.
 mkdir -p "$work/bin"
 cp "$program" "$build"/bin/*.lng "$build"/bin/lib*.so* "$work/bin/" 2>/dev/null || true
-printf '[Developers]\r\nTranslator=1\r\n' > "$work/bin/framewright.ini"
+printf '[Settings]\r\nInterfaceLanguageSelector.Text=%s\r\n[Developers]\r\nTranslator=1\r\n' "$language" \
+  > "$work/bin/framewright.ini"
 mkdir -p "$out"
 FRAMEWRIGHT_OPEN="$clip" FRAMEWRIGHT_SCREENSHOTS="$(realpath "$out")" \
   xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/framewright"

@@ -8,6 +8,7 @@
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "preview/ModuleRecoder.h"
 
 namespace fw {
 
@@ -71,6 +72,9 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     if (!Services.Decoder)
         OwnDecoder = std::make_unique<TMpeg2Decoder>();
     Decoder = Services.Decoder ? Services.Decoder : OwnDecoder.get();
+    if (!Services.Recoder)
+        OwnRecoder = std::make_unique<TModulePictureRecoder>();
+    Recoder = Services.Recoder ? Services.Recoder : OwnRecoder.get();
     TPictureSink* screen = Services.Screen;
     if (!screen) {
         OwnScreen = std::make_unique<TMemoryPictureSink>();
@@ -81,6 +85,7 @@ TEditorSession::TEditorSession(const TSessionServices& services)
     Player = Services.AudioPlayer ? Services.AudioPlayer : OwnPlayer.get();
     Window = std::make_unique<TMpeg2Window>(*Decoder, *screen, PromptPort.get(), LogPort.get());
     CutEditor.Cuts = std::make_unique<TCutList>(*PromptPort, *LogPort, MarkerEditor.Markers, Media.RateState);
+    CutEditor.Cuts->Frames = &Media.FrameEntries;
     CutEditor.Cuts->CurrentFrame = [this] { return CurrentFrame(); };
     CutEditor.Cuts->GoToFrame = [this](int64_t frame) { SetTimelinePosition(frame); };
     WireMarkerTables();
@@ -125,7 +130,21 @@ int64_t TEditorSession::CurrentFrame() const
     // The black frame search moves the display on the worker; the owner keeps what it last saw.
     if (Operations.Running)
         return Transport.ShownFrame;
-    return Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    return Media.IsVideoOpen && !Window->OpenPending() ? Window->CurrentFrame : Transport.Position;
+}
+
+bool TEditorSession::ShowWaitingPicture()
+{
+    if (!Media.IsVideoOpen || !Window->OpenPending())
+        return true;
+    return DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, Transport.Position);
+}
+
+const TPicture& TEditorSession::ShownPicture()
+{
+    if (!Operations.Running)
+        ShowWaitingPicture();
+    return Window->LastPicture;
 }
 
 TModifiedMarks TEditorSession::ModifiedMarks() const
@@ -205,6 +224,10 @@ void TEditorSession::RefreshCommandStates()
     s.Busy = c.Busy;
     EvaluateCommandTable(c, s);
     MarkerCommandStates(s, c);
+    if (s.Enabled(TCommandId::Undo))
+        s.UndoStep = MarkerEditor.UndoName();
+    if (s.Enabled(TCommandId::Redo))
+        s.RedoStep = MarkerEditor.RedoName();
     if (s == States)
         return;
     States = s;
@@ -214,10 +237,35 @@ void TEditorSession::RefreshCommandStates()
 TCommandResult TEditorSession::Run(TCommandId id)
 {
     const TCommandRow& row = CommandRow(id);
-    // As a click on its button: nothing while the command is off.
-    if (!row.Run || !States.Enabled(id))
-        return Refuse();
+    // As a click on its button: nothing while the command is off. A key that reaches a command
+    // which is off for a reason the user cannot see is told that reason (and the log keeps it).
+    if (!row.Run || !States.Enabled(id)) {
+        const std::string why = RefusalReason(id);
+        if (why.empty())
+            return Refuse();
+        LogPort->WriteLog(why);
+        return TCommandResult::Failed(why);
+    }
     return row.Run(*this);
+}
+
+std::string TEditorSession::RefusalReason(TCommandId id) const
+{
+    if (id != TCommandId::MarkCutStart && id != TCommandId::MarkCutEnd)
+        return {};
+    const TCommandContext c = CommandContext();
+    if (c.Busy || c.Mode != TPlayMode::None || !c.EditsPage || !Media.IsVideoOpen)
+        return {};
+    const int64_t p = Transport.Position;
+    const TFrameIndexRow* row = Media.IndexTable.Find(p);
+    if (!row || Media.PastMaterial(p) || p >= Transport.TimelineEnd || row->FrameType == TFrameType::I)
+        return {};
+    if (CutEditor.Cuts->Options.CutOnIFramesOnly)
+        return MsgFormat("CutMark1", std::to_string(p));
+    // The kept parts start on an I-frame and end on an I- or P-frame: which mark that is
+    // depends on the mode.
+    const bool allowed = id == TCommandId::MarkCutStart ? c.CutStartAllowed : c.CutEndAllowed;
+    return allowed ? std::string() : MsgFormat("CutMark2", std::to_string(p));
 }
 
 // --- Undo ------------------------------------------------------------------------------------------
@@ -244,15 +292,38 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
     TTableSnapshot before = Snapshot();
     const bool changed = change();
     if (changed) {
-        MarkerEditor.PushUndo(std::move(before));
+        PushUndoStep(std::move(before));
         NotifyMarks();
     }
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
-// Takes the last step of from back, keeping the present state as a step of to.
-TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to)
+void TEditorSession::PushUndoStep(TTableSnapshot before)
+{
+    if (UndoGroupDepth > 0) {
+        if (!UndoGroupBefore)
+            UndoGroupBefore = std::make_unique<TTableSnapshot>(std::move(before));
+        return;
+    }
+    before.StepName = NameOfStep(before, Snapshot(), Media.RateState);
+    MarkerEditor.PushUndo(std::move(before));
+}
+
+void TEditorSession::EndUndoGroup()
+{
+    if (UndoGroupDepth == 0 || --UndoGroupDepth > 0)
+        return;
+    if (std::unique_ptr<TTableSnapshot> before = std::move(UndoGroupBefore)) {
+        PushUndoStep(std::move(*before));
+        RefreshCommandStates();
+    }
+}
+
+// Takes the last step of from back, keeping the present state as a step of to; the log names it
+// with logKey.
+TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to,
+                                           const char* logKey)
 {
     if (Operations.Running)
         return Refuse();
@@ -260,18 +331,19 @@ TCommandResult TEditorSession::StepBetween(std::vector<TTableSnapshot>& from, st
     if (!TMarkerEditor::Step(from, to, Snapshot(), taken))
         return TCommandResult::Failed();
     Restore(taken);
+    LogPort->WriteLog(MsgFormat(logKey, taken.StepName));
     RefreshCommandStates();
     return TCommandResult::Done();
 }
 
 TCommandResult TEditorSession::Undo()
 {
-    return StepBetween(MarkerEditor.UndoSteps, MarkerEditor.RedoSteps);
+    return StepBetween(MarkerEditor.UndoSteps, MarkerEditor.RedoSteps, "UND17");
 }
 
 TCommandResult TEditorSession::Redo()
 {
-    return StepBetween(MarkerEditor.RedoSteps, MarkerEditor.UndoSteps);
+    return StepBetween(MarkerEditor.RedoSteps, MarkerEditor.UndoSteps, "UND18");
 }
 
 // --- Closing ---------------------------------------------------------------------------------------

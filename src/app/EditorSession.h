@@ -66,6 +66,12 @@ namespace fw {
 
 // What the session is given. Every pointer may be null; the session then uses its own stand-in.
 // Whatever is given must outlive the session.
+// The frames a frame-exact cut encodes again at the two marks of one cut list row.
+struct TEncodedAtCut {
+    int64_t AtStart = 0, AtEnd = 0;   // frames
+    std::string Frames;               // "5-11, 40"; "-" for none
+};
+
 struct TSessionServices {
     // Questions and file choices. Null: every question is answered No, every dialog cancelled.
     // Message boxes do not go here: they arrive as MessageShown events.
@@ -89,6 +95,12 @@ struct TSessionServices {
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
+    // The video is opened in the display (the decoder module loaded, the first picture decoded)
+    // only when a command first needs a picture, not on opening: for callers that mostly read
+    // indexes and cut, which never need one.
+    bool PicturesOnDemand = false;
+    // The codec of frame-exact cuts. Null: the session's own over libav.
+    TPictureRecoder* Recoder = nullptr;
 };
 
 class TOperationPorts;
@@ -130,6 +142,9 @@ public:
     int64_t FrameCount() const { return Media.Frames; }
     int32_t AudioDuration() const { return Media.AudioMs; } // milliseconds
     const std::string& Caption() const { return Media.WindowCaption; }
+    // The caption's DVD player button is shown: at the start and after New Project, not after
+    // an opening.
+    bool DvdPlayerOffered() const { return Media.DvdPlayerOffered; }
 
     // Header records and lists of the open video and audio; replaced on every opening.
     const TSequenceHeader& SequenceHeader() const { return Media.Sequence; }
@@ -168,6 +183,9 @@ public:
     int64_t CurrentFrame() const;
     // The frame display: the last picture, its size and where it is drawn.
     const TMpeg2Window& Display() const { return *Window; }
+    // The picture of the frame shown (Display's LastPicture); with PicturesOnDemand it is decoded
+    // here when nothing was shown yet. Empty when there is none.
+    const TPicture& ShownPicture();
     const TAudioPlayer& AudioPlayer() const { return *Player; }
 
     // --- Tables -------------------------------------------------------------------------------
@@ -180,12 +198,19 @@ public:
     TModifiedMarks ModifiedMarks() const;
     bool ProjectSaved() const { return ProjectStore.IsProjectSaved; }
     const TEditOptions& EditOptions() const { return CutEditor.Cuts->Options; }
+    // With CutExactFrames, per row of the cut list what its two marks will have encoded again;
+    // otherwise empty.
+    std::vector<TEncodedAtCut> EncodedAtCuts() const;
 
     // --- Commands and long operations ---------------------------------------------------------
     const TCommandStates& CommandStates() const { return States; }
     // Runs the command of the table's row id as a click on its button would: refused (nothing
     // done) while the command is off, or when its row runs nothing of its own.
     TCommandResult Run(TCommandId id);
+    // Why the command of row id cannot run now, as the user is told it when a key asks for it
+    // while it is off (a cut mark on a picture it may not go on); "" when there is nothing to
+    // tell.
+    std::string RefusalReason(TCommandId id) const;
     bool Busy() const { return Operations.Running.has_value(); }
     std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
     // A cancel was asked of the running operation (it still runs until its next step).
@@ -200,6 +225,8 @@ public:
     const TBlackSearchResult& LastBlackSearch() const { return Operations.BlackResult; }
     // The segments of the last save as the engines settled them, and its output names.
     const TCuttingPoints& LastSavedSegments() const { return CutEditor.SavedSegments; }
+    // The pictures the last save encoded again at its joins (frame-exact cuts only).
+    const std::vector<TRecodedJoin>& LastRecodedJoins() const { return CutEditor.SavedJoins; }
     const std::string& LastVideoOutput() const { return CutEditor.SavedVideo; }
     const std::string& LastAudioOutput() const { return CutEditor.SavedAudio; }
     // The video's index was read from its index file rather than built by the last opening.
@@ -218,7 +245,11 @@ public:
     // read or is shorter than a start code is refused with the reason, the open files kept.
     // Indexing runs as a long operation; the files are open when it finishes (FilesOpened,
     // OperationFinished with the result to show).
-    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
+    // confirmed: ConfirmOpening was asked (and answered Yes) before the file was chosen.
+    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {}, bool confirmed = false);
+    // The Open button's questions, asked before its file dialog: unsaved work ("ProjErr5"), then
+    // cut points that went into no file ("WarnUser7"). False to end the command there.
+    bool ConfirmOpening();
     // Files dropped on the window (or handed over on a later start), in the order given: the
     // first video (or program stream) and the first audio are taken; a drop without a video does
     // nothing, and one whose only video cannot be read is refused with the reason. Playback stops
@@ -277,8 +308,17 @@ public:
     TCommandResult ReversePlay();
     // Ends any playback; the timeline goes to the shown frame.
     TCommandResult Stop();
-    // Goes back to frame 0 (false: the last frame), stopping playback and the audio.
+    // Goes back to frame 0 (false: the last frame), stopping playback and the audio; the
+    // picture stands as stopped, and the chapter, subtitle and cut tables go to their first rows
+    // (to the rows at the last frame).
     TCommandResult Rewind(bool toStart = true);
+    // The window goes out of sight (rolled up): any playback stops, and ResumeHeldPlayback
+    // starts normal playback again when it had been running.
+    void HoldPlayback();
+    void ResumeHeldPlayback();
+    bool PlaybackHeld() const { return Transport.Held; }
+    // Another page may be shown: not while fast play runs.
+    bool PageChangeAllowed() const { return Transport.Mode != TPlayMode::Fast; }
     void PlaybackTick();
     void StepPlayTick();
     int PlaybackInterval() const;   // ms, 1000 / frame rate rounded
@@ -364,6 +404,12 @@ public:
     std::optional<TBrightness> MeasureShownFrame(const TBlackFrameSettings& settings) const;
     // The marker indicator at the shown frame (kind and record number).
     TMarkerIndication MarkerIndication() const;
+    // The markers as the timeline shows them (TimelineMarks of the frame marker table).
+    std::vector<TTimelineMark> TimelineMarks() const { return fw::TimelineMarks(MarkerEditor.Markers); }
+    // The frame a click on the timeline at frame goes to, the one its hover preview shows: the
+    // I-frame at or before frame (decoding starts there, and it is what a preview can show at
+    // once); frame itself before the first I-frame or without a video.
+    int64_t ScrubFrame(int64_t frame) const;
 
     // --- Chapters (SessionMarkers.cpp) ---------------------------------------------------------
     // Every chapter and subtitle command works at the shown frame, is refused while an operation
@@ -376,6 +422,8 @@ public:
     // Up to count - 1 chapters at even steps (count at most ChapterTable().AutoChapterLimit()).
     TCommandResult AddAutoChapters(int count);
     TCommandResult SelectChapter(int number);   // from 1
+    // Selects the chapter and goes to its frame (a click on its row).
+    TCommandResult ShowChapter(int number);
     TCommandResult DeleteChapter();            // the selected one
     TCommandResult GoToPreviousChapter();
     TCommandResult GoToNextChapter();
@@ -478,8 +526,16 @@ public:
     // --- Undo ---------------------------------------------------------------------------------
     // Every change to the chapter, subtitle, cut and marker tables can be undone and redone; the
     // tables, the marker rows and the modified marks come back as they were.
+    // Each logs the step's name ("Undone: Add chapter 00:00:04:00").
     TCommandResult Undo();
     TCommandResult Redo();
+    // Edits made between these two are one undo step (a command repeated over every row), named
+    // by what they changed together ("Delete chapters (12)"). They nest; the outermost pair counts.
+    void BeginUndoGroup() { ++UndoGroupDepth; }
+    void EndUndoGroup();
+    // The names of the steps Undo and Redo would take now ("Delete cut 3"); "" when none.
+    std::string UndoStepName() const { return MarkerEditor.UndoName(); }
+    std::string RedoStepName() const { return MarkerEditor.RedoName(); }
 
 private:
     class TSessionLog;
@@ -545,6 +601,9 @@ private:
     void ShowProjectParameters();
     void UpdateTimelineLength();
     bool EnsureDisplay();
+    // Opens a display whose opening waits for a picture (PicturesOnDemand) at the timeline's
+    // position; true when none waits or the picture is shown.
+    bool ShowWaitingPicture();
 
     // Timeline.
     void SetLastFrame(int64_t frame);
@@ -557,8 +616,13 @@ private:
 
     // Undo.
     TTableSnapshot Snapshot() const;
-    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to);
+    TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, const char* logKey);
     void Restore(const TTableSnapshot& s);
+    // before becomes the newest undo step, named by what changed from it to now; inside an undo
+    // group only the group's first before is kept, for its end.
+    void PushUndoStep(TTableSnapshot before);
+    int UndoGroupDepth = 0;
+    std::unique_ptr<TTableSnapshot> UndoGroupBefore;
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
 
@@ -634,6 +698,8 @@ private:
     std::unique_ptr<TLog> LogPort;              // a TSessionLog
     std::unique_ptr<TUserPrompt> PromptPort;    // a TSessionPrompt
     std::unique_ptr<TMpeg2Decoder> OwnDecoder;
+    std::unique_ptr<TPictureRecoder> OwnRecoder;
+    TPictureRecoder* Recoder = nullptr;
     std::unique_ptr<TMemoryPictureSink> OwnScreen;
     std::unique_ptr<TSilentAudioPlayer> OwnPlayer;
     TDecoderApi* Decoder = nullptr;

@@ -1,6 +1,7 @@
 #include "app/LanguageFiles.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "core/TextEncoding.h"
@@ -26,6 +27,26 @@ int FindLanguage(const std::vector<std::string>& list, const std::string& name)
     return -1;
 }
 
+namespace {
+
+std::mutex RecorderLock;
+TLanguageKeys* Recorder = nullptr;
+
+void Record(const std::string& section, const std::string& key)
+{
+    const std::lock_guard lock(RecorderLock);
+    if (Recorder)
+        Recorder->emplace(section, key);
+}
+
+} // namespace
+
+void RecordLanguageKeys(TLanguageKeys* into)
+{
+    const std::lock_guard lock(RecorderLock);
+    Recorder = into;
+}
+
 TLanguageTexts::TLanguageTexts(const std::string& fileName) : File(fileName) {}
 
 TLanguageTexts::TLanguageTexts(const std::string& fileName, std::string section)
@@ -35,12 +56,14 @@ TLanguageTexts::TLanguageTexts(const std::string& fileName, std::string section)
 
 std::string TLanguageTexts::Text(const std::string& key, const std::string& builtin) const
 {
+    Record(SectionName, key);
     return File.ReadString(SectionName, key, builtin);
 }
 
 std::vector<std::string> TLanguageTexts::Items(const std::string& key, const std::vector<std::string>& builtin) const
 {
     const std::string section = SectionName + "." + key;
+    Record(section, "Count");
     if (!File.SectionExists(section))
         return builtin;
     const int count = File.ReadInteger(section, "Count", -1);
@@ -56,6 +79,7 @@ std::vector<std::string> TLanguageTexts::Items(const std::string& key, const std
 
 std::string TLanguageTexts::ColumnTitle(const std::string& key, const std::string& builtin) const
 {
+    Record(SectionName, key);
     const std::string v = File.ReadString(SectionName, key, "*");
     return v == "*" ? builtin : v;
 }

@@ -4,7 +4,9 @@
 // after its language ("German.lng") in the program's data folder; files written here are UTF-8
 // with CR LF line ends, files of older versions may be Windows-1252.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/IniFile.h"
@@ -41,6 +43,13 @@ private:
     TIniFile File;
     std::string SectionName = Section;
 };
+
+// Every (section, key) that a TLanguageTexts is asked for is added to into from now on; a list
+// key is recorded as its own section ("Language.AboutBox.Lines", "Count"). Null stops recording.
+// For the check that every shipped language file holds every key the window asks for; the set
+// must outlive the recording.
+using TLanguageKeys = std::set<std::pair<std::string, std::string>>;
+void RecordLanguageKeys(TLanguageKeys* into);
 
 // The translator's view of a language file: every line one row; key=value lines split at the
 // first "=", other lines (section headers, blank lines, comments) kept as they are.

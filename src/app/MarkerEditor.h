@@ -12,6 +12,7 @@
 #include "markers/FrameControl.h"
 #include "markers/SubTitleTable.h"
 #include "pictures/ImageResize.h"
+#include "stream/TimeCode.h"
 
 namespace fw {
 
@@ -32,7 +33,16 @@ struct TTableSnapshot {
     TChapterTable::TState Chapters;
     TSubTitleTable::TState Subtitles;
     bool ProjectSaved = true;
+    // The name of the change that followed this state, in the interface language ("Add chapter
+    // 00:01:02:03"): what undoing back to it, or redoing from it, is called.
+    std::string StepName;
 };
+
+// The name of the change from before to after, told by what differs between them: chapters,
+// subtitles or cut sequences added, deleted, edited or moved (one named by its time code or
+// number, several by their count); any other difference is a change of the markers. Time codes as
+// rates shows them.
+std::string NameOfStep(const TTableSnapshot& before, const TTableSnapshot& after, const TFrameRateState& rates);
 
 // The prompt of the chapter and subtitle tables and of project files: their message boxes are
 // collected and come back as the command's result; questions and file choices go on to the
@@ -59,6 +69,9 @@ class TMarkerEditor {
 public:
     bool CanUndo() const { return !UndoSteps.empty(); }
     bool CanRedo() const { return !RedoSteps.empty(); }
+    // The names of the steps that undo and redo would take; "" when there is none.
+    std::string UndoName() const { return UndoSteps.empty() ? std::string() : UndoSteps.back().StepName; }
+    std::string RedoName() const { return RedoSteps.empty() ? std::string() : RedoSteps.back().StepName; }
     // No step to undo or redo (a new project, an opening).
     void ForgetSteps()
     {
@@ -72,8 +85,8 @@ public:
     bool Restore(const TTableSnapshot& s, TCutList& cuts, int64_t frame);
     // before becomes the newest undo step; the redo steps go.
     void PushUndo(TTableSnapshot before);
-    // Takes the newest step of from (false when there is none), keeping now as a step of to:
-    // undo is Step(UndoSteps, RedoSteps, ...), redo the other way round.
+    // Takes the newest step of from (false when there is none), keeping now as a step of to
+    // under the same name: undo is Step(UndoSteps, RedoSteps, ...), redo the other way round.
     static bool Step(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, TTableSnapshot now,
                      TTableSnapshot& taken);
 

@@ -90,4 +90,16 @@ TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& c
     return m;
 }
 
+std::vector<TTimelineMark> TimelineMarks(const TFrameControl& markers)
+{
+    std::vector<TTimelineMark> marks;
+    for (const TFrameControlRow& row : markers.Rows(TFrameControlView::MarkerStarts))
+        marks.push_back({row.Flag, row.FrameStart, row.FrameEnd});
+    if (markers.PendingStart >= 0)
+        marks.push_back({MarkPendingStart, markers.PendingStart, markers.PendingStart});
+    if (markers.PendingEnd >= 0)
+        marks.push_back({MarkPendingEnd, markers.PendingEnd, markers.PendingEnd});
+    return marks;
+}
+
 } // namespace fw

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "edit/CutList.h"
 #include "markers/FrameControl.h"
@@ -28,5 +29,16 @@ struct TMarkerIndication {
 };
 TMarkerIndication IndicateMarker(const TFrameControl& markers, const TCutList& cuts, int64_t frame,
                                  bool awaitingSubtitleEnd = false);
+
+// What the timeline shows of the markers: every chapter point, subtitle and cut sequence with its
+// frames, in frame order, then the pending start and end marks of the sequence being made.
+enum : int32_t { MarkPendingStart = 4, MarkPendingEnd = 5 };
+struct TTimelineMark {
+    int32_t Kind = 0;     // MarkerChapter, MarkerSubtitle, MarkerCut, MarkPendingStart or MarkPendingEnd
+    int64_t First = 0;
+    int64_t Last = 0;     // inclusive; First for a chapter point and a pending mark
+    bool operator==(const TTimelineMark&) const = default;
+};
+std::vector<TTimelineMark> TimelineMarks(const TFrameControl& markers);
 
 } // namespace fw

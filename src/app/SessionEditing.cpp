@@ -8,6 +8,7 @@
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "edit/ExactJoin.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/FrameGrab.h"
@@ -28,12 +29,53 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
     if (!CutEditor.Cuts->IsEmpty())
         next.EditInTrimMode = CutEditor.Cuts->Options.EditInTrimMode;
     const bool modeChanged = next.EditInTrimMode != CutEditor.Cuts->Options.EditInTrimMode ||
-                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly;
+                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly ||
+                             next.CutExactFrames != CutEditor.Cuts->Options.CutExactFrames;
     CutEditor.Cuts->Options = next;
     if (modeChanged)
         CutEditor.Cuts->ResetEditControls();
     RefreshCommandStates();
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
+}
+
+std::vector<TEncodedAtCut> TEditorSession::EncodedAtCuts() const
+{
+    std::vector<TEncodedAtCut> texts;
+    const TCutList& cuts = *CutEditor.Cuts;
+    if (!cuts.Options.CutExactFrames || !Media.IsVideoOpen)
+        return texts;
+    const TFrameRowsView rows(Media.IndexTable);
+    const int64_t last = rows.Count() - 1;
+    auto range = [](const TFrameRange& r) {
+        return r.Count() == 1 ? std::to_string(r.First) : std::to_string(r.First) + "-" + std::to_string(r.Last);
+    };
+    // The frames the segment ending at this row's start and the one starting at its end (TRIM),
+    // or the row's own segment (SCENES), encode again at the row's marks.
+    const auto& table = cuts.Rows();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TCutRow& row = table[i];
+        TFrameRange atStart, atEnd;
+        if (cuts.TrimMode()) {
+            if (row.FrameStart != 0) {
+                const int64_t from = i > 0 ? table[i - 1].FrameEnd : 0;
+                const TExactPlan before = PlanExactSegment(rows, from, row.FrameStart);
+                atStart = before.Copy.Empty() ? before.Head : before.Tail;
+            }
+            const int64_t to = i + 1 < table.size() ? table[i + 1].FrameStart : last;
+            atEnd = PlanExactSegment(rows, row.FrameEnd, to).Head;
+        } else {
+            const TExactPlan plan = PlanExactSegment(rows, row.FrameStart, row.FrameEnd);
+            atStart = plan.Head;
+            atEnd = plan.Tail;
+        }
+        std::string text;
+        for (const TFrameRange& r : {atStart, atEnd}) {
+            if (!r.Empty())
+                text += (text.empty() ? "" : ", ") + range(r);
+        }
+        texts.push_back({atStart.Count(), atEnd.Count(), text.empty() ? "-" : text});
+    }
+    return texts;
 }
 
 TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())
@@ -188,6 +230,7 @@ TCommandResult TEditorSession::SaveEdits()
 
     auto ports = MakePorts(TLongOperationKind::Cutting);
     auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *CutEditor.Cuts);
+    save->Recoder = Recoder;
     auto outcome = std::make_shared<TSaveOutcome>();
     const size_t rowsBefore = CutEditor.Cuts->Rows().size();
     if (!save->PrepareSave(*source, *outcome)) {
@@ -227,6 +270,7 @@ TCommandResult TEditorSession::SaveEdits()
             save->FinishSave(*source, *outcome);
             CutEditor.SaveResult = *outcome;
             CutEditor.SavedSegments = save->SettledSegments;
+            CutEditor.SavedJoins = save->RecodedJoins;
             CutEditor.SavedVideo = save->VideoOutput;
             CutEditor.SavedAudio = save->AudioOutput;
             NotifyCutsChanged(rowsBefore);
@@ -237,7 +281,29 @@ TCommandResult TEditorSession::SaveEdits()
                 r = TCommandResult::Failed(MsgFormat("MP30", save->VideoOutput));
             else if (!save->AudioOutput.empty() && !outcome->AudioWritten)
                 r = TCommandResult::Failed(MsgFormat("MP30", save->AudioOutput));
+            // The sources come back with their cut list, so that a cut can be adjusted and saved
+            // again; the undo steps before the save stay with it. The edited files open as a new
+            // project, whose frames the cut list does not describe.
+            const bool keepCuts = !outcome->NewProject;
+            TTableSnapshot kept = Snapshot();
+            // A save that wrote nothing leaves the cut list as unsaved as it was.
+            if (!outcome->VideoWritten)
+                kept.Cuts.Modified = kept.Cuts.Rows.empty() ? 0 : 1;
+            std::vector<TTableSnapshot> undo = std::move(MarkerEditor.UndoSteps);
+            std::vector<TTableSnapshot> redo = std::move(MarkerEditor.RedoSteps);
             ReopenAfterSave(*reopen);
+            if (keepCuts && Media.IsVideoOpen && Media.Video == source->VideoName && Media.Frames == source->FrameCount) {
+                Restore(kept);
+                MarkerEditor.UndoSteps = std::move(undo);
+                MarkerEditor.RedoSteps = std::move(redo);
+            }
+            // After the reopening, whose new project starts the log again.
+            for (const auto& [written, name] : {std::pair{outcome->VideoWritten, save->VideoOutput},
+                                                std::pair{outcome->AudioWritten, save->AudioOutput},
+                                                std::pair{outcome->ExtraAudioWritten, save->ExtraAudioOutput}}) {
+                if (written && !name.empty())
+                    LogPort->WriteLog(MsgFormat("OUT1", name));
+            }
             NotifyMarks();
             FinishOperation(TLongOperationKind::Cutting, r);
         });
@@ -306,6 +372,9 @@ TCommandResult TEditorSession::FindBlackFrame(const TBlackFrameSettings& setting
     ports->SetProgressTotal(last);
     if (endOfStretch)
         Window->LastBlackResult = true;
+    // A waiting display opens here, on the owner's thread, where its failure is reported.
+    if (!ShowWaitingPicture())
+        return TCommandResult::Failed();
     // The display belongs to the worker until the search ends; nothing else decodes meanwhile.
     StartOperation(
         TLongOperationKind::BlackFrameSearch,
@@ -327,7 +396,7 @@ TCommandResult TEditorSession::CaptureFrame(const std::string& fileName, int siz
 {
     if (Operations.Running)
         return Refuse();
-    if (!Media.IsVideoOpen || Window->LastPicture.Empty())
+    if (!Media.IsVideoOpen || ShownPicture().Empty())
         return TCommandResult::Failed();
     const int aspect = Media.Sequence.AspectRatio;
     const TImageSize size = ChapterImageSize(aspect, Window->PictureWidth, Window->PictureHeight, sizeOption);

@@ -17,7 +17,7 @@ TCommandResult TEditorSession::SetJacketPicture(TBitmap24 picture)
 
 TCommandResult TEditorSession::CaptureJacketPicture()
 {
-    if (Operations.Running || !Media.IsVideoOpen || Window->LastPicture.Empty())
+    if (Operations.Running || !Media.IsVideoOpen || ShownPicture().Empty())
         return Refuse();
     if (!Jacket.Take(CaptureVideoArea(*Window, cm4x3From16x9BMP)))
         return Refuse();

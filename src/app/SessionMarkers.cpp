@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
 #include "app/ProjectFile.h"
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
+#include "core/Messages.h"
 #include "pictures/Bitmap24.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
@@ -17,6 +19,18 @@
 #include "stream/FileError.h"
 
 namespace fw {
+
+namespace {
+
+// A file dialog's title or filter in the interface language (key "Dialog.Title" or
+// "Dialog.Filter" of the language file), else builtin.
+std::string DialogWords(const std::string& key, const std::string& builtin)
+{
+    const std::string file = CurrentLanguageFile();
+    return file.empty() ? builtin : TLanguageTexts(file).Text(key, builtin);
+}
+
+} // namespace
 
 void TEditorSession::WireMarkerTables()
 {
@@ -33,11 +47,17 @@ void TEditorSession::WireMarkerTables()
     TChapterDisplay& d = MarkerEditor.ChapterList->Display;
     d.CurrentFrame = [this] { return CurrentFrame(); };
     d.GoToFrame = [this](int64_t frame) { MoveTimeline(frame); };
+    // A display whose opening waits for a wanted picture (PicturesOnDemand) is not opened for
+    // chapters: they then get no picture, which only a caller that saves none can want.
     d.ShowFrame = [this](int64_t frame) {
-        if (Media.IsVideoOpen)
+        if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
+    // A frame past the video's end has its nearest I-frame on one side only: the last one.
+    d.NearestIFrame = [this](int64_t frame) {
+        const int64_t rows = Media.IndexTable.RowCount();
+        return Media.IndexTable.NearestIFrame(rows > 0 && frame >= rows ? rows - 1 : frame);
+    };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
@@ -140,12 +160,12 @@ TCommandResult TEditorSession::OnMarkers(const std::function<bool()>& command)
     } else if (open && !openNow) {
         if (MarkerEditor.OpenSubtitleStep &&
             MarkerEditor.SubtitleList->Rows() != MarkerEditor.OpenSubtitleStep->Subtitles.Rows) {
-            MarkerEditor.PushUndo(std::move(*MarkerEditor.OpenSubtitleStep));
+            PushUndoStep(std::move(*MarkerEditor.OpenSubtitleStep));
         }
         MarkerEditor.OpenSubtitleStep.reset();
     } else if (!open && tablesBefore != TablesNow(*MarkerEditor.ChapterList, *MarkerEditor.SubtitleList,
                                                   MarkerEditor.Markers, ProjectStore.IsProjectSaved)) {
-        MarkerEditor.PushUndo(std::move(before));
+        PushUndoStep(std::move(before));
     }
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();
@@ -228,6 +248,15 @@ TCommandResult TEditorSession::GoToNextChapter()
         MarkerEditor.ChapterList->GoToNextChapter();
         return true;
     });
+}
+
+TCommandResult TEditorSession::ShowChapter(int number)
+{
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
+        return Refuse();
+    if (!SelectChapter(number))
+        return TCommandResult::Failed();
+    return GoToChapterPosition();
 }
 
 TCommandResult TEditorSession::GoToChapterPosition()
@@ -460,7 +489,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
         std::string name = fileName;
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
-            choice.Filter = "Subtitle Files (*.srt)|*.srt";
+            choice.Filter = DialogWords("OpenSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             choice.Kind = "OpenSubtitlesDialog";
             const std::vector<std::string> names = PromptPort->OpenFiles(choice);
             if (names.empty())
@@ -488,7 +517,7 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
         std::string name = fileName;
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
-            choice.Filter = "Subtitle Files (*.srt)|*.srt";
+            choice.Filter = DialogWords("SaveSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             choice.FileName = SubtitleFileName(language);
             choice.Kind = "SaveSubtitlesDialog";
             name = PromptPort->SaveFile(choice);
@@ -527,8 +556,8 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
     std::string name = fileName;
     if (name.empty()) {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Project As";
-        choice.Filter = "Project Files|*.pjz";
+        choice.Title = DialogWords("SaveProjectDialog.Title", "Save Project As");
+        choice.Filter = DialogWords("SaveProjectDialog.Filter", "Project Files|*.pjz");
         choice.DefaultExt = ".pjz";
         choice.FileName = ProjectFileName(Media.Video);
         choice.Kind = "SaveProjectDialog";
@@ -567,8 +596,8 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
     std::string name = fileName;
     if (name.empty()) {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Open Existing Project";
-        choice.Filter = "Project Files|*.pjz";
+        choice.Title = DialogWords("OpenProjectDialog.Title", "Open Existing Project");
+        choice.Filter = DialogWords("OpenProjectDialog.Filter", "Project Files|*.pjz");
         choice.Kind = "OpenProjectDialog";
         const std::vector<std::string> names = PromptPort->OpenFiles(choice);
         if (names.empty())

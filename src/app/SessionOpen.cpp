@@ -113,19 +113,30 @@ std::string DvdVolumeIfo(const std::string& name)
 
 bool TEditorSession::ConfirmDroppingWork()
 {
-    if (!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 ||
-        MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1)
-        return PromptPort->Confirm(Msg("ProjErr5"));
+    if ((!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 ||
+         MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1) &&
+        !PromptPort->Confirm(Msg("ProjErr5")))
+        return false;
+    // New Project's question about cut points that went into no file; No keeps them.
+    if (!CutEditor.Cuts->IsEmpty() && CutEditor.Cuts->Modified == 1 && !PromptPort->Confirm(Msg("WarnUser7")))
+        return false;
     return true;
 }
 
-TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName)
+bool TEditorSession::ConfirmOpening()
+{
+    if (Operations.Running)
+        return false;
+    return ConfirmDroppingWork();
+}
+
+TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName, bool confirmed)
 {
     if (Operations.Running)
         return Refuse();
     if (Transport.Mode != TPlayMode::None)
         Stop();
-    if (!ConfirmDroppingWork())
+    if (!confirmed && !ConfirmDroppingWork())
         return TCommandResult::Failed();
     if (fileName == Media.LoadedVideo && !Media.LoadedVideo.empty())
         return TCommandResult::Failed(Msg("ProjErr6"));
@@ -348,6 +359,7 @@ TCommandResult TEditorSession::CloseFiles()
 
 void TEditorSession::NewProject()
 {
+    Media.DvdPlayerOffered = true;
     Emit([](TSessionObserver& o) { o.NewProjectStarted(); });
     ResetEditor();
 }
@@ -381,8 +393,8 @@ void TEditorSession::ResetEditor()
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
     MarkerEditor.Markers.Modified = 0;
-    CutEditor.Cuts->ClearTable();
     CutEditor.Cuts->FrameCount = 0;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(false);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
@@ -461,7 +473,9 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (job->Ports->CancelRequested)
                 r = TCommandResult::Failed();
             else if (!any)
-                r = TCommandResult::Failed(Media.OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open) : Media.OpenFailure);
+                // The reason is in the log already; the box says that nothing is open, and why.
+                r = TCommandResult::Failed(Media.OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open)
+                                                                      : Msg("PRG8", MsgPlace::Open) + "\n" + Media.OpenFailure);
             else if (!Media.OpenFailure.empty())
                 r = TCommandResult::Failed(Media.OpenFailure);
             NotifyMarks();
@@ -481,6 +495,8 @@ void TEditorSession::PrepareAudioPlayer(const TOpenJob& job)
 void TEditorSession::ApplyOpen(TOpenJob& job)
 {
     Media.OpenFailure.clear();
+    // Every opening, even one that opens nothing, takes the DVD player away until a new project.
+    Media.DvdPlayerOffered = false;
     auto report = [this](const std::string& text) {
         LogPort->ReportError(text);
         if (Media.OpenFailure.empty())
@@ -532,7 +548,10 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 Media.Frames = static_cast<int64_t>(Media.FrameEntries.size());
                 Media.RateState.ChooseRateOnOpen(Media.Sequence.FrameRateCode, v.FilmPulldown);
                 Window->SetDisplayGeometry(&Media.Sequence, Window->VideoArea, 1.0);
-                if (!EnsureDisplay())
+                if (Services.PicturesOnDemand) {
+                    Window->OpenVideoFileLater(Media.Video, [this] { return EnsureDisplay(); });
+                    Media.IsVideoOpen = true;
+                } else if (!EnsureDisplay())
                     report(Msg("ERR6"));
                 else if (Window->OpenVideoFile(Media.Video))
                     Media.IsVideoOpen = true;
@@ -594,6 +613,14 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 Media.IsAudioOpen = true;
             else
                 report(Msg("ERR10"));
+            if (wav) {
+                const TWAVFile& w = Media.Wav;
+                for (const auto& [label, value] :
+                     {std::pair<const char*, int64_t>{"DataSize       = ", w.DataSize}, {"BytesPerSecond = ", w.BytesPerSecond},
+                      {"BytesPerSample = ", w.BytesPerSample}, {"SampleRate     = ", w.SampleRate},
+                      {"BitsPerSample  = ", w.BitsPerSample}, {"ChannelMode    = ", w.ChannelMode}})
+                    LogPort->WriteLog(label + std::to_string(value));
+            }
         }
     }
 
@@ -613,14 +640,15 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
 
 bool TEditorSession::EnsureDisplay()
 {
-    if (OwnDecoder && !OwnDecoder->Available()) {
-        if (!OwnDecoder->Load()) {
-            LogPort->ReportError(Msg("ERR9") + " (" + OwnDecoder->LoadError() + ")");
-            return false;
-        }
-    }
-    if (!Decoder->Available())
+    if (OwnDecoder && !OwnDecoder->Available())
+        OwnDecoder->LoadOnDemand();
+    // A decoder whose loading waited is loaded here, when the first picture is wanted.
+    if (!Decoder->Prepare()) {
+        const std::string why = Decoder->LoadError();
+        if (!why.empty())
+            LogPort->ReportError(Msg("ERR9") + " (" + why + ")");
         return false;
+    }
     if (!Window->DisplayReady)
         Window->InitVideoDisplay();
     return Window->DisplayReady;
@@ -667,8 +695,9 @@ void TEditorSession::FillFrameIndexTable()
     // The tables start again; the automatic chapter point lies on the first I-frame.
     MarkerEditor.Markers.Clear();
     MarkerEditor.Markers.ClearPendingMarks();
-    CutEditor.Cuts->ClearTable();
+    // The count first: the emptied table's totals are the whole video in TRIM mode.
     CutEditor.Cuts->FrameCount = Media.Frames;
+    CutEditor.Cuts->ClearTable();
     ResetMarkerTables(true);
     MarkerEditor.Markers.Modified = 0;
     MarkerEditor.ForgetSteps();

@@ -21,6 +21,15 @@ TCommandResult TEditorSession::SetTimelinePosition(int64_t frame)
     return TCommandResult::Done();
 }
 
+int64_t TEditorSession::ScrubFrame(int64_t frame) const
+{
+    frame = Transport.Clamp(frame);
+    if (!Media.IsVideoOpen || frame >= Media.IndexTable.RowCount())
+        return frame;
+    const int64_t key = TFrameRowsView(Media.IndexTable).FindReferenceBackward(TFrameType::I, frame);
+    return key >= 0 ? key : frame;
+}
+
 void TEditorSession::MoveTimeline(int64_t frame)
 {
     Transport.Position = Transport.Clamp(frame);
@@ -39,7 +48,10 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
             SetLastFrame(frame);
             Transport.Position = frame;
         }
-        DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
+        // A display whose opening waits (PicturesOnDemand) is opened by the first reader of
+        // a picture, at the position it then has.
+        if (!Window->OpenPending())
+            DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     }
     // Fast play is silent: the audio stays where it was.
     if (Media.IsAudioOpen && Media.RateState.FrameDuration > 0 && Transport.Mode != TPlayMode::Fast) {
@@ -49,7 +61,7 @@ void TEditorSession::ShowTimelineFrame(int64_t frame)
         else
             Player->Seek(Round((Media.AudioFrameCount() - 1) * Media.RateState.FrameDuration));
     }
-    const int64_t shown = Media.IsVideoOpen ? Window->CurrentFrame : Transport.Position;
+    const int64_t shown = Media.IsVideoOpen && !Window->OpenPending() ? Window->CurrentFrame : Transport.Position;
     Transport.ShownFrame = shown;
     if (Media.IsVideoOpen || Media.IsAudioOpen)
         MarkerEditor.Markers.RefreshPendingMarks(shown);

@@ -9,12 +9,16 @@
 // picture depends on is decoded either. While the caller steps picture by picture, a second
 // thread decodes the next few display slots, in the same order and with the same calls, while
 // the picture handed out last is converted (once, by libswscale, straight into the caller's
-// layout) and shown. An I-frame shown right after a seek is decoded by a second decoder with
-// slice threads.
+// layout) and shown. An I-frame shown right after a seek is decoded by a second decoder.
+//
+// Both decoders split each picture's slices over as many threads as the processors this process
+// may use. libavcodec's MPEG-2 decoder has no frame threads, and slice threads cost no latency: a
+// single picture comes as soon as with one thread, a run of them faster.
 
 #include "av/VideoDecoder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,12 +277,13 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
+        const int threads = SliceThreads();
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, threads)) {
             Close();
             return false;
         }
         // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))))
+        if (!OpenCodec(SeekCtx, threads))
             avcodec_free_context(&SeekCtx);
         Restart(Reader.Start(), false);
         IsOpen = true;
@@ -794,9 +799,18 @@ private:
 
     // ---- Decoder and conversion ---------------------------------------------------------------
 
-    // threads: slice threads. The main decoder has one: while stepping, more would fight the
-    // thread that converts for the second core, and stepping loses more than single pictures
-    // gain.
+    // One a processor this process may use (its affinity, not the machine's count), at most 8:
+    // more threads than processors make every picture wait for the slice whose thread is not
+    // running, and the conversion of the picture shown runs beside them.
+    static int SliceThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return std::clamp(cpus, 1, 8);
+    }
+
+    // threads: slice threads.
     bool OpenCodec(AVCodecContext*& c, int threads)
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);

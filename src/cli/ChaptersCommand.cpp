@@ -95,7 +95,10 @@ int RunChapters(const std::vector<std::string>& args)
     if (CheckOutputs(files, overwrite))
         return 1;
 
-    TEditorSession session(CommandServices());
+    TSessionServices services = CommandServices();
+    // Every chapter, the opening ones too, takes its picture as it is placed.
+    services.PicturesOnDemand = !pictures;
+    TEditorSession session(services);
     TMarkerOptions options = session.MarkerOptions();
     options.Chapters.ChapterPointOnLastIFrame = a.Has("--last-iframe");
     options.Chapters.SaveChapterImages = pictures;

@@ -1,12 +1,18 @@
 // dvd: runs a DVD volume's navigation without pictures, applying remote presses, and prints its
-// events, registers and prohibited user operations.
+// events, registers and prohibited user operations; with the debugger, the trace of the
+// navigation commands run, breaks, and the comparison of a run's trace with a saved one.
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "cli/CliCommand.h"
+#include "cli/DvdPicture.h"
 #include "cli/Json.h"
+#include "core/IniFile.h"
 #include "dvdplayer/DvdScript.h"
+#include "dvdplayer/DvdTraceCompare.h"
 #include "dvdplayer/RegisterView.h"
 
 namespace fw::cli {
@@ -29,15 +35,24 @@ const char* EndText(TScriptEnd end)
     case ScriptUntil: return "until";
     case ScriptWaiting: return "waiting for input";
     case ScriptTimeLimit: return "time limit";
+    case ScriptBreak: return "at a break";
     }
     return "";
 }
 
+// Exit status of a run compared with a saved trace that differs from it.
+constexpr int TracesDiffer = 2;
+
 int RunDvdCommand(const std::vector<std::string>& args)
 {
+    // With a picture asked for, the player's playback engine plays: pictures are decoded.
+    for (const std::string& arg : args)
+        if (arg == "--picture-at")
+            return RunDvdPicture(args);
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--registers", "--json"}, {"--press", "--until"}, a, error))
+    if (!ParseArgs(args, {"--registers", "--json", "--trace"}, {"--press", "--until", "--break", "--trace-out", "--compare"},
+                   a, error))
         return Fail(error);
     if (a.Positional.size() != 1)
         return Fail("dvd takes one volume (a folder with VIDEO_TS, a VIDEO_TS.IFO or an ISO image)");
@@ -50,8 +65,28 @@ int RunDvdCommand(const std::vector<std::string>& args)
                     "chapter, button, still-on or stop, optionally with :VALUE)");
     const bool json = a.Has("--json");
     const bool registers = a.Has("--registers");
+    const bool printTrace = a.Has("--trace");
+    const std::string traceOut = a.Value("--trace-out"), compare = a.Value("--compare");
 
     TDvdNavigator nav;
+    for (const std::string& spec : a.Values("--break")) {
+        TBreakpoint b;
+        if (!ParseBreakpoint(spec, b, error))
+            return Fail(error);
+        nav.Debugger().AddBreakpoint(b);
+    }
+    // The saved trace: the commands and the presses between them, without clock times, so that
+    // two discs whose videos differ in length still compare line by line.
+    std::string other;
+    if (!compare.empty()) {
+        std::ifstream in(compare, std::ios::binary);
+        if (!in)
+            return Fail("cannot read the trace " + compare);
+        other.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return Fail("cannot read the trace " + compare);
+    }
+    std::vector<std::string> traceLines;
     TRegisterView view;
     TJsonWriter out;
     out.BeginObject();
@@ -67,6 +102,12 @@ int RunDvdCommand(const std::vector<std::string>& args)
         for (const std::string& l : view.Read(nav.Registers()))
             line("register", l);
     };
+    nav.Debugger().SetTraceSink([&](const TTraceEntry& e) {
+        const std::string text = TraceLine(e);
+        if (printTrace)
+            line("command", text);
+        traceLines.push_back(text);
+    });
     // Events during Open (first play) come before the script takes over.
     nav.SetEventSink([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     if (!nav.Open(a.Positional[0]))
@@ -78,6 +119,8 @@ int RunDvdCommand(const std::vector<std::string>& args)
     script.SetEventObserver([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     script.SetPressObserver([&](const TPress& p, bool applied) {
         line("press", "press " + p.Text + (applied ? "" : " (refused)"));
+        if (applied)
+            traceLines.push_back("press " + p.Text);
     });
     if (registers)
         script.SetStepObserver(readRegisters);
@@ -88,6 +131,8 @@ int RunDvdCommand(const std::vector<std::string>& args)
     if (!left.empty())
         line("end", "presses not applied: " + left);
 
+    const std::string diff =
+        compare.empty() ? std::string() : DiffText(CompareLines(TraceFileLines(other), traceLines), compare, "this run");
     const TDvdRegisters regs = nav.Registers();
     const TUopMask uops = nav.ProhibitedOps();
     TUserOpsView uopView;
@@ -96,6 +141,10 @@ int RunDvdCommand(const std::vector<std::string>& args)
     if (json) {
         out.EndArray();
         out.Value("end", EndText(end));
+        if (!compare.empty())
+            out.Value("trace_same", diff.empty()).Value("trace_diff", diff);
+        if (nav.AtBreak())
+            out.Value("break", nav.Debugger().BreakReason() + " at " + nav.Debugger().BreakPlace());
         out.Value("error", nav.Error());
         out.Value("domain", DomainName(nav.Domain()));
         out.Value("title", nav.Title()).Value("chapter", nav.Chapter());
@@ -128,7 +177,9 @@ int RunDvdCommand(const std::vector<std::string>& args)
         out.EndObject();
         std::cout << out.Text() << std::endl;
     } else {
-        std::cout << "end: " << EndText(end) << (nav.Error().empty() ? "" : " (" + nav.Error() + ")") << "\n";
+        std::cout << "end: " << EndText(end) << (nav.Error().empty() ? "" : " (" + nav.Error() + ")")
+                  << (nav.AtBreak() ? " (" + nav.Debugger().BreakReason() + " at " + nav.Debugger().BreakPlace() + ")" : "")
+                  << "\n";
         for (int i = 0; i < SprmCount; ++i)
             std::cout << "SPRM " << i << " " << TRegisterView::SprmName(i) << ": "
                       << TRegisterView::SprmText(i, regs.Sprm[i], regs.Sprm[12]) << "\n";
@@ -144,17 +195,43 @@ int RunDvdCommand(const std::vector<std::string>& args)
         }
         std::cout.flush();
     }
+    int status = 0;
+    if (!compare.empty()) {
+        if (!json)
+            std::cout << (diff.empty() ? "trace: the same as " + compare + "\n" : "trace: differs from " + compare + "\n" + diff);
+        status = diff.empty() ? 0 : TracesDiffer;
+    }
+    if (!traceOut.empty()) {
+        std::string text = "# framewright-cli dvd trace of " + a.Positional[0] + ", presses " +
+                           (a.Value("--press").empty() ? std::string("none") : a.Value("--press")) + "\n";
+        for (const std::string& l : traceLines)
+            text += l + "\n";
+        if (!WriteFileAtomically(traceOut, text))
+            return Fail("cannot write the trace " + traceOut);
+    }
     if (!nav.Error().empty()) {
         std::cerr << "framewright-cli: " << nav.Error() << std::endl;
         return 1;
     }
-    return 0;
+    return status;
 }
 
-const TCliRegistrar RegisterDvd({"dvd",
-                                 "dvd VOLUME [--press KEYS] [--until EVENT] [--registers] [--json]   run a DVD "
-                                 "volume's navigation with remote presses and print its events and registers",
-                                 RunDvdCommand});
+const char* DvdUsage()
+{
+    static const std::string usage =
+        std::string("dvd VOLUME [--press KEYS] [--until EVENT] [--registers] [--json] [--trace] [--break SPEC]...\n"
+                    "      [--trace-out FILE] [--compare OTHER.trace]   run a DVD volume's navigation with remote\n"
+                    "      presses and print its events and registers. --trace prints every navigation command\n"
+                    "      run, in dvdauthor's words, with where it came from and the registers it changed\n"
+                    "      (old -> new); --break stops at a breakpoint, where the presses step, step-block,\n"
+                    "      step-cell, step-pgc, continue and set:REG=VALUE go on; --trace-out saves the run's\n"
+                    "      trace, --compare shows how it differs from a saved one (status 0 the same, 2\n"
+                    "      different, 1 failure). A breakpoint SPEC is one of:\n") +
+        BreakpointSyntax();
+    return usage.c_str();
+}
+
+const TCliRegistrar RegisterDvd({"dvd", DvdUsage(), RunDvdCommand});
 
 } // namespace
 } // namespace fw::cli

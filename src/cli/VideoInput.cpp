@@ -138,6 +138,9 @@ TSessionServices CommandServices()
 {
     TSessionServices services;
     services.Transcoder = &NoConversion();
+    // Most commands read indexes or cut and never show a picture: the decoder module (and
+    // libavcodec with it) is loaded by the first command that does.
+    services.PicturesOnDemand = true;
     return services;
 }
 
@@ -202,7 +205,7 @@ int ShowFrameInSession(TEditorSession& session, int64_t frame)
         return Fail("Frame " + std::to_string(frame) + " is beyond the last frame " +
                     std::to_string(session.FrameCount() - 1));
     session.SetTimelinePosition(frame);
-    if (session.CurrentFrame() != frame || session.Display().LastPicture.Empty())
+    if (session.ShownPicture().Empty() || session.CurrentFrame() != frame)
         return Fail("Frame " + std::to_string(frame) + " could not be decoded");
     return 0;
 }

@@ -21,13 +21,14 @@ const char* EventName(TDvdEventKind kind)
     case EventStillOff: return "still-off";
     case EventTime: return "time";
     case EventStop: return "stop";
+    case EventBreak: return "break";
     }
     return "?";
 }
 
 bool IsEventName(const std::string& name)
 {
-    for (int k = EventDomain; k <= EventStop; ++k) {
+    for (int k = EventDomain; k <= EventBreak; ++k) {
         if (name == EventName(TDvdEventKind(k)))
             return true;
     }
@@ -94,6 +95,7 @@ std::string EventLine(const TDvdEvent& e)
     case EventStillOff: break;
     case EventTime: line += hmsf(e.Time); break;
     case EventStop:
+    case EventBreak:
         if (!e.Text.empty())
             line += " " + e.Text;
         break;

@@ -25,6 +25,7 @@ enum TDvdEventKind : int {
     EventStillOff,
     EventTime,             // Time: the playing time in the title, once a second
     EventStop,             // Text: empty after a regular end, else what was wrong
+    EventBreak,            // the debugger stopped the navigator; Text: why and where
 };
 
 struct TDvdEvent {

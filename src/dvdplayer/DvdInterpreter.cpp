@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dvdplayer/DvdDebugger.h"
+
 namespace fw::dvd {
 
 namespace {
@@ -370,18 +372,44 @@ int TDvdInterpreter::Execute(const TDvdCommand& command, TDvdRegisters& regs, in
     }
 }
 
+int TDvdInterpreter::Debugged(const TDvdCommand& command, int line, bool resuming, TDvdRegisters& regs, int64_t nowMs,
+                              TDvdLink& link, int nextLine)
+{
+    if (Debug == nullptr)
+        return Execute(command, regs, nowMs, link);
+    if (Debug->BeforeCommand(line, resuming)) {
+        BreakAt = line;
+        BreakBefore = true;
+        return -4;
+    }
+    const TDvdRegisters before = regs;
+    const int r = Execute(command, regs, nowMs, link);
+    if (Debug->AfterCommand(line, command, before, regs, nowMs) && r != -1 && r != -3) {
+        // The command is done: go on at the line it leads to.
+        BreakAt = r == -2 ? nextLine + 100000 : r > 0 ? r : nextLine;
+        BreakBefore = false;
+        return -4;
+    }
+    return r;
+}
+
 TCommandStatus TDvdInterpreter::Run(const std::vector<TDvdCommand>& commands, TDvdRegisters& regs, int64_t nowMs,
-                                    TDvdLink& link)
+                                    TDvdLink& link, int firstLine, bool resuming)
 {
     link = TDvdLink{};
-    size_t i = 0;
+    size_t i = size_t(std::max(1, firstLine) - 1);
     for (int steps = 0; i < commands.size(); ++steps) {
         if (steps >= MaxSteps) {
             LastError = "the commands loop without end (" + std::to_string(MaxSteps) + " steps, last at line " +
                         std::to_string(i + 1) + ")";
             return CommandsFailed;
         }
-        const int r = Execute(commands[i], regs, nowMs, link);
+        const int r = Debugged(commands[i], int(i + 1), resuming && steps == 0, regs, nowMs, link, int(i + 2));
+        if (r == -4) {
+            BreakAt = std::min(BreakAt, int(commands.size()) + 1);
+            link = TDvdLink{};
+            return CommandsBreak;
+        }
         if (r == -1)
             return CommandsLinked;
         if (r == -2)
@@ -397,12 +425,19 @@ TCommandStatus TDvdInterpreter::Run(const std::vector<TDvdCommand>& commands, TD
     return CommandsDone;
 }
 
-TCommandStatus TDvdInterpreter::RunOne(const TDvdCommand& command, TDvdRegisters& regs, int64_t nowMs, TDvdLink& link)
+TCommandStatus TDvdInterpreter::RunOne(const TDvdCommand& command, TDvdRegisters& regs, int64_t nowMs, TDvdLink& link,
+                                       int line, bool resuming)
 {
-    const int r = Execute(command, regs, nowMs, link);
+    const int r = Debugged(command, line, resuming, regs, nowMs, link, line + 1);
     if (r == -1)
         return CommandsLinked;
     link = TDvdLink{};
+    if (r == -4) {
+        // One command: after it, the block is done.
+        if (!BreakBefore)
+            BreakAt = line + 1;
+        return CommandsBreak;
+    }
     if (r == -3) {
         LastError = "unknown command " + CommandHex(command);
         return CommandsFailed;

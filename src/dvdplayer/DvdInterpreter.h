@@ -41,7 +41,10 @@ enum TCommandStatus : int {
     CommandsDone = 0,      // ran to the end (or a break) without a link
     CommandsLinked = 1,    // stopped at a link, jump or call: see the link
     CommandsFailed = -1,   // an unknown instruction or a command loop: see Error
+    CommandsBreak = 2,     // the debugger stopped the run at a break: see BreakLine
 };
+
+class TDvdDebugger;
 
 class TDvdInterpreter {
 public:
@@ -51,11 +54,22 @@ public:
 
     explicit TDvdInterpreter(uint32_t seed = 1) : Random(seed) {}
 
-    // Runs commands from the first (goto lines are 1-based) on regs at clock nowMs.
+    // Runs commands from line firstLine (goto lines are 1-based) on regs at clock nowMs. resuming:
+    // the run goes on after a break before line firstLine, so the debugger is not asked again
+    // whether to break before it.
     TCommandStatus Run(const std::vector<TDvdCommand>& commands, TDvdRegisters& regs, int64_t nowMs,
-                       TDvdLink& link);
-    // Runs the one command (a cell or button command): a goto in it ends it.
-    TCommandStatus RunOne(const TDvdCommand& command, TDvdRegisters& regs, int64_t nowMs, TDvdLink& link);
+                       TDvdLink& link, int firstLine = 1, bool resuming = false);
+    // Runs the one command (a cell or button command; line is the cell or button number the
+    // debugger sees): a goto in it ends it.
+    TCommandStatus RunOne(const TDvdCommand& command, TDvdRegisters& regs, int64_t nowMs, TDvdLink& link,
+                          int line = 1, bool resuming = false);
+
+    // The debugger asked before and after every command; null for none. Not owned.
+    void SetDebugger(TDvdDebugger* debugger) { Debug = debugger; }
+    // After CommandsBreak: the line to go on at (one past the last when the block is done), and
+    // whether the break came before that line's command (so going on must not break there again).
+    int BreakLine() const { return BreakAt; }
+    bool BrokeBefore() const { return BreakBefore; }
 
     const std::string& Error() const { return LastError; }
     // The commands run since the last ResetCount (the navigator's guard against link loops).
@@ -66,7 +80,14 @@ private:
     // One command: returns the line to go to (1-based), 0 for the next, -1 on a link, -2 for a
     // break, -3 for an unknown instruction.
     int Execute(const TDvdCommand& command, TDvdRegisters& regs, int64_t nowMs, TDvdLink& link);
+    // Execute with the debugger's questions around it; sets BreakAt/BreakBefore on a break (then
+    // returns -4).
+    int Debugged(const TDvdCommand& command, int line, bool resuming, TDvdRegisters& regs, int64_t nowMs,
+                 TDvdLink& link, int nextLine);
     std::minstd_rand Random;
+    TDvdDebugger* Debug = nullptr;
+    int BreakAt = 0;
+    bool BreakBefore = false;
     std::string LastError;
     int64_t Executed = 0;
 };

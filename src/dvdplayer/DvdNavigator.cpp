@@ -1,6 +1,7 @@
 #include "dvdplayer/DvdNavigator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fw::dvd {
 
@@ -8,9 +9,6 @@ namespace {
 
 // A disc whose commands link this often without playing a block loops for ever.
 constexpr int MaxLinksWithoutPlay = 1000;
-// Blocks read at once: a VOBU longer than this is read in several parts. Small enough that the
-// buffer stays in the cache and costs few page faults.
-constexpr int ReadChunkBlocks = 64;
 
 const char* DomainWord(TDvdDomain d)
 {
@@ -27,7 +25,11 @@ const char* DomainWord(TDvdDomain d)
 
 TDvdNavigator::TDvdNavigator()
 {
-    Buffer.reset(new uint8_t[size_t(ReadChunkBlocks) * DvdBlockSize]);
+    Debug.SetBreakSink([this]() {
+        TDvdEvent e = MakeEvent(EventBreak);
+        e.Text = Debug.BreakReason() + " at " + Debug.BreakPlace();
+        Emit(e);
+    });
     Reset();
 }
 
@@ -52,6 +54,8 @@ void TDvdNavigator::Reset()
     Regs.Sprm[SprmSubpLanguage] = 0x656E;
     Regs.Sprm[SprmRegion] = 0x01;
     Vm = TDvdInterpreter(1);
+    Vm.SetDebugger(&Debug);
+    Pending = TPending{};
     CurDomain = DomainStop;
     Vts = PgcNumber = Program = Cell = ProgramsPlayed = 0;
     Pgc = nullptr;
@@ -116,6 +120,8 @@ bool TDvdNavigator::Fail(const std::string& what)
 
 void TDvdNavigator::EndPlayback(const std::string& reason)
 {
+    Pending = TPending{};
+    Debug.Resume();
     IsPaused = false;
     Place = PlaceNone;
     StillLeftMs = 0;
@@ -133,6 +139,7 @@ void TDvdNavigator::EndPlayback(const std::string& reason)
 bool TDvdNavigator::Open(const std::string& path)
 {
     Reset();
+    Debug.Reset();
     if (Vol.Open(path) != DvdOpened) {
         LastError = Vol.Error();
         return false;
@@ -224,8 +231,15 @@ bool TDvdNavigator::EnterFirstPlay()
     }
     UpdateStreams();
     UpdateUops();
-    if (const auto linked = RunCommands(Pgc->PreCommands, "pre commands"))
+    if (Debug.PgcEntered(CurDomain, 0, 0)) {
+        Pending.Kind = TPending::Commands;
+        Pending.Block = TCommandBlock::Pre;
+        Pending.Program = 1;
+        return true;
+    }
+    if (const auto linked = RunCommands(TCommandBlock::Pre, 1))
         return *linked;
+    UpdateStreams();
     return StartProgram(1);
 }
 
@@ -288,7 +302,9 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     Vts = domain == DomainVmgMenu ? 0 : vts;
     PgcNumber = pgcNumber;
     Pgc = &(*table)[pgcNumber - 1].Pgc;
-    Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
+    // SPRM 6 is the title's PGC number: menus leave it as the title left it.
+    if (domain == DomainTitle)
+        Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
     ProgramsPlayed = 0;
     NavUops = 0;
     Buttons.clear();
@@ -322,21 +338,180 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     UpdateStreams();
     UpdateUops();
     UpdateButtons(false);
+    // A break on entering the PGC stops before its pre commands. Entered without them (a resume),
+    // the break holds the navigator where its caller leaves it.
+    if (Debug.PgcEntered(CurDomain, Vts, PgcNumber) && runPre) {
+        Pending.Kind = TPending::Commands;
+        Pending.Block = TCommandBlock::Pre;
+        Pending.Program = program;
+        return true;
+    }
     if (runPre) {
-        if (const auto linked = RunCommands(Pgc->PreCommands, "pre commands"))
+        if (const auto linked = RunCommands(TCommandBlock::Pre, program))
             return *linked;
+        // The pre commands may have chosen the audio or sub-picture stream.
+        UpdateStreams();
     }
     return program == 0 || StartProgram(program);
 }
 
-std::optional<bool> TDvdNavigator::RunCommands(const std::vector<TDvdCommand>& commands, const char* what)
+std::optional<bool> TDvdNavigator::RunCommands(TCommandBlock block, int program, int firstLine, bool resuming)
 {
+    const bool pre = block == TCommandBlock::Pre;
+    const std::vector<TDvdCommand>& commands = pre ? Pgc->PreCommands : Pgc->PostCommands;
+    auto hold = [&](int line, bool beforeLine) {
+        Pending = TPending{};
+        Pending.Kind = TPending::Commands;
+        Pending.Block = block;
+        Pending.Line = line;
+        Pending.Resuming = beforeLine;
+        Pending.Program = program;
+    };
+    if (Debug.AtBreak()) {
+        // Reached while the navigator holds at a break (a resume that ended its PGC): the block
+        // waits for Continue.
+        hold(firstLine, false);
+        return true;
+    }
+    Debug.Enter(CurDomain, Vts, PgcNumber, block, firstLine);
     TDvdLink link;
-    switch (Vm.Run(commands, Regs, Clock, link)) {
-    case CommandsFailed: return Fail(std::string(what) + " of " + Where() + ": " + Vm.Error());
-    case CommandsLinked: return ProcessLink(link);
+    switch (Vm.Run(commands, Regs, Clock, link, firstLine, resuming)) {
+    case CommandsFailed: return Fail(std::string(pre ? "pre commands" : "post commands") + " of " + Where() + ": " + Vm.Error());
+    case CommandsLinked:
+        if (Debug.AtBreak()) {
+            Pending = TPending{};
+            Pending.Kind = TPending::LinkTaken;
+            Pending.Link = link;
+            return true;
+        }
+        return ProcessLink(link);
+    case CommandsBreak: hold(Vm.BreakLine(), Vm.BrokeBefore()); return true;
     default: return std::nullopt;
     }
+}
+
+std::optional<bool> TDvdNavigator::RunSingle(TCommandBlock block, const TDvdCommand& command, int line, bool wasStill,
+                                             bool resuming)
+{
+    const bool button = block == TCommandBlock::Button;
+    auto hold = [&]() {
+        Pending = TPending{};
+        Pending.Kind = TPending::Commands;
+        Pending.Block = block;
+        Pending.One = command;
+        Pending.Line = line;
+        Pending.Resuming = true;
+        Pending.WasStill = wasStill;
+    };
+    if (Debug.AtBreak()) {
+        hold();
+        Pending.Resuming = false;
+        return true;
+    }
+    Debug.Enter(CurDomain, Vts, PgcNumber, block, line);
+    TDvdLink link;
+    switch (Vm.RunOne(command, Regs, Clock, link, line, resuming)) {
+    case CommandsFailed:
+        return Fail((button ? "button " + std::to_string(line) : std::string("cell command")) + " of " + Where() + ": " +
+                    Vm.Error());
+    case CommandsLinked:
+        if (Debug.AtBreak()) {
+            Pending = TPending{};
+            Pending.Kind = TPending::LinkTaken;
+            Pending.Link = link;
+            Pending.WasStill = wasStill;
+            return true;
+        }
+        return TakeLink(link, wasStill);
+    case CommandsBreak:
+        if (Vm.BrokeBefore()) {
+            hold();
+            return true;
+        }
+        // Broken after the command: the block is done, what follows it waits.
+        Pending = TPending{};
+        Pending.Kind = TPending::Commands;
+        Pending.Block = block;
+        Pending.Line = 0;
+        return true;
+    default: return std::nullopt;
+    }
+}
+
+bool TDvdNavigator::TakeLink(const TDvdLink& link, bool fromStill)
+{
+    if (fromStill) {
+        Emit(MakeEvent(EventStillOff));
+        StillLeftMs = 0;
+    }
+    return ProcessLink(link);
+}
+
+bool TDvdNavigator::AfterBlock(TCommandBlock block, int program)
+{
+    switch (block) {
+    case TCommandBlock::Pre: return program == 0 || StartProgram(program);
+    case TCommandBlock::Post: return AfterPost();
+    case TCommandBlock::Cell: return NextCell();
+    case TCommandBlock::Button: UpdateButtons(false); return true;
+    }
+    return true;
+}
+
+bool TDvdNavigator::Continue(TStepMode mode)
+{
+    if (!Debug.AtBreak())
+        return false;
+    Debug.SetStepMode(mode);
+    Debug.Resume();
+    const TPending p = std::exchange(Pending, TPending{});
+    switch (p.Kind) {
+    case TPending::None: return true;
+    case TPending::LinkTaken: return TakeLink(p.Link, p.WasStill);
+    case TPending::Commands: break;
+    }
+    std::optional<bool> r;
+    if (p.Block == TCommandBlock::Pre || p.Block == TCommandBlock::Post)
+        r = RunCommands(p.Block, p.Program, p.Line, p.Resuming);
+    else if (p.Line != 0)
+        r = RunSingle(p.Block, p.One, p.Line, p.WasStill, p.Resuming);
+    if (r)
+        return *r;
+    return AfterBlock(p.Block, p.Program);
+}
+
+bool TDvdNavigator::DebugStep(TStepMode mode)
+{
+    if (CurDomain == DomainStop)
+        return false;
+    if (Debug.AtBreak())
+        return Continue(mode);
+    Debug.SetStepMode(mode);
+    return true;
+}
+
+uint16_t TDvdNavigator::RegisterValue(int reg) const
+{
+    if (reg < 0 || reg >= RegisterIndexCount)
+        return 0;
+    return reg < GprmCount ? Regs.ReadGprm(reg, Clock) : Regs.Sprm[size_t(reg - GprmCount)];
+}
+
+bool TDvdNavigator::SetRegister(int reg, uint16_t value)
+{
+    if (!Debug.AtBreak() || reg < 0 || reg >= RegisterIndexCount)
+        return false;
+    uint16_t old;
+    if (reg < GprmCount) {
+        old = Regs.ReadGprm(reg, Clock);
+        Regs.WriteGprm(reg, value, Clock);
+    } else {
+        old = Regs.Sprm[size_t(reg - GprmCount)];
+        Regs.Sprm[size_t(reg - GprmCount)] = value;
+    }
+    Debug.HandWrite(reg, old, value, Clock);
+    UpdateButtons(false);
+    return true;
 }
 
 bool TDvdNavigator::StartProgram(int program)
@@ -382,6 +557,7 @@ bool TDvdNavigator::StartCell()
     VobuStart = NextBlock;
     Place = PlaceBlocks;
     ++Generation;
+    Debug.CellStarted(Cell);
     if (OnCell) {
         TDvdCellInfo info;
         info.Space = TDvdSpace{Vts, CurDomain == DomainTitle};
@@ -405,12 +581,8 @@ bool TDvdNavigator::CellEnd()
             return Fail("cell " + std::to_string(Cell) + " of " + Where() + " names cell command " +
                         std::to_string(c.CommandNumber) + ", but the PGC has " +
                         std::to_string(Pgc->CellCommands.size()));
-        TDvdLink link;
-        const TCommandStatus st = Vm.RunOne(Pgc->CellCommands[c.CommandNumber - 1], Regs, Clock, link);
-        if (st == CommandsFailed)
-            return Fail("cell command of " + Where() + ": " + Vm.Error());
-        if (st == CommandsLinked)
-            return ProcessLink(link);
+        if (const auto linked = RunSingle(TCommandBlock::Cell, Pgc->CellCommands[c.CommandNumber - 1], Cell, false))
+            return *linked;
     }
     return NextCell();
 }
@@ -449,8 +621,13 @@ bool TDvdNavigator::PgcTail()
         return true;
     }
     Place = PlaceNone;
-    if (const auto linked = RunCommands(Pgc->PostCommands, "post commands"))
+    if (const auto linked = RunCommands(TCommandBlock::Post))
         return *linked;
+    return AfterPost();
+}
+
+bool TDvdNavigator::AfterPost()
+{
     if (Pgc->NextPgc != 0 && CurDomain != DomainFirstPlay)
         return EnterPgc(CurDomain, Vts, Pgc->NextPgc, 1, true);
     // Nothing follows: the end of playback.
@@ -626,7 +803,7 @@ TStepResult TDvdNavigator::Step()
 {
     if (CurDomain == DomainStop)
         return StepStopped;
-    if (IsPaused)
+    if (IsPaused || Debug.AtBreak())
         return StepPaused;
     if (Place == PlaceCellStill || Place == PlacePgcStill) {
         if (StillLeftMs < 0)
@@ -669,33 +846,35 @@ bool TDvdNavigator::PlayVobu()
         }
         return CellEnd();
     }
-    uint8_t* buffer = Buffer.get();
-    if (Vol.ReadBlocks(space, NextBlock, 1, buffer) != 1)
+    // Through the volume's read-ahead window: going forward through a cell reads the VOB in large
+    // sequential pieces, and the blocks reach the sink without a copy.
+    const uint8_t* navBlock = Vol.Blocks(space, NextBlock, 1);
+    if (navBlock == nullptr)
         return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
     TDvdNavPacket nav;
-    if (!TDvdVolume::ParseNavPacket(buffer, nav))
+    if (!TDvdVolume::ParseNavPacket(navBlock, nav))
         return Fail("no NAV packet at block " + std::to_string(NextBlock) + " (" + Where() + ", cell " +
                     std::to_string(Cell) + "): the VOB is damaged");
     LinkCount = 0;
     Vm.ResetCount();
     VobuStart = NextBlock;
     const int count = int(std::min<uint32_t>(nav.VobuEnd, c.LastSector - NextBlock)) + 1;
-    // The NAV block, then the rest of the VOBU in chunks through the same buffer.
     if (OnBlocks)
-        OnBlocks(buffer, 1);
+        OnBlocks(navBlock, 1);
     for (int done = 1; done < count;) {
-        const int part = std::min(ReadChunkBlocks, count - done);
-        if (Vol.ReadBlocks(space, NextBlock + uint32_t(done), part, buffer) != part)
+        const int part = std::min(TDvdVolume::ReadAheadBlocks, count - done);
+        const uint8_t* blocks = Vol.Blocks(space, NextBlock + uint32_t(done), part);
+        if (blocks == nullptr)
             return Fail(Vol.Error() + " (" + Where() + ", cell " + std::to_string(Cell) + ")");
         if (OnBlocks)
-            OnBlocks(buffer, part);
+            OnBlocks(blocks, part);
         done += part;
     }
     NextBlock += uint32_t(count);
     const int64_t generation = Generation;
     ApplyNav(nav);
-    if (generation != Generation || CurDomain == DomainStop)
-        return true;   // a button of the packet took us elsewhere
+    if (generation != Generation || CurDomain == DomainStop || Debug.AtBreak())
+        return true;   // a button of the packet took us elsewhere, or stopped at a break
     const int64_t ms = nav.EndPtm > nav.StartPtm ? int64_t(nav.EndPtm - nav.StartPtm) / 90 : 0;
     CellPlayedMs += ms;
     if (CurDomain == DomainTitle) {
@@ -902,18 +1081,9 @@ bool TDvdNavigator::RunButton(int button, bool automatic)
         Emit(MakeEvent(EventButtonAuto, button));
     const TDvdCommand command = Buttons[button - 1].Command;
     const bool wasStill = Place == PlaceCellStill || Place == PlacePgcStill;
-    TDvdLink link;
     LinkCount = 0;
-    const TCommandStatus st = Vm.RunOne(command, Regs, Clock, link);
-    if (st == CommandsFailed)
-        return Fail("button " + std::to_string(button) + " of " + Where() + ": " + Vm.Error());
-    if (st == CommandsLinked) {
-        if (wasStill)
-            Emit(MakeEvent(EventStillOff));
-        StillLeftMs = 0;
-        ProcessLink(link);
-        return true;
-    }
+    if (const auto linked = RunSingle(TCommandBlock::Button, command, button, wasStill))
+        return *linked;
     UpdateButtons(false);
     return true;
 }

@@ -13,13 +13,19 @@ bool TPress::IsButton() const
            Kind == PressActivate || Kind == PressButton;
 }
 
+bool TPress::IsDebugger() const
+{
+    return Kind >= PressStep && Kind <= PressSet;
+}
+
 bool ParsePresses(const std::string& keys, std::vector<TPress>& out, std::string& error)
 {
     static const struct { const char* Name; TPressKind Kind; } names[] = {
         {"menu", PressMenu}, {"title-menu", PressTitleMenu}, {"up", PressUp}, {"down", PressDown},
         {"left", PressLeft}, {"right", PressRight}, {"activate", PressActivate}, {"next", PressNext},
         {"prev", PressPrev}, {"resume", PressResume}, {"return", PressReturn}, {"pause", PressPause},
-        {"play", PressPlay}, {"stop", PressStop},
+        {"play", PressPlay}, {"stop", PressStop}, {"step", PressStep}, {"step-block", PressStepBlock},
+        {"step-cell", PressStepCell}, {"step-pgc", PressStepPgc}, {"continue", PressContinue},
     };
     out.clear();
     std::stringstream ss(keys);
@@ -46,6 +52,17 @@ bool ParsePresses(const std::string& keys, std::vector<TPress>& out, std::string
                     p.Arg = int(*n);
                     known = true;
                 }
+            } else if (head == "set") {
+                const auto eq = value.find('=');
+                const int reg = eq == std::string::npos ? -1 : RegisterIndex(value.substr(0, eq));
+                const std::optional<int64_t> n =
+                    eq == std::string::npos ? std::nullopt : ParseInteger(value.substr(eq + 1), 0, 65535, CDecimalForms);
+                if (reg >= 0 && n) {
+                    p.Kind = PressSet;
+                    p.Register = reg;
+                    p.Arg = int(*n);
+                    known = true;
+                }
             } else if (head == "wait") {
                 const double s = std::strtod(value.c_str(), &end);
                 if (!value.empty() && *end == 0 && s >= 0 && s <= 86400) {
@@ -57,7 +74,8 @@ bool ParsePresses(const std::string& keys, std::vector<TPress>& out, std::string
         }
         if (!known) {
             error = "unknown press \"" + item + "\" (use menu, title-menu, up, down, left, right, activate, "
-                    "button:N, next, prev, resume, return, pause, play, stop, wait:SECONDS)";
+                    "button:N, next, prev, resume, return, pause, play, stop, wait:SECONDS; at a break step, step-block, "
+                    "step-cell, step-pgc, continue, set:REG=VALUE)";
             return false;
         }
         out.push_back(p);
@@ -84,8 +102,19 @@ bool TDvdScript::Apply(TDvdNavigator& nav, const TPress& p)
     case PressPlay: return nav.Play();
     case PressStop: return nav.Stop();
     case PressWait: return true;
+    case PressStep: return Step(nav, TStepMode::Command);
+    case PressStepBlock: return Step(nav, TStepMode::Block);
+    case PressStepCell: return Step(nav, TStepMode::Cell);
+    case PressStepPgc: return Step(nav, TStepMode::Pgc);
+    case PressContinue: return Step(nav, TStepMode::Run);
+    case PressSet: return nav.SetRegister(p.Register, uint16_t(p.Arg));
     }
     return false;
+}
+
+bool TDvdScript::Step(TDvdNavigator& nav, TStepMode mode)
+{
+    return nav.DebugStep(mode);
 }
 
 bool TDvdScript::Matches(const TDvdEvent& e) const
@@ -108,6 +137,12 @@ bool TDvdScript::Matches(const TDvdEvent& e) const
 TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
 {
     bool reached = false;
+    // The navigator's own sink comes back when the run ends: the one below refers to this run.
+    struct TRestore {
+        TDvdNavigator& Nav;
+        TDvdNavigator::TEventSink Sink;
+        ~TRestore() { Nav.SetEventSink(std::move(Sink)); }
+    } restore{Nav, Nav.EventSink()};
     Nav.SetEventSink([&](const TDvdEvent& e) {
         if (OnEvent)
             OnEvent(e);
@@ -129,6 +164,29 @@ TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
     while (true) {
         if (reached)
             return finish(ScriptUntil);
+        if (Nav.AtBreak()) {
+            // The debugger's presses act on the break; any other runs on first.
+            if (next >= Left.size())
+                return finish(ScriptBreak);
+            const TPress& p = Left[next];
+            if (!p.IsDebugger() || p.Kind == PressContinue) {
+                if (p.Kind == PressContinue) {
+                    if (OnPress)
+                        OnPress(p, true);
+                    ++next;
+                }
+                Nav.Continue(TStepMode::Run);
+                stepsSincePress = 1;
+                continue;
+            }
+            if (OnPress)
+                OnPress(p, true);
+            if (!Apply(Nav, p) && OnPress)
+                OnPress(p, false);
+            ++next;
+            stepsSincePress = 1;
+            continue;
+        }
         if (Nav.Stopped() && (next >= Left.size() || Left[next].Kind != PressPlay))
             return finish(ScriptStopped);
         if (Nav.ClockMs() >= LimitMs)
@@ -137,7 +195,12 @@ TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
         if (next < Left.size()) {
             const TPress& p = Left[next];
             bool ready;
-            if (waitUntil >= 0)
+            if (p.IsDebugger()) {
+                // The debugger's presses wait for a break; a disc that waits for input gives none.
+                if (last == StepWaiting || last == StepPaused)
+                    return finish(ScriptWaiting);
+                ready = false;
+            } else if (waitUntil >= 0)
                 ready = Nav.ClockMs() >= waitUntil || last == StepWaiting || last == StepPaused;
             else if (p.Kind == PressWait)
                 ready = true;

@@ -5,6 +5,11 @@
 // playing time, any other press for the next VOBU after the one before. The run ends at a stop,
 // at the event named by Until, or when the presses are used up and the disc waits for input (a
 // still without end, or menu buttons on the screen).
+//
+// The debugger's presses wait for a break of the navigator's debugger and act on it: step (one
+// command), step-block, step-cell, step-pgc, continue, and set:REG=VALUE (a register by hand).
+// Any other press at a break first runs on (as continue does) and is then taken as usual. A run
+// whose presses are used up at a break ends there (ScriptBreak).
 
 #include <functional>
 #include <string>
@@ -17,13 +22,17 @@ namespace fw::dvd {
 enum TPressKind : int {
     PressMenu, PressTitleMenu, PressUp, PressDown, PressLeft, PressRight, PressActivate, PressButton,
     PressNext, PressPrev, PressResume, PressReturn, PressWait, PressPause, PressPlay, PressStop,
+    // The debugger's.
+    PressStep, PressStepBlock, PressStepCell, PressStepPgc, PressContinue, PressSet,
 };
 
 struct TPress {
     TPressKind Kind = PressMenu;
-    int Arg = 0;               // button number, or milliseconds for wait
+    int Arg = 0;               // button number, milliseconds for wait, the value for set
+    int Register = -1;         // set: the register (RegisterName numbering)
     std::string Text;          // as written
     bool IsButton() const;
+    bool IsDebugger() const;
 };
 
 // Parses "menu,down,activate,wait:2.5". False with error set on an unknown press.
@@ -34,6 +43,7 @@ enum TScriptEnd : int {
     ScriptUntil,          // the event asked for came
     ScriptWaiting,        // presses used up, the disc waits for input
     ScriptTimeLimit,      // the clock reached the limit, or stood still for too many steps
+    ScriptBreak,          // presses used up at a break of the debugger
 };
 
 class TDvdScript {
@@ -57,6 +67,7 @@ public:
     void SetStepObserver(std::function<void()> f) { OnStep = std::move(f); }
 
     // Runs the opened navigator through presses. Presses left over at the end are in Unapplied().
+    // The navigator's event sink is the script's during the run and its own again after it.
     TScriptEnd Run(const std::vector<TPress>& presses);
     const std::vector<TPress>& Unapplied() const { return Left; }
 
@@ -64,6 +75,8 @@ public:
     static bool Apply(TDvdNavigator& nav, const TPress& press);
 
 private:
+    // A step press: goes on from a break, or (not at one) sets where the run stops next.
+    static bool Step(TDvdNavigator& nav, TStepMode mode);
     bool Matches(const TDvdEvent& e) const;
     TDvdNavigator& Nav;
     std::string Until;

@@ -2,6 +2,7 @@
 
 #include "demux/PsReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -597,6 +598,7 @@ void TDvdVolume::Close()
         delete Reader;
         Reader = nullptr;
     }
+    WindowCount = 0;
     Vmg = TDvdManager{};
     TitleSets.clear();
     TitleSetErrors.clear();
@@ -669,10 +671,10 @@ const TDvdTitleSet* TDvdVolume::TitleSet(int n)
     return nullptr;
 }
 
-int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, uint8_t* buffer)
+namespace {
+
+std::string VobName(const TDvdSpace& space)
 {
-    if (Reader == nullptr)
-        return 0;
     char name[32];
     if (space.TitleSet == 0)
         std::snprintf(name, sizeof name, "VIDEO_TS.VOB");
@@ -680,18 +682,68 @@ int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, u
         std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", space.TitleSet);
     else
         std::snprintf(name, sizeof name, "VTS_%02d_0.VOB", space.TitleSet);
-    auto it = Reader->Files.find(space);
-    if (it == Reader->Files.end()) {
-        dvd_file_t* f = DVDOpenFile(Reader->Dvd, space.TitleSet, space.Titles ? DVD_READ_TITLE_VOBS : DVD_READ_MENU_VOBS);
-        it = Reader->Files.emplace(space, f).first;
+    return name;
+}
+
+// The VOB file of a space, opened on first use; null when the volume has none.
+dvd_file_t* VobFile(dvd_reader_t* dvd, std::map<TDvdSpace, dvd_file_t*>& files, const TDvdSpace& space)
+{
+    auto it = files.find(space);
+    if (it == files.end()) {
+        dvd_file_t* f = DVDOpenFile(dvd, space.TitleSet, space.Titles ? DVD_READ_TITLE_VOBS : DVD_READ_MENU_VOBS);
+        it = files.emplace(space, f).first;
     }
-    if (it->second == nullptr) {
-        LastError = std::string(name) + " cannot be opened (missing from the volume)";
+    return it->second;
+}
+
+} // namespace
+
+const uint8_t* TDvdVolume::Blocks(const TDvdSpace& space, uint32_t sector, int count)
+{
+    if (Reader == nullptr || count < 1 || count > ReadAheadBlocks)
+        return nullptr;
+    const uint64_t end = uint64_t(sector) + uint64_t(count);
+    if (WindowCount > 0 && !(space < WindowSpace) && !(WindowSpace < space) && sector >= WindowFirst &&
+        end <= uint64_t(WindowFirst) + uint64_t(WindowCount))
+        return Window.get() + size_t(sector - WindowFirst) * DvdBlockSize;
+    WindowCount = 0;
+    dvd_file_t* file = VobFile(Reader->Dvd, Reader->Files, space);
+    if (file == nullptr) {
+        LastError = VobName(space) + " cannot be opened (missing from the volume)";
+        return nullptr;
+    }
+    if (!Window)
+        Window.reset(new uint8_t[size_t(ReadAheadBlocks) * DvdBlockSize]);
+    // As far ahead as the window and the file go (a read past the end would fail as a whole), but
+    // never less than asked for, so that a file that ends early is reported.
+    uint64_t want = ReadAheadBlocks;
+    const ssize_t size = DVDFileSize(file);
+    if (size > 0 && uint64_t(sector) + want > uint64_t(size))
+        want = std::max<uint64_t>(uint64_t(count), uint64_t(size) > sector ? uint64_t(size) - sector : 0);
+    const ssize_t got = DVDReadBlocks(file, int(sector), size_t(want), Window.get());
+    if (got < count) {
+        LastError = VobName(space) + ": blocks " + std::to_string(sector) + " to " + std::to_string(end - 1) +
+                    " cannot be read (the file ends early or is damaged)";
+        return nullptr;
+    }
+    WindowSpace = space;
+    WindowFirst = sector;
+    WindowCount = int(got);
+    return Window.get();
+}
+
+int TDvdVolume::ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, uint8_t* buffer)
+{
+    if (Reader == nullptr)
+        return 0;
+    dvd_file_t* file = VobFile(Reader->Dvd, Reader->Files, space);
+    if (file == nullptr) {
+        LastError = VobName(space) + " cannot be opened (missing from the volume)";
         return 0;
     }
-    const ssize_t got = DVDReadBlocks(it->second, int(sector), size_t(count), buffer);
+    const ssize_t got = DVDReadBlocks(file, int(sector), size_t(count), buffer);
     if (got < count) {
-        LastError = std::string(name) + ": blocks " + std::to_string(sector) + " to " +
+        LastError = VobName(space) + ": blocks " + std::to_string(sector) + " to " +
                     std::to_string(sector + count - 1) + " cannot be read (the file ends early or is damaged)";
         return got < 0 ? 0 : int(got);
     }

@@ -52,6 +52,15 @@ public:
     // missing or ends early.
     int ReadBlocks(const TDvdSpace& space, uint32_t sector, int count, uint8_t* buffer);
 
+    // The most blocks one call of Blocks hands out, and the size of its read-ahead window.
+    static constexpr int ReadAheadBlocks = 256;
+    // count blocks (at most ReadAheadBlocks) from sector of the space, without a copy: a pointer
+    // into a read-ahead window over the space's VOB file, valid until the next call of Blocks or
+    // Close. A request the window does not hold refills it from sector on with one large read, so
+    // a caller going forward through a cell reads the file in large sequential pieces. Null, with
+    // Error() set, when the VOB file is missing or ends before the blocks.
+    const uint8_t* Blocks(const TDvdSpace& space, uint32_t sector, int count);
+
     // Decodes the NAV packet at the start of block; false when the block holds none.
     static bool ParseNavPacket(const uint8_t* block, TDvdNavPacket& out);
 
@@ -66,6 +75,11 @@ private:
     TDvdManager Vmg;
     std::map<int, std::unique_ptr<TDvdTitleSet>> TitleSets;
     std::map<int, std::string> TitleSetErrors;
+    // The read-ahead window of Blocks: WindowCount blocks of WindowSpace from WindowFirst.
+    std::unique_ptr<uint8_t[]> Window;
+    TDvdSpace WindowSpace;
+    uint32_t WindowFirst = 0;
+    int WindowCount = 0;
 };
 
 } // namespace fw::dvd

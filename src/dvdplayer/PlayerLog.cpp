@@ -115,6 +115,7 @@ std::string PlayerLogText(const TDvdEvent& e, TPlayerTitle& title)
         return e.Text;
     case EventUops:
     case EventTime:
+    case EventBreak:   // the debugger's, shown in its own view
         return "";
     }
     return "";

@@ -247,12 +247,61 @@ void TCutList::AfterPost()
     UpdateTotals();
 }
 
+TSettledSegment TCutList::Settled(int32_t a, int32_t b) const
+{
+    // A frame-exact cut writes the very frames marked.
+    if (!Frames || Frames->empty() || Options.CutExactFrames) {
+        TSettledSegment s;
+        s.Start = a;
+        s.End = b;
+        return s;
+    }
+    // The engine's reference mode is on when cuts are not kept to I-frames.
+    return SettleSegment(TFrameRowsView(*Frames), !Options.CutOnIFramesOnly, a, b);
+}
+
+int64_t TCutList::WrittenFrames() const
+{
+    int64_t n = 0;
+    for (const auto& [a, b] : SegmentFrames(FrameCount))
+        n += Settled(a, b).Frames();
+    return n;
+}
+
+TCutList::TRowCount TCutList::RowCount(int number) const
+{
+    TRowCount c;
+    if (number < 1 || number > static_cast<int>(Table.size()))
+        return c;
+    const size_t k = static_cast<size_t>(number) - 1;
+    const TCutRow& row = Table[k];
+    if (!TrimMode()) {
+        c.Frames = Settled(row.FrameStart, row.FrameEnd).Frames();
+    } else {
+        // The kept segment before the row ends at its start mark (there is none when the row
+        // starts at frame 0); the one after it begins at its end mark. The row takes out what
+        // lies between the two as they are cut.
+        const int32_t nextStart = k + 1 < Table.size() ? Table[k + 1].FrameStart : static_cast<int32_t>(FrameCount - 1);
+        const TSettledSegment after = Settled(row.FrameEnd, nextStart);
+        int64_t lastKept = -1;
+        if (k > 0 || row.FrameStart != 0) {
+            const int32_t previousEnd = k > 0 ? Table[k - 1].FrameEnd : 0;
+            const TSettledSegment before = Settled(previousEnd, row.FrameStart);
+            lastKept = before.Empty() ? row.FrameStart : before.End;
+        }
+        // Nothing is kept after a last sequence that reaches the last frame.
+        const bool tail = k + 1 < Table.size() || row.FrameEnd < FrameCount - 1;
+        const int64_t firstKept = !tail ? FrameCount : after.Empty() ? row.FrameEnd : after.Start;
+        c.Frames = std::max<int64_t>(0, firstKept - lastKept - 1);
+    }
+    c.Time = FrameText(c.Frames);
+    return c;
+}
+
 void TCutList::UpdateTotals()
 {
-    int64_t s = 0;
-    for (const auto& r : Table)
-        s += r.FramesToCut();
-    const int64_t count = TrimMode() ? FrameCount - s : s;
+    // An empty table writes nothing in SCENES mode and the whole video in TRIM mode.
+    const int64_t count = Table.empty() ? (TrimMode() ? FrameCount : 0) : WrittenFrames();
     Controls.CutFrames = std::to_string(count);
     Controls.CutTime = FrameText(count);
     Controls.TotalColour = TrimMode() ? TCutTotalColour::Red : TCutTotalColour::Green;

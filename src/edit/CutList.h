@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Outside.h"
+#include "edit/SegmentFrames.h"
 #include "markers/FrameControl.h"
 #include "stream/FrameType.h"
 #include "stream/TimeCode.h"
@@ -40,6 +41,10 @@ struct TEditOptions {
     bool CutInTimeOrder = true;
     bool OpenGOPForceEdit = false;
     bool OpenPostEdit = false;
+    // Segments start and end on the frames marked, any picture: the pictures between a mark and
+    // the nearest I or P picture inside the segment are encoded again (CutOnIFramesOnly then
+    // plays no part).
+    bool CutExactFrames = false;
 };
 
 enum class TCutTotalColour { Red, Green };
@@ -53,7 +58,7 @@ struct TCutListControls {
     bool SaveEditsEnabled = false;          // btSaveEdits
     bool DeleteEditEnabled = false;         // btDeleteEdit
     bool EditInTrimModeEnabled = true;      // the mode is fixed while sequences exist
-    std::string CutFrames;                  // frames left (TRIM) or kept (SCENES)
+    std::string CutFrames;                  // frames the save writes: left (TRIM) or kept (SCENES)
     std::string CutTime;
     TCutTotalColour TotalColour = TCutTotalColour::Green;
 };
@@ -65,6 +70,10 @@ public:
     TEditOptions Options;
     // Frames of the open video (0: none open).
     int64_t FrameCount = 0;
+    // The open video's frames in display order, whose types say where the save can cut: the
+    // counts shown are the frames written once each segment's ends are moved onto the pictures
+    // cut at. Null (or empty): the marks are taken as they are. Must outlive the list.
+    const TFrameList* Frames = nullptr;
     // The display: the frame shown, and a move to another frame. By default a plain position.
     std::function<int64_t()> CurrentFrame;
     std::function<void(int64_t)> GoToFrame;
@@ -124,8 +133,19 @@ public:
     // Puts a saved state back and recomputes the page's controls from it.
     void RestoreState(const TState& state);
 
+    // The frames the save writes for row number (from 1) alone: in SCENES mode the frames of its
+    // segment, in TRIM mode the frames it takes out between the segments around it.
+    struct TRowCount {
+        int64_t Frames = 0;
+        std::string Time;   // time-code text of Frames
+    };
+    TRowCount RowCount(int number) const;
+    // The frames the whole save writes.
+    int64_t WrittenFrames() const;
+
     // The segments to keep, as frame pairs, by the edit mode: TRIM keeps 0..s1, e1..s2, ...,
-    // en..count-1 (the first pair left out when s1 is 0); SCENES keeps s1..e1, s2..e2, ...
+    // en..count-1 (the first pair left out when s1 is 0, the last when en is the last frame);
+    // SCENES keeps s1..e1, s2..e2, ...
     std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;
 
 private:
@@ -136,6 +156,8 @@ private:
     // Steps after a post, a cancel or a delete.
     void AfterPost();
     void UpdateTotals();
+    // Frames a..b as the save cuts them.
+    TSettledSegment Settled(int32_t a, int32_t b) const;
     void PostNewRow(int32_t start, int32_t end, const std::string& startText, const std::string& endText);
 
     TUserPrompt& Prompt;

@@ -136,7 +136,8 @@ int main(int argc, char** argv)
 #define FW_MODULE_DIR "../lib/framewright"
 #endif
     const QString installedModules = QDir(fw::Q(exeFolder)).absoluteFilePath(FW_MODULE_DIR);
-    decoder.Load(QFileInfo::exists(installedModules) ? fw::S(QDir::cleanPath(installedModules)) : exeFolder);
+    // Loaded when the first video is opened: start-up does without libavcodec and its libraries.
+    decoder.LoadOnDemand(QFileInfo::exists(installedModules) ? fw::S(QDir::cleanPath(installedModules)) : exeFolder);
 
     fw::TScreenSaverInhibitor screenSaver;
     fw::TProgramSetup setup;

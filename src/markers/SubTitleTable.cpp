@@ -146,6 +146,16 @@ std::vector<TSubTitleRow> TSubTitleTable::SavedRows() const
     return rows;
 }
 
+int TSubTitleTable::SavedRowSelected() const
+{
+    if (!Open || OpenKind != TOpenRowState::Edit)
+        return Selected();
+    // SavedRows puts it after the rows that start at or before it.
+    const auto it = std::upper_bound(Table.begin(), Table.end(), Original.FrameStart,
+                                     [](int32_t f, const TSubTitleRow& r) { return f < r.FrameStart; });
+    return static_cast<int>(it - Table.begin()) + 1;
+}
+
 void TSubTitleTable::Clear()
 {
     Table.clear();
@@ -679,7 +689,10 @@ TSubtitleControls TSubTitleTable::Controls() const
     c.AddEditTextEnabled = open && !AwaitingEnd;
     c.GridEnabled = GridEnabled && !SubtitleEditing;
     c.TextPanelVisible = TextPanelVisible;
-    c.SaveSubtitlesEnabled = SaveState == SubtitlesChanged;
+    // Offered while either language is still to be written, so that after language 1 the
+    // other can be saved too.
+    c.SaveSubtitlesEnabled = SaveState == SubtitlesChanged || SaveState == SubtitlesLanguage1Saved ||
+                             SaveState == SubtitlesLanguage2Saved;
     if (Markers.HasRowIn(frame, frame)) {
         c.StartEnabled = c.EndEnabled = StoredStart != -1;
     } else if (SubtitleEditing) {

@@ -21,7 +21,8 @@ bool FindDecodeStart(const TFrameRowsView& rows, const THeaderList& headers, int
 
 bool DecodeFrameAt(TMpeg2Window& window, const TFrameRowsView& rows, const THeaderList& headers, int64_t n)
 {
-    if (n == window.CurrentFrame)
+    // A file whose opening waits for its first picture shows nothing yet, not even frame 0.
+    if (n == window.CurrentFrame && !window.OpenPending())
         return true;
     int64_t k = 0, offset = 0;
     if (!FindDecodeStart(rows, headers, n, k, offset))

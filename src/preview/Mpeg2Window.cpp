@@ -69,14 +69,42 @@ void TMpeg2Window::FreeVideoDisplay()
 {
     PlayState = TPlayState::Stopped;
     Sink.ClearPicture();
+    PendingPath.clear();
+    PendingPrepare = nullptr;
     if (DecoderRef.Available())
         DecoderRef.CloseMPEG2File();
     LastPicture = TPicture{};
     DisplayReady = false;
 }
 
+void TMpeg2Window::OpenVideoFileLater(const std::string& path, std::function<bool()> prepare)
+{
+    LastBlackResult = false;
+    LastPicture = TPicture{};
+    CurrentFrame = 0;
+    SeekBase = 0;
+    PendingPath = path;
+    PendingPrepare = std::move(prepare);
+}
+
+bool TMpeg2Window::OpenWaitingFile()
+{
+    if (PendingPath.empty())
+        return true;
+    // Taken first: the open below fetches the first picture through the calls that come here.
+    const std::string path = std::move(PendingPath);
+    PendingPath.clear();
+    auto prepare = std::move(PendingPrepare);
+    PendingPrepare = nullptr;
+    if (prepare && !prepare())
+        return false;
+    return OpenVideoFile(path);
+}
+
 bool TMpeg2Window::OpenVideoFile(const std::string& path)
 {
+    PendingPath.clear();
+    PendingPrepare = nullptr;
     if (!DecoderRef.Available())
         return false;
     LastBlackResult = false;
@@ -104,6 +132,8 @@ bool TMpeg2Window::OpenVideoFile(const std::string& path)
 
 void TMpeg2Window::CloseVideoFile()
 {
+    PendingPath.clear();
+    PendingPrepare = nullptr;
     DecoderRef.CloseMPEG2File();
     LastPicture = TPicture{};
     Sink.ClearPicture();
@@ -111,7 +141,7 @@ void TMpeg2Window::CloseVideoFile()
 
 bool TMpeg2Window::FetchNextPicture()
 {
-    if (!DecoderRef.Available())
+    if (!OpenWaitingFile() || !DecoderRef.Available())
         return false;
     CurrentFrame = SeekBase + static_cast<int64_t>(DecoderRef.FrameCounter()) - 2;
     return DecoderRef.GetMPEG2Picture(LastPicture);
@@ -127,7 +157,7 @@ bool TMpeg2Window::ShowNextFrame()
 bool TMpeg2Window::PositionForFrame(int64_t seekPosition, int64_t frame, int64_t keyFrame, bool& alreadyShown)
 {
     alreadyShown = false;
-    if (!DecoderRef.Available())
+    if (!OpenWaitingFile() || !DecoderRef.Available())
         return false;
     const int64_t c = CurrentFrame;
     if (frame == c) {

@@ -4,6 +4,7 @@
 // and hands the pictures to the picture sink it was given.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/Outside.h"
@@ -27,6 +28,12 @@ public:
     bool InitVideoDisplay();
     void FreeVideoDisplay();
     bool OpenVideoFile(const std::string& path);
+    // OpenVideoFile put off until a picture is first needed (ShowNextFrame, ShowFrame,
+    // PositionForFrame, FetchNextPicture), with prepare run just before it to make the decoder
+    // ready (false: the file stays closed and that call fails). Until then nothing is decoded and
+    // the decoder may stay unloaded; CloseVideoFile forgets the file.
+    void OpenVideoFileLater(const std::string& path, std::function<bool()> prepare);
+    bool OpenPending() const { return !PendingPath.empty(); }
     void CloseVideoFile();
     bool ShowNextFrame();
     // Shows frame F; K is the I-frame at or before F, seekPosition the byte position of K's
@@ -67,6 +74,11 @@ public:
 
 private:
     void ShowMessage(const std::string& text);
+    // Opens the file OpenVideoFileLater left waiting; true when none waits or it opened.
+    bool OpenWaitingFile();
+
+    std::string PendingPath;
+    std::function<bool()> PendingPrepare;
 
     TDecoderApi& DecoderRef;
     TPictureSink& Sink;

@@ -38,17 +38,48 @@ bool Lookup(void* handle, const char* name, T& out)
 
 } // namespace
 
-bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
+std::vector<std::string> ModuleCandidates(const std::string& folder)
 {
-    Unload();
-    Error.clear();
     std::vector<std::string> candidates;
     if (!folder.empty())
         candidates.push_back(folder + "/" + DecoderModuleName);
     const std::string exe = ExecutableFolder();
     if (!exe.empty())
         candidates.push_back(exe + "/" + DecoderModuleName);
-    candidates.push_back(DecoderModuleName);   // the library search path
+    candidates.push_back(DecoderModuleName);
+    return candidates;
+}
+
+bool TMpeg2Decoder::LoadOnDemand(const std::string& folder, bool separateInstance)
+{
+    Unload();
+    Error.clear();
+    const std::vector<std::string> candidates = ModuleCandidates(folder);
+    for (size_t i = 0; i + 1 < candidates.size(); ++i) {
+        if (access(candidates[i].c_str(), R_OK) == 0) {
+            Deferred = true;
+            DeferredFolder = folder;
+            DeferredSeparate = separateInstance;
+            return true;
+        }
+    }
+    return Load(folder, separateInstance);
+}
+
+bool TMpeg2Decoder::Ready()
+{
+    if (Deferred) {
+        const std::string folder = DeferredFolder;
+        Load(folder, DeferredSeparate);
+    }
+    return Loaded();
+}
+
+bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
+{
+    Unload();
+    Error.clear();
+    const std::vector<std::string> candidates = ModuleCandidates(folder);
     for (const auto& c : candidates) {
         // The module stays mapped after its last close: libavcodec and libswscale, which it brings
         // in, keep process-wide tables that are not made to be unloaded and loaded again.
@@ -100,11 +131,12 @@ void TMpeg2Decoder::Unload()
     Instance = nullptr;
     Handle = nullptr;
     Complete = false;
+    Deferred = false;
 }
 
 int TMpeg2Decoder::OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end)
 {
-    if (!Available())
+    if (!Ready())
         return 0;
     return Instance ? OpenFileH(Instance, fileName.c_str(), start, end) : OpenFile(fileName.c_str(), start, end);
 }
@@ -114,13 +146,13 @@ void TMpeg2Decoder::GetMPEG2FrameInfo(TVideoFrameInfo& info)
     info = {};
     if (Instance)
         FrameInfoH(Instance, &info);
-    else if (Available())
+    else if (Loaded())
         FrameInfo(&info);
 }
 
 uint32_t TMpeg2Decoder::FrameCounter()
 {
-    if (!Available())
+    if (!Loaded())
         return 0;
     // The counter sits at byte offset 16 of the 24-byte record.
     static_assert(sizeof(TVideoFileInfo) == 24 && offsetof(TVideoFileInfo, FrameCounter) == 16);
@@ -136,7 +168,7 @@ void TMpeg2Decoder::CloseMPEG2File()
 {
     if (Instance)
         CloseFileH(Instance);
-    else if (Available())
+    else if (Loaded())
         CloseFile();
 }
 
@@ -144,7 +176,7 @@ bool TMpeg2Decoder::GetMPEG2Picture(TPicture& picture)
 {
     TVideoFrameInfo info{};
     GetMPEG2FrameInfo(info);
-    uint8_t* pixels = Available() ? picture.Writable(info.Width, info.Height) : nullptr;
+    uint8_t* pixels = Ready() ? picture.Writable(info.Width, info.Height) : nullptr;
     double aspect = 0;
     const int got = !pixels ? 0
                     : Instance ? GetPictureH(Instance, pixels, picture.Stride, &aspect)
@@ -161,7 +193,7 @@ void TMpeg2Decoder::MPEG2Seek(int64_t position)
 {
     if (Instance)
         SeekH(Instance, position);
-    else if (Available())
+    else if (Loaded())
         Seek(position);
 }
 
@@ -169,7 +201,7 @@ void TMpeg2Decoder::SkipMPEG2Frames(int32_t count)
 {
     if (Instance)
         SkipH(Instance, count);
-    else if (Available())
+    else if (Loaded())
         Skip(count);
 }
 

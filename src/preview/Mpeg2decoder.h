@@ -1,10 +1,12 @@
 #pragma once
-// The decoder module as the program sees it: loaded by name at start-up, eleven entry points
-// looked up in a fixed order and the picture entry point after them, available only when the
-// module loaded and all of them were found.
+// The decoder module as the program sees it: loaded by name, eleven entry points looked up in a
+// fixed order and the picture entry point after them, available only when the module loaded and
+// all of them were found. Loading can wait for the first call that needs the module, as the
+// module brings libavcodec and many libraries with it.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "av/Picture.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
@@ -17,6 +19,10 @@ class TDecoderApi {
 public:
     virtual ~TDecoderApi() = default;
     virtual bool Available() const = 0;
+    // Makes the decoder ready for use now where it waits to be loaded; true when it is
+    // available. Why it is not, in the loader's words (empty when nothing is known).
+    virtual bool Prepare() { return Available(); }
+    virtual std::string LoadError() const { return {}; }
     // Non-zero: opened.
     virtual int OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end) = 0;
     virtual void GetMPEG2FrameInfo(TVideoFrameInfo& info) = 0;
@@ -46,12 +52,19 @@ public:
     // With separateInstance the decoder gets an instance of its own in the module, so that it
     // can run beside the module's default decoder (used by the first TMpeg2Decoder).
     bool Load(const std::string& folder = {}, bool separateInstance = false);
+    // Load as it would be done now, put off until the first call that needs the module (opening
+    // a file, Prepare). True when the module file lies in folder or beside the executable, so
+    // that the decoder counts as available until loading it fails; where neither holds it, the
+    // library search path is tried at once, as Load does.
+    bool LoadOnDemand(const std::string& folder = {}, bool separateInstance = false);
     // Closes an open file and releases the module.
     void Unload();
     // Why the last Load failed (the loader's own words), empty after a success.
-    const std::string& LoadError() const { return Error; }
+    std::string LoadError() const override { return Error; }
 
-    bool Available() const override { return Handle && Complete; }
+    // Also true while loading waits and has not failed.
+    bool Available() const override { return Loaded() || Deferred; }
+    bool Prepare() override { return Ready(); }
     int OpenMPEG2File(const std::string& fileName, int64_t start, int64_t end) override;
     void GetMPEG2FrameInfo(TVideoFrameInfo& info) override;
     uint32_t FrameCounter() override;
@@ -61,9 +74,17 @@ public:
     void SkipMPEG2Frames(int32_t count) override;
 
 private:
+    bool Loaded() const { return Handle && Complete; }
+    // Loads the module where loading waits; true when it is loaded.
+    bool Ready();
+
     void* Handle = nullptr;
     bool Complete = false;
     std::string Error;
+    // LoadOnDemand's arguments while loading waits.
+    bool Deferred = false;
+    std::string DeferredFolder;
+    bool DeferredSeparate = false;
 
     TOpenMPEG2File OpenFile = nullptr;
     TOpenMPEG2Disk OpenDisk = nullptr;
@@ -93,5 +114,8 @@ private:
 
 // The folder of the running executable, without a trailing slash; empty when unknown.
 std::string ExecutableFolder();
+// Where the decoder module is looked for, in turn: the folder given (when not empty), the
+// executable's folder, and last its bare name for the library search path.
+std::vector<std::string> ModuleCandidates(const std::string& folder);
 
 } // namespace fw

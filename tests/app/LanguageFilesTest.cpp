@@ -207,7 +207,7 @@ TEST(LanguageFiles, ShippedTranslationsAreComplete)
     std::set<std::string> messageKeys;
     for (const TMessageDefault& m : MessageCatalogue())
         messageKeys.insert(m.Key);
-    for (const char* name : {"German", "French"}) {
+    for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
         for (const std::string& key : languageKeys) {
@@ -223,8 +223,8 @@ TEST(LanguageFiles, ShippedTranslationsAreComplete)
             }
         }
         EXPECT_EQ(lang.ReadInteger("Language.ProjectParametersGrid.Strings", "Count", 0), 25) << name;
-        EXPECT_NE(lang.ReadString("Language", "ProjectTab.Caption", ""),
-                  english.ReadString("Language", "ProjectTab.Caption", "")) << name;
+        EXPECT_NE(lang.ReadString("Language", "ChapterTab.Caption", ""),
+                  english.ReadString("Language", "ChapterTab.Caption", "")) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -416,4 +417,112 @@ TEST(SessionMarkers, CutTableCursorAndIndicatorFollowTheShownFrame)
         EXPECT_EQ(s.MarkerIndication(), t.Marker) << t.Frame;
         EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::DeleteCut) && s.CommandStates().Enabled(TCommandId::SaveEdits)) << t.Frame;
     }
+}
+
+TEST(SessionMarkers, ChapterListNumbersPastTheEndGoToTheLastIFrame)
+{
+    // 48 PAL frames in GOPs of 12: I-frames 0, 12, 24 and 36, each beginning a VOBU.
+    TTempDir dir;
+    std::filesystem::copy_file(
+        MakeFixture("story.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 48 -aspect 4:3 -g 12 -bf 0 "
+                                 "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                                 "-sc_threshold 1000000000 -an -f mpeg2video"),
+        dir.Path("movie.m2v"));
+    struct TCase {
+        const char* name;
+        const char* lines;
+        std::vector<int64_t> chapters;
+    } cases[] = {
+        {"one past the end", "24\r\n5000\r\n", {0, 24, 36}},
+        {"the last frame itself", "47\r\n", {0, 36}},
+        {"several past the end: one chapter", "90000\r\n48\r\n", {0, 36}},
+        {"inside the video as before", "13\r\n30\r\n", {0, 12, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMarkerStory story;
+        TEditorSession& s = *story;
+        ASSERT_TRUE(s.OpenFiles(dir.Path("movie.m2v")).Ok);
+        std::ofstream(dir.Path("list.txt"), std::ios::binary) << c.lines;
+        ASSERT_TRUE(s.ImportChapterList(dir.Path("list.txt")).Ok);
+        EXPECT_EQ(ChapterFrames(s), c.chapters);
+    }
+}
+
+TEST(SessionMarkers, EveryEditIsAnUndoStepNamedInTheLogWhenUndoneAndRedone)
+{
+    struct TLines : TLog {
+        void WriteLog(const std::string& text) override { Lines.push_back(text); }
+        void ReportError(const std::string& text) override { Lines.push_back(text); }
+        std::vector<std::string> Lines;
+    } log;
+    TTempDir dir;
+    TAnsweringPrompt prompt;
+    TSessionServices services;
+    services.Prompt = &prompt;
+    services.Log = &log;
+    TEditorSession s(services);
+    ASSERT_TRUE(s.OpenFiles(MarkerVideo(dir)).Ok);
+    EXPECT_EQ(s.UndoStepName(), "") << "an opening leaves nothing to undo";
+    auto at = [&](int64_t frame) { return s.Rates().FormatFrame(frame); };
+    auto cut = [&](int64_t first, int64_t last) {
+        return s.SetTimelinePosition(first).Ok && s.MarkCutStart().Ok && s.SetTimelinePosition(last).Ok &&
+               s.MarkCutEnd().Ok && s.SaveCut().Ok;
+    };
+
+    // Each edit, then the name its undo step has.
+    struct TEdit {
+        std::function<bool()> Edit;
+        std::string Name;
+    };
+    const TEdit edits[] = {
+        {[&] { return cut(10, 30); }, "Add cut 1"},
+        {[&] { return cut(50, 70); }, "Add cut 2"},
+        {[&] { return s.SelectCut(1).Ok && s.MoveCutDown().Ok; }, "Move cut 1"},
+        {[&] { return s.SelectCut(2).Ok && s.DeleteCut().Ok; }, "Delete cut 2"},
+        {[&] { return s.SelectCut(1).Ok && s.DeleteCut().Ok; }, "Delete cut 1"},
+        {[&] { return s.SetTimelinePosition(40).Ok && s.AddChapter().Ok; }, "Add chapter " + at(40)},
+        {[&] { return s.SetTimelinePosition(80).Ok && s.AddChapter().Ok; }, "Add chapter " + at(80)},
+        {[&] { return s.SelectChapter(3).Ok && s.DeleteChapter().Ok; }, "Delete chapter " + at(80)},
+        {[&] {
+             AddSubtitle(s, 20, 30, "Hello", "Hallo");
+             return !HasFatalFailure();
+         },
+         "Add subtitle " + at(20)},
+        {[&] {
+             return s.SelectSubtitle(1).Ok && s.EditSubtitle().Ok && s.SetSubtitleText(1, "Hi").Ok &&
+                    s.SaveSubtitle().Ok;
+         },
+         "Edit subtitle " + at(20)},
+        {[&] { return s.SelectSubtitle(1).Ok && s.DeleteSubtitle().Ok; }, "Delete subtitle " + at(20)},
+    };
+    std::vector<std::string> names;
+    for (const TEdit& e : edits) {
+        ASSERT_TRUE(e.Edit()) << e.Name;
+        EXPECT_EQ(s.UndoStepName(), e.Name);
+        EXPECT_EQ(s.RedoStepName(), "") << e.Name;
+        names.push_back(e.Name);
+    }
+    EXPECT_EQ(names[5], "Add chapter 0:00:01:15");
+
+    // Undone to the opening, newest first: each step logged by its name, the tables as they were.
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        EXPECT_EQ(s.UndoStepName(), *name);
+        ASSERT_TRUE(s.Undo().Ok) << *name;
+        EXPECT_EQ(log.Lines.back(), "Undone: " + *name);
+        EXPECT_EQ(s.RedoStepName(), *name);
+    }
+    EXPECT_FALSE(s.Undo().Ok);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0}));
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    EXPECT_EQ(s.SubtitleCount(), 0);
+
+    // Redone in order under the same names.
+    ASSERT_TRUE(s.Redo().Ok);
+    EXPECT_EQ(log.Lines.back(), "Redone: Add cut 1");
+    ASSERT_TRUE(s.Redo().Ok);
+    EXPECT_EQ(log.Lines.back(), "Redone: Add cut 2");
+    EXPECT_EQ(s.CutTable().Rows().size(), 2u);
+    EXPECT_EQ(s.UndoStepName(), "Add cut 2");
+    EXPECT_EQ(s.RedoStepName(), "Move cut 1");
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
@@ -257,7 +258,7 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
               std::string::npos);
 
     // Save the edited files: the name comes from the save dialog, the engines run on the worker,
-    // and the sources are opened again.
+    // and the sources are opened again with their cut list, now saved.
     const std::string out = dir.Path("out.m2v");
     story.Prompt.SaveNames = {out};
     story.View.Take();
@@ -275,10 +276,24 @@ TEST(SessionStory, OpenStepMarkUndoSaveAndReopen)
     EXPECT_TRUE(std::filesystem::exists(dir.Path("out.mpa")));
     EXPECT_EQ(s.VideoName(), video);
     EXPECT_TRUE(s.VideoOpen());
-    EXPECT_TRUE(s.CutTable().IsEmpty());
-    EXPECT_EQ(s.ModifiedMarks(), TModifiedMarks{});
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameStart, 12);
+    EXPECT_EQ(s.FrameControl().RowAt(18)->Flag, MarkerCut);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
     EXPECT_TRUE(s.ConfirmClose());
-    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::Undo));
+    // The log says where the files went.
+    EXPECT_TRUE(std::find(story.View.Log.begin(), story.View.Log.end(), "Written: " + out) != story.View.Log.end());
+    EXPECT_TRUE(std::find(story.View.Log.begin(), story.View.Log.end(), "Written: " + dir.Path("out.mpa")) !=
+                story.View.Log.end());
+    // The steps before the save can still be undone: the row goes, and comes back.
+    ASSERT_TRUE(s.CommandStates().Enabled(TCommandId::Undo));
+    ASSERT_TRUE(s.Undo().Ok);
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    EXPECT_EQ(s.FrameControl().RowAt(18), std::nullopt);
+    ASSERT_TRUE(s.Redo().Ok);
+    EXPECT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 0);
+    ASSERT_TRUE(s.DeleteCut().Ok);
 
     // Reopen the edited video: frames 0-12 and 24-47 remain.
     ASSERT_TRUE(s.OpenFiles(out).Ok);
@@ -318,12 +333,16 @@ TEST(SessionStory, CancelledSaveLeavesNoOutputAndTheSessionUsable)
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("scenes.mpa")));
 
-    // The session goes on: the sources are open and every command works again.
+    // The session goes on: the sources are open with the cut list, still unsaved, and every
+    // command works again.
     EXPECT_TRUE(s.VideoOpen());
     EXPECT_FALSE(s.Busy());
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
     EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::OpenFiles));
     ASSERT_TRUE(s.StepForward().Ok);
     EXPECT_EQ(s.CurrentFrame(), 1);
+    ASSERT_TRUE(s.DeleteCut().Ok);
     story.Prompt.SaveNames = {out};
     ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
     ASSERT_TRUE(s.MarkCutStart().Ok);
@@ -792,4 +811,153 @@ TEST(SessionStory, DroppedStreamsAndProjectsOpenAsTheirOwnCommandsOpenThem)
             EXPECT_EQ(s.ChapterTable().Frames(), c.Chapters);
         }
     }
+}
+
+namespace {
+
+// Pictures in a video file as ffprobe decodes them.
+int64_t PicturesIn(const std::string& file)
+{
+    const std::string count = Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=nb_read_frames -of csv=p=0 " + Quote(file) + " 2>/dev/null");
+    return count.empty() ? -1 : std::stoll(count);
+}
+
+// 48 PAL frames in closed GOPs of 12 with two B pictures between the references.
+std::string StoryVideoWithBFrames(const TTempDir& dir)
+{
+    const std::string video = MakeFixture(
+        "story-b.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 48 -aspect 4:3 -g 12 -bf 2 "
+                       "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                       "-sc_threshold 1000000000 -an -f mpeg2video");
+    std::filesystem::copy_file(video, dir.Path("bframes.m2v"));
+    return dir.Path("bframes.m2v");
+}
+
+// Marks start..end as a cut sequence (end -1: the end at the last frame) and posts it.
+void MarkCut(TEditorSession& s, int64_t start, int64_t end)
+{
+    s.SetTimelinePosition(start);
+    ASSERT_TRUE(s.MarkCutStart().Ok) << start;
+    ASSERT_EQ(s.FrameControl().PendingStart, start);
+    if (end < 0) {
+        ASSERT_TRUE(s.MarkCutEndAtLastFrame().Ok);
+        return;
+    }
+    s.SetTimelinePosition(end);
+    ASSERT_TRUE(s.MarkCutEnd().Ok) << end;
+    ASSERT_EQ(s.FrameControl().PendingEnd, end);
+    ASSERT_TRUE(s.SaveCut().Ok);
+}
+
+} // namespace
+
+TEST(SessionStory, TheCountShownIsTheCountWritten)
+{
+    // StoryVideo: I-frames 0, 12, 24, 36, P-frames between. The B-frame video has two B pictures
+    // before each P, so an end past the last reference moves back onto it.
+    struct TCase {
+        const char* name;
+        bool bFrames;
+        bool trim;
+        bool iFramesOnly;
+        std::vector<std::pair<int64_t, int64_t>> cuts;
+        int64_t frames;   // written, both ends of each kept part included; -1: as ffprobe counts
+    } cases[] = {
+        {"scenes, ends on I-frames", false, false, true, {{0, 12}, {24, 36}}, 13 + 13},
+        {"scenes, an end on a P-frame", false, false, false, {{12, 30}}, 19},
+        {"trim, between I-frames", false, true, true, {{12, 24}}, 13 + 24},
+        {"trim, a start on a P-frame", false, true, false, {{6, 12}, {30, 36}}, 7 + 19 + 12},
+        {"trim from frame 0", false, true, true, {{0, 24}}, 24},
+        {"trim, the tail a B picture", true, true, true, {{12, 24}}, -1},
+        {"scenes on B pictures' video", true, false, true, {{0, 12}, {24, 36}}, -1},
+        // Nothing after a sequence that reaches the last frame, whose group does not come back:
+        // the same parts as the SCENES case above.
+        {"trim to the last frame", true, true, true, {{12, 24}, {36, -1}}, -1},
+    };
+    std::map<std::string, int64_t> written;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string video = c.bFrames ? StoryVideoWithBFrames(dir) : StoryVideo(dir);
+        TStory story;
+        TEditorSession& s = *story.Session;
+        s.OpenFiles(video);
+        story.Settle();
+        ASSERT_TRUE(s.VideoOpen());
+        TEditOptions options = s.EditOptions();
+        options.EditInTrimMode = c.trim;
+        options.CutOnIFramesOnly = c.iFramesOnly;
+        ASSERT_TRUE(s.SetEditOptions(options).Ok);
+        for (const auto& [start, end] : c.cuts)
+            ASSERT_NO_FATAL_FAILURE(MarkCut(s, start, end));
+        const int64_t shown = std::stoll(s.CutTable().Controls.CutFrames);
+        if (c.frames >= 0)
+            EXPECT_EQ(shown, c.frames);
+        // In SCENES mode the rows' counts add up to the total.
+        if (!c.trim) {
+            int64_t rows = 0;
+            for (int k = 1; k <= static_cast<int>(s.CutTable().Rows().size()); ++k)
+                rows += s.CutTable().RowCount(k).Frames;
+            EXPECT_EQ(rows, shown);
+        }
+        const std::string out = dir.Path("out.m2v");
+        story.Prompt.SaveNames = {out};
+        ASSERT_TRUE(s.SaveEdits().Ok);
+        story.Settle();
+        ASSERT_TRUE(s.LastSave().VideoWritten);
+        EXPECT_EQ(PicturesIn(out), shown);
+        // The sources are back with the same list: the count stands.
+        EXPECT_EQ(s.CutTable().Controls.CutFrames, std::to_string(shown));
+        written[c.name] = PicturesIn(out);
+    }
+    EXPECT_EQ(written["trim to the last frame"], written["scenes on B pictures' video"]);
+}
+
+TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
+{
+    TTempDir dir;
+    const std::string video = StoryVideo(dir);
+    TStory story;
+    TEditorSession& s = *story.Session;
+    s.OpenFiles(video);
+    story.Settle();
+    ASSERT_TRUE(s.VideoOpen());
+    ASSERT_NO_FATAL_FAILURE(MarkCut(s, 12, 24));
+    // Cut points that went into no file: an opening asks about them, and No keeps them.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true, false};
+    EXPECT_FALSE(s.ConfirmOpening());
+    EXPECT_EQ(story.Prompt.Asked, (std::vector<std::string>{"confirm: " + Msg("ProjErr5"), "confirm: " + Msg("WarnUser7")}));
+    EXPECT_EQ(s.CutTable().Rows().size(), 1u);
+    story.Prompt.SaveNames = {dir.Path("first.m2v")};
+    ASSERT_TRUE(s.SaveEdits().Ok);
+    story.Settle();
+    ASSERT_TRUE(s.LastSave().VideoWritten);
+    EXPECT_EQ(PicturesIn(dir.Path("first.m2v")), 13);
+
+    // The sequence is still there: it is taken out and marked again, longer, and saved again.
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    ASSERT_TRUE(s.SelectCut(1).Ok);
+    ASSERT_TRUE(s.DeleteCut().Ok);
+    ASSERT_NO_FATAL_FAILURE(MarkCut(s, 12, 36));
+    EXPECT_EQ(s.ModifiedMarks().Cuts, 1);
+    story.Prompt.SaveNames = {dir.Path("second.m2v")};
+    ASSERT_TRUE(s.SaveEdits().Ok);
+    story.Settle();
+    ASSERT_TRUE(s.LastSave().VideoWritten);
+    EXPECT_EQ(PicturesIn(dir.Path("second.m2v")), 25);
+    EXPECT_EQ(PicturesIn(dir.Path("first.m2v")), 13);
+    // Written, the cut points are no longer asked about.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true};
+    EXPECT_TRUE(s.ConfirmOpening());
+    EXPECT_TRUE(std::none_of(story.Prompt.Asked.begin(), story.Prompt.Asked.end(),
+                             [](const std::string& a) { return a == "confirm: " + Msg("WarnUser7"); }));
+    // Undo after the reopening goes back step by step: the longer sequence, then the first one.
+    ASSERT_TRUE(s.Undo().Ok);
+    EXPECT_TRUE(s.CutTable().IsEmpty());
+    ASSERT_TRUE(s.Undo().Ok);
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameEnd, 24);
 }

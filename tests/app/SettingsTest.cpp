@@ -86,6 +86,8 @@ TEST(Settings, StartUpCheck)
             s.ApplyFactorySettings();
             EXPECT_TRUE(s.PassesCheck(dir.Root().string())) << c.name;
             EXPECT_EQ(s.Value("InterfaceLanguageSelector.Text"), "English");
+            // The languages shipped, in the order the list offers them.
+            EXPECT_EQ(s.Languages, (std::vector<std::string>{"English", "Dutch", "German", "French"})) << c.name;
         }
     }
 }

@@ -99,4 +99,93 @@ TEST(DvdCli, AnImageWithACutIfoPlaysFromItsBackupOrEndsWithAMessage)
     }
 }
 
+TEST(DvdCli, TracePrintsTheCommandsAndStopsAtBreaksWherePressesGoOn)
+{
+    int status = -1;
+    std::string out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --trace --press activate 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* expected : {"  fpc pre 1: g0 = 3;  -- g0 0 -> 3\n", "  vmgm menu 1 pre 1: g3 = g3 + 1;  -- g3 0 -> 1\n",
+                                 "  titleset 1 title pgc 1 pre 2: g2 = 7;  -- g2 0 -> 7\n",
+                                 "  titleset 1 title pgc 1 post 2: g4 = g4 + g0;  -- g4 7 -> 10\n",
+                                 "  titleset 1 title pgc 1 post 3: call vmgm menu 1 resume 1;\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    // Without --trace no command is printed.
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --press activate 2>&1", &status);
+    EXPECT_EQ(out.find("g0 = 3;"), std::string::npos) << out;
+
+    // A break ends the run there; presses after it step on, set a register and continue.
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --break write:g2 --press activate 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("  break breakpoint write:g2 at titleset 1 title pgc 1 pre 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("end: at a break (breakpoint write:g2 at titleset 1 title pgc 1 pre 2)"), std::string::npos) << out;
+    EXPECT_NE(out.find("GPRM 2 GPRM2: 0x0007   (7)"), std::string::npos) << out;
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) +
+                          " --trace --break write:g2 --break pgc:vmgm --press continue,activate,step,set:g2=20,continue,continue 2>&1",
+                      &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* expected : {"  press step\n", "  break step at titleset 1 title pgc 1 pre 3\n",
+                                 "  titleset 1 title pgc 1 pre 3: g2 = 20;  (set by hand)  -- g2 7 -> 20\n",
+                                 "  break breakpoint pgc:vmgm at vmgm menu 1\n", "end: waiting for input",
+                                 "GPRM 4 GPRM4: 0x0017   (23)"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --break write:g99 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("unknown breakpoint \"write:g99\""), std::string::npos) << out;
+    EXPECT_NE(out.find("pgc[:DOMAIN][:N]"), std::string::npos) << out;
+    out = fwtest::Run(CliPath() + " dvd --help", &status);
+    EXPECT_NE(out.find("block[:KIND]"), std::string::npos) << out;
+}
+
+TEST(DvdCli, ComparesARunsTraceWithASavedOne)
+{
+    // The same disc but for one command of title 1's pre.
+    std::string script = MenuVolumeScript();
+    const std::string from = "g2=7;";
+    ASSERT_NE(script.find(from), std::string::npos);
+    script.replace(script.find(from), from.size(), "g2=8;");
+    const std::string changed = BuildVolume("menus-g2-8", script);
+    TTempDir dir;
+    const std::string saved = dir.Path("menus.trace");
+    int status = -1;
+    std::string out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --press activate --trace-out " + Quote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string text = fwtest::Run("cat " + Quote(saved));
+    EXPECT_EQ(text.rfind("# framewright-cli dvd trace of ", 0), 0u) << text;
+    EXPECT_NE(text.find("\npress activate\nvmgm menu 1 button 1: g15 = 1; jump pgc tail;  -- g15 0 -> 1\n"), std::string::npos) << text;
+
+    // The same run again: the same trace.
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --press activate --compare " + Quote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("trace: the same as " + saved), std::string::npos) << out;
+
+    // The changed disc: the changed command and what it led to, nothing else.
+    out = fwtest::Run(CliPath() + " dvd " + Quote(changed) + " --press activate --compare " + Quote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 2) << out;
+    const std::string diff = out.substr(out.find("trace: differs from " + saved));
+    for (const char* expected : {"- titleset 1 title pgc 1 pre 2: g2 = 7;  -- g2 0 -> 7\n",
+                                 "+ titleset 1 title pgc 1 pre 2: g2 = 8;  -- g2 0 -> 8\n",
+                                 "- titleset 1 title pgc 1 post 1: g4 = g2;  -- g4 0 -> 7\n",
+                                 "+ titleset 1 title pgc 1 post 1: g4 = g2;  -- g4 0 -> 8\n",
+                                 "+ titleset 1 title pgc 1 post 2: g4 = g4 + g0;  -- g4 8 -> 11\n",
+                                 "  titleset 1 title pgc 1 post 3: call vmgm menu 1 resume 1;\n"})
+        EXPECT_NE(diff.find(expected), std::string::npos) << expected << "\n" << diff;
+    size_t minus = 0, plus = 0;
+    for (size_t at = 0; (at = diff.find("\n- ", at)) != std::string::npos; ++at)
+        ++minus;
+    for (size_t at = 0; (at = diff.find("\n+ ", at)) != std::string::npos; ++at)
+        ++plus;
+    EXPECT_EQ(minus, 3u) << diff;
+    EXPECT_EQ(plus, 3u) << diff;
+
+    // A missing trace file and a trace that cannot be written are failures; nothing is left.
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --compare " + Quote(dir.Path("none.trace")) + " 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot read the trace"), std::string::npos) << out;
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --trace-out " + Quote(dir.Path("no/such/dir/a.trace")) + " 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot write the trace"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("no")));
+}
+
 } // namespace

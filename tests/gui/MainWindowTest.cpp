@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +304,8 @@ TEST(MainWindow, LanguageSwitchChangesEveryText)
         QStringList shown;
         for (QWidget* c : w.findChildren<QWidget*>()) {
             shown << c->toolTip();
+            for (const QAction* a : c->actions())
+                shown << a->text();
             if (auto* l = qobject_cast<QLabel*>(c))
                 shown << l->text();
             if (auto* b = qobject_cast<QAbstractButton*>(c))
@@ -388,6 +391,8 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             int used = 0;
             for (int c = 0; c < g.Grid->columnCount(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
                 const QString title = g.Grid->horizontalHeaderItem(c)->text();
                 const int width = header->sectionSize(c);
                 used += width;
@@ -437,7 +442,7 @@ TEST(MainWindow, ClosingAsksOnlyWhenWorkIsUnsaved)
 
 TEST(MainWindow, SettingsOfAMissingLanguageRevertToFactorySettings)
 {
-    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Dutch\r\nPromptOnError.Checked=True\r\n"
+    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=Welsh\r\nPromptOnError.Checked=True\r\n"
                      "BFOTTest.Value=44\r\n[Developers]\r\nTranslator=1\r\n");
     ASSERT_TRUE(f.Activate());
     ASSERT_FALSE(f.Prompt.Shown.empty());
@@ -717,12 +722,16 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
         EXPECT_TRUE(w.Session->VideoOpen());
         EXPECT_EQ(c.Rows(w), 1);
 
-        // Answered Yes: the dropped file replaces it.
+        // Answered Yes: the dropped file replaces it. Cut points that went into no file are
+        // asked about once more.
         f.Prompt.Shown.clear();
         f.Prompt.Answer = true;
         ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {other}));
         ASSERT_TRUE(opened.wait(60000));
-        EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: " + Msg("ProjErr5")});
+        std::vector<std::string> asked{"ask: " + Msg("ProjErr5")};
+        if (std::string(c.Name) == "a cut sequence")
+            asked.push_back("ask: " + Msg("WarnUser7"));
+        EXPECT_EQ(f.Prompt.Shown, asked);
         EXPECT_EQ(w.Session->VideoName(), other);
         EXPECT_EQ(c.Rows(w), 0);
     }

@@ -34,8 +34,11 @@ struct TTestWindowWith {
     explicit TTestWindowWith(const std::string& settings = "")
     {
         OffscreenApp();
-        for (const char* lng : {"English.lng", "German.lng", "French.lng"})
-            std::filesystem::copy_file(std::string(FW_BIN_DIR) + "/" + lng, Dir.Path(lng));
+        // Every language file shipped beside the program.
+        for (const auto& e : std::filesystem::directory_iterator(FW_BIN_DIR)) {
+            if (e.path().extension() == ".lng")
+                std::filesystem::copy_file(e.path(), Dir.Path(e.path().filename().string()));
+        }
         if (!settings.empty())
             std::ofstream(Dir.Path("framewright.ini"), std::ios::binary) << settings;
         Decoder.Load(FW_BIN_DIR);

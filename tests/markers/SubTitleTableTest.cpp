@@ -221,14 +221,15 @@ TEST(SubTitleTable, SaveStateMovesWithChangesAndSavedLanguages)
         std::vector<int> languages;
         int state;
         const char* closeWarning;
+        bool saveOffered;   // a language is still unsaved
     };
     const TCase cases[] = {
-        {{}, SubtitlesChanged, "WarnUser4"},
-        {{1}, SubtitlesLanguage1Saved, "WarnUser5"},
-        {{1, 2}, SubtitlesBothSaved, ""},
-        {{2, 1}, SubtitlesBothSaved, ""},
-        {{1, 1}, SubtitlesLanguage1Saved, "WarnUser5"},
-        {{2}, SubtitlesLanguage2Saved, "WarnUser6"},
+        {{}, SubtitlesChanged, "WarnUser4", true},
+        {{1}, SubtitlesLanguage1Saved, "WarnUser5", true},
+        {{1, 2}, SubtitlesBothSaved, "", false},
+        {{2, 1}, SubtitlesBothSaved, "", false},
+        {{1, 1}, SubtitlesLanguage1Saved, "WarnUser5", true},
+        {{2}, SubtitlesLanguage2Saved, "WarnUser6", true},
     };
     for (const auto& c : cases) {
         TMarkerRig rig;
@@ -240,6 +241,7 @@ TEST(SubTitleTable, SaveStateMovesWithChangesAndSavedLanguages)
             rig.Subs.LanguageSaved(l);
         EXPECT_EQ(rig.Subs.SaveState, c.state);
         EXPECT_EQ(rig.Subs.UnsavedWarningKey(), c.closeWarning);
+        EXPECT_EQ(rig.Subs.Controls().SaveSubtitlesEnabled, c.saveOffered);
     }
     TMarkerRig rig;
     rig.Open();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "preview/FrameNavigation.h"
 #include "preview/Mpeg2Window.h"
@@ -178,6 +180,69 @@ TEST_F(DisplayFixture, OpeningRetriesOnceAndReportsFailures)
     EXPECT_FALSE(Window.OpenVideoFile("movie.m2v"));
     EXPECT_FALSE(Window.ShowFrame(0, 5, 0));
     EXPECT_TRUE(Prompt.Shown.empty());
+}
+
+TEST_F(DisplayFixture, AnOpeningPutOffWaitsForTheFirstPictureWantedAndPreparesTheDecoderOnce)
+{
+    // Each way in that needs a picture opens the file first, then goes where it was asked.
+    struct TCase {
+        const char* Way;
+        std::function<bool(TMpeg2Window&)> Call;
+        int64_t Shown;
+    };
+    const std::vector<TCase> cases = {
+        {"ShowFrame to the first frame", [](TMpeg2Window& w) { return w.ShowFrame(0, 0, 0); }, 0},
+        {"ShowFrame further on", [](TMpeg2Window& w) { return w.ShowFrame(12000, 14, 12); }, 14},
+        {"ShowNextFrame", [](TMpeg2Window& w) { return w.ShowNextFrame(); }, 1},
+        {"FetchNextPicture", [](TMpeg2Window& w) { return w.FetchNextPicture(); }, 1},
+    };
+    for (const auto& c : cases) {
+        Window.CloseVideoFile();
+        Decoder.Opens = 0;
+        int prepared = 0;
+        Window.OpenVideoFileLater("movie.m2v", [&] { return ++prepared > 0; });
+        EXPECT_TRUE(Window.OpenPending());
+        EXPECT_EQ(Decoder.Opens, 0) << c.Way;
+        EXPECT_EQ(prepared, 0) << c.Way;
+        EXPECT_TRUE(Window.LastPicture.Empty());
+        EXPECT_EQ(Window.CurrentFrame, 0);
+        ASSERT_TRUE(c.Call(Window)) << c.Way;
+        EXPECT_EQ(prepared, 1) << c.Way;
+        EXPECT_EQ(Decoder.Opens, 1) << c.Way;
+        EXPECT_FALSE(Window.OpenPending());
+        EXPECT_EQ(Window.CurrentFrame, c.Shown) << c.Way;
+        ASSERT_FALSE(Window.LastPicture.Empty()) << c.Way;
+        EXPECT_EQ(Window.LastPicture.Pixels[0], c.Shown) << c.Way;
+        // Opened now: the next picture wanted prepares nothing again.
+        ASSERT_TRUE(Window.ShowNextFrame());
+        EXPECT_EQ(prepared, 1) << c.Way;
+        EXPECT_EQ(Decoder.Opens, 1) << c.Way;
+    }
+
+    // A frame-0 decode right after a put-off opening is not taken for the frame already shown.
+    const std::string types = "IBBPBBPBBPBB";
+    TFrameList list;
+    THeaderList headers;
+    for (size_t i = 0; i < types.size(); ++i) {
+        headers.push_back(THeaderShort{PictureStartCode, static_cast<int64_t>(i) * 1000, 0, TFrameType::None});
+        list.push_back(TFrameIndex{static_cast<int32_t>(i), static_cast<int32_t>(i),
+                                   types[i] == 'I' ? TFrameType::I : types[i] == 'P' ? TFrameType::P : TFrameType::B});
+    }
+    Window.OpenVideoFileLater("movie.m2v", nullptr);
+    ASSERT_TRUE(DecodeFrameAt(Window, TFrameRowsView(list), headers, 0));
+    ASSERT_FALSE(Window.LastPicture.Empty());
+    EXPECT_EQ(Window.LastPicture.Pixels[0], 0);
+
+    // A decoder that cannot be made ready: nothing opens, the call fails, and closing forgets it.
+    Decoder.Opens = 0;
+    Window.OpenVideoFileLater("movie.m2v", [] { return false; });
+    EXPECT_FALSE(Window.ShowFrame(0, 3, 0));
+    EXPECT_EQ(Decoder.Opens, 0);
+    EXPECT_TRUE(Window.LastPicture.Empty());
+    Window.OpenVideoFileLater("movie.m2v", [] { return true; });
+    Window.CloseVideoFile();
+    EXPECT_FALSE(Window.OpenPending());
+    EXPECT_EQ(Decoder.Opens, 0);
 }
 
 TEST(DisplaySetUp, ReadyOnlyWithTheDecoderElseReportedOnce)

@@ -1,6 +1,7 @@
 #include "gui/common/WidgetTexts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,7 +43,7 @@ QTabWidget* TabOwner(QWidget* w)
 
 void TWidgetTexts::Add(QWidget* w, TKind kind, const std::string& key, const QString& text, const QStringList& items)
 {
-    TTarget t{w, kind, {key, text, items, kind == TKind::Items || kind == TKind::Titles}};
+    TTarget t{w, kind, {key, text, items, kind == TKind::Items || kind == TKind::Titles}, -1, nullptr};
     Targets.push_back(std::move(t));
 }
 
@@ -51,6 +52,14 @@ void TWidgetTexts::Collect(QWidget* root)
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
     for (QWidget* w : all) {
+        // Menu items (of a menu or of a widget's own actions) are named apart from their widget.
+        for (QAction* a : w->actions()) {
+            if (a->objectName().isEmpty() || a->text().isEmpty() || SeenActions.contains(a))
+                continue;
+            SeenActions << a;
+            Add(w, TKind::ActionCaption, S(a->objectName()) + ".Caption", a->text());
+            Targets.back().Action = a;
+        }
         const QString name = w->objectName();
         if (name.isEmpty() || name.startsWith("qt_") || Seen.contains(w))
             continue;
@@ -108,6 +117,10 @@ void TWidgetTexts::Apply(const TLanguageTexts& lang)
                 label->setText(text);
             else if (auto* button = qobject_cast<QAbstractButton*>(w))
                 button->setText(text);
+            break;
+        case TKind::ActionCaption:
+            if (t.Action)
+                t.Action->setText(text);
             break;
         case TKind::GroupTitle:
             static_cast<QGroupBox*>(w)->setTitle(text);

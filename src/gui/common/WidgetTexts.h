@@ -1,6 +1,6 @@
 #pragma once
-// The translatable texts of a window: every named label, button, group box and tab caption
-// ("Name.Caption"), every hint ("Name.Hint"), the items of marked drop-down lists ("Name.Items")
+// The translatable texts of a window: every named label, button, group box, tab caption and menu
+// item (a named QAction of a named widget or menu) ("Name.Caption"), every hint ("Name.Hint"), the items of marked drop-down lists ("Name.Items")
 // and the column titles of marked grids ("Name.TitleCaptions"). The built-in English texts are
 // recorded once, so a language that lacks a key shows the built-in text for that key.
 
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 namespace fw {
@@ -42,15 +43,17 @@ public:
     std::vector<TEntry> Entries() const;
 
 private:
-    enum class TKind { Caption, Hint, Items, Titles, Column, TabCaption, GroupTitle };
+    enum class TKind { Caption, Hint, Items, Titles, Column, TabCaption, GroupTitle, ActionCaption };
     struct TTarget {
         QPointer<QWidget> Widget;
         TKind Kind;
         TEntry Entry;
         int Column = -1;
+        QPointer<QAction> Action;   // for ActionCaption
     };
     void Add(QWidget* w, TKind kind, const std::string& key, const QString& text, const QStringList& items = {});
     QList<QWidget*> Seen;
+    QList<QAction*> SeenActions;
     std::vector<TTarget> Targets;
 };
 

@@ -27,7 +27,12 @@ QString TQtPrompt::QtFilter(const std::string& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // A name that shows its patterns already ("Chapter Lists (*.txt)") shows them once, as
+        // they are matched.
+        QString name = parts[i];
+        if (name.endsWith(')') && name.contains('('))
+            name = name.left(name.lastIndexOf('(')).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(name, patterns);
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -79,11 +79,12 @@ TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent)
         b->setIconSize(QSize(12, 12));
         b->setProperty(FixedTextProperty, true);
         b->setFixedSize(18, 16);
+        // Out of the Tab order, as a title bar's buttons are; their keys are the window's own.
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
     btDVDPlayer = makeButton("btDVDPlayer",
-                             "Only use this function if you have DirectX, DVD Video and DVD Audio filters installed!",
+                             "DVD Player: play a DVD volume (its VIDEO_TS folder) or the newest compilation",
                              QStyle::SP_DriveDVDIcon);
     btRollUpRollDown = makeButton("btRollUpRollDown", "Minimize", QStyle::SP_TitleBarShadeButton);
     btCaptionClose = makeButton("btCaptionClose", "Close", QStyle::SP_TitleBarCloseButton);

@@ -13,6 +13,7 @@
 #include "app/Thumbnailer.h"
 #include "gui/common/GuiText.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/StatusPanels.h"
 #include "preview/FrameNavigation.h"
 #include "preview/Mpeg2decoder.h"
@@ -66,10 +67,7 @@ bool THoverThumbnail::EnsureThumbnailer()
 
 int64_t THoverThumbnail::FrameAt(int x) const
 {
-    const QSlider* bar = Window.TrackBar;
-    const int handle = bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar);
-    return QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), x - handle / 2,
-                                           std::max(1, bar->width() - handle));
+    return Window.TrackBar->FrameAt(x);
 }
 
 void THoverThumbnail::HoverAt(int x)

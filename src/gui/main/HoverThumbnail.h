@@ -30,7 +30,7 @@ public:
     // The mouse at x (scrub bar coordinates) over the bar: asks for the I-frame there.
     void HoverAt(int x);
     void Hide();
-    // The frame the scrub bar stands for at x.
+    // The frame the scrub bar stands for at x (the bar's own FrameAt: where a click goes).
     int64_t FrameAt(int x) const;
     int64_t ShownFrame = -1;   // the I-frame the popup shows
 

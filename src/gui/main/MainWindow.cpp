@@ -26,6 +26,7 @@
 #include <filesystem>
 
 #include "app/LanguageFiles.h"
+#include "gui/common/QtTranslations.h"
 #include "app/EditorSession.h"
 #include "app/LogBook.h"
 #include "core/IniFile.h"
@@ -37,6 +38,9 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/LargePreview.h"
+#include "gui/common/ScreenPlacement.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
@@ -83,8 +87,11 @@ namespace fs = std::filesystem;
 // Fixed English texts of the settings check (never translated: they concern the language files).
 constexpr const char* SettingsCorruptText = "Program Settings File is corrupt. Reverting to Factory Settings.";
 
-// The logo shown in the video area until a video is open.
-QPixmap LogoPixmap(int width, int height)
+constexpr const char* LogoLineKey = "Logo.Line";
+constexpr const char* LogoLine = "MPEG-2 editing for DVD authoring";
+
+// The logo shown in the video area until a video is open, with its line under the name.
+QPixmap LogoPixmap(int width, int height, const QString& line)
 {
     QPixmap pm(width, height);
     QPainter p(&pm);
@@ -105,7 +112,7 @@ QPixmap LogoPixmap(int width, int height)
     f.setBold(false);
     p.setFont(f);
     p.setPen(QColor(0xa8, 0xc0, 0xe8));
-    p.drawText(QRect(0, 208, width, 24), Qt::AlignCenter, QStringLiteral("MPEG-2 editing for DVD authoring"));
+    p.drawText(QRect(0, 208, width, 24), Qt::AlignCenter, line);
     return pm;
 }
 
@@ -199,13 +206,17 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
-    services.Screen = DisplayArea;
+    Screens = std::make_unique<TPictureFan>();
+    Screens->Add(DisplayArea);
+    services.Screen = Screens.get();
     services.Owner = this;
     services.Delays = this;
     AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
+    TrackBar->SetSession(Session.get());
+    LargePreview = new TLargePreview(*Screens, *DisplayArea, *Session);
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -234,9 +245,11 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
     SetCaptionText("Framewright");
-    // Centred on the screen.
+    // The keys start on the page tabs: Space there is the chapter key, not a button's press.
+    PageControl->tabBar()->setFocus();
+    // Centred on the screen, the caption on it.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        PlaceOnScreen(screen->availableGeometry());
 }
 
 TMainWindow::~TMainWindow()
@@ -253,6 +266,9 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    delete LargePreview;
+    LargePreview = nullptr;
+    TrackBar->SetSession(nullptr);
     Session.reset();
 }
 
@@ -269,7 +285,7 @@ void TMainWindow::BuildLayout()
     Logo->setObjectName("Logo");
     Logo->setProperty(FixedTextProperty, true);
     Logo->setGeometry(0, 0, ClientWidth, VideoHeight);
-    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight));
+    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, LogoLine));
     VideoPanel = new QWidget(Client);
     VideoPanel->setObjectName("VideoPanel");
     VideoPanel->setGeometry(0, 0, ClientWidth, VideoHeight);
@@ -280,8 +296,7 @@ void TMainWindow::BuildLayout()
     MainStatusPanel = new TStatusPanels(Client);
     MainStatusPanel->setGeometry(0, y, ClientWidth, 24);
     y += 24;
-    TrackBar = new QSlider(Qt::Horizontal, Client);
-    TrackBar->setObjectName("TrackBar");
+    TrackBar = new TScrubBar(Client);
     TrackBar->setToolTip("Timeline");
     TrackBar->setGeometry(4, y, ClientWidth - 8, 20);
     TrackBar->setRange(0, 0);
@@ -361,7 +376,17 @@ void TMainWindow::ConnectCommands()
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);
         player->move(pos());
+        // The player's options are the settings' (the Options page's boxes); its log is saved as
+        // part of the main log; unexpected errors go to its log while it is shown.
+        player->LinkOptions(PreferencesTab->findChild<QCheckBox*>("DVDAutoPlay"),
+                            PreferencesTab->findChild<QCheckBox*>("DVDAcceptMouse"));
+        player->SaveLogLines = [this](const std::vector<std::string>& lines) {
+            LogTab->AddLines(lines);
+            LogTab->SaveLog(true);
+        };
+        Player = player;
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
         player->show();
     });
@@ -383,6 +408,9 @@ void TMainWindow::ConnectCommands()
     };
     for (const auto& [button, command] : transport)
         c.Bind(command, button);
+    connect(MainButtonPanel->btLargePreview, &QToolButton::clicked, LargePreview, &TLargePreview::Toggle);
+    connect(LargePreview, &TLargePreview::OpenChanged, MainButtonPanel->btLargePreview, &QToolButton::setChecked);
+    connect(MainButtonPanel, &TTransportRow::RewindRightClicked, this, [this] { Commands->Run(TCommandId::RewindToEnd); });
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -574,8 +602,11 @@ void TMainWindow::ApplyLanguage()
     }
     // The encoder program's window speaks the same language.
     qputenv("FRAMEWRIGHT_LANGUAGE_FILE", QByteArray::fromStdString(file));
+    // Qt's own buttons and dialogs speak the same language.
+    UseQtTranslation(S(selector->currentText()));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
+    Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, Q(lang.Text(LogoLineKey, LogoLine))));
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
     QStringList about;
     for (const std::string& line : lang.Items("AboutBox.Lines", [] {
@@ -612,6 +643,13 @@ void TMainWindow::FitPageTabs()
 
 void TMainWindow::PageChanged(int index)
 {
+    if (!Session->PageChangeAllowed() && ShownPage >= 0 && ShownPage < PageControl->count() && index != ShownPage) {
+        // Refused: the page that was in sight comes back.
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(ShownPage);
+        return;
+    }
+    ShownPage = index;
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
@@ -626,21 +664,27 @@ void TMainWindow::OptionsPageChanged(int)
                         PageControl->tabText(PageControl->indexOf(SubtitleTab)));
 }
 
+void TMainWindow::PlaceOnScreen(const QRect& available)
+{
+    move(fw::PlaceOnScreen(frameGeometry().size(), available));
+}
+
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
+        Session->HoldPlayback();
         RolledUp = true;
-        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
         RolledDownPosition = pos();
         QPoint target = RolledUpPosition;
-        if (target.x() < 0) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (target.x() < 0)
             target = screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
-        }
+        else if (screen)
+            target = KeepOnScreen(target, QSize(RolledUpWidth, TCaptionBar::Height), screen->availableGeometry());
         Client->hide();
         CaptionBeforeRollUp = CaptionText;
         Caption->SetCaption(QStringLiteral("Framewright"));
@@ -656,9 +700,11 @@ void TMainWindow::RollUpRollDown()
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
-        move(RolledDownPosition);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        move(screen ? KeepOnScreen(RolledDownPosition, size(), screen->availableGeometry()) : RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
-        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+        ShowDvdPlayerButton();
+        Session->ResumeHeldPlayback();
     }
 }
 
@@ -680,6 +726,10 @@ bool TMainWindow::CloseQuery()
 
 void TMainWindow::HandleUnexpectedError(const std::string& message)
 {
+    if (Player && Player->isVisible()) {
+        Player->ReportUnexpectedError(message);
+        return;
+    }
     LogTab->WriteLog("**" + std::to_string(ExceptionCount + 1) + "** " + message);
     if (ExceptionCount > 0 && !LogTab->SaveFileName.empty()) {
         LogTab->SaveLog(false);
@@ -722,6 +772,7 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     // The user has answered the closing question: what is unsaved is dropped knowingly.
     Session->EndCleanly();
     Session->CloseFiles();
+    LargePreview->close();
     e->accept();
 }
 
@@ -737,9 +788,11 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
-    // A click on the window's own surface stops a black frame search.
+    // A click on the window's own surface stops a black frame search, and playback.
     if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
         Session->CancelOperation();
+    if (Session->PlayMode() != TPlayMode::None)
+        Session->Stop();
     QWidget::mousePressEvent(e);
 }
 

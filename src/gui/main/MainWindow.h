@@ -5,6 +5,7 @@
 // operations run on the session's worker thread; their events arrive here through queued calls.
 
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <QWidget>
 #include <memory>
@@ -30,11 +31,13 @@ class TAboutPage;
 class TCaptionBar;
 class TChapterPage;
 class TDisplayArea;
+class TDvdPlayerWindow;
 class TEditsPage;
 class TJacketPage;
 class TLogPage;
 class TOptionsPage;
 class TProjectPage;
+class TScrubBar;
 class TQtPrompt;
 class TStatusPanels;
 class TSubtitlePage;
@@ -67,6 +70,8 @@ public:
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
     void RollUpRollDown();
+    // Centres the window on available (a screen's available area), its caption kept on it.
+    void PlaceOnScreen(const QRect& available);
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
@@ -91,6 +96,7 @@ public:
     TSettings Settings;
     bool RolledUp = false;
     bool RolledUpForOutsideWindow = false;   // rolled up by OperationStarted, down again at its end
+    int ShownPage = 0;   // the page in sight, for a change of page that is refused
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -122,6 +128,7 @@ private:
     // The controls bound to the session's command table; the keys run commands through it.
     class TCommandBindings* Commands = nullptr;
     int ExceptionCount = 0;
+    QPointer<TDvdPlayerWindow> Player;   // while the DVD player is open
     bool FirstActivationDone = false;
     std::string DataFolder;
     std::string SettingsFile;
@@ -133,7 +140,7 @@ private:
     QWidget* VideoPanel;
     TDisplayArea* DisplayArea;
     TStatusPanels* MainStatusPanel;
-    QSlider* TrackBar;
+    TScrubBar* TrackBar;
     TCaptionedBar* FrameProgress;
     TTransportRow* MainButtonPanel;
     QTabWidget* PageControl;
@@ -147,13 +154,17 @@ private:
     TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
     class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+    // Where the session's pictures go: the video area, and the large preview while it is open.
+    std::unique_ptr<class TPictureFan> Screens;
+    class TLargePreview* LargePreview = nullptr;   // "LargePreview", a window of its own
 
     void ApplyLanguage();
     void RestoreSettings();
     bool SaveSettings();
     void btOpenAudioVideoClick();
-    // The Open command with a file chosen (in the dialog or the recent videos).
-    void OpenChosenVideo(const std::string& name);
+    // The Open command with a file chosen (in the dialog or the recent videos); confirmed: its
+    // questions about unsaved work were asked before the choice.
+    void OpenChosenVideo(const std::string& name, bool confirmed);
     // MainWindowRecent.cpp: the recent projects and videos on the drop-downs of the two open
     // buttons (also their right click and the menu key), kept in the settings.
     void BindRecentFiles();
@@ -170,6 +181,8 @@ private:
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);
+    // The caption's DVD player button as the session offers it.
+    void ShowDvdPlayerButton();
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
     void ShowResult(const TCommandResult& result);
@@ -204,7 +217,6 @@ private:
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
-    bool DvdButtonWasVisible = true;
 };
 
 } // namespace fw

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "app/EditorSession.h"
 #include "core/IniFile.h"
+#include "core/MessageCatalogue.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/common/DialogTexts.h"
 #include "gui/pages/ChapterPage.h"
@@ -22,6 +24,7 @@
 #include "gui/common/GuiText.h"
 #include "gui/pages/LogPage.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/common/ProgressPanel.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/StatusPanels.h"
@@ -82,18 +85,21 @@ std::string WithExtension(std::string filter, const std::string& ext)
 
 void TMainWindow::btOpenAudioVideoClick()
 {
+    // Unsaved work is asked about before the file is chosen.
+    if (!Session->ConfirmOpening())
+        return;
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
     choice.Filter = OpenVideoFilter();
     choice.Kind = "OpenAudioVideoFilesDialog";
     const auto files = Prompt().OpenFiles(choice);
     if (!files.empty())
-        OpenChosenVideo(files.front());
+        OpenChosenVideo(files.front(), true);
 }
 
-void TMainWindow::OpenChosenVideo(const std::string& name)
+void TMainWindow::OpenChosenVideo(const std::string& name, bool confirmed)
 {
-    const TCommandResult result = Session->OpenFiles(name);
+    const TCommandResult result = Session->OpenFiles(name, {}, confirmed);
     // "The same file again" is a notice, not a failure.
     if (!result.Ok && result.Message == Msg("ProjErr6"))
         Prompt().Information(result.Message);
@@ -137,9 +143,8 @@ void TMainWindow::FilesOpened()
     NoteRecentFiles();
     const bool video = Session->VideoOpen();
     ShowLogo(!video);
+    ShowDvdPlayerButton();
     if (video) {
-        // Once a video has been open, the DVD player is no longer offered.
-        Caption->btDVDPlayer->hide();
         TrackBar->blockSignals(true);
         TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
         TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
@@ -155,6 +160,14 @@ void TMainWindow::FilesOpened()
 void TMainWindow::NewProjectStarted()
 {
     LogTab->WriteLogHeader();
+    ShowDvdPlayerButton();
+}
+
+void TMainWindow::ShowDvdPlayerButton()
+{
+    // Rolled up, the caption has no room for it: rolling down shows it as the session has it.
+    if (!RolledUp)
+        Caption->btDVDPlayer->setVisible(Session->DvdPlayerOffered());
 }
 
 void TMainWindow::FilesClosed()
@@ -225,8 +238,12 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
         panel->ShowProgress();
     if (!progress.Caption.empty() && progress.Caption != ProgressCaptionShown) {
         ProgressCaptionShown = progress.Caption;
-        // The session's captions are complete texts already: shown and logged as they are.
-        panel->ProgressMessage(0, progress.Caption);
+        // The session's captions are complete texts already: shown as they are, and logged
+        // unless the operation has logged them itself.
+        if (progress.CaptionLogged)
+            panel->ShowCaption(progress.Caption);
+        else
+            panel->ProgressMessage(0, progress.Caption);
         panel->ResetProgress();
     }
     if (progress.Total > 0 && progress.Total != ProgressTotalShown) {
@@ -260,6 +277,7 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
             FilesOpened();
         else
             FilesClosed();
+        ShowDvdPlayerButton();
         CommandStatesChanged(Session->CommandStates());
         if (outcome.Kind != TLongOperationKind::Cutting)
             emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
@@ -283,6 +301,13 @@ void TMainWindow::CommandStatesChanged(const TCommandStates& s)
     PageControl->setTabEnabled(PageControl->indexOf(SubtitleTab), s.Enabled(TCommandId::SubtitlesPage));
     PageControl->setTabEnabled(PageControl->indexOf(EditsTab), s.Enabled(TCommandId::EditsPage));
     PageControl->tabBar()->setEnabled(!s.Busy);
+    // The status panels' hint names what Ctrl+Z and Ctrl+Shift+Z would take back or do again.
+    QStringList hint;
+    if (!s.UndoStep.empty())
+        hint << Q(MsgFormat("UND19", s.UndoStep));
+    if (!s.RedoStep.empty())
+        hint << Q(MsgFormat("UND20", s.RedoStep));
+    MainStatusPanel->setToolTip(hint.join('\n'));
 }
 
 } // namespace fw

@@ -20,6 +20,7 @@
 #include "gui/options/ChapterOptionsPage.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/main/DisplayArea.h"
+#include "gui/common/DialogTexts.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/common/GuiText.h"
 #include "gui/pages/ProjectPage.h"
@@ -87,7 +88,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btImportChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "Chapter Lists (*.txt)|*.txt";
+        choice.Title = DialogText("ImportChapterListDialog.Title");
+        choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         choice.Kind = "ImportChapterListDialog";
         const auto files = Dialogs().OpenFiles(choice);
@@ -96,8 +98,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterList, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Title = "Save Chapter List to";
-        choice.Filter = "Chapter Lists|*.txt";
+        choice.Title = DialogText("SaveChapterListDialog.Title");
+        choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
         choice.Kind = "SaveChapterListDialog";
         const std::string name = Dialogs().SaveFile(choice);
@@ -106,7 +108,8 @@ void TMarkerPages::ConnectChapters()
     });
     connect(c.btSaveChapterImage, &QToolButton::clicked, this, [this] {
         TUserPrompt::TFileChoice choice;
-        choice.Filter = "JPEG Image File|*.jpg";
+        choice.Title = DialogText("SavePictureDialog.Title");
+        choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
         choice.Kind = "SavePictureDialog";
         const std::string name = Dialogs().SaveFile(choice);
@@ -118,6 +121,11 @@ void TMarkerPages::ConnectChapters()
             Session.SelectChapter(row + 1);
         RefreshButtons();
         ShowChapterImage();
+    });
+    // A click on a row shows its chapter's frame, as a double click does.
+    connect(c.ChapterGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row >= 0)
+            Present(Session.ShowChapter(row + 1));
     });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
@@ -155,9 +163,10 @@ void TMarkerPages::ConnectSubtitles()
     connect(p.btSaveSubtitles, &QToolButton::clicked, this, [this] {
         QMenu menu(Subtitles.btSaveSubtitles);
         menu.setObjectName("SaveSubtitlesMenu");
-        QAction* one = menu.addAction(Subtitles.Language1Label->text());
+        const TLanguageTexts lang(CurrentLanguageFile());
+        QAction* one = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage1.Caption", "Language 1")));
         one->setObjectName("mnuSaveSubtitlesLanguage1");
-        QAction* two = menu.addAction(Subtitles.Language2Label->text());
+        QAction* two = menu.addAction(Q(lang.Text("mnuSaveSubtitlesLanguage2.Caption", "Language 2")));
         two->setObjectName("mnuSaveSubtitlesLanguage2");
         connect(one, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(1, {})); });
         connect(two, &QAction::triggered, this, [this] { Present(Session.SaveSubtitleFile(2, {})); });
@@ -190,7 +199,7 @@ void TMarkerPages::ConnectSubtitles()
             Session.SelectSubtitle(row + 1);
     });
     connect(p.SubtitleGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const auto& rows = Session.SubTitleTable().Rows();
+        const auto rows = Session.SubTitleTable().SavedRows();
         if (row >= 0 && row < static_cast<int>(rows.size()))
             Present(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
     });
@@ -316,17 +325,19 @@ void TMarkerPages::FillSubtitles()
     };
     g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
     g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
-    g->setRowCount(t.RowCount());
-    for (int k = 0; k < t.RowCount(); ++k) {
-        const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
+    // A subtitle open for editing keeps its row, as it was, until it is saved or cancelled.
+    const std::vector<TSubTitleRow> rows = t.SavedRows();
+    g->setRowCount(static_cast<int>(rows.size()));
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        const TSubTitleRow& r = rows[static_cast<size_t>(k)];
         g->setItem(k, 0, Cell(QString::number(k + 1)));
         g->setItem(k, 1, Cell(ShowTimes ? Q(r.TimeCodeStart) : QString::number(r.FrameStart)));
         g->setItem(k, 2, Cell(ShowTimes ? Q(r.TimeCodeEnd) : QString::number(r.FrameEnd)));
         g->setItem(k, 3, Cell(OneLine(r.TextLanguage1)));
         g->setItem(k, 4, Cell(OneLine(r.TextLanguage2)));
     }
-    if (t.Selected() > 0)
-        g->selectRow(t.Selected() - 1);
+    if (t.SavedRowSelected() > 0)
+        g->selectRow(t.SavedRowSelected() - 1);
     Filling = false;
     ShowOpenTexts();
 }

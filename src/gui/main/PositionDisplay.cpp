@@ -8,6 +8,8 @@
 #include "core/MessageCatalogue.h"
 #include "gui/common/GuiText.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
+#include "gui/main/MarkerColours.h"
 #include "gui/pages/ProjectPage.h"
 #include "gui/main/TransportRow.h"
 
@@ -56,6 +58,10 @@ void TPositionDisplay::Refresh()
     static const char* const Hints[] = {"", "RN1", "RN2", "RN3"};
     if (m.Kind >= MarkerChapter && m.Kind <= MarkerCut) {
         t.FrameDefinitionFlag->setText(Glyphs[m.Kind]);
+        // In the colour of its kind, as the timeline draws the marker.
+        t.FrameDefinitionFlag->setStyleSheet(
+            QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }")
+                .arg(MarkerColour(m.Kind).name()));
         t.FrameDefinitionFlag->show();
         t.MainRecNo->setText(QString::number(m.Number));
         t.MainRecNo->show();

@@ -7,6 +7,7 @@
 #include "app/EditorSession.h"
 #include "gui/dialogs/FrameOrTimeForm.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/main/TransportRow.h"
 #include "stream/TimeCode.h"
 
@@ -55,7 +56,8 @@ void TTransportMenus::GoTo(bool frameMode)
     if (!s.CommandStates().Enabled(TCommandId::GoToFrame))
         return;
     const TTimeCode tc = FramesToTimeCode(s.CurrentFrame(), s.Rates().FrameRate);
-    const QString caption = frameMode ? "Go to Frame ..." : "Go to Time ...";
+    // The dialog's caption is the menu item's, in the interface language.
+    const QString caption = TrackbarMenu->findChild<QAction*>(frameMode ? "mnuGotoFrame" : "mnuGotoTime")->text();
     TFrameOrTimeForm form(&Window, caption, frameMode ? TFrameOrTimeForm::TMode::Frame : TFrameOrTimeForm::TMode::Time,
                           static_cast<int>(std::min<int64_t>(s.LastFrame(), INT32_MAX)),
                           static_cast<int>(std::min<int64_t>(s.CurrentFrame(), INT32_MAX)), tc.Hours, tc.Minutes,

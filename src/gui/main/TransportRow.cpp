@@ -2,9 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
+#include "app/MarkerWalk.h"
 #include "gui/common/Controls.h"
+#include "gui/main/MarkerColours.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -39,6 +42,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     btGoToStartFrame = MakeToolButton(this, "btGoToStartFrame", "Go to StartFrame", QStyle::SP_MediaSkipBackward);
     btGoToEndFrame = MakeToolButton(this, "btGoToEndFrame", "Go to EndFrame", QStyle::SP_MediaSkipForward);
     btScreenCapture = MakeToolButton(this, "btScreenCapture", "Capture current Frame", QStyle::SP_DesktopIcon);
+    btLargePreview = MakeToolButton(this, "btLargePreview", "Large preview (Ctrl+F)", QStyle::SP_TitleBarMaxButton);
+    btLargePreview->setCheckable(true);
     FrameDefinitionFlag = MakeFlag(this, "FrameDefinitionFlag", "", "");
     FrameDefinitionFlag->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: #2060c0; border: 1px solid #103060; font-weight: bold; }"));
@@ -53,8 +58,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     // Lit while their mark is set, greyed (disabled) otherwise.
     const QString lit = QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }"
                                        " QLabel:disabled { color: #909090; background: transparent; border: 1px solid #a0a0a0; }");
-    StartFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#008000")));
-    EndFrameFlag->setStyleSheet(lit.arg(QStringLiteral("#c00000")));
+    StartFrameFlag->setStyleSheet(lit.arg(MarkerColour(MarkPendingStart).name()));
+    EndFrameFlag->setStyleSheet(lit.arg(MarkerColour(MarkPendingEnd).name()));
     StartFrameFlag->setEnabled(false);
     EndFrameFlag->setEnabled(false);
     auto* layout = new QHBoxLayout(this);
@@ -74,11 +79,24 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
         b->setEnabled(false);
         layout->addWidget(b);
     }
+    layout->addWidget(btLargePreview);
     layout->addStretch();
     layout->addWidget(FrameDefinitionFlag);
     layout->addWidget(MainRecNo);
     layout->addWidget(StartFrameFlag);
     layout->addWidget(EndFrameFlag);
+    btRewind->installEventFilter(this);
+}
+
+bool TTransportRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == btRewind && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (btRewind->isEnabled())
+            emit RewindRightClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace fw

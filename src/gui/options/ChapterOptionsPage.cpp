@@ -13,9 +13,9 @@ namespace fw {
 TChapterOptionsPage::TChapterOptionsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName("ChapterOptionsTab");
-    SaveChapterImages = new QCheckBox("Save Chapter Images with the Chapter List", this);
+    SaveChapterImages = new QCheckBox("Save Chapter Images with Chapter List", this);
     SaveChapterImages->setObjectName("SaveChapterImages");
-    auto* sizeLabel = new QLabel("Chapter Image Size", this);
+    auto* sizeLabel = new QLabel("Chapter Image Size:", this);
     sizeLabel->setObjectName("ChapterImageSizeLabel");
     ChapterImageSize = new QComboBox(this);
     ChapterImageSize->setObjectName("ChapterImageSize");

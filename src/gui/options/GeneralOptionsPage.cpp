@@ -23,9 +23,9 @@ TGeneralOptionsPage::TGeneralOptionsPage(QWidget* parent) : QWidget(parent)
     PromptOnError = new QCheckBox("Prompt On Error", this);
     PromptOnError->setObjectName("PromptOnError");
     PromptOnError->setToolTip("Display an error message dialog if an error occurs");
-    UseDirectShowAudio = new QCheckBox("Play audio through GStreamer", this);
+    UseDirectShowAudio = new QCheckBox("Use GStreamer for audio playback", this);
     UseDirectShowAudio->setObjectName("UseDirectShowAudio");
-    UseDirectShowAudio->setToolTip("Off: audio is played through Qt Multimedia");
+    UseDirectShowAudio->setToolTip("If not checked then the Qt Multimedia player will be used for audio playback.");
     UseDirectShowAudio->setChecked(true);
     UseFixedFrameRate = new QCheckBox("Use Fixed Frame Rate:", this);
     UseFixedFrameRate->setObjectName("UseFixedFrameRate");

@@ -16,13 +16,13 @@ namespace fw {
 TJacketOptionsPage::TJacketOptionsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName("JacketOptionsTab");
-    auto* saveLabel = new QLabel("Save Jacket Pictures as", this);
+    auto* saveLabel = new QLabel("Either:", this);
     saveLabel->setObjectName("JacketSaveOptionLabel");
     JacketSaveOption = new QComboBox(this);
     JacketSaveOption->setObjectName("JacketSaveOption");
     JacketSaveOption->setProperty(TranslateItemsProperty, true);
-    JacketSaveOption->addItems({"Sized Bitmaps", "Encoded MPEG-PS"});
-    PalAndNTSC = new QCheckBox("Make Jacket Pictures for PAL and NTSC", this);
+    JacketSaveOption->addItems({"Save as sized bitmaps", "Save as encoded images - MPEG-PS"});
+    PalAndNTSC = new QCheckBox("Create both PAL and NTSC Jacket Images", this);
     PalAndNTSC->setObjectName("PalAndNTSC");
     PalAndNTSC->setToolTip("Save the jacket picture in the sizes of both TV systems");
     auto* encoderLabel = new QLabel("Encoder Program", this);

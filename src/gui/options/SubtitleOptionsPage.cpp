@@ -28,8 +28,9 @@ QColor ToQColor(unsigned bgr)
 TSubtitleOptionsPage::TSubtitleOptionsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName("SubtitleOptionsTab");
-    DispSubt = new QCheckBox("Display Subtitles during Playback", this);
+    DispSubt = new QCheckBox("Show subtitles during playback", this);
     DispSubt->setObjectName("DispSubt");
+    DispSubt->setToolTip("If checked, available subtitles (Language 1) will be displayed during playback");
     DispSubt->setChecked(true);
     auto* fontLabel = new QLabel("Subtitle Font", this);
     fontLabel->setObjectName("SubtitleFontLabel");

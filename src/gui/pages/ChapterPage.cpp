@@ -18,14 +18,14 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
     ChapterPanel = new QWidget(this);
     ChapterPanel->setObjectName("ChapterPanel");
     btChapterAdd = MakeGlyphButton(ChapterPanel, "btChapterAdd", "Add Chapter Point", "+");
-    btChapterDelete = MakeGlyphButton(ChapterPanel, "btChapterDelete", "Delete Chapter Point", "−");
-    btGoToPreviousChapter = MakeGlyphButton(ChapterPanel, "btGoToPreviousChapter", "Go to previous Chapter", "|◀");
-    btGoToChapterPosition = MakeGlyphButton(ChapterPanel, "btGoToChapterPosition", "Go to selected Chapter", "◉");
-    btGoToNextChapter = MakeGlyphButton(ChapterPanel, "btGoToNextChapter", "Go to next Chapter", "▶|");
+    btChapterDelete = MakeGlyphButton(ChapterPanel, "btChapterDelete", "Delete Selected Chapter", "−");
+    btGoToPreviousChapter = MakeGlyphButton(ChapterPanel, "btGoToPreviousChapter", "Go to previous Chapter Position", "|◀");
+    btGoToChapterPosition = MakeGlyphButton(ChapterPanel, "btGoToChapterPosition", "Go to Chapter Position", "◉");
+    btGoToNextChapter = MakeGlyphButton(ChapterPanel, "btGoToNextChapter", "Go to next Chapter Position", "▶|");
     btAutoChapter = MakeGlyphButton(ChapterPanel, "btAutoChapter", "Add Chapter Points automatically", "A");
     btImportChapterList = MakeToolButton(ChapterPanel, "btImportChapterList", "Import Chapter List",
                                          QStyle::SP_DialogOpenButton);
-    btSaveChapterList = MakeToolButton(ChapterPanel, "btSaveChapterList", "Save Chapter List",
+    btSaveChapterList = MakeToolButton(ChapterPanel, "btSaveChapterList", "Save Chapter List File",
                                        QStyle::SP_DialogSaveButton);
     btSaveChapterImage = MakeToolButton(ChapterPanel, "btSaveChapterImage", "Save Chapter Image",
                                         QStyle::SP_DesktopIcon);
@@ -45,7 +45,7 @@ TChapterPage::TChapterPage(QWidget* parent) : QWidget(parent)
     row->addStretch();
     row->addWidget(ChapterTableStatusLabel);
 
-    ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame", "Time Code", "Picture"});
+    ChapterGrid = MakeGrid(this, "ChapterGrid", {"Chapter", "Frame Position", "Time-Code", "Picture"});
     ChapterGrid->setProperty(TranslateColumnsProperty, true);
     FitColumns(ChapterGrid, {{QStringLiteral("00")}, {QStringLiteral("000000")}, {QStringLiteral("0:00:00:00")},
                              {QStringLiteral("\u2713")}});

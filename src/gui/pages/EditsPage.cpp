@@ -17,7 +17,7 @@ namespace fw {
 
 namespace {
 
-enum TEditsColumn : int { ColStartFrame, ColStartTime, ColEndFrame, ColEndTime, ColCutFrames, ColCutTime, ColCount };
+enum TEditsColumn : int { ColStartFrame, ColStartTime, ColEndFrame, ColEndTime, ColCutFrames, ColCutTime, ColEncoded, ColCount };
 
 QLabel* MakeFlag(QWidget* parent, const char* name, const QString& glyph, const char* colour)
 {
@@ -45,22 +45,22 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     setObjectName("EditsTab");
     EditsPanel = new QWidget(this);
     EditsPanel->setObjectName("EditsPanel");
-    btEditStart = MakeGlyphButton(EditsPanel, "btEditStart", "Set StartFrame of Cut", "[");
-    btEditEnd = MakeGlyphButton(EditsPanel, "btEditEnd", "Set EndFrame of Cut", "]");
-    btSaveEdit = MakeGlyphButton(EditsPanel, "btSaveEdit", "Accept Cut", "✓");
-    btCancelEdit = MakeGlyphButton(EditsPanel, "btCancelEdit", "Cancel Cut", "✕");
-    btDeleteEdit = MakeToolButton(EditsPanel, "btDeleteEdit", "Delete Cut", QStyle::SP_TrashIcon);
-    btCutOrderUp = MakeToolButton(EditsPanel, "btCutOrderUp", "Move Cut up", QStyle::SP_ArrowUp);
-    btCutOrderDown = MakeToolButton(EditsPanel, "btCutOrderDown", "Move Cut down", QStyle::SP_ArrowDown);
+    btEditStart = MakeGlyphButton(EditsPanel, "btEditStart", "Mark Start (first frame)", "[");
+    btEditEnd = MakeGlyphButton(EditsPanel, "btEditEnd", "Mark End (last frame)", "]");
+    btSaveEdit = MakeGlyphButton(EditsPanel, "btSaveEdit", "Save Changes", "✓");
+    btCancelEdit = MakeGlyphButton(EditsPanel, "btCancelEdit", "Cancel Current Edit", "✕");
+    btDeleteEdit = MakeToolButton(EditsPanel, "btDeleteEdit", "Delete Current Cut", QStyle::SP_TrashIcon);
+    btCutOrderUp = MakeToolButton(EditsPanel, "btCutOrderUp", "Move Up", QStyle::SP_ArrowUp);
+    btCutOrderDown = MakeToolButton(EditsPanel, "btCutOrderDown", "Move Down", QStyle::SP_ArrowDown);
     btSaveEdits = MakeToolButton(EditsPanel, "btSaveEdits", "Save Output Files", QStyle::SP_DialogSaveButton);
     btAddExtraAudioFiles = MakeToolButton(EditsPanel, "btAddExtraAudioFiles", "Add extra Audio File",
                                           QStyle::SP_MediaVolume);
     btAddExtraAudioFiles->hide();
     btEditStart->installEventFilter(this);
     btEditEnd->installEventFilter(this);
-    CutInTimeOrder = new QCheckBox("Cut in time order", EditsPanel);
+    CutInTimeOrder = new QCheckBox("Cut Scenes in strict chronological order", EditsPanel);
     CutInTimeOrder->setObjectName("CutInTimeOrder");
-    CutInTimeOrder->setToolTip("Write the cuts in the order of their time codes");
+    CutInTimeOrder->setToolTip("If unchecked, you are allowed to change the order in which cut scenes will be saved");
     CutInTimeOrder->setChecked(true);
     // The cut list is always written in the order of its first frames: the order controls are kept
     // out of sight, their commands still work.
@@ -87,8 +87,8 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     StartFrameNumberLabel = MakeNumber(EditsPanel, "StartFrameNumberLabel", 56);
     EndFrameFlag = MakeFlag(EditsPanel, "EndFrameFlag", QStringLiteral("◀"), "#c00000");
     EndFrameNumberLabel = MakeNumber(EditsPanel, "EndFrameNumberLabel", 56);
-    CutFrames = MakeLcdPanel(EditsPanel, "CutFrames", "Frames", 84);
-    CutTime = MakeLcdPanel(EditsPanel, "CutTime", "Time", 110);
+    CutFrames = MakeLcdPanel(EditsPanel, "CutFrames", "Frames of the edited video", 84);
+    CutTime = MakeLcdPanel(EditsPanel, "CutTime", "Running time of the edited video", 110);
     auto* marks = new QHBoxLayout;
     marks->setContentsMargins(2, 0, 2, 0);
     marks->setSpacing(3);
@@ -106,11 +106,13 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     panel->addLayout(marks);
 
     EditsGrid = MakeGrid(this, "EditsGrid",
-                         {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time"});
+                         {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time",
+                          "Encoded again"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
     // Frame numbers of six digits and full time codes, whatever the titles' language.
     const TColumnFit frames{QStringLiteral("000000")}, times{QStringLiteral("0:00:00:00")};
-    FitColumns(EditsGrid, {frames, times, frames, times, frames, times});
+    FitColumns(EditsGrid, {frames, times, frames, times, frames, times, TColumnFit{QStringLiteral("00 + 00")}});
+    EditsGrid->setColumnHidden(ColEncoded, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -126,15 +128,22 @@ void TEditsPage::ShowEditMode(bool trimMode)
                                              : QStringLiteral("font-weight: bold; color: #008000;"));
 }
 
-void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
+void TEditsPage::ShowCutList(const TCutList& cuts, const std::vector<TEncodedAtCut>& encoded)
 {
+    const bool hideEncoded = encoded.empty() && !cuts.Options.CutExactFrames;
+    if (EditsGrid->isColumnHidden(ColEncoded) != hideEncoded) {
+        EditsGrid->setColumnHidden(ColEncoded, hideEncoded);
+        RefitColumns(EditsGrid);
+    }
     const auto& rows = cuts.Rows();
     EditsGrid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const TCutRow& row = rows[static_cast<size_t>(r)];
+        const TCutList::TRowCount count = cuts.RowCount(r + 1);
         const QString cells[ColCount] = {QString::number(row.FrameStart), Q(row.TimeCodeIn),
                                          QString::number(row.FrameEnd),   Q(row.TimeCodeOut),
-                                         QString::number(row.FramesToCut()), Q(row.TimeCodeToCut(frameRate))};
+                                         QString::number(count.Frames),   Q(count.Time),
+                                         QString()};
         for (int c = 0; c < ColCount; ++c) {
             QTableWidgetItem* item = EditsGrid->item(r, c);
             if (!item) {
@@ -144,13 +153,17 @@ void TEditsPage::ShowCutList(const TCutList& cuts, double frameRate)
             }
             item->setText(cells[c]);
         }
+        if (r < static_cast<int>(encoded.size())) {
+            const TEncodedAtCut& e = encoded[static_cast<size_t>(r)];
+            QTableWidgetItem* item = EditsGrid->item(r, ColEncoded);
+            item->setText(QStringLiteral("%1 + %2").arg(e.AtStart).arg(e.AtEnd));
+            item->setToolTip(Q(e.Frames));
+        }
     }
     if (cuts.Selected() > 0)
         EditsGrid->selectRow(cuts.Selected() - 1);
-    // Totals are shown once there is something to count.
-    const bool any = !rows.empty();
-    CutFrames->setText(any ? Q(cuts.Controls.CutFrames) : QString());
-    CutTime->setText(any ? Q(cuts.Controls.CutTime) : QString());
+    CutFrames->setText(Q(cuts.Controls.CutFrames));
+    CutTime->setText(Q(cuts.Controls.CutTime));
     const QString colour = cuts.Controls.TotalColour == TCutTotalColour::Red ? QStringLiteral("#ff3030")
                                                                              : QStringLiteral("#39ff14");
     for (QLabel* l : {CutFrames, CutTime})

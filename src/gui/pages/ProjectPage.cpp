@@ -20,12 +20,12 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     ProjectButtonPanel = new QWidget(this);
     ProjectButtonPanel->setObjectName("ProjectButtonPanel");
     btNewProject = MakeToolButton(ProjectButtonPanel, "btNewProject", "New Project", QStyle::SP_FileIcon);
-    btOpenProject = MakeToolButton(ProjectButtonPanel, "btOpenProject", "Open Project", QStyle::SP_DirOpenIcon);
+    btOpenProject = MakeToolButton(ProjectButtonPanel, "btOpenProject", "Open Existing Project", QStyle::SP_DirOpenIcon);
     btSaveProject = MakeToolButton(ProjectButtonPanel, "btSaveProject", "Save Project", QStyle::SP_DialogSaveButton);
     btOpenAudioVideo = MakeToolButton(ProjectButtonPanel, "btOpenAudioVideo", "Open Video and Associated Audio Files",
                                       QStyle::SP_DialogOpenButton);
     btOpenAudio = MakeToolButton(ProjectButtonPanel, "btOpenAudio", "Force Re-Indexing", QStyle::SP_MediaVolume);
-    btDeMux = MakeToolButton(ProjectButtonPanel, "btDeMux", "De-Multiplex Program Streams", QStyle::SP_DriveDVDIcon);
+    btDeMux = MakeToolButton(ProjectButtonPanel, "btDeMux", "DeMultiplex Program Stream to Audio and Video Elementary Files", QStyle::SP_DriveDVDIcon);
     btCheckForCompliance = MakeToolButton(ProjectButtonPanel, "btCheckForCompliance",
                                           "DVD Compliance (\"Sanity\") Check", QStyle::SP_MessageBoxWarning);
     btAuthorDVD = MakeToolButton(ProjectButtonPanel, "btAuthorDVD", "Author DVD", QStyle::SP_DriveCDIcon);
@@ -57,7 +57,8 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     ProjectParametersGrid->setRowCount(ProjectParameterRows);
     FitColumns(ProjectParametersGrid, {{QString(), 190}, {}});
     ProjectParametersGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    ProjectParametersGrid->setFocusPolicy(Qt::NoFocus);
+    // In the Tab order so that it can be reached and read; the arrow keys stay the window's steps.
+    ProjectParametersGrid->setFocusPolicy(Qt::TabFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

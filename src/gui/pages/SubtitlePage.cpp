@@ -20,20 +20,20 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     setObjectName("SubtitleTab");
     SubTitlePanel = new QWidget(this);
     SubTitlePanel->setObjectName("SubTitlePanel");
-    btSubtitleStart = MakeGlyphButton(SubTitlePanel, "btSubtitleStart", "Set Subtitle StartFrame", "[");
-    btSubtitleEnd = MakeGlyphButton(SubTitlePanel, "btSubtitleEnd", "Set Subtitle EndFrame", "]");
-    btAddEditSubtitleText = MakeGlyphButton(SubTitlePanel, "btAddEditSubtitleText", "Add Subtitle Text", "T");
-    btEditSubtitle = MakeGlyphButton(SubTitlePanel, "btEditSubtitle", "Edit Subtitle", "✎");
+    btSubtitleStart = MakeGlyphButton(SubTitlePanel, "btSubtitleStart", "Mark Start (first frame)", "[");
+    btSubtitleEnd = MakeGlyphButton(SubTitlePanel, "btSubtitleEnd", "Mark End (last frame)", "]");
+    btAddEditSubtitleText = MakeGlyphButton(SubTitlePanel, "btAddEditSubtitleText", "Add / Edit Text", "T");
+    btEditSubtitle = MakeGlyphButton(SubTitlePanel, "btEditSubtitle", "Edit", "✎");
     btSaveSubtitle = MakeGlyphButton(SubTitlePanel, "btSaveSubtitle", "Save Changes", "✓");
-    btCancelCurrentSubtitle = MakeGlyphButton(SubTitlePanel, "btCancelCurrentSubtitle", "Cancel current Subtitle", "✕");
-    btDeleteCurrentSubtitle = MakeToolButton(SubTitlePanel, "btDeleteCurrentSubtitle", "Delete current Subtitle",
+    btCancelCurrentSubtitle = MakeGlyphButton(SubTitlePanel, "btCancelCurrentSubtitle", "Cancel Changes", "✕");
+    btDeleteCurrentSubtitle = MakeToolButton(SubTitlePanel, "btDeleteCurrentSubtitle", "Delete Current Subtitle",
                                              QStyle::SP_TrashIcon);
     btSubtitleToggleFrameAndTime = MakeGlyphButton(SubTitlePanel, "btSubtitleToggleFrameAndTime",
                                                    "Show Frames or Time Codes", "F/T");
     btOpenSubtitles = MakeToolButton(SubTitlePanel, "btOpenSubtitles", "Open Subtitle File", QStyle::SP_DialogOpenButton);
     btSaveSubtitles = MakeToolButton(SubTitlePanel, "btSaveSubtitles", "Save Subtitles", QStyle::SP_DialogSaveButton);
-    btSubtitleLanguage1 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage1", "Edit Language 1", "1");
-    btSubtitleLanguage2 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage2", "Edit Language 2", "2");
+    btSubtitleLanguage1 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage1", "Switch to First Language", "1");
+    btSubtitleLanguage2 = MakeGlyphButton(SubTitlePanel, "btSubtitleLanguage2", "Switch to Second Language", "2");
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -45,9 +45,9 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     }
     row->addStretch();
 
-    Language1Label = new QLabel("Language 1", SubTitlePanel);
+    Language1Label = new QLabel("Language 1:", SubTitlePanel);
     Language1Label->setObjectName("Language1Label");
-    Language2Label = new QLabel("Language 2", SubTitlePanel);
+    Language2Label = new QLabel("Language 2:", SubTitlePanel);
     Language2Label->setObjectName("Language2Label");
     SubtitleText1 = new TSubtitleTextEdit(SubTitlePanel);
     SubtitleText1->setObjectName("Sub1Edit");
@@ -72,7 +72,8 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     panel->addLayout(row);
     panel->addLayout(texts);
 
-    SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start", "End", "Language 1", "Language 2"});
+    SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start Frame", "End Frame", "Subtitle Text for Language 1 (Max 60 characters)",
+                                                     "Subtitle Text for Language 2 (Max 60 characters)"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
     // Numbers take what they need; the texts share the rest.
     SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

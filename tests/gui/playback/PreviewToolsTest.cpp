@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -19,7 +20,10 @@
 #include "OpenWindow.h"
 #include "gui/options/BlackFrameOptionsPage.h"
 #include "gui/common/GuiText.h"
+#include "app/MarkerWalk.h"
 #include "gui/main/HoverThumbnail.h"
+#include "gui/main/MarkerColours.h"
+#include "gui/main/ScrubBar.h"
 #include "gui/pages/OptionsPage.h"
 #include "gui/main/StatusPanels.h"
 #include "gui/main/TransportRow.h"
@@ -68,21 +72,31 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
     EXPECT_LE(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 30);
 
-    // F9 again runs to the first frame after the black stretch.
-    QTest::keyClick(bar, Qt::Key_F9);
+    // F9 again runs to the first frame after the black stretch. Keys go where the focus is (the bar
+    // gives it up while the search runs).
+    auto focused = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : &w; };
+    bar->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F9);
     WaitIdle(s);
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().isEmpty());
 
     // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
-    QTest::keyClick(bar, Qt::Key_F9, Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::AltModifier);
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    QTest::keyClick(bar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
+    // Ctrl+E is Alt+F9 where the desktop takes that one (to minimise the window).
+    QTest::keyClick(focused(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().contains("black"));
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_FALSE(s.LookingForEndOfBlack());
 
     // The right click opens the black frame tab and measures the shown frame with its settings.
     TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
@@ -113,6 +127,17 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     EXPECT_EQ(fs::path(f.Prompt.Saves[0].InitialDir), fs::path(s.VideoName()).parent_path());
     for (const auto& e : fs::directory_iterator(f.Dir.Root()))
         EXPECT_NE(e.path().extension(), ".jpg");
+
+    // Print Screen, and Ctrl+Shift+C where the desktop's screenshot tool takes Print Screen, ask
+    // the same (cancelled again).
+    QWidget* const keys = Control<QWidget>(w, "TrackBar");
+    keys->setFocus();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Print), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C}) {
+        const size_t before = f.Prompt.Saves.size();
+        QTest::keyClick(keys, key.key(), key.keyboardModifiers());
+        ASSERT_EQ(f.Prompt.Saves.size(), before + 1);
+        EXPECT_EQ(f.Prompt.Saves.back().FileName, "clip_000012");
+    }
 
     f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
     Click(capture);
@@ -181,4 +206,84 @@ TEST(PreviewTools, HoverShowsTheIFrameUnderTheMouseWithoutTouchingTheShownFrame)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(popup.isVisible());
+}
+
+TEST(PreviewTools, AClickOnTheScrubBarGoesToTheFrameItsHoverPreviewNames)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    auto* const bar = Control<TScrubBar>(w, "TrackBar");
+    THoverThumbnail& hover = *Part<THoverThumbnail>(w);
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF at(x, bar->height() / 2);
+        QMouseEvent e(type, at, bar->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    };
+    // Places right and left of the handle, in the middle of groups of pictures and on their I-frames.
+    for (const double place : {0.6, 0.3, 0.9, 0.75, 0.1}) {
+        const int x = static_cast<int>(bar->width() * place);
+        SCOPED_TRACE(x);
+        QSignalSpy shown(&hover, &THoverThumbnail::Shown);
+        send(QEvent::MouseMove, x, Qt::NoButton, Qt::NoButton);
+        if (shown.isEmpty())
+            ASSERT_TRUE(shown.wait(10000));
+        const int64_t named = shown.takeFirst().at(0).toLongLong();
+        send(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, x, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(s.CurrentFrame(), named);
+        EXPECT_EQ(s.TimelinePosition(), named);
+        EXPECT_EQ(bar->value(), named);
+    }
+}
+
+TEST(PreviewTools, TheScrubBarDrawsTheMarkersAtTheirFramesInTheIndicatorsColours)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    auto* const bar = Control<TScrubBar>(w, "TrackBar");
+    // The colour on the groove's middle line at frame's place.
+    auto colourAt = [&](int64_t frame) {
+        return bar->grab().toImage().pixelColor(bar->PositionOf(frame), bar->height() / 2);
+    };
+    ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
+    ASSERT_TRUE(s.AddChapter().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(30).Ok);
+    ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
+    ASSERT_TRUE(s.MarkSubtitleEnd().Ok);
+    ASSERT_TRUE(s.SetSubtitleText(1, "Hello").Ok);
+    ASSERT_TRUE(s.SaveSubtitle().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);   // the handle out of the way, at the left end
+    const QColor chapter = MarkerColour(MarkerChapter), subtitle = MarkerColour(MarkerSubtitle),
+                 cut = MarkerColour(MarkerCut);
+    struct TPlace {
+        int64_t Frame;
+        QColor Colour;
+    };
+    for (const TPlace p : {TPlace{24, chapter}, TPlace{30, subtitle}, TPlace{35, subtitle}, TPlace{40, subtitle}}) {
+        EXPECT_EQ(colourAt(p.Frame), p.Colour) << p.Frame;
+    }
+    for (const int64_t frame : {8, 18, 45}) {
+        const QColor c = colourAt(frame);
+        EXPECT_TRUE(c != chapter && c != subtitle && c != cut) << frame;
+    }
+
+    // Undone twice, the marks go from the bar too; a cut sequence is then drawn over its frames.
+    ASSERT_TRUE(s.Undo().Ok);
+    ASSERT_TRUE(s.Undo().Ok);
+    EXPECT_NE(colourAt(24), chapter);
+    EXPECT_NE(colourAt(35), subtitle);
+    ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(36).Ok);
+    ASSERT_TRUE(s.MarkCutEnd().Ok);
+    // Both pending marks are ticks in the flags' colours until the sequence is saved.
+    EXPECT_EQ(colourAt(12), MarkerColour(MarkPendingStart));
+    ASSERT_TRUE(s.SaveCut().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
+    for (const int64_t frame : {14, 24, 34})
+        EXPECT_EQ(colourAt(frame), cut) << frame;
+    EXPECT_NE(colourAt(45), cut);
 }
