@@ -25,7 +25,7 @@ enum : int {
     LateMs = 40,
 };
 
-int64_t ProcessMs()
+int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -34,7 +34,7 @@ int64_t ProcessMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(std::make_unique<TDvdStreamDecoder>())
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";
@@ -89,7 +89,7 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
             next->Debugger().KeepSettingsOf(Nav->Debugger());
         Nav = std::move(next);
     }
-    Decoder = std::make_unique<TDvdStreamDecoder>();
+    Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
     Video = Shown = {};
@@ -104,11 +104,17 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     Hand = false;
     Paced = {};
     PlayedMs = OutputBase = ClockBase = 0;
+    OpenedAtMs = SteadyMs();
     SetMeter({});
     SetStatus(Msg("DVD01"));
     Connect();
     Active = true;
-    if (!Nav->Open(path)) {
+    // What first play does is shown from the clock's start, after the open's own log line.
+    Stepping = true;
+    const bool opened = Nav->Open(path);
+    Stepping = false;
+    if (!opened) {
+        PendingEvents.clear();
         Active = false;
         SetStatus("No DVD Volume");
         SetTimeCode("0:00:00;00");
@@ -126,10 +132,12 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         return false;
     }
     Emit(TPlayerEventKind::Log, Msg("DVD21"));
+    if (!DecoderError.empty())
+        Emit(TPlayerEventKind::Log, "DVD Player: " + DecoderError);
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();
-    ClockBase = PlayedMs = OpenedAtMs = Nav->ClockMs();
+    ClockBase = PlayedMs = Nav->ClockMs();
     FollowStreams();
     UpdateRemote();
     Emit(TPlayerEventKind::Opened);
@@ -319,8 +327,8 @@ void TDvdPlaybackEngine::Advance(int64_t budgetMs)
     PlayedMs = target;
     // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
     // for a picture to miss its time.
-    const int64_t start = budgetMs >= 0 ? ProcessMs() : 0;
-    while ((budgetMs < 0 || ProcessMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
+    const int64_t start = budgetMs >= 0 ? SteadyMs() : 0;
+    while ((budgetMs < 0 || SteadyMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
         if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
             break;
     }
@@ -387,10 +395,14 @@ bool TDvdPlaybackEngine::PresentPictures(int64_t limitMs, int64_t clockMs, bool 
                 ++Paced.Shown;
             }
             if (Paced.FirstPictureMs < 0)
-                Paced.FirstPictureMs = clockMs - OpenedAtMs;
-            // The decoded picture itself: it is not copied unless something is drawn over it.
+                Paced.FirstPictureMs = SteadyMs() - OpenedAtMs;
+            // The decoded picture itself: it is not copied unless something is drawn over it. The
+            // one it replaces gives its pixels back to the decoder.
+            Decoder->Recycle(std::move(Video.Rgb));
             Video = std::move(pictures.front());
             changed = true;
+        } else {
+            Decoder->Recycle(std::move(pictures.front().Rgb));
         }
         pictures.pop_front();
     }

@@ -253,7 +253,7 @@ TEST(DvdTraceForm, TextsOfTheThreeLanguages)
         {"English.lng", "Navigation Trace", "Step", "Add Breakpoint", "Running"},
         {"German.lng", "Navigationsprotokoll", "Schritt", "Haltepunkt hinzufügen", "Läuft"},
         {"French.lng", "Trace de navigation", "Pas à pas", "Ajouter un point d'arrêt", "En cours"},
-        {"Dutch.lng", "Navigatieprotocol", "Stap", "Onderbrekingspunt toevoegen", "Loopt"},
+        {"Dutch.lng", "Navigatiespoor", "Stap", "Breekpunt toevoegen", "Bezig"},
         {"Missing.lng", "Navigation Trace", "Step", "Add Breakpoint", "Running"},
     };
     for (const auto& c : cases) {
