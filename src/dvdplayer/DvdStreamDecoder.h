@@ -36,7 +36,7 @@ struct TDvdSound {
 };
 
 // The audio coding of an audio stream.
-enum TDvdAudioCoding : int { AudioNone, AudioAc3, AudioMpeg, AudioLpcm };
+enum class TDvdAudioCoding : int { None, Ac3, Mpeg, Lpcm };
 
 class TDvdStreamDecoder {
 public:
@@ -91,14 +91,14 @@ private:
         int64_t ClockMs;
     };
     std::unique_ptr<av::TVideoStreamDecoder> Video;
-    std::unique_ptr<av::TAudioDecoder> AudioDecoder;   // of Coding; null for AudioNone
+    std::unique_ptr<av::TAudioDecoder> AudioDecoder;   // of Coding; null for None
     std::deque<TPack> PendingPacks;
     std::deque<TDvdPicture> PictureQueue;
     std::deque<TDvdSound> SoundQueue;
     std::deque<TSpuImage> SpuQueue;
     TDvdSpuDecoder Spu;
     int AudioStream = -1, SpuStream = -1;
-    TDvdAudioCoding Coding = AudioNone;
+    TDvdAudioCoding Coding = TDvdAudioCoding::None;
     bool HaveTimeBase = false;
     uint32_t BasePtm = 0;
     int64_t BaseMs = 0;

@@ -190,3 +190,22 @@ FW_EXPORT int GetMPEG2PictureH(TMPEG2Decoder* decoder, uint8_t* pixels, int32_t 
 {
     return decoder ? Picture(Of(decoder), pixels, stride, displayAspect) : 0;
 }
+
+// The frame-exact cut's codec, made here so that a program loads libavcodec only when it first
+// encodes a picture again. The object belongs to the caller, who gives it back to
+// DestroyPictureRecoder.
+#include "av/PictureRecoder.h"
+
+FW_EXPORT fw::TPictureRecoder* CreatePictureRecoder()
+{
+    try {
+        return new fw::av::TLibavPictureRecoder;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+FW_EXPORT void DestroyPictureRecoder(fw::TPictureRecoder* recoder)
+{
+    delete recoder;
+}

@@ -38,9 +38,6 @@ bool Lookup(void* handle, const char* name, T& out)
 
 } // namespace
 
-namespace {
-
-// Where the module is looked for, in turn; the last is its bare name for the library search path.
 std::vector<std::string> ModuleCandidates(const std::string& folder)
 {
     std::vector<std::string> candidates;
@@ -52,8 +49,6 @@ std::vector<std::string> ModuleCandidates(const std::string& folder)
     candidates.push_back(DecoderModuleName);
     return candidates;
 }
-
-} // namespace
 
 bool TMpeg2Decoder::LoadOnDemand(const std::string& folder, bool separateInstance)
 {

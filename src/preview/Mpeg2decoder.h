@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "av/Picture.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
@@ -113,5 +114,8 @@ private:
 
 // The folder of the running executable, without a trailing slash; empty when unknown.
 std::string ExecutableFolder();
+// Where the decoder module is looked for, in turn: the folder given (when not empty), the
+// executable's folder, and last its bare name for the library search path.
+std::vector<std::string> ModuleCandidates(const std::string& folder);
 
 } // namespace fw

@@ -23,7 +23,9 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (and pressed by Space or Enter), not focused by a click: a mouse user's
+    // Space still adds a chapter wherever the pointer last clicked.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -37,7 +39,7 @@ QToolButton* MakeGlyphButton(QWidget* parent, const char* name, const char* hint
     b->setProperty("fwFixedText", true);
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     QFont f = b->font();
     f.setPixelSize(13);
     f.setBold(true);
@@ -133,7 +135,6 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
     void Fit()
     {
         QHeaderView* header = Grid->horizontalHeader();
@@ -149,7 +150,12 @@ private:
         const int titlePad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
         std::vector<int> need(count), want(count);
         std::vector<bool> flexible(count);
+        int lastShown = 0;
         for (int c = 0; c < count; ++c) {
+            // A hidden column takes no room.
+            if (header->isSectionHidden(c))
+                continue;
+            lastShown = c;
             const QTableWidgetItem* item = Grid->horizontalHeaderItem(c);
             const QString title = item ? item->text() : QString();
             int word = 0;
@@ -178,15 +184,20 @@ private:
             const int shares = static_cast<int>(std::count(flexible.begin(), flexible.end(), true));
             for (int c = 0; c < count && left > 0; ++c) {
                 const size_t i = static_cast<size_t>(c);
+                if (header->isSectionHidden(c))
+                    continue;
+                const int shown = count - static_cast<int>(std::count_if(need.begin(), need.end(), [](int n) { return n == 0; }));
                 if (shares == 0 || flexible[i])
-                    width[i] += left / (shares == 0 ? count : shares);
+                    width[i] += left / (shares == 0 ? std::max(1, shown) : shares);
             }
             // Rounding leftovers go to the last column, so the columns fill the grid exactly.
-            width[static_cast<size_t>(count - 1)] += room - sum(width);
+            width[static_cast<size_t>(lastShown)] += room - sum(width);
         }
         bool wraps = false;
         for (int c = 0; c < count; ++c) {
             const size_t i = static_cast<size_t>(c);
+            if (header->isSectionHidden(c))
+                continue;
             header->resizeSection(c, width[i]);
             wraps = wraps || width[i] < want[i];
         }
@@ -203,6 +214,14 @@ private:
 void FitColumns(QTableWidget* grid, const std::vector<TColumnFit>& columns)
 {
     new TColumnFitter(grid, columns);
+}
+
+void RefitColumns(QTableWidget* grid)
+{
+    for (QObject* child : grid->children()) {
+        if (auto* fitter = dynamic_cast<TColumnFitter*>(child))
+            fitter->Fit();
+    }
 }
 
 } // namespace fw
