@@ -34,7 +34,7 @@ int64_t ProcessMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(std::make_unique<TDvdStreamDecoder>())
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";
@@ -83,7 +83,7 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         Output->Stop();
     Active = false;
     Nav = std::make_unique<TDvdNavigator>();
-    Decoder = std::make_unique<TDvdStreamDecoder>();
+    Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
     Video = Shown = {};
@@ -125,6 +125,8 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         return false;
     }
     Emit(TPlayerEventKind::Log, Msg("DVD21"));
+    if (!DecoderError.empty())
+        Emit(TPlayerEventKind::Log, "DVD Player: " + DecoderError);
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();

@@ -176,7 +176,8 @@ private:
 
     TDvdOutput* Output;
     std::unique_ptr<TDvdNavigator> Nav;
-    std::unique_ptr<TDvdStreamDecoder> Decoder;
+    std::string DecoderError;   // why the stream decoder could not be loaded; empty when it was
+    std::unique_ptr<TDvdStreamDecoding> Decoder;
     TEventSink OnEvent;
     bool Active = false;
     bool Stepping = false;
