@@ -11,9 +11,11 @@
 // the picture handed out last is converted (once, by libswscale, straight into the caller's
 // layout) and shown. An I-frame shown right after a seek is decoded by a second decoder.
 //
-// Both decoders split each picture's slices over as many threads as the processors this process
-// may use. libavcodec's MPEG-2 decoder has no frame threads, and slice threads cost no latency: a
-// single picture comes as soon as with one thread, a run of them faster.
+// The second decoder splits each picture's slices over as many threads as the processors this
+// process may use (libavcodec's MPEG-2 decoder has no frame threads; slice threads cost no
+// latency). The main decoder keeps one thread, as the GOP decoders below do: a damaged slice is
+// concealed a little differently by slice threads, and a picture must not depend on which of
+// them decoded it.
 //
 // Where the caller takes pictures faster than one decoder gives them (it found none waiting
 // twice), decoding ahead goes further: it hands whole GOPs (an I-frame up to the next one) to a
@@ -462,13 +464,12 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        const int threads = SliceThreads();
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, threads)) {
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
             Close();
             return false;
         }
         // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, threads))
+        if (!OpenCodec(SeekCtx, SliceThreads()))
             avcodec_free_context(&SeekCtx);
         Restart(Reader.Start(), false);
         IsOpen = true;
