@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "dvdplayer/DvdCommandText.h"
 #include "dvdplayer/DvdDebugger.h"
+#include "dvdplayer/DvdInterpreter.h"
 #include "dvdplayer/DvdPlaybackEngine.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/DvdTraceCompare.h"
@@ -96,6 +97,31 @@ TEST(DvdCommandText, EveryKindOfCommandInDvdauthorsWords)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CommandText(c.Command), c.Text) << CommandHex(c.Command);
+}
+
+TEST(DvdDebugger, TracesEachCommandWithItsWritesAndALinksButton)
+{
+    // The interpreter with a debugger, on hand-made commands: a swap writes two registers, a
+    // link that highlights a button writes the button register as the navigator takes it.
+    TDvdDebugger debugger;
+    debugger.SetTracing(true);
+    TDvdInterpreter vm;
+    vm.SetDebugger(&debugger);
+    TDvdRegisters regs;
+    regs.Sprm[SprmButton] = 1 << ButtonShift;
+    regs.Gprm[1] = 5;
+    regs.Gprm[2] = 9;
+    debugger.Enter(DomainVmgMenu, 0, 1, TCommandBlock::Pre, 1);
+    TDvdLink link;
+    const std::vector<TDvdCommand> commands = {Cmd({0x62, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00}),
+                                               Cmd({0x20, 0x01, 0x00, 0x00, 0x00, 0x00, 0x08, 0x01})};
+    EXPECT_EQ(vm.Run(commands, regs, 0, link), CommandsLinked);
+    std::vector<std::string> lines;
+    for (const TTraceEntry& e : debugger.Trace())
+        lines.push_back(TraceLine(e));
+    EXPECT_EQ(lines, (std::vector<std::string>{"vmgm menu 1 pre 1: swap(g1, g2);  -- g1 5 -> 9, g2 9 -> 5",
+                                               "vmgm menu 1 pre 2: button = 2048; jump cell top;  -- button 1024 -> 2048"}));
+    EXPECT_EQ(debugger.WriteCount(16 + SprmButton), 1);
 }
 
 TEST(DvdCommandText, RegisterNames)
