@@ -27,7 +27,6 @@
 #include "gui/dvd/DvdRegisterForm.h"
 #include "gui/dvd/DvdUserOpsForm.h"
 #include "gui/dvd/DvdAudioOutput.h"
-#include "dvdplayer/DvdStreamDecoder.h"
 #include "gui/common/GuiText.h"
 #include "gui/dialogs/QtPrompt.h"
 
