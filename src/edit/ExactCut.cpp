@@ -402,8 +402,18 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
                                                        settings.ChromaFormat == 1 && fl.ProgressiveFrame);
             if (size >= 8)
                 SetVbvDelay(pic, keepVbvDelay ? 0xFFFF : Vbv.DelayTicks());
+            // A constant-rate source keeps its buffer from overflowing too: a picture smaller than
+            // the rate brings in is followed by zero bytes (stuffing before the next start code).
+            int64_t bits = (size + header) * 8;
+            int64_t stuffing = 0;
+            if (!keepVbvDelay && Vbv.Active()) {
+                const double after = Vbv.Fullness - static_cast<double>(bits) + Vbv.Rate * Vbv.FieldSeconds * fl.Fields;
+                if (after > Vbv.Capacity)
+                    stuffing = static_cast<int64_t>(std::ceil((after - Vbv.Capacity) / 8));
+            }
             ++Pictures;
-            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, (size + header) * 8);
+            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, bits + stuffing * 8);
+            out.insert(out.end(), static_cast<size_t>(stuffing), uint8_t{0});
             header = 0;
         }
         offset += static_cast<int>(g.Pictures.size());
