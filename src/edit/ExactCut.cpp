@@ -206,7 +206,9 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     input = sequence;
     // The I picture's own leading B pictures refer to the GOP before: left out.
     const int64_t lead = TrailingPictures(P0);
-    if (!ReadItems(G0 >= 0 ? G0 : P0, P0, input))
+    // The GOP header and the I picture; an I picture inside a GOP (no header of its own right
+    // before it) takes its GOP's header without the pictures between.
+    if ((G0 >= 0 && !ReadItems(G0, G0, input)) || !ReadItems(P0, P0, input))
         return fail("");
     // The frames fed to the decoder: every reference picture on the way, and only the B
     // pictures that are wanted (nothing refers to a B picture).
