@@ -385,9 +385,15 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     const bool keepVbvDelay = SourcePicture.VbvDelay == 0xFFFF;
     int offset = 0;
     int64_t fieldsBefore = Fields;
+    // The sequence header goes before each GOP when the source repeats it there (DVD streams
+    // do), else only where the output needs its first.
+    const bool sourceRepeats = G0 > 0 && ItemCode(G0 - 1) == SequenceHeaderCode;
     for (const auto& g : chosen.Gops) {
-        std::vector<uint8_t> out(sequence);
-        PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        std::vector<uint8_t> out;
+        if (sourceRepeats || FirstSequencePending) {
+            out = sequence;
+            PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        }
         const size_t gopAt = out.size();
         out.insert(out.end(), chosen.Es.begin() + static_cast<long>(g.HeaderBegin), chosen.Es.begin() + static_cast<long>(g.HeaderEnd));
         PatchGop(out.data() + gopAt, static_cast<int64_t>(g.HeaderEnd - g.HeaderBegin), true);

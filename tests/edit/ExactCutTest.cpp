@@ -209,9 +209,15 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
             const bool film = std::string(source.Name).find("film") != std::string::npos;
             const bool constantRate = std::string(source.Name).find("constant") != std::string::npos;
             int64_t pictures = 0, lastCode = -1, gops = 0;
+            uint8_t before = 0;   // the start code before this one
             for (size_t i = 0; i + 8 < bytes.size(); ++i) {
                 if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
                     continue;
+                // These sources repeat the sequence header before every GOP; so does the output.
+                if (bytes[i + 3] == 0xB8)
+                    EXPECT_TRUE(before == 0xB3 || before == 0xB5) << "GOP " << gops;
+                if (bytes[i + 3] > 0xAF || bytes[i + 3] == 0)
+                    before = bytes[i + 3];
                 if (bytes[i + 3] == 0x00) {
                     ++pictures;
                     // At a constant rate every picture, encoded or copied, names its vbv_delay.
