@@ -185,7 +185,7 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     // Decoded from the I picture at or before the first frame through the reference picture
     // the last frame needs.
     const int64_t i0 = rows.FindReferenceBackward(TFrameType::I, first);
-    int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
+    const int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
     if (i0 < 0 || ref < 0)
         return fail("");
     const int64_t P0 = ItemOf(frames[static_cast<size_t>(i0)].HeaderIndex);
