@@ -87,7 +87,7 @@ constexpr std::array<bool, CommandCount> InitialCommandStates()
 {
     std::array<bool, CommandCount> on{};
     for (const TCommandId id : {TCommandId::OpenFiles, TCommandId::NewProject, TCommandId::OpenProject,
-                                TCommandId::Exit, TCommandId::Demultiplex, TCommandId::ChangeEditMode,
+                                TCommandId::Exit, TCommandId::Demultiplex, TCommandId::ChangeEditMode, TCommandId::ChangeCutMarkRule,
                                 TCommandId::ChooseAudioBackEnd, TCommandId::LoadJacketPicture})
         on[static_cast<std::size_t>(id)] = true;
     return on;
