@@ -26,6 +26,9 @@ inline constexpr const char* FixedTextProperty = "fwFixedText";
 // Mark a QTableWidget with this property (true) to have each column title translated on its own
 // ("Name.Columns[n].Title.Caption"; "*" keeps the built-in title).
 inline constexpr const char* TranslateColumnsProperty = "fwColumns";
+// Mark a window inside root with this property (true) when it keeps texts of its own (a section of
+// the language file for it): Collect passes over it and its controls.
+inline constexpr const char* OwnTextsProperty = "fwOwnTexts";
 
 class TWidgetTexts {
 public:

@@ -14,7 +14,10 @@
 #include <QVBoxLayout>
 
 #include "gui/common/GuiText.h"
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/WidgetTexts.h"
+#include "gui/dialogs/QtPrompt.h"
 #include "stream/ProjectParameters.h"
 
 namespace fw {
@@ -47,6 +50,8 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     setObjectName("VideoTranscoder");
     setWindowTitle("Video Transcoder");
     setModal(true);
+    // The language file keeps this dialog's texts in a section of their own.
+    setProperty(OwnTextsProperty, true);
 
     Mpeg1Panel = new QGroupBox("MPEG-1 Source", this);
     Mpeg1Panel->setObjectName("Mpeg1Panel");
@@ -120,6 +125,16 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     layout->addWidget(Mpeg2Panel);
     layout->addLayout(buttons);
     setMinimumWidth(420);
+    Texts.Collect(this);
+    ApplyTexts();
+}
+
+void TVideoTranscoderDialog::ApplyTexts()
+{
+    const TLanguageTexts lang(CurrentLanguageFile(), "VideoTranscoder", TLanguageTexts::Section);
+    Texts.Apply(lang);
+    SaveDialogTitle = Q(lang.Text("Mpeg2SaveDialog.DialogTitle", "Save MPEG-2 Video As"));
+    SaveDialogFilter = TQtPrompt::QtFilter(lang.Text("Mpeg2SaveDialog.Filter", "MPEG 2 Video|*.m2v"));
 }
 
 void TVideoTranscoderDialog::Mark(QLabel* value, bool accepted)
@@ -157,6 +172,7 @@ TTranscodeChoice TVideoTranscoderDialog::Choice() const
 
 bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoice& choice)
 {
+    ApplyTexts();
     Fill(form);
     if (exec() != QDialog::Accepted)
         return false;
@@ -166,8 +182,7 @@ bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoi
 
 void TVideoTranscoderDialog::ChooseSaveName()
 {
-    const QString name = QFileDialog::getSaveFileName(this, "Save MPEG-2 Video As", Mpeg2SaveName->text(),
-                                                      "MPEG 2 Video (*.m2v)");
+    const QString name = QFileDialog::getSaveFileName(this, SaveDialogTitle, Mpeg2SaveName->text(), SaveDialogFilter);
     if (!name.isEmpty())
         Mpeg2SaveName->setText(name);
 }
