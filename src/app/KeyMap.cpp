@@ -214,7 +214,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             out.Consumed = true;
         }
         break;
-    // The caption's buttons, which stay out of the Tab order: roll up (and down), the DVD player.
+    // Ctrl+F the large preview; Ctrl+M and Ctrl+D the caption's buttons, which stay out of the Tab
+    // order: roll up (and down), the DVD player.
     case TKey::F:
     case TKey::M:
     case TKey::D:
