@@ -105,6 +105,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setAlternatingRowColors(true);
+    // Tab goes on to the next control: the rows are read, not typed into cell by cell.
+    g->setTabKeyNavigation(false);
     return g;
 }
 

@@ -385,6 +385,7 @@ TEST(WindowKeys, TabReachesEveryButtonOfThePageAndSpaceOrEnterPressesIt)
     std::set<QString> reached;
     for (int i = 0; i < 200 && reached.insert(keys.Focused()).second; ++i)
         keys.Press(Qt::Key_Tab);
+    EXPECT_EQ(keys.Focused(), "TrackBar") << "Tab came round again, kept by no control on the way";
     for (const char* name : {"btNewProject", "btOpenProject", "btOpenAudioVideo", "btDeMux", "btExit",
                              "ProjectParametersGrid", "btNextFrame", "btNextIFrame", "btPlay",
                              "TrackBar", "qt_tabwidget_tabbar"}) {
