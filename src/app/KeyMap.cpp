@@ -97,7 +97,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleStartEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleStart);
-            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutStart))
+            else if (c.Page == EditsPageIndex)
+                // Also while the mark is off: the command then says why.
                 out.Commands.push_back(TCommandId::MarkCutStart);
         }
         out.Consumed = true;
@@ -106,7 +107,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleEndEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleEnd);
-            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutEnd))
+            else if (c.Page == EditsPageIndex && (s.Enabled(TCommandId::MarkCutEnd) || !mods.Ctrl))
+                // Also while the mark is off: the command then says why.
                 out.Commands.push_back(mods.Ctrl ? TCommandId::MarkCutEndAtLastFrame : TCommandId::MarkCutEnd);
         }
         break;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cli/CliCommand.h"
+#include "cli/DvdPicture.h"
 #include "cli/Json.h"
 #include "core/IniFile.h"
 #include "dvdplayer/DvdScript.h"
@@ -44,6 +45,10 @@ constexpr int TracesDiffer = 2;
 
 int RunDvdCommand(const std::vector<std::string>& args)
 {
+    // With a picture asked for, the player's playback engine plays: pictures are decoded.
+    for (const std::string& arg : args)
+        if (arg == "--picture-at")
+            return RunDvdPicture(args);
     TParsedArgs a;
     std::string error;
     if (!ParseArgs(args, {"--registers", "--json", "--trace"}, {"--press", "--until", "--break", "--trace-out", "--compare"},

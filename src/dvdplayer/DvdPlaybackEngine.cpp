@@ -34,7 +34,7 @@ int64_t ProcessMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(std::make_unique<TDvdStreamDecoder>())
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";
@@ -82,8 +82,14 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     if (Output != nullptr)
         Output->Stop();
     Active = false;
-    Nav = std::make_unique<TDvdNavigator>();
-    Decoder = std::make_unique<TDvdStreamDecoder>();
+    {
+        // The debugger's breakpoints, step mode and tracing stay from one volume to the next.
+        auto next = std::make_unique<TDvdNavigator>();
+        if (Nav)
+            next->Debugger().KeepSettingsOf(Nav->Debugger());
+        Nav = std::move(next);
+    }
+    Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
     Video = Shown = {};
@@ -102,7 +108,12 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     SetStatus(Msg("DVD01"));
     Connect();
     Active = true;
-    if (!Nav->Open(path)) {
+    // What first play does is shown from the clock's start, after the open's own log line.
+    Stepping = true;
+    const bool opened = Nav->Open(path);
+    Stepping = false;
+    if (!opened) {
+        PendingEvents.clear();
         Active = false;
         SetStatus("No DVD Volume");
         SetTimeCode("0:00:00;00");
@@ -120,6 +131,8 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         return false;
     }
     Emit(TPlayerEventKind::Log, Msg("DVD21"));
+    if (!DecoderError.empty())
+        Emit(TPlayerEventKind::Log, "DVD Player: " + DecoderError);
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();
@@ -229,6 +242,10 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
         if (!e.Text.empty())
             Emit(TPlayerEventKind::Log, "DVD Player: " + e.Text);
         Emit(TPlayerEventKind::Stopped, e.Text);
+        break;
+    case EventBreak:
+        UpdateRemote();
+        Emit(TPlayerEventKind::Break, e.Text);
         break;
     default:
         break;
@@ -639,6 +656,23 @@ void TDvdPlaybackEngine::MouseRelease(int x, int y)
     Nav->ActivateAtPosition(x, y);
     Hand = false;
     AfterCommand();
+}
+
+bool TDvdPlaybackEngine::DebugStep(TStepMode mode)
+{
+    if (!Active)
+        return false;
+    const bool done = Nav->DebugStep(mode);
+    AfterCommand();
+    return done;
+}
+
+bool TDvdPlaybackEngine::SetRegister(int reg, uint16_t value)
+{
+    if (!Active || !Nav->SetRegister(reg, value))
+        return false;
+    AfterCommand();
+    return true;
 }
 
 } // namespace fw::dvd

@@ -67,7 +67,8 @@ std::string SubtitledTitleVideo()
     const std::string png = dir.Path("sub.png");
     int status = 0;
     const std::string err = Run("convert -size 720x576 xc:transparent -fill black -draw 'rectangle 200,400 520,460' "
-                                "-fill white -draw 'rectangle 204,404 516,456' -type Palette " + Quote(png) + " 2>&1", &status);
+                                "-fill white -draw 'rectangle 204,404 516,456' " + Quote("PNG32:" + png) + " 2>&1",
+                                &status);
     if (status != 0)
         throw std::runtime_error("convert failed: " + err);
     const std::string xml = dir.Path("spu.xml");

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "app/MarkerWalk.h"
@@ -84,6 +85,18 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     layout->addWidget(MainRecNo);
     layout->addWidget(StartFrameFlag);
     layout->addWidget(EndFrameFlag);
+    btRewind->installEventFilter(this);
+}
+
+bool TTransportRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == btRewind && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (btRewind->isEnabled())
+            emit RewindRightClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace fw

@@ -32,6 +32,13 @@ public:
     QLabel* MainRecNo;
     QLabel* StartFrameFlag;
     QLabel* EndFrameFlag;
+
+signals:
+    // The right mouse button on btRewind (while it is enabled).
+    void RewindRightClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace fw
