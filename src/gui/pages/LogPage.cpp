@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "app/LogBook.h"
+#include "gui/common/Controls.h"
 #include "gui/common/GuiText.h"
 
 namespace fw {
@@ -37,6 +38,7 @@ TLogPage::TLogPage(QWidget* parent) : QWidget(parent)
     btSaveLogFile->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btSaveLogFile->setToolTip("Save Log File");
     btSaveLogFile->setAutoRaise(true);
+    ShowKeyboardFocus(btSaveLogFile);
     btSaveLogFile->setEnabled(Book.SaveEnabled());
     connect(btSaveLogFile, &QToolButton::clicked, this, [this] { SaveLog(true); });
 
