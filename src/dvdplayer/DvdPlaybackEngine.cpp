@@ -25,7 +25,7 @@ enum : int {
     LateMs = 40,
 };
 
-int64_t ProcessMs()
+int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -34,7 +34,7 @@ int64_t ProcessMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(std::make_unique<TDvdStreamDecoder>())
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";
@@ -82,8 +82,14 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     if (Output != nullptr)
         Output->Stop();
     Active = false;
-    Nav = std::make_unique<TDvdNavigator>();
-    Decoder = std::make_unique<TDvdStreamDecoder>();
+    {
+        // The debugger's breakpoints, step mode and tracing stay from one volume to the next.
+        auto next = std::make_unique<TDvdNavigator>();
+        if (Nav)
+            next->Debugger().KeepSettingsOf(Nav->Debugger());
+        Nav = std::move(next);
+    }
+    Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
     Video = Shown = {};
@@ -98,6 +104,7 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     Hand = false;
     Paced = {};
     PlayedMs = OutputBase = ClockBase = 0;
+    OpenedAtMs = SteadyMs();
     SetMeter({});
     SetStatus(Msg("DVD01"));
     Connect();
@@ -125,10 +132,12 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         return false;
     }
     Emit(TPlayerEventKind::Log, Msg("DVD21"));
+    if (!DecoderError.empty())
+        Emit(TPlayerEventKind::Log, "DVD Player: " + DecoderError);
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();
-    ClockBase = PlayedMs = OpenedAtMs = Nav->ClockMs();
+    ClockBase = PlayedMs = Nav->ClockMs();
     FollowStreams();
     UpdateRemote();
     Emit(TPlayerEventKind::Opened);
@@ -235,6 +244,10 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
             Emit(TPlayerEventKind::Log, "DVD Player: " + e.Text);
         Emit(TPlayerEventKind::Stopped, e.Text);
         break;
+    case EventBreak:
+        UpdateRemote();
+        Emit(TPlayerEventKind::Break, e.Text);
+        break;
     default:
         break;
     }
@@ -314,8 +327,8 @@ void TDvdPlaybackEngine::Advance(int64_t budgetMs)
     PlayedMs = target;
     // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
     // for a picture to miss its time.
-    const int64_t start = budgetMs >= 0 ? ProcessMs() : 0;
-    while ((budgetMs < 0 || ProcessMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
+    const int64_t start = budgetMs >= 0 ? SteadyMs() : 0;
+    while ((budgetMs < 0 || SteadyMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
         if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
             break;
     }
@@ -382,10 +395,14 @@ bool TDvdPlaybackEngine::PresentPictures(int64_t limitMs, int64_t clockMs, bool 
                 ++Paced.Shown;
             }
             if (Paced.FirstPictureMs < 0)
-                Paced.FirstPictureMs = clockMs - OpenedAtMs;
-            // The decoded picture itself: it is not copied unless something is drawn over it.
+                Paced.FirstPictureMs = SteadyMs() - OpenedAtMs;
+            // The decoded picture itself: it is not copied unless something is drawn over it. The
+            // one it replaces gives its pixels back to the decoder.
+            Decoder->Recycle(std::move(Video.Rgb));
             Video = std::move(pictures.front());
             changed = true;
+        } else {
+            Decoder->Recycle(std::move(pictures.front().Rgb));
         }
         pictures.pop_front();
     }
@@ -644,6 +661,23 @@ void TDvdPlaybackEngine::MouseRelease(int x, int y)
     Nav->ActivateAtPosition(x, y);
     Hand = false;
     AfterCommand();
+}
+
+bool TDvdPlaybackEngine::DebugStep(TStepMode mode)
+{
+    if (!Active)
+        return false;
+    const bool done = Nav->DebugStep(mode);
+    AfterCommand();
+    return done;
+}
+
+bool TDvdPlaybackEngine::SetRegister(int reg, uint16_t value)
+{
+    if (!Active || !Nav->SetRegister(reg, value))
+        return false;
+    AfterCommand();
+    return true;
 }
 
 } // namespace fw::dvd

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -234,4 +236,38 @@ TEST(LanguageFiles, LanguageNamesCompareUpperCasedAndTrimmed)
     EXPECT_FALSE(SameLanguageName("Welsh", "Welsh2"));
     EXPECT_EQ(FindLanguage({"English", "German"}, "german "), 1);
     EXPECT_EQ(FindLanguage({"English", "German"}, "Dutch"), -1);
+}
+
+// A translation says what the English says: the same placeholders in the same order (a missing
+// or swapped one would print the wrong value or read past the arguments) and the same numbers
+// (a limit, a picture size, a buffer size).
+TEST(LanguageFiles, TranslationsKeepThePlaceholdersAndNumbersOfTheEnglish)
+{
+    const std::string bin = FW_BIN_DIR;
+    const TIniFile english(bin + "/English.lng");
+    const auto pieces = [](const std::string& text, const std::regex& pattern, bool sorted) {
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            found.push_back(it->str());
+        if (sorted)
+            std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::regex placeholder("%[0-9.]*[sdpx]"), number("[0-9]+");
+    for (const char* name : {"Dutch", "German", "French"}) {
+        const TIniFile lang(bin + "/" + name + ".lng");
+        ASSERT_TRUE(lang.Loaded()) << name;
+        for (const char* section : {"Messages", "Language", "DVDPlayer"}) {
+            for (const std::string& key : english.ReadSection(section)) {
+                if (!lang.ValueExists(section, key))
+                    continue;
+                const std::string en = english.ReadString(section, key, ""), tr = lang.ReadString(section, key, "");
+                EXPECT_EQ(pieces(tr, placeholder, false), pieces(en, placeholder, false)) << name << " " << key << ": " << tr;
+                // The English of these two names the components of the older program; the
+                // translations name ours.
+                if (key != "MPW1" && key != "MPW4")
+                    EXPECT_EQ(pieces(tr, number, true), pieces(en, number, true)) << name << " " << key << ": " << tr;
+            }
+        }
+    }
 }

@@ -359,3 +359,58 @@ TEST(ExactCut, FlashesAndBeepsStayTogetherAtEveryJoin)
 }
 
 } // namespace
+
+namespace {
+
+// A codec that refuses everything, as a broken libav would.
+class TRefusingRecoder : public TPictureRecoder {
+public:
+    int Decode(const uint8_t*, size_t, std::vector<TYuvPicture>&, std::string& error) override
+    {
+        error = "refused";
+        return RecodeRefused;
+    }
+    int Encode(const std::vector<TYuvPicture>&, const TRecodeSettings&, std::vector<uint8_t>&, double&,
+               std::string& error) override
+    {
+        error = "refused";
+        return RecodeRefused;
+    }
+};
+
+TEST(ExactCut, AJoinThatCannotBeEncodedLeavesNoOutputAndSaysWhy)
+{
+    const std::string video = FfmpegPalOpenGops();
+    TVideoStreamFlags flags;
+    TVideoAnalysis v;
+    ASSERT_EQ(AnalyseVideo(video, true, flags, v), VideoAnalysed);
+    TRefusingRecoder refusing;
+    for (TPictureRecoder* recoder : {static_cast<TPictureRecoder*>(&refusing), static_cast<TPictureRecoder*>(nullptr)}) {
+        TTempDir dir;
+        const std::string out = dir.Path("exact.m2v");
+        WriteFile(out, {1, 2, 3});   // a file of that name stays as it was
+        TRecordingPrompt prompt;
+        TCuttingPoint p;
+        p.SourceVideo = video;
+        p.CutStart = 5;   // a B picture: the start must be encoded again
+        p.CutEnd = 40;
+        p.HeaderList = &v.HeaderList;
+        p.FrameList = &v.FrameList;
+        TCuttingPoints points = {p};
+        TVideoCut cut(prompt);
+        cut.ExactMode = true;
+        cut.Recoder = recoder;
+        ASSERT_TRUE(cut.SetOutput(out));
+        EXPECT_EQ(cut.CutSegments(points), VideoCutRecodeFailed);
+        EXPECT_TRUE(cut.Failed());
+        EXPECT_FALSE(cut.CloseOutput());
+        EXPECT_TRUE(ReadFile(out) == Bytes({1, 2, 3}));
+        ASSERT_EQ(prompt.Messages.size(), 1u);
+        EXPECT_EQ(prompt.Messages[0].rfind("The pictures of frames 5 to 11 in \"" + video + "\" could not be encoded again", 0), 0u)
+            << prompt.Messages[0];
+        // Nothing is left beside it either.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()), 1);
+    }
+}
+
+} // namespace

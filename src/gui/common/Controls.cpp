@@ -124,6 +124,11 @@ public:
         Viewport = Grid->viewport();
         Viewport->installEventFilter(this);
         connect(Grid->model(), &QAbstractItemModel::headerDataChanged, this, [this] { Fit(); });
+        // A column hidden or shown again (its section goes to or from nothing) gives or takes room.
+        connect(header, &QHeaderView::sectionResized, this, [this] {
+            if (!Fitting)
+                Fit();
+        });
         Fit();
     }
 
@@ -141,6 +146,12 @@ public:
         const int count = std::min<int>(Grid->columnCount(), static_cast<int>(Columns.size()));
         if (count == 0)
             return;
+        Fitting = true;
+        int lastShown = -1;
+        for (int c = 0; c < count; ++c) {
+            if (!Grid->isColumnHidden(c))
+                lastShown = c;
+        }
         // A selected row shows its titles in bold: measure them so.
         QFont titleFont = header->font();
         titleFont.setBold(true);
@@ -150,12 +161,9 @@ public:
         const int titlePad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
         std::vector<int> need(count), want(count);
         std::vector<bool> flexible(count);
-        int lastShown = 0;
         for (int c = 0; c < count; ++c) {
-            // A hidden column takes no room.
-            if (header->isSectionHidden(c))
-                continue;
-            lastShown = c;
+            if (Grid->isColumnHidden(c))
+                continue;   // no room, no share
             const QTableWidgetItem* item = Grid->horizontalHeaderItem(c);
             const QString title = item ? item->text() : QString();
             int word = 0;
@@ -182,31 +190,40 @@ public:
             }
             left = room - sum(width);
             const int shares = static_cast<int>(std::count(flexible.begin(), flexible.end(), true));
+            const int shown = count - HiddenCount(count);
             for (int c = 0; c < count && left > 0; ++c) {
                 const size_t i = static_cast<size_t>(c);
-                if (header->isSectionHidden(c))
-                    continue;
-                const int shown = count - static_cast<int>(std::count_if(need.begin(), need.end(), [](int n) { return n == 0; }));
-                if (shares == 0 || flexible[i])
+                if (!Grid->isColumnHidden(c) && (shares == 0 || flexible[i]))
                     width[i] += left / (shares == 0 ? std::max(1, shown) : shares);
             }
-            // Rounding leftovers go to the last column, so the columns fill the grid exactly.
-            width[static_cast<size_t>(lastShown)] += room - sum(width);
+            // Rounding leftovers go to the last column shown, so the columns fill the grid exactly.
+            if (lastShown >= 0)
+                width[static_cast<size_t>(lastShown)] += room - sum(width);
         }
         bool wraps = false;
         for (int c = 0; c < count; ++c) {
             const size_t i = static_cast<size_t>(c);
-            if (header->isSectionHidden(c))
+            if (Grid->isColumnHidden(c))
                 continue;
             header->resizeSection(c, width[i]);
             wraps = wraps || width[i] < want[i];
         }
         header->setFixedHeight(wraps ? 2 * titles.lineSpacing() + 6 : 20);
+        Fitting = false;
+    }
+
+    int HiddenCount(int count) const
+    {
+        int hidden = 0;
+        for (int c = 0; c < count; ++c)
+            hidden += Grid->isColumnHidden(c);
+        return hidden;
     }
 
     QTableWidget* Grid;
     QObject* Viewport = nullptr;
     std::vector<TColumnFit> Columns;
+    bool Fitting = false;
 };
 
 } // namespace

@@ -49,6 +49,8 @@ TSubtitleOptionsPage::TSubtitleOptionsPage(QWidget* parent) : QWidget(parent)
     SubtitleColorCombo = new QComboBox(this);
     SubtitleColorCombo->setObjectName("SubtitleColorCombo");
     SubtitleColorCombo->setProperty(TranslateItemsProperty, true);
+    // As wide as its longest colour name in the interface language.
+    SubtitleColorCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     SubtitleColorCombo->addItems({"White", "Yellow", "Green", "Cyan", "Red", "Black"});
     SubtitleFont = QFont(QStringLiteral("Arial"));
     SubtitleFont.setPixelSize(19);
