@@ -67,8 +67,12 @@ void TLogPage::WriteLog(const std::string& text)
 void TLogPage::AddLine(const QString& line)
 {
     Book.Add(S(line));
+    // The view follows new lines while it stands at the bottom; one scrolled up to read stays.
+    const QScrollBar* v = LogEdit->verticalScrollBar();
+    const bool following = !LogEdit->isVisible() || v->value() >= v->maximum();
     LogEdit->appendPlainText(line);
-    ShowNewestLine();
+    if (following)
+        ShowNewestLine();
     btSaveLogFile->setEnabled(Book.SaveEnabled());
 }
 
