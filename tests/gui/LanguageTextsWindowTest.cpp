@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -355,6 +356,25 @@ TEST(LanguageTexts, NoTextIsCutOffInAnyLanguage)
                 QString text = button->text();
                 text.remove('&');
                 EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width() - 2) << where << ": " << S(text);
+            } else if (auto* grid = qobject_cast<QTableWidget*>(c)) {
+                // Each column title, wrapped within its column, fits the header.
+                QHeaderView* header = grid->horizontalHeader();
+                if (!header->isVisible())
+                    continue;
+                QFont bold = header->font();
+                bold.setBold(true);
+                const QFontMetrics titles(bold);
+                const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int col = 0; col < grid->columnCount(); ++col) {
+                    if (grid->isColumnHidden(col) || !grid->horizontalHeaderItem(col))
+                        continue;
+                    const QString title = grid->horizontalHeaderItem(col)->text();
+                    const int inside = header->sectionSize(col) - 2 * margin;
+                    const QRect box =
+                        titles.boundingRect(QRect(0, 0, inside, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                    EXPECT_LE(box.width(), inside) << where << ": " << S(title);
+                    EXPECT_LE(box.height(), header->height()) << where << ": " << S(title);
+                }
             } else if (auto* combo = qobject_cast<QComboBox*>(c)) {
                 QStyleOptionComboBox option;
                 option.initFrom(combo);
