@@ -212,9 +212,11 @@ TEST(LanguageFiles, ShippedTranslationsAreComplete)
     for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
-        for (const std::string& key : languageKeys) {
-            EXPECT_TRUE(lang.ValueExists("Language", key)) << name << " " << key;
-            EXPECT_FALSE(TrimText(lang.ReadString("Language", key, "")).empty()) << name << " " << key;
+        for (const char* section : {"Language", "DVDPlayer", "VideoTranscoder"}) {
+            for (const std::string& key : english.ReadSection(section)) {
+                EXPECT_TRUE(lang.ValueExists(section, key)) << name << " [" << section << "] " << key;
+                EXPECT_FALSE(TrimText(lang.ReadString(section, key, "")).empty()) << name << " " << key;
+            }
         }
         // Every message but the ones without text of their own (AR1-4) and the one whose two
         // places say different things (DVD11).
@@ -257,7 +259,7 @@ TEST(LanguageFiles, TranslationsKeepThePlaceholdersAndNumbersOfTheEnglish)
     for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
-        for (const char* section : {"Messages", "Language", "DVDPlayer"}) {
+        for (const char* section : {"Messages", "Language", "DVDPlayer", "VideoTranscoder"}) {
             for (const std::string& key : english.ReadSection(section)) {
                 if (!lang.ValueExists(section, key))
                     continue;

@@ -367,6 +367,10 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
                 return;
             answer.stop();
             asked = true;
+            // In the interface language.
+            EXPECT_EQ(S(Control<QAbstractButton>(*dialog, "btnTranscode")->text()),
+                      TLanguageTexts(LanguageFileName(f.Dir.Root().string(), language), "VideoTranscoder")
+                          .Text("btnTranscode.Caption", ""));
             EXPECT_EQ(S(Control<QLabel>(*dialog, "Mpeg1FrameWidth")->text()), "352 x 288");
             QComboBox& size = *Control<QComboBox>(*dialog, "Mpeg2FrameSize");
             ChooseItem(size, size.itemText(0));

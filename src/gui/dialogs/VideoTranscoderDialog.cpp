@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/GuiText.h"
 #include "gui/common/WidgetTexts.h"
 #include "stream/ProjectParameters.h"
@@ -45,7 +47,6 @@ QLabel* Value(QWidget* parent, const char* name)
 TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("VideoTranscoder");
-    setWindowTitle("Video Transcoder");
     setModal(true);
 
     Mpeg1Panel = new QGroupBox("MPEG-1 Source", this);
@@ -88,7 +89,6 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     btMpeg2SaveAs->setObjectName("btMpeg2SaveAs");
     btMpeg2SaveAs->setText("...");
     btMpeg2SaveAs->setProperty(FixedTextProperty, true);
-    btMpeg2SaveAs->setToolTip("Choose the MPEG-2 file");
     connect(btMpeg2SaveAs, &QToolButton::clicked, this, &TVideoTranscoderDialog::ChooseSaveName);
     auto* target = new QGridLayout(Mpeg2Panel);
     target->addWidget(Caption(Mpeg2Panel, "Mpeg2FrameSizeLabel", "Frame Size:"), 0, 0);
@@ -120,6 +120,19 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     layout->addWidget(Mpeg2Panel);
     layout->addLayout(buttons);
     setMinimumWidth(420);
+    // The dialog's words come from a section of their own, not from the main window's.
+    setProperty(OwnTextsProperty, true);
+    DialogTexts.Collect(this);
+    ApplyLanguage();
+}
+
+void TVideoTranscoderDialog::ApplyLanguage()
+{
+    const TLanguageTexts lang(CurrentLanguageFile(), "VideoTranscoder");
+    DialogTexts.Apply(lang);
+    setWindowTitle(Q(lang.Text("Caption", "Video Transcoder")));
+    SaveDialogTitle = Q(lang.Text("Mpeg2SaveDialog.DialogTitle", "Save MPEG-2 Video As"));
+    btMpeg2SaveAs->setToolTip(Q(lang.Text("Mpeg2SaveDialog.ButtonHint", "Choose the MPEG-2 file")));
 }
 
 void TVideoTranscoderDialog::Mark(QLabel* value, bool accepted)
@@ -158,6 +171,7 @@ TTranscodeChoice TVideoTranscoderDialog::Choice() const
 bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoice& choice)
 {
     Fill(form);
+    ApplyLanguage();
     if (exec() != QDialog::Accepted)
         return false;
     choice = Choice();
@@ -166,7 +180,7 @@ bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoi
 
 void TVideoTranscoderDialog::ChooseSaveName()
 {
-    const QString name = QFileDialog::getSaveFileName(this, "Save MPEG-2 Video As", Mpeg2SaveName->text(),
+    const QString name = QFileDialog::getSaveFileName(this, SaveDialogTitle, Mpeg2SaveName->text(),
                                                       "MPEG 2 Video (*.m2v)");
     if (!name.isEmpty())
         Mpeg2SaveName->setText(name);

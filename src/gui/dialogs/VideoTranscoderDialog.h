@@ -5,7 +5,9 @@
 // settings (the encoder opens its own window) and the file to write.
 
 #include <QDialog>
+#include <QString>
 
+#include "gui/common/WidgetTexts.h"
 #include "pictures/VideoTranscode.h"
 
 class QCheckBox;
@@ -31,6 +33,10 @@ public:
     void Fill(const TTranscoderForm& form);
     // The choices the controls hold now.
     TTranscodeChoice Choice() const;
+    // Sets the dialog's texts from section "VideoTranscoder" of the current language file (the
+    // built-in English where it lacks a key); done each time the dialog is shown.
+    void ApplyLanguage();
+    const TWidgetTexts& Texts() const { return DialogTexts; }
 
 private:
     // The controls; from outside they are found by their object names (the field names).
@@ -49,6 +55,9 @@ private:
     QToolButton* btMpeg2SaveAs;
     QPushButton* btnTranscode;
     QPushButton* btnCancel;
+
+    TWidgetTexts DialogTexts;
+    QString SaveDialogTitle;
 
     void ChooseSaveName();
     void Mark(QLabel* value, bool accepted);
