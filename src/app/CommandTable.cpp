@@ -57,7 +57,7 @@ constexpr TCommandRow Rows[] = {
     {TCommandId::GoToFrame, "GoToFrame", Idle, Still, VideoOpen,
      [](E& e) { return e.GoToNearestIFrame(); }},
 
-    {TCommandId::Rewind, "Rewind", Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
+    {TCommandId::Rewind, "Rewind", Idle, Still, BeforeStart, [](E& e) { return e.Rewind(true); }},
     {TCommandId::StepBack, "StepBack", Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},
     {TCommandId::IFrameStepBack, "IFrameStepBack", Idle, Still, BeforeStart,
      [](E& e) { return e.IFrameStepBack(); }},
@@ -146,6 +146,8 @@ constexpr TCommandRow Rows[] = {
      [](E& e) { return e.CaptureJacketPicture(); }},
     {TCommandId::SaveJacketPictures, "SaveJacketPictures", Idle, Playing,
      [](const C& c) { return c.JacketUnsaved; }, nullptr},
+
+    {TCommandId::RewindToEnd, "RewindToEnd", Idle, Still, BeforeEnd, [](E& e) { return e.Rewind(false); }},
 };
 
 // A row's place is its id, so CommandRow and the states index by id.

@@ -24,7 +24,7 @@ class TEditorSession;
 struct TCommandContext {
     const TEditorSession& Session;
     bool Busy = false;
-    std::optional<TLongOperationKind> Running;
+    std::optional<TLongOperationKind> Running{};
     TPlayMode Mode = TPlayMode::None;
     bool AnyOpen = false;          // a video or an audio is open
     int64_t Position = 0;          // the timeline position

@@ -10,7 +10,7 @@ TCutEditor::TMarks TCutEditor::MarksAt(const TOpenedMedia& media, int64_t p, int
     if (media.IsVideoOpen) {
         const TFrameIndexRow* r = media.IndexTable.Find(p);
         if (!media.PastMaterial(p) && p < timelineEnd && r) {
-            if (r->FrameType == TFrameType::I) {
+            if (r->FrameType == TFrameType::I || Cuts->Options.CutExactFrames) {
                 m.Start = m.End = true;
             } else if (r->FrameType == TFrameType::P && !Cuts->Options.CutOnIFramesOnly) {
                 m.Start = Cuts->TrimMode();

@@ -26,6 +26,7 @@ public:
     std::unique_ptr<TCutList> Cuts;
     TSaveOutcome SaveResult;
     TCuttingPoints SavedSegments;   // of the last save, as the engines settled them
+    std::vector<TRecodedJoin> SavedJoins;
     std::string SavedVideo, SavedAudio;
 };
 

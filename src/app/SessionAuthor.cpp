@@ -87,8 +87,10 @@ TCommandResult TEditorSession::AuthorDvd(const TAuthorRequest& request)
         TCutList* cuts = CutEditor.Cuts.get();
         job->Subtitles.clear();
         TOperationPorts* reporter = ports.get();
-        job->Prepare = [source, cuts, reporter](const std::string& work, TAuthorJob& j, std::string& error) {
+        TPictureRecoder* recoder = Recoder;
+        job->Prepare = [source, cuts, reporter, recoder](const std::string& work, TAuthorJob& j, std::string& error) {
             TSaveEdits save(*reporter, *reporter, reporter, *cuts);
+            save.Recoder = recoder;
             save.VideoOutput = (fs::path(work) / "title.m2v").string();
             if (source->HasAudio())
                 save.AudioOutput = TSaveEdits::AudioOutputName(save.VideoOutput, source->AudioName);

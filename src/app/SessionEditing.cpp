@@ -8,6 +8,7 @@
 #include "app/SessionInternals.h"
 #include "core/MessageCatalogue.h"
 #include "core/Messages.h"
+#include "edit/ExactJoin.h"
 #include "pictures/FrameCapture.h"
 #include "pictures/ImageResize.h"
 #include "preview/FrameGrab.h"
@@ -28,12 +29,53 @@ TCommandResult TEditorSession::SetEditOptions(const TEditOptions& options)
     if (!CutEditor.Cuts->IsEmpty())
         next.EditInTrimMode = CutEditor.Cuts->Options.EditInTrimMode;
     const bool modeChanged = next.EditInTrimMode != CutEditor.Cuts->Options.EditInTrimMode ||
-                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly;
+                             next.CutOnIFramesOnly != CutEditor.Cuts->Options.CutOnIFramesOnly ||
+                             next.CutExactFrames != CutEditor.Cuts->Options.CutExactFrames;
     CutEditor.Cuts->Options = next;
     if (modeChanged)
         CutEditor.Cuts->ResetEditControls();
     RefreshCommandStates();
     return next.EditInTrimMode == options.EditInTrimMode ? TCommandResult::Done() : TCommandResult::Failed();
+}
+
+std::vector<TEncodedAtCut> TEditorSession::EncodedAtCuts() const
+{
+    std::vector<TEncodedAtCut> texts;
+    const TCutList& cuts = *CutEditor.Cuts;
+    if (!cuts.Options.CutExactFrames || !Media.IsVideoOpen)
+        return texts;
+    const TFrameRowsView rows(Media.IndexTable);
+    const int64_t last = rows.Count() - 1;
+    auto range = [](const TFrameRange& r) {
+        return r.Count() == 1 ? std::to_string(r.First) : std::to_string(r.First) + "-" + std::to_string(r.Last);
+    };
+    // The frames the segment ending at this row's start and the one starting at its end (TRIM),
+    // or the row's own segment (SCENES), encode again at the row's marks.
+    const auto& table = cuts.Rows();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const TCutRow& row = table[i];
+        TFrameRange atStart, atEnd;
+        if (cuts.TrimMode()) {
+            if (row.FrameStart != 0) {
+                const int64_t from = i > 0 ? table[i - 1].FrameEnd : 0;
+                const TExactPlan before = PlanExactSegment(rows, from, row.FrameStart);
+                atStart = before.Copy.Empty() ? before.Head : before.Tail;
+            }
+            const int64_t to = i + 1 < table.size() ? table[i + 1].FrameStart : last;
+            atEnd = PlanExactSegment(rows, row.FrameEnd, to).Head;
+        } else {
+            const TExactPlan plan = PlanExactSegment(rows, row.FrameStart, row.FrameEnd);
+            atStart = plan.Head;
+            atEnd = plan.Tail;
+        }
+        std::string text;
+        for (const TFrameRange& r : {atStart, atEnd}) {
+            if (!r.Empty())
+                text += (text.empty() ? "" : ", ") + range(r);
+        }
+        texts.push_back({atStart.Count(), atEnd.Count(), text.empty() ? "-" : text});
+    }
+    return texts;
 }
 
 TCommandResult TEditorSession::OnCutList(void (TCutList::*command)())
@@ -188,6 +230,7 @@ TCommandResult TEditorSession::SaveEdits()
 
     auto ports = MakePorts(TLongOperationKind::Cutting);
     auto save = std::make_shared<TSaveEdits>(*ports, *ports, ports.get(), *CutEditor.Cuts);
+    save->Recoder = Recoder;
     auto outcome = std::make_shared<TSaveOutcome>();
     const size_t rowsBefore = CutEditor.Cuts->Rows().size();
     if (!save->PrepareSave(*source, *outcome)) {
@@ -227,6 +270,7 @@ TCommandResult TEditorSession::SaveEdits()
             save->FinishSave(*source, *outcome);
             CutEditor.SaveResult = *outcome;
             CutEditor.SavedSegments = save->SettledSegments;
+            CutEditor.SavedJoins = save->RecodedJoins;
             CutEditor.SavedVideo = save->VideoOutput;
             CutEditor.SavedAudio = save->AudioOutput;
             NotifyCutsChanged(rowsBefore);

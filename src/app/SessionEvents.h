@@ -52,6 +52,7 @@ enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSea
 struct TOperationProgress {
     TLongOperationKind Kind = TLongOperationKind::Indexing;
     std::string Caption;     // what is being worked on now ("" while unknown)
+    bool CaptionLogged = false;   // the caption is in the log already (else the view logs it once)
     int64_t Position = 0;    // steps done of Total
     int64_t Total = 0;       // 0 while unknown
     // The bar of a run over several files (demultiplexing): RunTotal 0 while there is none.

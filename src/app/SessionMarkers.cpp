@@ -53,7 +53,11 @@ void TEditorSession::WireMarkerTables()
         if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
+    // A frame past the video's end has its nearest I-frame on one side only: the last one.
+    d.NearestIFrame = [this](int64_t frame) {
+        const int64_t rows = Media.IndexTable.RowCount();
+        return Media.IndexTable.NearestIFrame(rows > 0 && frame >= rows ? rows - 1 : frame);
+    };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
@@ -244,6 +248,15 @@ TCommandResult TEditorSession::GoToNextChapter()
         MarkerEditor.ChapterList->GoToNextChapter();
         return true;
     });
+}
+
+TCommandResult TEditorSession::ShowChapter(int number)
+{
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
+        return Refuse();
+    if (!SelectChapter(number))
+        return TCommandResult::Failed();
+    return GoToChapterPosition();
 }
 
 TCommandResult TEditorSession::GoToChapterPosition()
@@ -555,6 +568,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         ProjectStore.ProjectFile = name;
         ProjectStore.IsProjectSaved = true;
         ProjectStore.SaveProjectForMarks = false;
+        SetRecoveryBaseline(true);
         NotifyTables(TSessionTable::Chapters);
         NotifyMarks();
     }
@@ -614,12 +628,22 @@ void TEditorSession::ApplyPendingProject()
     ProjectStore.PendingSubtitles.clear();
     if (!Media.IsVideoOpen) {
         ProjectStore.ProjectFile.clear();
+        ProjectStore.PendingIsRecovery = false;
         return;
     }
     MarkerEditor.MarkerPrompt->TakeTexts();
     ProjectStore.Project->ApplyProject(*project, subtitles);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
+    if (ProjectStore.PendingIsRecovery) {
+        // Recovered work is unsaved work: where it is saved is the user's choice.
+        ProjectStore.PendingIsRecovery = false;
+        ProjectStore.IsProjectSaved = false;
+        ProjectStore.ProjectFile.clear();
+        SetRecoveryBaseline(false);
+    } else {
+        SetRecoveryBaseline(true);
+    }
     MarkerEditor.ForgetSteps();
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();

@@ -79,6 +79,7 @@ const std::vector<TSettingDef>& TSettings::Definitions()
         {"BFOTThreshold.Value", K::Integer, "35"},
         {"BFOTTestIPOnly.Checked", K::Bool, "False"},
         {"CutOnIFramesOnly.Checked", K::Bool, "True"},
+        {"CutExactFrames.Checked", K::Bool, "False"},
         {"btAddExtraAudioFiles.Visible", K::Bool, "False"},
         {"DispSubt.Checked", K::Bool, "True"},
         {"Subtitle.FontCharset", K::Integer, "1"},
@@ -267,6 +268,7 @@ void TSettings::ApplyFactorySettings()
     SetBool("EditInTrimMode.Checked", false);
     SetBool("OpenPostEdit.Checked", false);
     SetBool("CutOnIFramesOnly.Checked", true);
+    SetBool("CutExactFrames.Checked", false);
 }
 
 bool TSettings::Save(const std::string& fileName) const

@@ -2,15 +2,21 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/TemporaryFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -59,6 +65,10 @@ using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
 using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFree>;
 using TInputPtr = std::unique_ptr<AVFormatContext, TInputClose>;
+struct TPoolFree {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+using TPoolPtr = std::unique_ptr<AVBufferPool, TPoolFree>;
 
 // The encoder and the muxer writing into a temporary file.
 class TMpeg2Writer {
@@ -260,16 +270,101 @@ private:
     SwsContext* Scaler = nullptr;
 };
 
-TFramePtr NewOutputFrame(const TMpeg2Settings& s)
-{
-    TFramePtr f(av_frame_alloc());
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = s.Width;
-    f->height = s.Height;
-    if (av_frame_get_buffer(f.get(), 0) < 0)
-        return nullptr;
-    return f;
-}
+// Output pictures whose pixels come from a pool: the encoder keeps the pictures it has not coded
+// yet (the B-pictures' references come first), and a picture it lets go gives its buffer back for
+// the next one, neither copied nor allocated and faulted in afresh.
+class TOutputFrames {
+public:
+    explicit TOutputFrames(const TMpeg2Settings& s) : Width(s.Width), Height(s.Height)
+    {
+        const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, Width, Height, Align);
+        if (size > 0)
+            Pool.reset(av_buffer_pool_init(static_cast<size_t>(size), nullptr));
+    }
+
+    // A picture of the output size, contents undefined; null when out of memory.
+    TFramePtr Next()
+    {
+        if (!Pool)
+            return nullptr;
+        TFramePtr f(av_frame_alloc());
+        if (!f)
+            return nullptr;
+        f->buf[0] = av_buffer_pool_get(Pool.get());
+        if (!f->buf[0])
+            return nullptr;
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = Width;
+        f->height = Height;
+        if (av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AV_PIX_FMT_YUV420P, Width, Height, Align) < 0)
+            return nullptr;
+        return f;
+    }
+
+private:
+    static constexpr int Align = 64;
+    int Width, Height;
+    TPoolPtr Pool;
+};
+
+// Pictures decoded and scaled by a thread of their own, a few ahead of the encoder, so that
+// decoding and scaling the next pictures runs beside the encoder's own single-threaded parts.
+class TPictureQueue {
+public:
+    // Waits for room; false once the taker stopped.
+    bool Put(TFramePtr f)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [this] { return Ready.size() < Depth || Stopped; });
+        if (Stopped)
+            return false;
+        Ready.push_back(std::move(f));
+        Changed.notify_all();
+        return true;
+    }
+    // The maker has no more pictures; error says why it stopped early ("" at the end of the source).
+    void End(std::string error)
+    {
+        std::lock_guard lock(Mutex);
+        Ended = true;
+        Error = std::move(error);
+        Changed.notify_all();
+    }
+    // The next picture; null once the maker ended and everything was taken.
+    TFramePtr Take()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [this] { return !Ready.empty() || Ended; });
+        if (Ready.empty())
+            return nullptr;
+        TFramePtr f = std::move(Ready.front());
+        Ready.pop_front();
+        Changed.notify_all();
+        return f;
+    }
+    // The taker wants no more: the maker's next Put fails.
+    void Stop()
+    {
+        std::lock_guard lock(Mutex);
+        Stopped = true;
+        Ready.clear();
+        Changed.notify_all();
+    }
+    std::string MakerError()
+    {
+        std::lock_guard lock(Mutex);
+        return Error;
+    }
+
+private:
+    static constexpr size_t Depth = 4;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TFramePtr> Ready;
+    bool Ended = false;
+    bool Stopped = false;
+    std::string Error;
+};
 
 // The decoder drops the B-pictures that follow the first I-picture of an open GOP (they refer to
 // a picture before the stream's start). Counting them in stream order lets the run put copies of
@@ -308,9 +403,9 @@ struct TLeadingPictures {
 struct TMpeg2FileEncoder::TState {
     TMpeg2Writer Writer;
     TPlacer Placer;
-    TFramePtr Frame;
+    TOutputFrames Frames;
     TState(const TMpeg2Settings& s, TPlaceSource place, const std::string& fileName)
-        : Writer(s, fileName), Placer(s, std::move(place))
+        : Writer(s, fileName), Placer(s, std::move(place)), Frames(s)
     {
     }
 };
@@ -327,25 +422,35 @@ int TMpeg2FileEncoder::Open(const std::string& fileName, std::string& error)
     St = std::make_unique<TState>(Settings, PlaceOf, fileName);
     if (const int rc = St->Writer.Open(error); rc != EncodeDone)
         return rc;
-    St->Frame = NewOutputFrame(Settings);
-    if (!St->Frame) {
+    if (!St->Frames.Next()) {
         error = "out of memory";
         return EncodeCodecFailed;
     }
     return EncodeDone;
 }
 
-bool TMpeg2FileEncoder::Picture(const uint8_t* const data[], const int linesize[], int w, int h, int format,
-                                double aspect)
+namespace {
+
+// The source picture scaled into its place in a picture of the output; null when it cannot be.
+TFramePtr PlacedPicture(TPlacer& placer, TOutputFrames& frames, const uint8_t* const data[], const int linesize[],
+                        int w, int h, int format, double aspect)
 {
-    // The encoder may still hold the last frame's buffer: write into a fresh one then.
-    if (av_frame_make_writable(St->Frame.get()) < 0 ||
-        !St->Placer.Place(data, linesize, w, h, AVPixelFormat(format), aspect, St->Frame.get())) {
+    TFramePtr f = frames.Next();
+    if (!f || !placer.Place(data, linesize, w, h, AVPixelFormat(format), aspect, f.get()))
+        return nullptr;
+    return f;
+}
+
+} // namespace
+
+bool TMpeg2FileEncoder::Encode(AVFrame* placed)
+{
+    if (!placed) {
         Result = {EncodeCodecFailed, Result.Frames, "cannot scale the source picture"};
         return false;
     }
     std::string error;
-    if (!St->Writer.Encode(St->Frame.get(), error)) {
+    if (!St->Writer.Encode(placed, error)) {
         Result = {EncodeCodecFailed, Result.Frames, error};
         return false;
     }
@@ -362,9 +467,14 @@ bool TMpeg2FileEncoder::EncodeStill(const uint8_t* pixels, int stride, int width
     Total = count;
     const uint8_t* data[4] = {pixels, nullptr, nullptr, nullptr};
     const int linesize[4] = {stride, 0, 0, 0};
-    for (int i = 0; i < count; ++i)
-        if (!Picture(data, linesize, width, height, AV_PIX_FMT_BGR24, aspect))
+    // Scaled once; the encoder only reads its pictures, so every copy shares the pixels.
+    const TFramePtr still = PlacedPicture(St->Placer, St->Frames, data, linesize, width, height, AV_PIX_FMT_BGR24,
+                                          aspect);
+    for (int i = 0; i < count; ++i) {
+        TFramePtr copy(still ? av_frame_clone(still.get()) : nullptr);
+        if (!Encode(copy.get()))
             return false;
+    }
     return true;
 }
 
@@ -389,7 +499,10 @@ bool TMpeg2FileEncoder::EncodeVideoFile(const std::string& name, const TSourceAs
     }
     AVStream* st = in->streams[index];
     TCodecPtr dec(avcodec_alloc_context3(decoder));
-    avcodec_parameters_to_context(dec.get(), st->codecpar);
+    if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0) {
+        Result = {EncodeSourceFailed, 0, "cannot decode the source " + name + " (its stream parameters are refused)"};
+        return false;
+    }
     dec->thread_count = 0;
     if (avcodec_open2(dec.get(), decoder, nullptr) < 0) {
         Result = {EncodeSourceFailed, 0, "cannot decode the source " + name};
@@ -404,57 +517,112 @@ bool TMpeg2FileEncoder::EncodeVideoFile(const std::string& name, const TSourceAs
     const int64_t fileSize = static_cast<int64_t>(std::filesystem::file_size(name, sizeError));
     int64_t packetsSent = 0;
     int64_t bytesSent = 0;   // the end of the last packet sent, in the file
-    auto estimateTotal = [&]() {
-        if (!countKnown && packetsSent > 0 && bytesSent > 0 && fileSize > 0)
-            Total = std::max(Result.Frames + 1,
-                                 static_cast<int64_t>(static_cast<double>(packetsSent) * fileSize / bytesSent));
-    };
 
     const double codeAspect = aspectOf ? aspectOf(dec->width, dec->height) : 0.0;
-    TFramePtr picture(av_frame_alloc());
-    TPacketPtr packet(av_packet_alloc());
-    TLeadingPictures leading;
     const bool mpegVideo = st->codecpar->codec_id == AV_CODEC_ID_MPEG1VIDEO ||
                            st->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
-    auto drain = [&]() {
-        for (;;) {
-            const int r = avcodec_receive_frame(dec.get(), picture.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return true;
-            if (r < 0)
-                return true;   // a damaged picture is skipped; the stream goes on
-            double aspect = codeAspect;
-            if (aspect <= 0 && picture->sample_aspect_ratio.num > 0 && picture->height > 0)
-                aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
-            estimateTotal();
-            // The first picture also stands in for the pictures dropped before it.
-            const int copies = Result.Frames == 0 && mpegVideo ? 1 + leading.Dropped : 1;
-            bool ok = true;
-            for (int i = 0; i < copies && ok; ++i)
-                ok = Picture(picture->data, picture->linesize, picture->width, picture->height, picture->format,
-                             aspect);
-            av_frame_unref(picture.get());
-            if (!ok)
-                return false;
+    std::atomic<int64_t> total{Total};
+
+    // The maker: decodes and scales on a thread of its own; this thread encodes what it queues.
+    TPictureQueue queue;
+    auto make = [&] {
+        TFramePtr picture(av_frame_alloc());
+        TPacketPtr packet(av_packet_alloc());
+        TLeadingPictures leading;
+        int64_t made = 0;
+        if (!picture || !packet)
+            return std::string("out of memory");
+        // False when the taker stopped, or with error set when a picture cannot be scaled.
+        std::string error;
+        auto drain = [&]() {
+            for (;;) {
+                const int r = avcodec_receive_frame(dec.get(), picture.get());
+                if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                    return true;
+                if (r < 0)
+                    return true;   // a damaged picture is skipped; the stream goes on
+                double aspect = codeAspect;
+                if (aspect <= 0 && picture->sample_aspect_ratio.num > 0 && picture->height > 0)
+                    aspect = av_q2d(picture->sample_aspect_ratio) * picture->width / picture->height;
+                if (!countKnown && packetsSent > 0 && bytesSent > 0 && fileSize > 0)
+                    total = std::max(made + 1,
+                                     static_cast<int64_t>(static_cast<double>(packetsSent) * fileSize / bytesSent));
+                TFramePtr placed = PlacedPicture(St->Placer, St->Frames, picture->data, picture->linesize,
+                                                 picture->width, picture->height, picture->format, aspect);
+                av_frame_unref(picture.get());
+                if (!placed) {
+                    error = "cannot scale the source picture";
+                    return false;
+                }
+                // The first picture also stands in for the pictures dropped before it.
+                const int copies = made == 0 && mpegVideo ? 1 + leading.Dropped : 1;
+                for (int i = 1; i < copies; ++i) {
+                    TFramePtr copy(av_frame_clone(placed.get()));
+                    if (!copy) {
+                        error = "out of memory";
+                        return false;
+                    }
+                    if (!queue.Put(std::move(copy)))
+                        return false;
+                    ++made;
+                }
+                if (!queue.Put(std::move(placed)))
+                    return false;
+                ++made;
+            }
+        };
+        int read = 0;
+        while ((read = av_read_frame(in.get(), packet.get())) >= 0) {
+            if (packet->stream_index == index) {
+                leading.Feed(packet->data, packet->size);
+                ++packetsSent;
+                if (packet->pos >= 0)
+                    bytesSent = packet->pos + packet->size;
+                avcodec_send_packet(dec.get(), packet.get());   // errors: damaged data, skipped
+                av_packet_unref(packet.get());
+                if (!drain())
+                    return error;
+            } else {
+                av_packet_unref(packet.get());
+            }
         }
+        avcodec_send_packet(dec.get(), nullptr);
+        drain();
+        return error;
     };
-    while ((rc = av_read_frame(in.get(), packet.get())) >= 0) {
-        if (packet->stream_index == index) {
-            leading.Feed(packet->data, packet->size);
-            ++packetsSent;
-            if (packet->pos >= 0)
-                bytesSent = packet->pos + packet->size;
-            avcodec_send_packet(dec.get(), packet.get());   // errors: damaged data, skipped
-            av_packet_unref(packet.get());
-            if (!drain())
-                return false;
-        } else {
-            av_packet_unref(packet.get());
+    std::thread maker;
+    try {
+        maker = std::thread([&] {
+            std::string error;
+            try {
+                error = make();
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "the source could not be read";
+            }
+            queue.End(std::move(error));
+        });
+    } catch (...) {
+        Result = {EncodeCodecFailed, 0, "cannot start the decoding thread"};
+        return false;
+    }
+    bool ok = true;
+    while (TFramePtr placed = queue.Take()) {
+        Total = total;
+        if (!Encode(placed.get())) {
+            ok = false;
+            break;
         }
     }
-    avcodec_send_packet(dec.get(), nullptr);
-    if (!drain())
+    queue.Stop();
+    maker.join();
+    if (!ok)
         return false;
+    if (const std::string error = queue.MakerError(); !error.empty()) {
+        Result = {EncodeCodecFailed, Result.Frames, error};
+        return false;
+    }
     if (Result.Frames == 0) {
         Result = {EncodeSourceFailed, 0, "the source " + name + " holds no picture that can be decoded"};
         return false;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+struct AVFrame;   // only passed on by a private member: the callers never see one
+
 namespace fw::av {
 
 enum TEncodeResult : int {
@@ -86,7 +88,9 @@ public:
 
 private:
     struct TState;
-    bool Picture(const uint8_t* const data[], const int linesize[], int w, int h, int format, double aspect);
+    // Encodes a picture of the output's size and format (an AVFrame; null: it could not be made)
+    // and reports progress. False with Result saying why.
+    bool Encode(AVFrame* placed);
     TMpeg2Settings Settings;
     TPlaceSource PlaceOf;
     TEncodeProgress Progress;

@@ -24,13 +24,18 @@ struct TParsedCodec {
     TParsedCodec& operator=(const TParsedCodec&) = delete;
 
     // Opens the decoder of id, and its parser when parse is set; false (nothing open) when the
-    // decoder is missing or refuses to open.
-    bool Open(AVCodecID id, bool parse)
+    // decoder is missing or refuses to open. sliceThreads above 1 splits each picture's slices
+    // over that many threads, which delays no picture.
+    bool Open(AVCodecID id, bool parse, int sliceThreads = 1)
     {
         const AVCodec* codec = avcodec_find_decoder(id);
         if (codec == nullptr || Packet == nullptr || Frame == nullptr)
             return false;
         Ctx = avcodec_alloc_context3(codec);
+        if (Ctx != nullptr && sliceThreads > 1) {
+            Ctx->thread_count = sliceThreads;
+            Ctx->thread_type = FF_THREAD_SLICE;
+        }
         if (Ctx == nullptr || avcodec_open2(Ctx, codec, nullptr) < 0) {
             avcodec_free_context(&Ctx);
             return false;

@@ -9,12 +9,23 @@
 // picture depends on is decoded either. While the caller steps picture by picture, a second
 // thread decodes the next few display slots, in the same order and with the same calls, while
 // the picture handed out last is converted (once, by libswscale, straight into the caller's
-// layout) and shown. An I-frame shown right after a seek is decoded by a second decoder with
-// slice threads.
+// layout) and shown. An I-frame shown right after a seek is decoded by a second decoder.
+//
+// Both decoders split each picture's slices over as many threads as the processors this process
+// may use. libavcodec's MPEG-2 decoder has no frame threads, and slice threads cost no latency: a
+// single picture comes as soon as with one thread, a run of them faster.
+//
+// Decoding ahead goes further: it hands whole GOPs (an I-frame up to the next one) to a pool of
+// single-threaded decoders, which decode several GOPs at once; a GOP needs nothing from the one
+// before it but for the B-pictures right after its I-frame in stream order, which need the last
+// picture of the GOP before: the decoder of that GOP decodes them too (it gets the next I-frame
+// as well, as their second reference), and where no GOP was decoded before (the first of a run)
+// the main decoder, which holds that picture, does.
 
 #include "av/VideoDecoder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +263,8 @@ struct TUnit {
     std::vector<uint8_t> Data;        // padded for libavcodec
     size_t Size = 0;                  // bytes of Data that belong to the unit
     bool Sent = false;                // went through the decoder (or was passed over for good)
+    // The GOP decoded by the pool that gives its picture; its Frame is the pool's until then.
+    std::shared_ptr<struct TSegment> Segment;
     bool Consumed = false;            // its display slot was delivered or skipped
     bool Dropped = false;             // a leading B-picture after a seek: never shown
     AVFrame* Frame = nullptr;         // decoded picture, kept until the slot is consumed
@@ -261,6 +274,151 @@ struct TUnit {
 };
 
 using TUnitPtr = std::shared_ptr<TUnit>;
+
+// Units for one decoder of the pool, in stream order, each with whether it is sent and whether
+// its picture is kept.
+struct TSegment {
+    std::vector<TUnitPtr> Units;
+    std::vector<char> Send, Keep;
+    const std::vector<uint8_t>* Prefix = nullptr;   // fed in front of the first unit; may be null
+    bool Done = false;                                // under the pool's mutex
+};
+using TSegmentPtr = std::shared_ptr<TSegment>;
+
+// Decoders on threads of their own, each decoding one segment at a time from a fresh start.
+class TSegmentPool {
+public:
+    ~TSegmentPool() { Stop(); }
+
+    // Starts count threads; false (none running) when a decoder or thread cannot be made.
+    bool Start(int count)
+    {
+        std::unique_lock lock(Mutex);
+        Quit = false;
+        try {
+            for (int i = 0; i < count; ++i)
+                Threads.emplace_back([this] { Loop(); });
+        } catch (...) {
+            lock.unlock();
+            Stop();
+            return false;
+        }
+        return true;
+    }
+
+    bool Running() const { return !Threads.empty(); }
+
+    void Submit(const TSegmentPtr& s)
+    {
+        std::lock_guard lock(Mutex);
+        Queue.push_back(s);
+        Changed.notify_all();
+    }
+
+    void Wait(const TSegment& s)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return s.Done; });
+    }
+
+    void WaitAll()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [this] { return Queue.empty() && Busy == 0; });
+    }
+
+    void Stop()
+    {
+        {
+            std::unique_lock lock(Mutex);
+            Changed.wait(lock, [this] { return Queue.empty() && Busy == 0; });
+            Quit = true;
+            Changed.notify_all();
+        }
+        for (auto& t : Threads)
+            t.join();
+        Threads.clear();
+    }
+
+private:
+    void Loop()
+    {
+        pthread_setname_np(pthread_self(), "mpeg2lib-gop");
+        AVCodecContext* c = nullptr;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        if (const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO)) {
+            c = avcodec_alloc_context3(codec);
+            if (c) {
+                c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+                c->thread_count = 1;
+                if (avcodec_open2(c, codec, nullptr) != 0)
+                    avcodec_free_context(&c);
+            }
+        }
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Changed.wait(lock, [this] { return Quit || !Queue.empty(); });
+            if (Queue.empty())
+                break;
+            TSegmentPtr s = std::move(Queue.front());
+            Queue.pop_front();
+            ++Busy;
+            lock.unlock();
+            if (c && pkt && frame)
+                Decode(c, pkt, frame, *s);
+            s->Units.clear();   // the units hold the segment until they are taken
+            lock.lock();
+            --Busy;
+            s->Done = true;
+            Changed.notify_all();
+        }
+        lock.unlock();
+        avcodec_free_context(&c);
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
+    }
+
+    static void Decode(AVCodecContext* c, AVPacket* pkt, AVFrame* frame, TSegment& s)
+    {
+        avcodec_flush_buffers(c);
+        std::vector<uint8_t> joined;
+        for (size_t i = 0; i < s.Units.size(); ++i) {
+            if (!s.Send[i])
+                continue;
+            TUnit& x = *s.Units[i];
+            av_packet_unref(pkt);
+            if (i == 0 && s.Prefix && !s.Prefix->empty()) {
+                joined.resize(s.Prefix->size() + x.Size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+                std::memcpy(joined.data(), s.Prefix->data(), s.Prefix->size());
+                std::memcpy(joined.data() + s.Prefix->size(), x.Data.data(), x.Size);
+                pkt->data = joined.data();
+                pkt->size = static_cast<int>(s.Prefix->size() + x.Size);
+            } else {
+                pkt->data = x.Data.data();
+                pkt->size = static_cast<int>(x.Size);
+            }
+            if (avcodec_send_packet(c, pkt) < 0)
+                continue;
+            while (avcodec_receive_frame(c, frame) == 0) {
+                if (s.Keep[i]) {
+                    av_frame_free(&x.Frame);
+                    x.Frame = av_frame_alloc();
+                    if (x.Frame)
+                        av_frame_move_ref(x.Frame, frame);
+                }
+                av_frame_unref(frame);
+            }
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TSegmentPtr> Queue;
+    int Busy = 0;
+    bool Quit = false;
+    std::vector<std::thread> Threads;
+};
 
 } // namespace
 
@@ -273,12 +431,13 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
+        const int threads = SliceThreads();
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, threads)) {
             Close();
             return false;
         }
         // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))))
+        if (!OpenCodec(SeekCtx, threads))
             avcodec_free_context(&SeekCtx);
         Restart(Reader.Start(), false);
         IsOpen = true;
@@ -289,6 +448,8 @@ public:
     {
         StopAhead();
         Background.Stop();
+        Pool.Stop();
+        PoolTried = false;
         ResetQueues();
         avcodec_free_context(&Ctx);
         avcodec_free_context(&SeekCtx);
@@ -646,6 +807,11 @@ private:
         TUnitPtr u = Display.front();
         Display.pop_front();
         if (deliver) {
+            // A picture of the pool is read only once its GOP is done.
+            if (u->Segment) {
+                Pool.Wait(*u->Segment);
+                u->Segment.reset();
+            }
             if (afterSeek && SeekCtx && u->Type == 1 && !u->Sent)
                 DecodeAlone(*u);
             if (!u->Frame)
@@ -682,6 +848,8 @@ private:
                     if (AheadStop)
                         break;
                 }
+                while (Display.size() < SegmentSlotsAhead() && BuildSegment())
+                    ;
                 TUnitPtr u;
                 if (!TakeSlot(&u))
                     break;
@@ -723,6 +891,9 @@ private:
         }
         Background.Wait();
         AheadRunning = false;
+        // The pool's pictures become the main side's.
+        if (Pool.Running())
+            Pool.WaitAll();
         while (!Ready.empty()) {
             Display.push_front(std::move(Ready.back()));
             Ready.pop_back();
@@ -742,6 +913,11 @@ private:
     // Decodes u and the references it depends on, oldest first.
     void Decode(const TUnitPtr& u)
     {
+        if (u->Segment) {
+            Pool.Wait(*u->Segment);
+            u->Segment.reset();
+            return;
+        }
         if (u->Sent)
             return;
         auto it = std::find(Pending.begin(), Pending.end(), u);
@@ -775,6 +951,96 @@ private:
         Pending.erase(Pending.begin(), it + 1);
     }
 
+    // ---- Whole GOPs on the pool -------------------------------------------------------------------
+
+    // Display slots read ahead at most while GOPs are handed to the pool: bounds the pictures
+    // decoded and not yet taken.
+    size_t SegmentSlotsAhead() const { return static_cast<size_t>(std::max(PoolThreads, 1)) * 16; }
+
+    // Hands the GOP at the front of Pending to the pool. False (nothing changed but units read)
+    // when the front is no unsent I-frame, the GOP is longer than a segment may be, or there is
+    // no pool.
+    bool BuildSegment()
+    {
+        constexpr size_t MaxUnits = 64;
+        if (Pending.empty() || Pending.front()->Sent || Pending.front()->Type != 1 || Pending.front()->Dropped)
+            return false;
+        if (!PoolTried) {
+            PoolTried = true;
+            PoolThreads = SliceThreads();
+            if (PoolThreads >= 2 && !Pool.Start(PoolThreads))
+                PoolThreads = 0;
+        }
+        if (!Pool.Running())
+            return false;
+        // The next I-frame, and after it the B-pictures that show before it.
+        size_t next = 1;
+        for (;; ++next) {
+            while (next >= Pending.size() && !AtEnd && Pending.size() <= MaxUnits)
+                Advance();
+            if (next >= Pending.size()) {
+                if (!AtEnd)
+                    return false;   // too long for a segment: decoded one picture after another
+                break;
+            }
+            if (Pending[next]->Type == 1)
+                break;
+        }
+        size_t tail = next;
+        if (next < Pending.size()) {
+            for (tail = next + 1;; ++tail) {
+                while (tail >= Pending.size() && !AtEnd)
+                    Advance();
+                if (tail >= Pending.size() || Pending[tail]->IsReference())
+                    break;
+            }
+        }
+        const TUnitPtr first = Pending.front();
+        // B-pictures right after this I-frame that no GOP before decoded (the first of a run):
+        // they need the picture before it, which the main decoder holds.
+        bool leadingLeft = false;
+        for (size_t i = 1; i < next && !Pending[i]->IsReference(); ++i)
+            leadingLeft = leadingLeft || (!Pending[i]->Sent && !Pending[i]->Dropped && !Pending[i]->Consumed);
+        if (leadingLeft) {
+            SendAndReceive(Ctx, *first);
+            for (size_t i = 1; i < next && !Pending[i]->IsReference(); ++i) {
+                TUnit& b = *Pending[i];
+                if (!b.Sent && !b.Dropped && !b.Consumed)
+                    SendAndReceive(Ctx, b);
+                b.Sent = true;
+            }
+        }
+        auto seg = std::make_shared<TSegment>();
+        const bool nextLeading = tail > next + 1;
+        for (size_t i = 0; i < tail; ++i) {
+            const TUnitPtr& x = Pending[i];
+            bool send = false, keep = false;
+            if (i == 0) {
+                send = true;
+                keep = !x->Frame && !x->Consumed;
+            } else if (i == next) {
+                send = nextLeading;   // the second reference of the B-pictures after it
+            } else if (x->Sent || x->Dropped || x->Consumed) {   // Sent first: see below
+                send = x->IsReference() && !x->Dropped && i < next;
+            } else {
+                send = keep = true;
+            }
+            // Written only where it changes: a unit decoded before may be the main side's now.
+            if (i != next && !x->Sent)
+                x->Sent = true;
+            seg->Units.push_back(x);
+            seg->Send.push_back(send);
+            seg->Keep.push_back(keep);
+            if (keep)
+                x->Segment = seg;
+        }
+        const bool hasSequence = first->Size >= 4 && first->Data[3] == CodeSequence;
+        seg->Prefix = hasSequence ? nullptr : &SequenceHeader;
+        Pending.erase(Pending.begin(), Pending.begin() + static_cast<ptrdiff_t>(next));
+        Pool.Submit(seg);
+        return true;
+    }
+
     void SendAndReceive(TUnit& x) { SendAndReceive(Ctx, x); }
 
     void SendAndReceive(AVCodecContext* c, TUnit& x)
@@ -794,9 +1060,18 @@ private:
 
     // ---- Decoder and conversion ---------------------------------------------------------------
 
-    // threads: slice threads. The main decoder has one: while stepping, more would fight the
-    // thread that converts for the second core, and stepping loses more than single pictures
-    // gain.
+    // One a processor this process may use (its affinity, not the machine's count), at most 8:
+    // more threads than processors make every picture wait for the slice whose thread is not
+    // running, and the conversion of the picture shown runs beside them.
+    static int SliceThreads()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return std::clamp(cpus, 1, 8);
+    }
+
+    // threads: slice threads.
     bool OpenCodec(AVCodecContext*& c, int threads)
     {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
@@ -877,6 +1152,10 @@ private:
     std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
     bool AheadStop = false;                   // the main side wants the job to end
     bool AheadDone = false;                   // the job ended
+    // Decoders of whole GOPs for decoding ahead; started by the first GOP handed over.
+    TSegmentPool Pool;
+    bool PoolTried = false;
+    int PoolThreads = 0;
     // Runs the decoding ahead. Declared last, so it is gone before what its jobs touch.
     TBackground Background;
 };

@@ -2,6 +2,10 @@
 
 #include "av/ParsedCodec.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -20,7 +24,12 @@ struct TVideoStreamDecoder::TState {
 TVideoStreamDecoder::TVideoStreamDecoder(int maxWidth, int maxHeight)
     : St(std::make_unique<TState>()), MaxWidth(maxWidth), MaxHeight(maxHeight)
 {
-    St->Codec.Open(AV_CODEC_ID_MPEG2VIDEO, true);
+    // Slice threads, one a processor this process may use (at most 8): a title plays on at the
+    // stream's pace with time to spare on every core, and no picture comes later for them.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    St->Codec.Open(AV_CODEC_ID_MPEG2VIDEO, true, std::clamp(cpus, 1, 8));
 }
 
 TVideoStreamDecoder::~TVideoStreamDecoder() = default;

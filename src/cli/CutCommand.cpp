@@ -65,16 +65,18 @@ bool ParseRange(const std::string& s, int64_t& a, int64_t& b)
     return true;
 }
 
-const char* Usage = "usage: framewright-cli cut (--trim | --scenes) [--any-reference] [--json] [-y|--overwrite] -o OUTPUT.m2v VIDEO [AUDIO] START-END...";
+const char* Usage = "usage: framewright-cli cut (--trim | --scenes) [--any-reference | --exact] [--json] [-y|--overwrite] -o OUTPUT.m2v VIDEO [AUDIO] START-END...";
 
 int RunCutCommand(const std::vector<std::string>& args)
 {
     TParsedArgs a;
     std::string error;
-    if (!ParseArgs(args, {"--trim", "--scenes", "--any-reference", "--json", "-y", "--overwrite"}, {"-o"}, a, error))
+    if (!ParseArgs(args, {"--trim", "--scenes", "--any-reference", "--exact", "--json", "-y", "--overwrite"}, {"-o"}, a, error))
         return Fail(error);
     if (a.Has("--trim") == a.Has("--scenes"))
         return Fail("choose one edit mode: --trim or --scenes");
+    if (a.Has("--exact") && a.Has("--any-reference"))
+        return Fail("--exact cuts at any frame already: leave out --any-reference");
     const std::string output = a.Value("-o");
     if (output.empty() || a.Positional.size() < 2)
         return Fail(Usage);
@@ -143,6 +145,7 @@ int RunCutCommand(const std::vector<std::string>& args)
     TEditOptions options = session.EditOptions();
     options.EditInTrimMode = a.Has("--trim");
     options.CutOnIFramesOnly = !a.Has("--any-reference");
+    options.CutExactFrames = a.Has("--exact");
     session.SetEditOptions(options);
 
     int refused = 0;
@@ -183,6 +186,20 @@ int RunCutCommand(const std::vector<std::string>& args)
                 .Value("frames", n).EndObject();
         }
         j.EndArray().Value("frames", frames);
+        // Frame-exact cuts: the pictures each join encoded again.
+        j.BeginArray("joins");
+        for (const TRecodedJoin& r : session.LastRecodedJoins()) {
+            j.BeginObject()
+                .Value("segment", static_cast<int64_t>(r.Segment))
+                .Value("at", r.AtStart ? "start" : "end")
+                .Value("firstFrame", static_cast<int64_t>(r.FirstFrame))
+                .Value("frames", static_cast<int64_t>(r.Frames))
+                .Value("bitRate", static_cast<int64_t>(r.BitRate + 0.5))
+                .Value("psnr", r.Psnr)
+                .Value("quantiser", static_cast<int64_t>(r.Quantiser))
+                .EndObject();
+        }
+        j.EndArray();
         j.BeginArray("log");
         for (const auto& l : view.Lines)
             j.Value(nullptr, l);
@@ -205,8 +222,9 @@ int RunCutCommand(const std::vector<std::string>& args)
 }
 
 const TCliRegistrar RegisterCut({"cut",
-                                 "cut (--trim | --scenes) [--any-reference] [--json] [-y] -o OUTPUT.m2v VIDEO [AUDIO] START-END...\n"
-                                 "                                   cut without re-encoding: remove (--trim) or keep (--scenes) the ranges",
+                                 "cut (--trim | --scenes) [--any-reference | --exact] [--json] [-y] -o OUTPUT.m2v VIDEO [AUDIO] START-END...\n"
+                                 "                                   cut without re-encoding: remove (--trim) or keep (--scenes) the ranges;\n"
+                                 "                                   --exact: on the very frames, encoding the pictures at each cut again",
                                  RunCutCommand});
 
 } // namespace

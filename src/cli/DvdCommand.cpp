@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cli/CliCommand.h"
+#include "cli/DvdPicture.h"
 #include "cli/Json.h"
 #include "core/IniFile.h"
 #include "dvdplayer/DvdScript.h"
@@ -44,6 +45,10 @@ constexpr int TracesDiffer = 2;
 
 int RunDvdCommand(const std::vector<std::string>& args)
 {
+    // With a picture asked for, the player's playback engine plays: pictures are decoded.
+    for (const std::string& arg : args)
+        if (arg == "--picture-at")
+            return RunDvdPicture(args);
     TParsedArgs a;
     std::string error;
     if (!ParseArgs(args, {"--registers", "--json", "--trace"}, {"--press", "--until", "--break", "--trace-out", "--compare"},
@@ -126,6 +131,8 @@ int RunDvdCommand(const std::vector<std::string>& args)
     if (!left.empty())
         line("end", "presses not applied: " + left);
 
+    const std::string diff =
+        compare.empty() ? std::string() : DiffText(CompareLines(TraceFileLines(other), traceLines), compare, "this run");
     const TDvdRegisters regs = nav.Registers();
     const TUopMask uops = nav.ProhibitedOps();
     TUserOpsView uopView;
@@ -134,6 +141,8 @@ int RunDvdCommand(const std::vector<std::string>& args)
     if (json) {
         out.EndArray();
         out.Value("end", EndText(end));
+        if (!compare.empty())
+            out.Value("trace_same", diff.empty()).Value("trace_diff", diff);
         if (nav.AtBreak())
             out.Value("break", nav.Debugger().BreakReason() + " at " + nav.Debugger().BreakPlace());
         out.Value("error", nav.Error());
@@ -188,12 +197,8 @@ int RunDvdCommand(const std::vector<std::string>& args)
     }
     int status = 0;
     if (!compare.empty()) {
-        const std::string diff = DiffText(CompareLines(TraceFileLines(other), traceLines), compare, "this run");
-        if (json) {
-            std::cerr << (diff.empty() ? "the trace is the same as " + compare + "\n" : diff);
-        } else {
+        if (!json)
             std::cout << (diff.empty() ? "trace: the same as " + compare + "\n" : "trace: differs from " + compare + "\n" + diff);
-        }
         status = diff.empty() ? 0 : TracesDiffer;
     }
     if (!traceOut.empty()) {

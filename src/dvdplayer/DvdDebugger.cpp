@@ -198,6 +198,7 @@ void TDvdDebugger::Reset()
     Broken = false;
     Reason.clear();
     Place.clear();
+    Spec.clear();
     CurDomain = LastDomain = DomainStop;
     CurTitleSet = CurPgc = 0;
     Counts.fill(0);
@@ -227,6 +228,7 @@ bool TDvdDebugger::Break(const std::string& reason, const std::string& place)
     Broken = true;
     Reason = reason;
     Place = place;
+    Spec = reason.rfind("breakpoint ", 0) == 0 ? reason.substr(11) : std::string();
     if (OnBreak)
         OnBreak();
     return true;

@@ -113,6 +113,8 @@ public:
     bool AtBreak() const { return Broken; }
     const std::string& BreakReason() const { return Reason; }
     const std::string& BreakPlace() const { return Place; }
+    // The spec of the breakpoint that stopped it; empty after a step.
+    const std::string& BreakSpec() const { return Spec; }
 
     // Writes by commands (and by hand) since the last Reset, per register (RegisterName numbering).
     int WriteCount(int reg) const { return reg >= 0 && reg < RegisterIndexCount ? Counts[size_t(reg)] : 0; }
@@ -156,7 +158,7 @@ private:
     std::vector<TBreakpoint> Points;
     TStepMode Mode = TStepMode::Run;
     bool Broken = false;
-    std::string Reason, Place;
+    std::string Reason, Place, Spec;
 
     // The place of the commands running.
     TDvdDomain CurDomain = DomainStop, LastDomain = DomainStop;
@@ -170,6 +172,24 @@ private:
     std::array<TTraceEntry, RegisterIndexCount> Writers{};
     std::array<int64_t, RegisterIndexCount> WriteSerial{};
     int64_t Serial = 0;
+};
+
+// What a debugger view drives: the navigator's debugger and the commands that act on a break.
+// The navigator is one; the playback engine forwards to its navigator and follows on.
+class TDvdDebugControl {
+public:
+    virtual ~TDvdDebugControl() = default;
+    virtual TDvdDebugger& Debugger() = 0;
+    virtual const TDvdDebugger& Debugger() const = 0;
+    // At a break: goes on, as far as mode says. Not at one: the run stops there from now on
+    // (TStepMode::Run takes such a stop back). False when no volume plays.
+    virtual bool DebugStep(TStepMode mode) = 0;
+    // At a break: sets register reg (RegisterName numbering) by hand. False elsewhere.
+    virtual bool SetRegister(int reg, uint16_t value) = 0;
+    // Whether a volume plays, so that stepping means something.
+    virtual bool DebugActive() const = 0;
+    // The value register reg holds now (RegisterName numbering).
+    virtual uint16_t RegisterValue(int reg) const = 0;
 };
 
 } // namespace fw::dvd

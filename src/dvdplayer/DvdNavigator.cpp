@@ -239,6 +239,7 @@ bool TDvdNavigator::EnterFirstPlay()
     }
     if (const auto linked = RunCommands(TCommandBlock::Pre, 1))
         return *linked;
+    UpdateStreams();
     return StartProgram(1);
 }
 
@@ -301,7 +302,9 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     Vts = domain == DomainVmgMenu ? 0 : vts;
     PgcNumber = pgcNumber;
     Pgc = &(*table)[pgcNumber - 1].Pgc;
-    Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
+    // SPRM 6 is the title's PGC number: menus leave it as the title left it.
+    if (domain == DomainTitle)
+        Regs.Sprm[SprmPgc] = uint16_t(pgcNumber);
     ProgramsPlayed = 0;
     NavUops = 0;
     Buttons.clear();
@@ -346,6 +349,8 @@ bool TDvdNavigator::EnterPgc(TDvdDomain domain, int vts, int pgcNumber, int prog
     if (runPre) {
         if (const auto linked = RunCommands(TCommandBlock::Pre, program))
             return *linked;
+        // The pre commands may have chosen the audio or sub-picture stream.
+        UpdateStreams();
     }
     return program == 0 || StartProgram(program);
 }
@@ -473,6 +478,23 @@ bool TDvdNavigator::Continue(TStepMode mode)
     if (r)
         return *r;
     return AfterBlock(p.Block, p.Program);
+}
+
+bool TDvdNavigator::DebugStep(TStepMode mode)
+{
+    if (CurDomain == DomainStop)
+        return false;
+    if (Debug.AtBreak())
+        return Continue(mode);
+    Debug.SetStepMode(mode);
+    return true;
+}
+
+uint16_t TDvdNavigator::RegisterValue(int reg) const
+{
+    if (reg < 0 || reg >= RegisterIndexCount)
+        return 0;
+    return reg < GprmCount ? Regs.ReadGprm(reg, Clock) : Regs.Sprm[size_t(reg - GprmCount)];
 }
 
 bool TDvdNavigator::SetRegister(int reg, uint16_t value)

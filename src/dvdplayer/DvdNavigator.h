@@ -56,7 +56,12 @@ enum TUserOp : uint32_t {
     UopVideoMode = 0x1000000,
 };
 
-class TDvdNavigator {
+// The remote's operations, as Allows asks about them.
+enum class TRemoteOp : int {
+    PrevChapter, NextChapter, Menu, ReturnFromSubmenu, Resume, Button, Play, Pause, Stop,
+};
+
+class TDvdNavigator final : public TDvdDebugControl {
 public:
     using TEventSink = std::function<void(const TDvdEvent&)>;
     using TCellSink = std::function<void(const TDvdCellInfo&)>;
@@ -64,6 +69,7 @@ public:
 
     TDvdNavigator();
     void SetEventSink(TEventSink sink) { OnEvent = std::move(sink); }
+    const TEventSink& EventSink() const { return OnEvent; }
     void SetBlockSinks(TCellSink cell, TBlockSink blocks) { OnCell = std::move(cell); OnBlocks = std::move(blocks); }
 
     // Opens the volume (see TDvdVolume::Open) and starts at first play. Returns false with
@@ -87,18 +93,27 @@ public:
     bool Play();                         // from a pause, or from the start after a stop
     bool Pause();
     bool Stop();
+    // Whether the operation would be taken now (menu: the TMenuId asked for; button: any of the
+    // buttons). The operations above ask the same before they act, so a remote that enables its
+    // keys by this never offers what would be refused. It may read a title set's IFO to find
+    // whether a menu exists.
+    bool Allows(TRemoteOp op, int menuId = 0);
 
     // The menu debugger (DvdDebugger.h): its trace, breakpoints, step mode and register
     // statistics. At a break the navigator holds still: Step returns StepPaused and the remote
     // operations other than Stop are refused until Continue.
-    TDvdDebugger& Debugger() { return Debug; }
-    const TDvdDebugger& Debugger() const { return Debug; }
+    TDvdDebugger& Debugger() override { return Debug; }
+    const TDvdDebugger& Debugger() const override { return Debug; }
     bool AtBreak() const { return Debug.AtBreak(); }
     // At a break: goes on, as far as mode says (or to a breakpoint). False when not at a break.
     bool Continue(TStepMode mode);
+    // Continue at a break; elsewhere sets where the run stops next (see TDvdDebugControl).
+    bool DebugStep(TStepMode mode) override;
     // Sets register reg (RegisterName numbering: g0 to g15, then s0 to s23) by hand, at a break
     // only; the trace and the register statistics show it. False when not at a break.
-    bool SetRegister(int reg, uint16_t value);
+    bool SetRegister(int reg, uint16_t value) override;
+    bool DebugActive() const override { return CurDomain != DomainStop; }
+    uint16_t RegisterValue(int reg) const override;
 
     // State.
     TDvdDomain Domain() const { return CurDomain; }
@@ -113,6 +128,8 @@ public:
     const std::vector<TDvdButton>& MenuButtons() const { return Buttons; }
     // The colours of the buttons' groups while selected or activated.
     const std::array<TDvdButtonColours, 3>& ButtonColours() const { return Colours; }
+    // The number of the PGC playing in its domain's table (0 when stopped or in first play).
+    int CurrentPgcNumber() const { return CurDomain == DomainStop ? 0 : PgcNumber; }
     // The PGC playing (its palette and stream tables); null when stopped.
     const TDvdPgc* CurrentPgc() const { return CurDomain == DomainStop ? nullptr : Pgc; }
     // The streams playing (-1 none, and after a stop).
@@ -196,6 +213,8 @@ private:
     // A user operation leaves where playback was: a still ends (with its event).
     void BeginUserJump();
     int FindButtonAt(int x, int y) const;
+    // The title set whose menu menuId is called from here (0 the VMG's); -1 when there is none.
+    int MenuTitleSet(int menuId);
 
     // Where the navigator goes on after a break.
     struct TPending {

@@ -32,11 +32,62 @@ void TDvdNavigator::BeginUserJump()
     StillLeftMs = 0;
 }
 
+bool TDvdNavigator::Allows(TRemoteOp op, int menuId)
+{
+    const bool playing = CurDomain != DomainStop && Pgc != nullptr;
+    switch (op) {
+    case TRemoteOp::PrevChapter: return playing && !(CurUops & UopPrevPg);
+    case TRemoteOp::NextChapter: return playing && !(CurUops & UopNextPg);
+    case TRemoteOp::Menu: {
+        const TUopMask bit = MenuUop(menuId);
+        return CurDomain != DomainStop && bit != 0 && !(CurUops & bit) && MenuTitleSet(menuId) >= 0;
+    }
+    case TRemoteOp::ReturnFromSubmenu:
+        return playing && !(CurUops & UopGoUp) && Pgc->GoUpPgc != 0 && CurDomain != DomainFirstPlay;
+    case TRemoteOp::Resume:
+        return CurDomain != DomainStop && CurDomain != DomainTitle && !(CurUops & UopResume) && ResumeAt.Valid;
+    case TRemoteOp::Button: return !Buttons.empty() && !(CurUops & UopButton);
+    case TRemoteOp::Play: {
+        // Playing from a stop starts the disc's titles over: refused while the disc prohibits
+        // every way of starting one (time, chapter and title play).
+        const TUopMask starts = UopTimePlay | UopChapterPlay | UopTitlePlay;
+        if ((CurUops & starts) == starts)
+            return false;
+        return IsPaused || (CurDomain == DomainStop && Vol.IsOpen());
+    }
+    case TRemoteOp::Pause: return CurDomain != DomainStop && !IsPaused && !(CurUops & UopPauseOn);
+    case TRemoteOp::Stop: return CurDomain != DomainStop && !(CurUops & UopStop);
+    }
+    return false;
+}
+
+int TDvdNavigator::MenuTitleSet(int menuId)
+{
+    const bool vmg = menuId == MenuTitle;
+    int vts = Vts;
+    if (!vmg && vts == 0) {
+        const auto& titles = Vol.Manager().Titles;
+        const int t = Regs.Sprm[SprmTitle];
+        if (t >= 1 && t <= int(titles.size()))
+            vts = titles[t - 1].TitleSet;
+    }
+    if (!vmg && vts == 0)
+        return -1;
+    const std::vector<TDvdPgcEntry>* table = PgcTable(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts);
+    if (table == nullptr)
+        return -1;
+    for (const auto& e : *table) {
+        if ((e.EntryId & 0x80) && (e.EntryId & 0x0F) == menuId)
+            return vmg ? 0 : vts;
+    }
+    return -1;
+}
+
 bool TDvdNavigator::PlayPrevChapter()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopPrevPg))
+    if (!Allows(TRemoteOp::PrevChapter))
         return false;
     BeginUserJump();
     if (Program <= 1 && CurDomain == DomainTitle && Regs.Sprm[SprmChapter] > 1)
@@ -50,7 +101,7 @@ bool TDvdNavigator::PlayNextChapter()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopNextPg))
+    if (!Allows(TRemoteOp::NextChapter))
         return false;
     BeginUserJump();
     if (Program >= Pgc->ProgramCount) {
@@ -66,28 +117,11 @@ bool TDvdNavigator::ShowMenu(int menuId)
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    const TUopMask bit = MenuUop(menuId);
-    if (CurDomain == DomainStop || bit == 0 || (CurUops & bit))
-        return false;
     // Find the menu before leaving anything.
+    if (!Allows(TRemoteOp::Menu, menuId))
+        return false;
     const bool vmg = menuId == MenuTitle;
-    int vts = Vts;
-    if (!vmg && vts == 0) {
-        const auto& titles = Vol.Manager().Titles;
-        const int t = Regs.Sprm[SprmTitle];
-        if (t >= 1 && t <= int(titles.size()))
-            vts = titles[t - 1].TitleSet;
-    }
-    if (!vmg && vts == 0)
-        return false;
-    const std::vector<TDvdPgcEntry>* table = PgcTable(vmg ? DomainVmgMenu : DomainVtsMenu, vmg ? 0 : vts);
-    bool found = false;
-    if (table != nullptr) {
-        for (const auto& e : *table)
-            found = found || ((e.EntryId & 0x80) && (e.EntryId & 0x0F) == menuId);
-    }
-    if (!found)
-        return false;
+    const int vts = MenuTitleSet(menuId);
     BeginUserJump();
     if (CurDomain == DomainTitle)
         SaveResume(0);
@@ -98,8 +132,7 @@ bool TDvdNavigator::ReturnFromSubmenu()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (CurDomain == DomainStop || Pgc == nullptr || (CurUops & UopGoUp) || Pgc->GoUpPgc == 0 ||
-        CurDomain == DomainFirstPlay)
+    if (!Allows(TRemoteOp::ReturnFromSubmenu))
         return false;
     BeginUserJump();
     return EnterPgc(CurDomain, Vts, Pgc->GoUpPgc, 1, true);
@@ -109,7 +142,7 @@ bool TDvdNavigator::Resume()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (CurDomain == DomainStop || CurDomain == DomainTitle || (CurUops & UopResume) || !ResumeAt.Valid)
+    if (!Allows(TRemoteOp::Resume))
         return false;
     BeginUserJump();
     return ResumeTitle();
@@ -119,7 +152,7 @@ bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (Buttons.empty() || (CurUops & UopButton))
+    if (!Allows(TRemoteOp::Button))
         return false;
     const int current = std::clamp(Button(), 1, int(Buttons.size()));
     const TDvdButton& b = Buttons[current - 1];
@@ -139,7 +172,7 @@ bool TDvdNavigator::SelectButton(int button)
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (Buttons.empty() || (CurUops & UopButton) || button < 1 || button > int(Buttons.size()))
+    if (!Allows(TRemoteOp::Button) || button < 1 || button > int(Buttons.size()))
         return false;
     Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
     UpdateButtons(false);
@@ -152,7 +185,7 @@ bool TDvdNavigator::ActivateButton()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (Buttons.empty() || (CurUops & UopButton))
+    if (!Allows(TRemoteOp::Button))
         return false;
     return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
 }
@@ -168,7 +201,7 @@ bool TDvdNavigator::ActivateAtPosition(int x, int y)
     if (AtBreak())
         return false;   // the commands running wait for Continue
     const int b = FindButtonAt(x, y);
-    if (b == 0 || (CurUops & UopButton))
+    if (b == 0 || !Allows(TRemoteOp::Button))
         return false;
     return RunButton(b, false);
 }
@@ -177,12 +210,12 @@ bool TDvdNavigator::Play()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
+    if (!Allows(TRemoteOp::Play))
+        return false;
     if (IsPaused) {
         IsPaused = false;
         return true;
     }
-    if (CurDomain != DomainStop || !Vol.IsOpen())
-        return false;
     // From the start, as a player that resets on stop does; the clock runs on.
     const int64_t clock = Clock;
     Reset();
@@ -194,7 +227,7 @@ bool TDvdNavigator::Pause()
 {
     if (AtBreak())
         return false;   // the commands running wait for Continue
-    if (CurDomain == DomainStop || IsPaused || (CurUops & UopPauseOn))
+    if (!Allows(TRemoteOp::Pause))
         return false;
     IsPaused = true;
     return true;
@@ -202,7 +235,7 @@ bool TDvdNavigator::Pause()
 
 bool TDvdNavigator::Stop()
 {
-    if (CurDomain == DomainStop || (CurUops & UopStop))
+    if (!Allows(TRemoteOp::Stop))
         return false;
     EndPlayback("");
     return true;

@@ -114,13 +114,7 @@ bool TDvdScript::Apply(TDvdNavigator& nav, const TPress& p)
 
 bool TDvdScript::Step(TDvdNavigator& nav, TStepMode mode)
 {
-    // Not at a break: where the run from now on stops.
-    if (!nav.AtBreak()) {
-        nav.Debugger().SetStepMode(mode);
-        return true;
-    }
-    nav.Continue(mode);
-    return true;
+    return nav.DebugStep(mode);
 }
 
 bool TDvdScript::Matches(const TDvdEvent& e) const
@@ -143,6 +137,12 @@ bool TDvdScript::Matches(const TDvdEvent& e) const
 TScriptEnd TDvdScript::Run(const std::vector<TPress>& presses)
 {
     bool reached = false;
+    // The navigator's own sink comes back when the run ends: the one below refers to this run.
+    struct TRestore {
+        TDvdNavigator& Nav;
+        TDvdNavigator::TEventSink Sink;
+        ~TRestore() { Nav.SetEventSink(std::move(Sink)); }
+    } restore{Nav, Nav.EventSink()};
     Nav.SetEventSink([&](const TDvdEvent& e) {
         if (OnEvent)
             OnEvent(e);

@@ -67,6 +67,7 @@ public:
     void SetStepObserver(std::function<void()> f) { OnStep = std::move(f); }
 
     // Runs the opened navigator through presses. Presses left over at the end are in Unapplied().
+    // The navigator's event sink is the script's during the run and its own again after it.
     TScriptEnd Run(const std::vector<TPress>& presses);
     const std::vector<TPress>& Unapplied() const { return Left; }
 

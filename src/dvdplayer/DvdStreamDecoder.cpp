@@ -39,7 +39,7 @@ void TDvdStreamDecoder::SelectAudio(int stream)
         return;
     AudioStream = stream;
     AudioDecoder.reset();
-    Coding = AudioNone;
+    Coding = TDvdAudioCoding::None;
     SoundQueue.clear();
     NextSoundUs = -1;
 }
@@ -111,7 +111,7 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
             DecodeVideo(payload, size, ms);
         } else if (mpegAudio) {
             if (demux::StreamNumber(id) == AudioStream)
-                DecodeAudio(AudioMpeg, payload, size, ms);
+                DecodeAudio(TDvdAudioCoding::Mpeg, payload, size, ms);
         } else {
             const uint8_t sub = payload[0];
             const TSubStreamKind kind = demux::KindOf(sub);
@@ -121,7 +121,7 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
                 if (number == SpuStream && Spu.Feed(payload + 1, size - 1, ms))
                     SpuQueue.push_back(Spu.Image());
             } else if (size > header && kind == TSubStreamKind::Ac3 && number == AudioStream) {
-                DecodeAudio(AudioAc3, payload + header, size - header, ms);
+                DecodeAudio(TDvdAudioCoding::Ac3, payload + header, size - header, ms);
             } else if (size > header && kind == TSubStreamKind::Lpcm && number == AudioStream) {
                 // The decoder takes the last three bytes of the LPCM header (its format) with
                 // the samples. The time is that of the first frame starting in the packet: the
@@ -134,7 +134,7 @@ void TDvdStreamDecoder::Demux(const uint8_t* pack, int64_t clockMs)
                 const int64_t bytesPerSecond = int64_t(rate) * ((format & 7) + 1) * bits / 8;
                 if (ms >= 0 && first > samplesFrom)
                     ms -= int64_t(first - samplesFrom) * 1000 / bytesPerSecond;
-                DecodeAudio(AudioLpcm, payload + samplesFrom, size - samplesFrom, ms);
+                DecodeAudio(TDvdAudioCoding::Lpcm, payload + samplesFrom, size - samplesFrom, ms);
             }
         }
     }
@@ -169,8 +169,8 @@ void TDvdStreamDecoder::DecodeAudio(TDvdAudioCoding coding, const uint8_t* data,
 {
     if (coding != Coding) {
         Coding = coding;
-        const av::TAudioCodec codec = coding == AudioAc3    ? av::TAudioCodec::Ac3
-                                      : coding == AudioMpeg ? av::TAudioCodec::Mpeg
+        const av::TAudioCodec codec = coding == TDvdAudioCoding::Ac3    ? av::TAudioCodec::Ac3
+                                      : coding == TDvdAudioCoding::Mpeg ? av::TAudioCodec::Mpeg
                                                             : av::TAudioCodec::DvdLpcm;
         AudioDecoder = std::make_unique<av::TAudioDecoder>(codec, SoundRate);
         if (!AudioDecoder->IsOpen())
@@ -211,7 +211,7 @@ void TDvdStreamDecoder::Flush()
 {
     Video->Flush();
     AudioDecoder.reset();
-    Coding = AudioNone;
+    Coding = TDvdAudioCoding::None;
     PendingPacks.clear();
     PictureQueue.clear();
     SoundQueue.clear();

@@ -1,5 +1,7 @@
 #include "dvdplayer/RegisterView.h"
 
+#include "dvdplayer/DvdDebugger.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -202,6 +204,29 @@ void TRegisterView::Reset()
     SprmShown.fill(SprmNotShown);
     GprmShown.fill(GprmNotShown);
     FirstRead = true;
+    Touched.fill(false);
+    ChangedLast.fill(false);
+    WrittenLast.fill(false);
+    CommandWritten.fill(false);
+    AnyWritten = false;
+}
+
+void TRegisterView::NoteWrites(const TDvdDebugger& debugger)
+{
+    AnyWritten = false;
+    for (int r = 0; r < GprmCount + SprmCount; ++r) {
+        WrittenLast[size_t(r)] = debugger.WrittenLast(r);
+        AnyWritten = AnyWritten || WrittenLast[size_t(r)];
+        CommandWritten[size_t(r)] = debugger.WriteCount(r) > 0;
+    }
+}
+
+TRegisterMark TRegisterView::Mark(int reg) const
+{
+    const size_t r = size_t(reg);
+    if (AnyWritten ? WrittenLast[r] : ChangedLast[r])
+        return RegisterLastWritten;
+    return Touched[r] || CommandWritten[r] ? RegisterTouched : RegisterUntouched;
 }
 
 std::vector<std::string> TRegisterView::Read(const std::array<uint16_t, SprmCount>& sprm,
@@ -210,6 +235,20 @@ std::vector<std::string> TRegisterView::Read(const std::array<uint16_t, SprmCoun
     SprmValues = sprm;
     GprmValues = gprm;
     std::vector<std::string> lines;
+    // The rows this read changes become the last changed ones, unless it changes none.
+    bool changes = false;
+    for (int i = 0; i < SprmCount && !changes; ++i)
+        changes = sprm[size_t(i)] != SprmShown[size_t(i)];
+    for (int i = 0; i < GprmCount && !changes; ++i)
+        changes = gprm[size_t(i)] != GprmShown[size_t(i)];
+    if (changes && !FirstRead) {
+        for (int i = 0; i < SprmCount; ++i)
+            ChangedLast[size_t(GprmCount + i)] = sprm[size_t(i)] != SprmShown[size_t(i)];
+        for (int i = 0; i < GprmCount; ++i)
+            ChangedLast[size_t(i)] = gprm[size_t(i)] != GprmShown[size_t(i)];
+        for (size_t r = 0; r < ChangedLast.size(); ++r)
+            Touched[r] = Touched[r] || ChangedLast[r];
+    }
     const char* w = FirstRead ? "initialised to" : "set to";
     for (int i = 0; i < SprmCount; ++i) {
         const uint16_t v = SprmValues[i];

@@ -11,6 +11,14 @@
 
 namespace fw::dvd {
 
+class TDvdDebugger;
+
+// How the view marks a row beside its value: untouched (grey) while the register keeps the value
+// it had at the first read and no command wrote it; last written (a colour of its own) for the
+// register the latest command wrote (the debugger knows), or, when no command has written one,
+// the rows that changed at the latest read that changed any.
+enum TRegisterMark : int { RegisterUntouched, RegisterTouched, RegisterLastWritten };
+
 class TRegisterView {
 public:
     TRegisterView();
@@ -29,6 +37,11 @@ public:
     uint16_t SprmValue(int i) const { return SprmValues[i]; }
     uint16_t GprmValue(int i) const { return GprmValues[i]; }
 
+    // Takes the debugger's register statistics into the marks; after each Read.
+    void NoteWrites(const TDvdDebugger& debugger);
+    TRegisterMark SprmMark(int i) const { return Mark(GprmCount + i); }
+    TRegisterMark GprmMark(int i) const { return Mark(i); }
+
     static const char* SprmName(int i);
     static std::string GprmName(int i);
     // The decoded value of SPRM i holding v; sprm12 picks the rating system of SPRM 13.
@@ -43,6 +56,10 @@ private:
     std::array<std::string, SprmCount> SprmCells;
     std::array<std::string, GprmCount> GprmCells;
     bool FirstRead = true;
+    // By RegisterName numbering (GPRMs, then SPRMs).
+    TRegisterMark Mark(int reg) const;
+    std::array<bool, GprmCount + SprmCount> Touched{}, ChangedLast{}, WrittenLast{}, CommandWritten{};
+    bool AnyWritten = false;
 };
 
 // The user operations view's logic: 25 rows, one per bit of the prohibited user operations.

@@ -41,6 +41,10 @@ struct TEditOptions {
     bool CutInTimeOrder = true;
     bool OpenGOPForceEdit = false;
     bool OpenPostEdit = false;
+    // Segments start and end on the frames marked, any picture: the pictures between a mark and
+    // the nearest I or P picture inside the segment are encoded again (CutOnIFramesOnly then
+    // plays no part).
+    bool CutExactFrames = false;
 };
 
 enum class TCutTotalColour { Red, Green };
@@ -140,7 +144,8 @@ public:
     int64_t WrittenFrames() const;
 
     // The segments to keep, as frame pairs, by the edit mode: TRIM keeps 0..s1, e1..s2, ...,
-    // en..count-1 (the first pair left out when s1 is 0); SCENES keeps s1..e1, s2..e2, ...
+    // en..count-1 (the first pair left out when s1 is 0, the last when en is the last frame);
+    // SCENES keeps s1..e1, s2..e2, ...
     std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;
 
 private:

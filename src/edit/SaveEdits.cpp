@@ -156,7 +156,11 @@ void TSaveEdits::BuildSegments(const TEditSource& source)
     if (rows.front().FrameStart != 0)
         AddSegment(source, 1, 0, rows.front().FrameStart);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t next = i + 1 < rows.size() ? rows[i + 1].FrameStart : static_cast<int32_t>(n - 1);
+        const bool last = i + 1 == rows.size();
+        // As CutPairs: a sequence that reaches the last frame leaves no tail to keep.
+        if (last && rows[i].FrameEnd >= n - 1)
+            break;
+        const int32_t next = !last ? rows[i + 1].FrameStart : static_cast<int32_t>(n - 1);
         AddSegment(source, static_cast<int>(i) + 1, rows[i].FrameEnd, next);
     }
 }
@@ -216,8 +220,11 @@ void TSaveEdits::RunCut(const TEditSource& source, TSaveOutcome& outcome)
     // under those names stay as they were.
     TVideoCut video(Prompt, Progress);
     video.ReferenceMode = !Cuts.Options.CutOnIFramesOnly;
+    video.ExactMode = Cuts.Options.CutExactFrames;
+    video.Recoder = Recoder;
     video.SetOutput(VideoOutput);
     outcome.VideoResult = video.CutSegments(Segments);
+    RecodedJoins = video.RecodedJoins();
     const bool videoCut = outcome.VideoResult == 0;
 
     const bool audioWanted = source.HasAudio() && !AudioOutput.empty();

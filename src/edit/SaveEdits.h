@@ -12,6 +12,7 @@
 #include "core/Outside.h"
 #include "edit/CutList.h"
 #include "edit/CuttingPoint.h"
+#include "edit/VideoCut.h"
 #include "stream/MpegAudio.h"
 
 namespace fw {
@@ -65,6 +66,11 @@ public:
     TCuttingPoints Segments;
     // The segments of the last run as the engines left them (ends moved onto the pictures cut at).
     TCuttingPoints SettledSegments;
+    // The codec of frame-exact cuts (Options.CutExactFrames), not owned; without one such a cut
+    // fails with a message.
+    TPictureRecoder* Recoder = nullptr;
+    // The pictures the last run encoded again at its joins.
+    std::vector<TRecodedJoin> RecodedJoins;
 
     static std::string ModeSuffix(bool trimMode);
     // The editor's video name without extension + "_Trimmed.m2v" or "_Scenes.m2v".

@@ -209,6 +209,9 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
     Fields = 0;
     LastFieldTop = -1;
     FirstSequencePending = true;
+    HeaderBytes = 0;
+    Joins.clear();
+    Vbv = TVbvModel{};
     if (Buffer.size() != static_cast<size_t>(CopyBufferSize))
         Buffer.assign(static_cast<size_t>(CopyBufferSize), 0);
 
@@ -235,8 +238,16 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
             Abort = true;
             break;
         }
-        const TFrameList& frames = *Frames;
-        const TFrameRowsView rows(frames);
+        // The output's video buffer, as the first source names it.
+        if (Vbv.Pictures == 0 && !Vbv.Active())
+            Vbv = TVbvModel(SourceSequence.VbvBufferSize * 16384.0, SourceSequence.BitRate,
+                            FrameRateOfCode(SourceSequence.FrameRateCode));
+        if (ExactMode) {
+            if (!CutExact(point, n))
+                break;
+            continue;
+        }
+        const TFrameRowsView rows(*Frames);
 
         // Start picture: an I picture; end picture: an I or P picture.
         const TSettledSegment settled = SettleSegment(rows, ReferenceMode, point.CutStart, point.CutEnd);
@@ -252,86 +263,15 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         const int64_t r = settled.Start;
         const int64_t q = settled.End;
 
-        const int64_t P = ItemOf(frames[static_cast<size_t>(r)].HeaderIndex);
-        // The GOP header the start picture belongs to.
-        int64_t G = -1;
-        for (int64_t k = P; k >= 0; --k) {
-            if (ItemCode(k) == GroupStartCode) {
-                G = k;
+        SegmentFields = 0;
+        if (!CopyFrames(r, q, true, true)) {
+            if (Abort)
                 break;
-            }
-        }
-        if (G < 0) {
-            Result = VideoCutNoGop;
             continue;
         }
-        // The sequence header to copy before it.
-        // A damaged one is left out (a decoder goes on with the one before), and the output
-        // starts with the nearest sound one.
-        int64_t S = -1;
-        if (G > 0 && ItemCode(G - 1) == SequenceHeaderCode && SoundSequenceHeader(G - 1)) {
-            S = G - 1;
-        } else if (FirstSequencePending) {
-            for (int64_t k = G - 1; k >= 0 && S < 0; --k) {
-                if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
-                    S = k;
-            }
-            for (int64_t k = G + 2; k < static_cast<int64_t>(Items.size()) && S < 0; ++k) {
-                if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
-                    S = k;
-            }
-            if (S < 0) {
-                Result = VideoCutNoSequenceHeader;
-                continue;
-            }
-        }
-        if (!IsPictureItem(P)) {
-            Result = VideoCutStartNotPicture;
-            continue;
-        }
-        const int64_t Q = ItemOf(frames[static_cast<size_t>(q)].HeaderIndex);
-        if (!IsPictureItem(Q)) {
-            Result = VideoCutEndNotPicture;
-            continue;
-        }
-        const int64_t j = 1 + TrailingPictures(P);
-        const int64_t j2 = 1 + TrailingPictures(Q);
         // Both ends settle on the pictures really cut at, so that the audio follows the video.
         point.CutStart = static_cast<int32_t>(r);
         point.CutEnd = static_cast<int32_t>(q);
-
-        const int64_t picturesBefore = Pictures;
-        FirstPicturePending = true;
-        ReferenceBase = 0;
-        SegmentFields = 0;
-        StartItem = P;
-        EndItem = Q;
-        if (S >= 0)
-            CopyItems(S, S, false);
-        if (!Abort)
-            CopyItems(G, G, j > 1);
-        int64_t mainStart = P;
-        if (j > 1) {
-            if (!Abort)
-                CopyItems(P, P, false);
-            mainStart = P + j;
-        }
-        const int64_t mainEnd = Q + j2 - 1;
-        if (!Abort && mainStart <= mainEnd)
-            CopyItems(mainStart, mainEnd, false);
-        // The pictures copied are the frames r to q in display order; in a damaged stream
-        // (pictures missing or numbered twice) they are not, and the output would not hold the
-        // frames the log names.
-        if (!Abort && Pictures - picturesBefore != q - r + 1) {
-            std::string text = FormatNumbers(
-                MessageText("MP46", "The pictures of frames %d to %d in \"%s\" are damaged: they cannot be cut."), {r, q});
-            if (const auto at = text.find("%s"); at != std::string::npos)
-                text.replace(at, 2, SourceName);
-            ShowMessage(text);
-            Abort = true;
-            Result = VideoCutPicturesMissing;
-            break;
-        }
         // Two fields of a frame period each, at the stream's own rate.
         point.PlayMs = static_cast<double>(SegmentFields) * 500.0 / FrameRateOfCode(SourceSequence.FrameRateCode);
     }
@@ -355,6 +295,87 @@ int TVideoCut::CutSegments(TCuttingPoints& points)
         RunFailed = true;
     }
     return Result;
+}
+
+bool TVideoCut::CopyFrames(int64_t r, int64_t q, bool segmentStart, bool segmentEnd)
+{
+    const TFrameList& frames = *Frames;
+    const int64_t P = ItemOf(frames[static_cast<size_t>(r)].HeaderIndex);
+    // The GOP header the start picture belongs to.
+    int64_t G = -1;
+    for (int64_t k = P; k >= 0; --k) {
+        if (ItemCode(k) == GroupStartCode) {
+            G = k;
+            break;
+        }
+    }
+    if (G < 0) {
+        Result = VideoCutNoGop;
+        return false;
+    }
+    // The sequence header to copy before it.
+    // A damaged one is left out (a decoder goes on with the one before), and the output
+    // starts with the nearest sound one.
+    int64_t S = -1;
+    if (G > 0 && ItemCode(G - 1) == SequenceHeaderCode && SoundSequenceHeader(G - 1)) {
+        S = G - 1;
+    } else if (FirstSequencePending) {
+        for (int64_t k = G - 1; k >= 0 && S < 0; --k) {
+            if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
+                S = k;
+        }
+        for (int64_t k = G + 2; k < static_cast<int64_t>(Items.size()) && S < 0; ++k) {
+            if (ItemCode(k) == SequenceHeaderCode && SoundSequenceHeader(k))
+                S = k;
+        }
+        if (S < 0) {
+            Result = VideoCutNoSequenceHeader;
+            return false;
+        }
+    }
+    if (!IsPictureItem(P)) {
+        Result = VideoCutStartNotPicture;
+        return false;
+    }
+    const int64_t Q = ItemOf(frames[static_cast<size_t>(q)].HeaderIndex);
+    if (!IsPictureItem(Q)) {
+        Result = VideoCutEndNotPicture;
+        return false;
+    }
+    const int64_t j = 1 + TrailingPictures(P);
+    const int64_t j2 = 1 + TrailingPictures(Q);
+
+    const int64_t picturesBefore = Pictures;
+    FirstPicturePending = true;
+    ReferenceBase = 0;
+    StartItem = segmentStart ? P : -1;
+    EndItem = segmentEnd ? Q : -1;
+    if (S >= 0)
+        CopyItems(S, S, false);
+    if (!Abort)
+        CopyItems(G, G, j > 1);
+    int64_t mainStart = P;
+    if (j > 1) {
+        if (!Abort)
+            CopyItems(P, P, false);
+        mainStart = P + j;
+    }
+    const int64_t mainEnd = Q + j2 - 1;
+    if (!Abort && mainStart <= mainEnd)
+        CopyItems(mainStart, mainEnd, false);
+    // The pictures copied are the frames r to q in display order; in a damaged stream
+    // (pictures missing or numbered twice) they are not, and the output would not hold the
+    // frames the log names.
+    if (!Abort && Pictures - picturesBefore != q - r + 1) {
+        std::string text = FormatNumbers(
+            MessageText("MP46", "The pictures of frames %d to %d in \"%s\" are damaged: they cannot be cut."), {r, q});
+        if (const auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, SourceName);
+        ShowMessage(text);
+        Abort = true;
+        Result = VideoCutPicturesMissing;
+    }
+    return !Abort;
 }
 
 void TVideoCut::CopyItems(int64_t a, int64_t b, bool closeGop)
@@ -443,7 +464,8 @@ void TVideoCut::PatchItem(uint8_t* p, int64_t size, int64_t item, bool closeGop)
     switch (ItemCode(item)) {
     case PictureStartCode:
         PatchPicture(p, size, item);
-        break;
+        HeaderBytes = 0;
+        return;
     case GroupStartCode:
         ReferenceBase = 0;
         PatchGop(p, size, closeGop);
@@ -454,6 +476,7 @@ void TVideoCut::PatchItem(uint8_t* p, int64_t size, int64_t item, bool closeGop)
     default:
         break;
     }
+    HeaderBytes += size;
 }
 
 void TVideoCut::PatchPicture(uint8_t* p, int64_t size, int64_t item)
@@ -472,18 +495,24 @@ void TVideoCut::PatchPicture(uint8_t* p, int64_t size, int64_t item)
         p[5] = static_cast<uint8_t>((p[5] & 0x3F) | ((value & 3) << 6));
     }
 
+    CountPicture(p, size, item == StartItem, item == EndItem, (size + HeaderBytes) * 8);
+}
+
+void TVideoCut::CountPicture(uint8_t* p, int64_t size, bool first, bool last, int64_t bits)
+{
     TPictureFields fields = TPictureFields::Find(p, size);
     const bool progressive = SourceSequence.ProgressiveSequence;
     const bool interlacedFrame = fields.HasExtension() && !progressive && fields.Structure() == PictureFrame;
     // The first picture shown after a join must begin on the field the last one did not end on
     // (film with 3:2 pulldown changes parity from picture to picture).
-    if (item == StartItem && interlacedFrame && LastFieldTop >= 0 && fields.StartsOnTop() == (LastFieldTop == 1))
+    if (first && interlacedFrame && LastFieldTop >= 0 && fields.StartsOnTop() == (LastFieldTop == 1))
         fields.FlipFirstField(progressive);
     const int count = fields.FieldCount(progressive);
     Fields += count;
     SegmentFields += count;
-    if (item == EndItem)
+    if (last)
         LastFieldTop = interlacedFrame ? (fields.EndsOnTop() ? 1 : 0) : -1;
+    Vbv.Remove(static_cast<double>(bits), count);
 }
 
 void TVideoCut::PatchGop(uint8_t* p, int64_t size, bool closeGop) const

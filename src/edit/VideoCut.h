@@ -7,12 +7,21 @@
 // on across segments at the stream's nominal rate, gives the first sequence header the source's
 // bit rate, and ends the output with a sequence end code. Every item copied must start with the
 // start code its index entry names; a stale or damaged index stops the run with a message.
+//
+// In the frame-exact mode a segment starts and ends on the frames asked: the pictures from its
+// first frame to the next I picture, and from the last I or P picture to its last frame, are
+// decoded and encoded again (through the recoder it is given) as closed GOPs under the source's
+// own sequence header, with the source's display flags, at the finest quantiser that keeps the
+// video buffer from running dry before the copied pictures have refilled it; everything between
+// is copied byte for byte.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/Outside.h"
+#include "core/PictureRecoder.h"
+#include "edit/ExactJoin.h"
 #include "edit/CuttingPoint.h"
 #include "stream/FileBuffer.h"
 #include "stream/Mpeg2Unit.h"
@@ -29,6 +38,19 @@ enum : int {
     VideoCutNothingWritten = -5,   // no segment held a picture to cut at
     VideoCutAborted = -6,          // a copy error or a cancel request (a message was shown)
     VideoCutPicturesMissing = -7,  // a segment's pictures in the stream are not its frames (a message was shown)
+    VideoCutRecodeFailed = -8,     // frame-exact: pictures at a join could not be decoded or encoded (a message was shown)
+};
+
+// One run of pictures a frame-exact cut encoded again: at the start or at the end of a segment.
+struct TRecodedJoin {
+    int Segment = 0;               // 1-based number of the point
+    bool AtStart = true;
+    int32_t FirstFrame = 0;        // source frames FirstFrame .. FirstFrame + Frames - 1
+    int32_t Frames = 0;
+    int64_t Bytes = 0;             // what the encoded GOPs take in the output, headers included
+    double BitRate = 0;            // bits per second over the time the pictures play
+    double Psnr = 0;               // dB, the encoded pictures against the decoded source
+    int Quantiser = 0;
 };
 
 class TVideoCut {
@@ -45,6 +67,11 @@ public:
     // the start mark and end at the last I or P picture at or before the end mark. Off: both ends
     // go to the nearest such picture.
     bool ReferenceMode = false;
+    // Frame-exact mode (ReferenceMode then plays no part); needs Recoder (not owned).
+    bool ExactMode = false;
+    TPictureRecoder* Recoder = nullptr;
+    // The pictures the last run encoded again, in output order.
+    const std::vector<TRecodedJoin>& RecodedJoins() const { return Joins; }
 
     // Starts the output when the name differs from the current one: the data goes to a temporary
     // file beside it, and a file of that name stays as it is until CloseOutput. False when it
@@ -94,6 +121,37 @@ private:
     void PatchGop(uint8_t* p, int64_t size, bool closeGop) const;
     void PatchSequenceHeader(uint8_t* p, int64_t size);
     void Caption(int n, const std::string& source);
+    // Frame-exact: cuts one point (the source open) onto exactly its frames; false when the run
+    // must stop (Abort or Result set).
+    bool CutExact(TCuttingPoint& point, int n);
+    // Copies frames r..q (r an I picture, q an I or P picture) as the GOP-boundary cut does: the
+    // leading B pictures of r's GOP are left out and that GOP marked closed. segmentStart /
+    // segmentEnd: r begins, q ends the segment as shown (the field order of the join is kept
+    // there). False with Result or Abort set when nothing or not all could be copied.
+    bool CopyFrames(int64_t r, int64_t q, bool segmentStart, bool segmentEnd);
+    // Encodes source frames first..last again into the output. resumeFrame: the I picture whose
+    // copy follows in the same segment (-1 none); the video buffer must hold up until it has
+    // refilled. segmentStart/segmentEnd: these frames begin or end the segment.
+    bool RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, bool segmentStart, bool segmentEnd, int n);
+    // The bytes of items a..b appended to out; false (with a message) on a read error.
+    bool ReadItems(int64_t a, int64_t b, std::vector<uint8_t>& out);
+    // Display flags of frame f's picture in the source.
+    struct TSourceFlags {
+        bool TopFieldFirst = true, RepeatFirstField = false, ProgressiveFrame = true;
+        int Fields = 2;
+        int64_t Bits = 0;          // the picture with the headers before it, in the stream
+    };
+    bool ReadFlags(int64_t item, TSourceFlags& flags);
+    // The sequence header item that governs item (the nearest before it), -1 none.
+    int64_t GoverningSequence(int64_t item) const;
+    // The buffer load of the pictures of items a..b in stream order, at most limit of them;
+    // skip: pictures left out after the first (the leading B pictures of a copy's first GOP).
+    std::vector<TSourceFlags> StreamLoad(int64_t a, int64_t b, int64_t skip, size_t limit);
+    // How full the source's own buffer is when frame r's picture (an I picture) is decoded, at
+    // most: the buffer taken as full two GOPs before it.
+    double SourceFullnessAt(int64_t r);
+    // Counts one picture of the output: fields, the join's parity, the video buffer.
+    void CountPicture(uint8_t* p, int64_t size, bool first, bool last, int64_t bits);
     void ShowMessage(const std::string& text);
 
     TUserPrompt& Prompt;
@@ -127,6 +185,10 @@ private:
     bool Abort = false;
     int Result = 0;
     bool RunFailed = false;
+
+    TVbvModel Vbv;                 // the output's video buffer so far
+    int64_t HeaderBytes = 0;       // header items copied since the last picture
+    std::vector<TRecodedJoin> Joins;
 };
 
 } // namespace fw

@@ -17,8 +17,13 @@ const bool AvLogRouted = (fw::av::RouteLog(nullptr), true);
 } // namespace
 
 // Optional entry point: where the decoder's warnings go, one line each (null: dropped).
+namespace {
+void (*LogProc)(const char* line) = nullptr;
+} // namespace
+
 FW_EXPORT void SetMPEG2LogProc(void (*proc)(const char* line))
 {
+    LogProc = proc;
     fw::av::RouteLog(proc);
 }
 
@@ -189,4 +194,41 @@ FW_EXPORT void SkipMPEG2FramesH(TMPEG2Decoder* decoder, int32_t count)
 FW_EXPORT int GetMPEG2PictureH(TMPEG2Decoder* decoder, uint8_t* pixels, int32_t stride, double* displayAspect)
 {
     return decoder ? Picture(Of(decoder), pixels, stride, displayAspect) : 0;
+}
+
+// The frame-exact cut's codec, made here so that a program loads libavcodec only when it first
+// encodes a picture again. The object belongs to the caller, who gives it back to
+// DestroyPictureRecoder.
+#include "av/PictureRecoder.h"
+
+FW_EXPORT fw::TPictureRecoder* CreatePictureRecoder()
+{
+    try {
+        return new fw::av::TLibavPictureRecoder;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+FW_EXPORT void DestroyPictureRecoder(fw::TPictureRecoder* recoder)
+{
+    delete recoder;
+}
+
+// The DVD player's stream decoder, made here for the same reason. The caller deletes it (through
+// its virtual destructor).
+#include "dvdplayer/DvdStreamDecoder.h"
+
+FW_EXPORT fw::TDvdStreamDecoding* CreateDvdStreamDecoder()
+{
+    try {
+        auto* decoder = new fw::TDvdStreamDecoder;
+        // The decoder routes libav's log to the module's own library log; the program's
+        // procedure, once given, takes over again.
+        if (LogProc)
+            fw::av::RouteLog(LogProc);
+        return decoder;
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "av/Picture.h"
+#include "core/DecoderModulePath.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
 
 namespace fw {
@@ -35,9 +37,6 @@ public:
     virtual void MPEG2Seek(int64_t position) = 0;
     virtual void SkipMPEG2Frames(int32_t count) = 0;
 };
-
-// The file name of the module.
-inline constexpr const char* DecoderModuleName = "libmpeg2lib.so";
 
 class TMpeg2Decoder final : public TDecoderApi {
 public:
@@ -112,6 +111,6 @@ private:
 };
 
 // The folder of the running executable, without a trailing slash; empty when unknown.
-std::string ExecutableFolder();
+
 
 } // namespace fw

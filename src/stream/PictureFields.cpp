@@ -94,4 +94,14 @@ bool TPictureFields::FlipFirstField(bool progressiveSequence)
     return true;
 }
 
+bool TPictureFields::SetDisplay(bool topFieldFirst, bool repeatFirstField, bool progressiveFrame, bool chroma420Type)
+{
+    if (!Flags)
+        return false;
+    Flags[1] = static_cast<uint8_t>((Flags[1] & ~(0x80 | 0x02 | 0x01)) | (topFieldFirst ? 0x80 : 0) |
+                                    (repeatFirstField ? 0x02 : 0) | (chroma420Type ? 0x01 : 0));
+    Flags[2] = static_cast<uint8_t>((Flags[2] & 0x7F) | (progressiveFrame ? 0x80 : 0));
+    return true;
+}
+
 } // namespace fw

@@ -38,6 +38,10 @@ public:
     // Only for progressive frames of an interlaced sequence, where repeat_first_field is allowed;
     // false, and nothing changed, for any other picture.
     bool FlipFirstField(bool progressiveSequence);
+    // Gives the picture the display flags of another (a picture encoded again in its place):
+    // top_field_first, repeat_first_field, progressive_frame and chroma_420_type. False, and
+    // nothing changed, without an extension.
+    bool SetDisplay(bool topFieldFirst, bool repeatFirstField, bool progressiveFrame, bool chroma420Type);
 
 private:
     uint8_t* Flags = nullptr;   // the extension's byte with picture_structure, then two more

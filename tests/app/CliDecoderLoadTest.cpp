@@ -58,6 +58,8 @@ TEST(CliDecoderLoad, OnlyCommandsThatDecodeAPictureLoadTheDecoder)
         {"info " + v, false},
         {"sanity " + v, false},
         {"cut --trim -y -o " + Quote(dir.Path("cut.m2v")) + " " + v + " 12-23", false},
+        // A frame-exact cut encodes the pictures at its marks again with the module's codec.
+        {"cut --scenes --exact -y -o " + Quote(dir.Path("exact.m2v")) + " " + v + " 5-30", true},
         {"chapters " + v + " --auto 1", false},
         {"grab " + v + " 5 -y -o " + Quote(dir.Path("f.jpg")), true},
         {"black " + v, true},

@@ -8,6 +8,7 @@
 #include "dvdplayer/DvdDebugger.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/DvdTraceCompare.h"
+#include "dvdplayer/RegisterView.h"
 
 using namespace fw::dvd;
 using namespace fwtest;
@@ -296,6 +297,32 @@ TEST(DvdDebugger, CountsEachRegistersWritesAndKeepsTheLastWriter)
     nav.Open(MenuVolume());
     EXPECT_EQ(d.WriteCount(4), 0);
     EXPECT_EQ(d.WriteCount(3), 1);
+}
+
+TEST(DvdDebugger, TheRegisterViewMarksTheLastCommandsWriteAndUntouchedRows)
+{
+    // The view reads the registers after every step, as the window's timer does; between two
+    // reads the title's post writes g4 twice and the menu's pre g3 once: g3 is the last written.
+    TDvdNavigator nav;
+    TRegisterView view;
+    ASSERT_TRUE(nav.Open(MenuVolume()));
+    view.Read(nav.Registers());
+    std::vector<TPress> presses;
+    std::string error;
+    ASSERT_TRUE(ParsePresses("activate", presses, error));
+    TDvdScript script(nav);
+    script.SetStepObserver([&] {
+        view.Read(nav.Registers());
+        view.NoteWrites(nav.Debugger());
+    });
+    script.Run(presses);
+    EXPECT_EQ(view.GprmMark(3), RegisterLastWritten);
+    EXPECT_EQ(view.GprmMark(4), RegisterTouched);
+    EXPECT_EQ(view.GprmMark(2), RegisterTouched);
+    EXPECT_EQ(view.GprmMark(5), RegisterUntouched);
+    // The navigator's own writes: the chapter number changed, the parental level never did.
+    EXPECT_EQ(view.SprmMark(SprmChapter), RegisterTouched);
+    EXPECT_EQ(view.SprmMark(SprmParentalLevel), RegisterUntouched);
 }
 
 TEST(DvdDebugger, EachKindOfBreakpointStopsWhereItShould)

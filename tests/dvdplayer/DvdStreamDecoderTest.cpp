@@ -71,13 +71,13 @@ TEST_P(DvdStreamDecoderAudio, TheChosenStreamDecodesToStereoAt48kHz)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, DvdStreamDecoderAudio,
-                         ::testing::Values(TAudioCase{"ac3", "ac3", AudioAc3}, TAudioCase{"mp2", "mp2", AudioMpeg},
-                                           TAudioCase{"lpcm", "pcm_s16be", AudioLpcm}),
+                         ::testing::Values(TAudioCase{"ac3", "ac3", TDvdAudioCoding::Ac3}, TAudioCase{"mp2", "mp2", TDvdAudioCoding::Mpeg},
+                                           TAudioCase{"lpcm", "pcm_s16be", TDvdAudioCoding::Lpcm}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DvdStreamDecoder, EveryPictureComesOutAndDamageCostsOnlyPictures)
 {
-    const auto bytes = fwtest::ReadFile(TwoStreams({"mp2", "mp2", AudioMpeg}));
+    const auto bytes = fwtest::ReadFile(TwoStreams({"mp2", "mp2", TDvdAudioCoding::Mpeg}));
     TDvdStreamDecoder d;
     d.Feed(bytes.data(), int(bytes.size() / 2048), 0);
     d.DecodePending(INT_MAX);
@@ -154,7 +154,7 @@ TEST(DvdStreamDecoder, APacketDamagedInAPackCostsOnlyItself)
         d.SelectAudio(0);
         d.Feed(bytes.data(), 1, 0);
         d.Drain();
-        EXPECT_EQ(d.AudioCoding(), AudioLpcm);
+        EXPECT_EQ(d.AudioCoding(), TDvdAudioCoding::Lpcm);
         EXPECT_EQ(d.SamplesDecoded(), 250u);
     }
 }

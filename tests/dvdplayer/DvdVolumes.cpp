@@ -58,6 +58,53 @@ std::string MenuWithButtons()
     return target.string();
 }
 
+std::string SubtitledTitleVideo()
+{
+    const fs::path target = fs::path(FixtureDir()) / "dvd-title-subtitled.mpg";
+    if (fs::exists(target))
+        return target.string();
+    TTempDir dir;
+    const std::string png = dir.Path("sub.png");
+    int status = 0;
+    const std::string err = Run("convert -size 720x576 xc:transparent -fill black -draw 'rectangle 200,400 520,460' "
+                                "-fill white -draw 'rectangle 204,404 516,456' " + Quote("PNG32:" + png) + " 2>&1",
+                                &status);
+    if (status != 0)
+        throw std::runtime_error("convert failed: " + err);
+    const std::string xml = dir.Path("spu.xml");
+    std::ofstream(xml) << "<subpictures><stream><spu start=\"00:00:00.10\" end=\"00:00:02.00\" image=\"" << png
+                       << "\"/></stream></subpictures>\n";
+    const std::string partial = target.string() + ".partial-" + std::to_string(getpid());
+    Run("spumux -v 0 " + Quote(xml) + " < " + Quote(TitleVideo()) + " > " + Quote(partial) + " 2> " +
+            Quote(dir.Path("spumux.log")),
+        &status);
+    if (status != 0) {
+        fs::remove(partial);
+        throw std::runtime_error("spumux failed: " + Run("cat " + Quote(dir.Path("spumux.log"))));
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
+std::string SubtitleVolume()
+{
+    return BuildVolume("subtitled", R"(
+ <vmgm>
+  <fpc>jump title 1;</fpc>
+ </vmgm>
+ <titleset>
+  <titles>
+   <video format="pal"/>
+   <audio lang="en"/>
+   <subpicture lang="en"/>
+   <pgc>
+    <pre>subtitle=64;</pre>
+    <vob file="@SUBTITLED@"/>
+   </pgc>
+  </titles>
+ </titleset>)");
+}
+
 std::string BuildVolume(const std::string& name, const std::string& body)
 {
     const fs::path target = fs::path(FixtureDir()) / ("dvd-" + name);
@@ -70,6 +117,8 @@ std::string BuildVolume(const std::string& name, const std::string& body)
     };
     if (script.find("@MENU@") != std::string::npos)
         replace("@MENU@", MenuWithButtons());
+    if (script.find("@SUBTITLED@") != std::string::npos)
+        replace("@SUBTITLED@", SubtitledTitleVideo());
     if (script.find("@TITLE@") != std::string::npos)
         replace("@TITLE@", TitleVideo());
     if (script.find("@NTSC@") != std::string::npos)

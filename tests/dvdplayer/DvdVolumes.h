@@ -14,8 +14,12 @@ std::string TitleVideo();
 // Three seconds of NTSC 16:9 video with audio, a GOP every half second.
 std::string NtscTitleVideo();
 
+// The title video with a subtitle made by spumux from a picture: a white box with a black edge at
+// (200,400)-(520,460), shown from 0.1 s to 2.0 s.
+std::string SubtitledTitleVideo();
+
 // Builds (once) the volume of a dvdauthor script whose body is put inside <dvdauthor>; the
-// script names the menu and title videos as @MENU@, @TITLE@ and @NTSC@. Returns the volume folder.
+// script names the menu and title videos as @MENU@, @TITLE@, @SUBTITLED@ and @NTSC@. Returns the volume folder.
 std::string BuildVolume(const std::string& name, const std::string& body);
 
 // The volume most tests play:
@@ -29,6 +33,10 @@ std::string BuildVolume(const std::string& name, const std::string& body);
 std::string MenuVolume();
 // The dvdauthor script of MenuVolume, for a test that builds a changed copy of it.
 std::string MenuVolumeScript();
+
+// First play turns sub-pictures on at stream 1 ("0 (Stream 1) - On") and starts the one title,
+// the subtitled video (@SUBTITLED@).
+std::string SubtitleVolume();
 
 // Copies a volume folder to dest (a fresh folder) so a test can damage the copy.
 void CopyVolume(const std::string& volume, const std::string& dest);

@@ -160,6 +160,7 @@ struct TRunResult {
     TUopMask Uops = 0;
     int64_t Clock = 0;
     THmsf TitleLength;
+    int Pgc = 0;                        // the PGC playing, in its domain
 
     bool Has(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
     // Index of the first line equal to line at or after from; -1 when none.
@@ -197,6 +198,7 @@ TRunResult Play(const std::string& volume, const std::string& keys, const std::s
     });
     out.End = script.Run(presses);
     out.Regs = nav.Registers();
+    out.Pgc = nav.CurrentPgcNumber();
     out.Error = nav.Error();
     out.Domain = nav.Domain();
     out.Title = nav.Title();
@@ -518,7 +520,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     PatchIfo(volume, "VIDEO_TS", [](TIfoFile& f) { f.Write(f.VmgMenuPgc(2) + PgcGoUp, 1, 2); });
     TRunResult r = Play(volume, "activate,return");
     EXPECT_TRUE(r.Has("press return")) << Dump(r);
-    EXPECT_EQ(r.Regs.Sprm[SprmPgc], 1) << Dump(r);
+    EXPECT_EQ(r.Pgc, 1) << Dump(r);
     EXPECT_EQ(r.Regs.Gprm[7], 2) << Dump(r);
     TDvdnavPeer peer;
     ASSERT_TRUE(peer.Run(volume, "activate,return"));
@@ -537,7 +539,7 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_TRUE(nav.SelectAtPosition(200, 225));
     EXPECT_EQ(nav.Button(), 2);
     EXPECT_TRUE(nav.ActivateAtPosition(150, 120));
-    EXPECT_EQ(nav.Registers().Sprm[SprmPgc], 2);
+    EXPECT_EQ(nav.CurrentPgcNumber(), 2);
 
     // Button 2 made an auto-action button in every NAV packet of the menus: moving to it runs it.
     // The button table at 0x8E of the PCI data, 18 bytes a button; the auto-action mode is in the
@@ -551,6 +553,134 @@ TEST(DvdNavigator, ReturnFromSubmenuButtonsAtAPositionAndAutoAction)
     EXPECT_TRUE(autoRun.Has("button-auto 2")) << Dump(autoRun);
     EXPECT_EQ(autoRun.End, ScriptUntil) << Dump(autoRun);
     EXPECT_EQ(autoRun.Regs.Gprm[8], 2);
+}
+
+// Where our navigator and libdvdnav part, decided by the DVD-Video rules. The registers are
+// read through the disc's own commands (which title a command jumps to), so that both navigators
+// show them the same way.
+TEST(DvdNavigator, WhereLibdvdnavDiffersTheDvdRulesDecide)
+{
+    // An auto-action button is activated as soon as it is selected, by whatever selected it: the
+    // number keys and the mouse as much as the arrows. libdvdnav runs it only when an arrow key
+    // moved onto it; a number key leaves it selected and waiting, which no DVD-Video player does.
+    // Ours is kept.
+    {
+        const std::string built = BuildVolume("auto-number", R"(
+ <vmgm>
+  <fpc>jump menu 1;</fpc>
+  <menus>
+   <pgc entry="title">
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">g8=1; jump title 1;</button>
+    <button name="b2">g8=2; jump title 1;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <pgc><vob file="@TITLE@"/></pgc>
+  </titles>
+ </titleset>)");
+        TTempDir dir;
+        const std::string volume = CopyOf(built, dir);
+        ASSERT_GT(PatchNavPackets(volume + "/VIDEO_TS/VIDEO_TS.VOB", [](std::string& bytes, size_t pci) {
+                      char& b = bytes[pci + 0x8E + 18 + 3];
+                      b = char((uint8_t(b) & 0x3F) | 0x40);
+                  }),
+                  0);
+        TRunResult ours = Play(volume, "button:2", "domain:title");
+        EXPECT_TRUE(ours.Has("button-auto 2")) << Dump(ours);
+        EXPECT_EQ(ours.Regs.Gprm[8], 2);
+        TDvdnavPeer peer;
+        ASSERT_TRUE(peer.Run(volume, "button:2")) << peer.Error();
+        EXPECT_EQ(peer.State().Domain, "vmg-menu");
+        EXPECT_EQ(peer.State().Button, 2);
+    }
+    // SPRM 6 is the title's PGC number (TT_PGCN): entering a menu PGC leaves it as the title set
+    // it. Title 2 is PGC 2 of its title set; the VMG menu it calls is PGC 1 and jumps to title 1
+    // only when SPRM 6 still says 2. Both navigators agree.
+    {
+        const std::string volume = BuildVolume("sprm6", R"(
+ <vmgm>
+  <fpc>jump title 2;</fpc>
+  <menus>
+   <pgc entry="title">
+    <pre>if (s6 == 2) jump title 1;</pre>
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">jump title 2;</button>
+    <button name="b2">jump title 2;</button>
+   </pgc>
+  </menus>
+ </vmgm>
+ <titleset>
+  <titles>
+   <pgc><vob file="@TITLE@"/></pgc>
+   <pgc><vob file="@TITLE@"/><post>call vmgm menu 1;</post></pgc>
+  </titles>
+ </titleset>)");
+        TRunResult ours = Play(volume, "", "", 4000);
+        TDvdnavPeer peer;
+        ASSERT_TRUE(peer.Run(volume, "", 4000)) << peer.Error();
+        EXPECT_EQ(ours.Domain, DomainTitle) << Dump(ours);
+        EXPECT_EQ(ours.Title, 1) << Dump(ours);
+        EXPECT_EQ(peer.State().Domain, "title");
+        EXPECT_EQ(peer.State().Title, 1);
+        EXPECT_EQ(ours.Regs.Sprm[SprmPgc], 1);
+    }
+    // SPRM 1 after resume: a menu may set a stream number the title does not have. The audio
+    // stream register holds the stream decoded, so resuming into the title chooses one of its
+    // streams and SPRM 1 says which (stream 0, the only one). libdvdnav restores the title but
+    // leaves SPRM 1 at the menu's 3 and plays on with a stream that does not exist; ours is kept.
+    // The title's post command reads SPRM 1: 0 goes on to title 2, anything else to title 3.
+    {
+        const std::string volume = BuildVolume("sprm1-resume", R"(
+ <vmgm>
+  <fpc>jump title 1;</fpc>
+ </vmgm>
+ <titleset>
+  <menus>
+   <pgc entry="root">
+    <vob file="@MENU@" pause="inf"/>
+    <button name="b1">audio=3; resume;</button>
+    <button name="b2">resume;</button>
+   </pgc>
+  </menus>
+  <titles>
+   <audio lang="en"/>
+   <pgc>
+    <vob file="@TITLE@"/>
+    <post>if (s1 == 0) jump title 2; jump title 3;</post>
+   </pgc>
+   <pgc><vob file="@TITLE@"/></pgc>
+   <pgc><vob file="@TITLE@"/></pgc>
+  </titles>
+ </titleset>)");
+        TRunResult ours = Play(volume, "wait:1,menu,activate", "", 5500);
+        EXPECT_TRUE(ours.Has("press activate")) << Dump(ours);
+        EXPECT_EQ(ours.Title, 2) << Dump(ours);
+        TDvdnavPeer peer;
+        ASSERT_TRUE(peer.Run(volume, "wait:1,menu,activate", 5500)) << peer.Error();
+        EXPECT_EQ(peer.State().Domain, "title");
+        EXPECT_EQ(peer.State().Title, 3);
+    }
+    // SPRM 7 after Stop: the stop state keeps the registers of what played (the register view
+    // shows the chapter it stopped in); playing again is a new start from first play, with the
+    // part number at 1 as at the disc's start (libdvdnav's reset gives the same 1).
+    {
+        TDvdNavigator nav;
+        ASSERT_TRUE(nav.Open(MenuVolume()));
+        while (nav.ButtonCount() == 0 && nav.Step() == StepPlayed) {
+        }
+        ASSERT_TRUE(nav.ActivateButton());
+        ASSERT_TRUE(nav.PlayNextChapter());
+        ASSERT_EQ(nav.Chapter(), 2);
+        ASSERT_TRUE(nav.Stop());
+        EXPECT_EQ(nav.Registers().Sprm[SprmChapter], 2);
+        EXPECT_EQ(nav.Chapter(), 0);
+        ASSERT_TRUE(nav.Play());
+        EXPECT_EQ(nav.Registers().Sprm[SprmChapter], 1);
+        EXPECT_EQ(nav.Domain(), DomainVmgMenu);
+    }
 }
 
 TEST(DvdNavigator, MenuCallsByMenuIdentifier)

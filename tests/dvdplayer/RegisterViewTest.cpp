@@ -94,6 +94,32 @@ TEST(RegisterView, LogsFirstReadThenChangesOnly)
     EXPECT_EQ(lines[0].rfind("SPRM-2 initialised to", 0), 0u);
 }
 
+TEST(RegisterView, MarksUntouchedRowsAndTheLastChanged)
+{
+    TRegisterView view;
+    std::array<uint16_t, SprmCount> sprm{};
+    std::array<uint16_t, GprmCount> gprm{};
+    sprm[0] = 0x656E;
+    view.Read(sprm, gprm);
+    // What the first read shows is where the registers start: nothing touched yet.
+    EXPECT_EQ(view.SprmMark(0), RegisterUntouched);
+    EXPECT_EQ(view.GprmMark(3), RegisterUntouched);
+    gprm[3] = 5;
+    view.Read(sprm, gprm);
+    EXPECT_EQ(view.GprmMark(3), RegisterLastWritten);
+    EXPECT_EQ(view.GprmMark(4), RegisterUntouched);
+    // A read without changes keeps the marks; the next change takes the colour.
+    view.Read(sprm, gprm);
+    EXPECT_EQ(view.GprmMark(3), RegisterLastWritten);
+    sprm[8] = 0x0800;
+    view.Read(sprm, gprm);
+    EXPECT_EQ(view.SprmMark(8), RegisterLastWritten);
+    EXPECT_EQ(view.GprmMark(3), RegisterTouched);
+    view.Reset();
+    EXPECT_EQ(view.SprmMark(8), RegisterUntouched);
+    EXPECT_EQ(view.GprmMark(3), RegisterUntouched);
+}
+
 TEST(UserOpsView, RowsAndLogLines)
 {
     TUserOpsView view;

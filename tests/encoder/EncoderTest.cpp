@@ -337,3 +337,58 @@ TEST(EncoderProgram, CancelledRunLeavesNoOutputAndKeepsAnOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// The per-frame PSNR of encoded against source (scaled to its size), source starting shift frames
+// later; one value a frame of the encoded video.
+std::vector<double> FramePsnr(const std::string& encoded, const std::string& source, int shift, const fwtest::TTempDir& dir)
+{
+    const std::string stats = dir.Path("psnr-" + std::to_string(shift) + ".log");
+    fwtest::Run("ffmpeg -nostdin -v error -i " + Quote(encoded) + " -i " + Quote(source) + " -lavfi \"[1:v]trim=start_frame=" +
+                std::to_string(shift) + ",setpts=PTS-STARTPTS[s];[s][0:v]scale2ref=flags=bicubic[r][e];[e][r]psnr=stats_file=" +
+                stats + "\" -f null - 2>&1");
+    std::vector<double> out;
+    std::istringstream lines([&] {
+        const fwtest::Bytes b = fwtest::ReadFile(stats);
+        return std::string(b.begin(), b.end());
+    }());
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("psnr_avg:");
+        if (at != std::string::npos)
+            out.push_back(line.compare(at + 9, 3, "inf") == 0 ? 99.0 : std::stod(line.substr(at + 9)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(EncoderProgram, EveryPictureIsEncodedOnceInItsPlaceAndCounted)
+{
+    // Decoding and scaling run ahead of the encoder: what it encodes must still be each source
+    // picture once, in order, and the progress must count each one as it is encoded.
+    fwtest::TTempDir dir;
+    const std::string source = PalVcdClip();
+    TEncoderSettings s;
+    s.SourceFileName = source;
+    s.OutputFileName = dir.Path("out.m2v");
+    std::vector<int64_t> counted;
+    const TEncodeOutcome r = RunEncoding(s, [&](int64_t done, int64_t) {
+        counted.push_back(done);
+        return true;
+    });
+    ASSERT_EQ(r.Result, EncodeDone) << r.Error;
+    EXPECT_EQ(r.Frames, 60);
+    ASSERT_EQ(counted.size(), 60u);
+    for (size_t i = 0; i < counted.size(); ++i)
+        EXPECT_EQ(counted[i], static_cast<int64_t>(i + 1));
+    const std::vector<double> same = FramePsnr(s.OutputFileName, source, 0, dir);
+    const std::vector<double> shifted = FramePsnr(s.OutputFileName, source, 1, dir);
+    ASSERT_EQ(same.size(), 60u);
+    ASSERT_GE(shifted.size(), 59u);
+    for (size_t i = 0; i + 1 < same.size(); ++i) {
+        EXPECT_GT(same[i], 25.0) << "frame " << i;
+        // A picture a frame out of place matches its neighbour better than its own source.
+        EXPECT_GT(same[i], shifted[i] + 3.0) << "frame " << i;
+    }
+}

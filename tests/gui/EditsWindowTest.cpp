@@ -181,9 +181,9 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_EQ(grid.rowCount(), 2);
     const int64_t last = s.LastFrame();
     EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
-    // TRIM mode counts the frames the save writes, in red: 0..12, 24..36 and the last part,
-    // which starts at the I-frame nearest to the last frame.
-    const int64_t remain = 13 + 13 + (last - 48 + 1);
+    // TRIM mode counts the frames the save writes, in red: 0..12 and 24..36; nothing is kept
+    // after a sequence that reaches the last frame.
+    const int64_t remain = 13 + 13;
     EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), remain);
     EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
@@ -487,4 +487,66 @@ TEST(EditsWindow, TheSaveStaysInTheLogUnlessTheEditedFilesOpenAsANewProject)
         EXPECT_EQ(count(" Kb(V) + "), kept);
         EXPECT_GE(count(MsgFormat("GEN5", openEdited ? out : video)), 1);
     }
+}
+
+TEST(EditsWindow, FrameExactCutsMarkAnyPictureAndShowWhatEachJoinEncodesAgain)
+{
+    TEditingWindow f;
+    // 50 PAL frames in open GOPs of 12 with two B pictures between references: I pictures at
+    // 0, 12, 24, 36, 48 and P pictures every third frame between them.
+    const std::string made = MakeFixture("edits-exact.m2v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 50 -g 12 "
+                                                            "-bf 2 -sc_threshold 1000000000 -c:v mpeg2video -b:v 2M -an "
+                                                            "-f mpeg2video");
+    const std::string video = f.Dir.Path("exact.m2v");
+    fs::copy_file(made, video);
+    ASSERT_TRUE(f.Open(video));
+    TEditorSession& s = f.Session();
+    TEditsPage& page = f.Page();
+    QTableWidget& grid = *Control<QTableWidget>(page, "EditsGrid");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(f.Pages(), &page));
+
+    // A B picture cannot start a GOP-boundary cut; with the option ticked it can, and the grid
+    // gains the column of the frames encoded again.
+    s.SetTimelinePosition(5);
+    EXPECT_FALSE(Button(page, "btEditStart")->isEnabled());
+    EXPECT_TRUE(grid.isColumnHidden(6));
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", true));
+    EXPECT_TRUE(s.EditOptions().CutExactFrames);
+    f.Click(Button(page, "btEditStart"));
+    s.SetTimelinePosition(40);
+    f.Click(Button(page, "btEditEnd"));
+    f.Click(Button(page, "btSaveEdit"));
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_FALSE(grid.isColumnHidden(6));
+    // From the start mark to the I picture at 12, and the B picture after the P picture at 39.
+    EXPECT_EQ(f.Cell(0, 6), "7 + 1");
+    EXPECT_EQ(grid.item(0, 6)->toolTip(), "5-11, 40");
+    EXPECT_EQ(grid.horizontalHeaderItem(6)->text(), "Encoded again");
+
+    // The save writes exactly the frames marked, those named encoded again and the rest copied;
+    // the command line's --exact writes the same bytes.
+    const std::string out = f.Dir.Path("window.m2v");
+    f.Prompt.SaveName = out;
+    f.Click(Button(page, "btSaveEdits"));
+    ASSERT_TRUE(f.WaitForRun());
+    ASSERT_TRUE(fs::exists(out));
+    ASSERT_EQ(s.LastRecodedJoins().size(), 2u);
+    EXPECT_EQ(s.LastRecodedJoins()[0].FirstFrame, 5);
+    EXPECT_EQ(s.LastRecodedJoins()[0].Frames, 7);
+    EXPECT_EQ(s.LastRecodedJoins()[1].FirstFrame, 40);
+    const std::string count = fwtest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 " + Quote(out));
+    EXPECT_EQ(std::stoi(count), 36);
+    int status = -1;
+    fwtest::Run(Quote(CliPath()) + " cut --scenes --exact -o " + Quote(f.Dir.Path("cli.m2v")) + " " + Quote(video) +
+                    " 5-40 >/dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(ReadFile(out) == ReadFile(f.Dir.Path("cli.m2v")));
+
+    // Unticked again, the marks snap back to I pictures and the column goes.
+    ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", false));
+    s.SetTimelinePosition(5);
+    EXPECT_FALSE(Button(page, "btEditStart")->isEnabled());
+    EXPECT_TRUE(grid.isColumnHidden(6));
 }

@@ -723,12 +723,16 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
         EXPECT_TRUE(w.Session->VideoOpen());
         EXPECT_EQ(c.Rows(w), 1);
 
-        // Answered Yes: the dropped file replaces it.
+        // Answered Yes: the dropped file replaces it. Cut points that went into no file are
+        // asked about once more.
         f.Prompt.Shown.clear();
         f.Prompt.Answer = true;
         ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {other}));
         ASSERT_TRUE(opened.wait(60000));
-        EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: " + Msg("ProjErr5")});
+        std::vector<std::string> asked{"ask: " + Msg("ProjErr5")};
+        if (std::string(c.Name) == "a cut sequence")
+            asked.push_back("ask: " + Msg("WarnUser7"));
+        EXPECT_EQ(f.Prompt.Shown, asked);
         EXPECT_EQ(w.Session->VideoName(), other);
         EXPECT_EQ(c.Rows(w), 0);
     }

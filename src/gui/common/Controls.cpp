@@ -23,7 +23,9 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (and pressed by Space or Enter), not focused by a click: a mouse user's
+    // Space still adds a chapter wherever the pointer last clicked.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -37,7 +39,7 @@ QToolButton* MakeGlyphButton(QWidget* parent, const char* name, const char* hint
     b->setProperty("fwFixedText", true);
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     QFont f = b->font();
     f.setPixelSize(13);
     f.setBold(true);
@@ -138,7 +140,6 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
     void Fit()
     {
         QHeaderView* header = Grid->horizontalHeader();
@@ -230,6 +231,14 @@ private:
 void FitColumns(QTableWidget* grid, const std::vector<TColumnFit>& columns)
 {
     new TColumnFitter(grid, columns);
+}
+
+void RefitColumns(QTableWidget* grid)
+{
+    for (QObject* child : grid->children()) {
+        if (auto* fitter = dynamic_cast<TColumnFitter*>(child))
+            fitter->Fit();
+    }
 }
 
 } // namespace fw

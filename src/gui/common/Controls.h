@@ -41,6 +41,8 @@ struct TColumnFit {
 // change: every column gets what its cells need, the room left over goes first to titles that
 // would otherwise wrap, and a title still too long for its column wraps onto a second header line.
 void FitColumns(QTableWidget* grid, const std::vector<TColumnFit>& columns);
+// Sizes them again at once (after a column was hidden or shown); hidden columns take no room.
+void RefitColumns(QTableWidget* grid);
 
 // A progress bar whose caption is drawn by the bar itself, at the bar's alignment and never
 // clipped: the styles size their caption's box for a percentage and cut longer texts such as a

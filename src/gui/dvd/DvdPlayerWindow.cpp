@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <ctime>
 
 #include "gui/common/Controls.h"
 #include "gui/dvd/DvdRegisterForm.h"
@@ -30,6 +32,7 @@
 #include "gui/dialogs/QtPrompt.h"
 
 #include "app/LanguageFiles.h"
+#include "app/LogBook.h"
 #include "author/DvdExport.h"
 #include "core/Messages.h"
 
@@ -41,12 +44,10 @@ namespace {
 
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
-    PictureWidth = 720, TickMs = 10, MaxCatchUpMs = 1000,
-    // Blocks go to the decoder this far ahead of the clock: a VOBU's sound starts up to about
-    // two thirds of a second before its first picture.
-    LookAheadMs = 1000,
-    SoundAheadMs = 200,
-    DecodeBudgetMs = 6, DecodePacks = 8,
+    PictureWidth = 720, TickMs = 10,
+    // A tick decodes for at most this long, so that no tick is held up long enough for a picture
+    // to miss its time.
+    DecodeBudgetMs = 6,
     StatusPanelWidth = 300, TimeCodePanelWidth = 110,
 };
 
@@ -83,9 +84,33 @@ QToolButton* Glyph(QWidget* parent, const char* name, const char* hint, const QS
 
 } // namespace
 
+// The clock and the sound of the engine: the sound output's position while it plays, else the
+// time since the volume was opened.
+class TWindowOutput final : public TDvdOutput {
+public:
+    explicit TWindowOutput(TDvdAudioOutput* audio) : Audio(audio) {}
+    void Start() override
+    {
+        Wall.start();
+        Audio->Start();
+    }
+    void Stop() override { Audio->Stop(); }
+    int64_t NowMs() const override
+    {
+        return Audio->Running() ? Audio->PositionMs() : Wall.isValid() ? Wall.elapsed() : 0;
+    }
+    void Write(const int16_t* samples, int frames, int64_t atMs) override { Audio->Write(samples, frames, atMs); }
+    void Discard() override { Audio->Discard(); }
+
+private:
+    TDvdAudioOutput* Audio;
+    QElapsedTimer Wall;
+};
+
 TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Nav(std::make_unique<TDvdNavigator>()),
-      Decoder(std::make_unique<TDvdStreamDecoder>()), Audio(new TDvdAudioOutput(this))
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Audio(new TDvdAudioOutput(this)),
+      Output(std::make_unique<TWindowOutput>(Audio)), Engine(Output.get()),
+      OwnPrompt(std::make_unique<TQtPrompt>(this)), Prompt(OwnPrompt.get())
 {
     setObjectName("DVDPlayer");
     setWindowTitle(QStringLiteral("Framewright Version 2.0"));
@@ -130,11 +155,7 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     DVDPageControl->setObjectName("DVDPageControl");
     DVDPageControl->addTab(BuildDvdPage(), QStringLiteral("DVD"));
     DVDPageControl->addTab(BuildOptionsPage(), QStringLiteral("Options"));
-    LogEdit = new QPlainTextEdit(this);
-    LogEdit->setObjectName("LogEdit");
-    LogEdit->setReadOnly(true);
-    LogEdit->setFocusPolicy(Qt::NoFocus);
-    DVDPageControl->addTab(LogEdit, QStringLiteral("Log"));
+    DVDPageControl->addTab(BuildLogPage(), QStringLiteral("Log"));
     DVDPageControl->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
@@ -151,9 +172,9 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     RegisterForm->Owner = this;
     RegisterForm->SetLogSink([this](const std::string& l) { WriteDVDLog(l); });
     RegisterForm->SetSource([this]() -> std::optional<TDvdRegisters> {
-        if (!Active)
+        if (!Engine.VolumeOpen())
             return std::nullopt;
-        return Nav->Registers();
+        return Engine.Navigator().Registers();
     });
     RegisterForm->OnShown = [this](bool shown) { btShowRegisters->setEnabled(!shown); };
     UserOpsForm = new TDvdUserOpsForm(this);
@@ -166,49 +187,45 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     struct TMenuItem {
         const char* Name;
         const char* Caption;
-        int Menu;
-        TUopMask Bit;
+        TRemoteKey Key;
+        bool TRemoteStates::*Enabled;
     };
     const TMenuItem menus[] = {
-        {"mnuDVDDisc", "Disc", MenuTitle, UopTitleMenu}, {"mnuDVDTitle", "Title", MenuRoot, UopRootMenu},
-        {"mnuDVDChapter", "Chapter", MenuChapter, UopChapterMenu},
-        {"mnuDVDSubtitle", "Subtitle", MenuSubpicture, UopSubpictureMenu},
-        {"mnuDVDAudio", "Audio", MenuAudio, UopAudioMenu}, {"mnuDVDAngle", "Angle", MenuAngle, UopAngleMenu}};
+        {"mnuDVDDisc", "Disc", TRemoteKey::TitleMenu, &TRemoteStates::TitleMenu},
+        {"mnuDVDTitle", "Title", TRemoteKey::RootMenu, &TRemoteStates::RootMenu},
+        {"mnuDVDChapter", "Chapter", TRemoteKey::ChapterMenu, &TRemoteStates::ChapterMenu},
+        {"mnuDVDSubtitle", "Subtitle", TRemoteKey::SubpictureMenu, &TRemoteStates::SubpictureMenu},
+        {"mnuDVDAudio", "Audio", TRemoteKey::AudioMenu, &TRemoteStates::AudioMenu},
+        {"mnuDVDAngle", "Angle", TRemoteKey::AngleMenu, &TRemoteStates::AngleMenu}};
     for (const TMenuItem& m : menus) {
         QAction* a = DVDMenus->addAction(QString::fromLatin1(m.Caption));
         a->setObjectName(m.Name);
-        MenuActions.push_back({a, m.Bit, QString::fromLatin1(m.Caption)});
-        connect(a, &QAction::triggered, this, [this, id = m.Menu] { Remote(Nav->ShowMenu(id)); });
+        MenuActions.push_back({a, m.Enabled, QString::fromLatin1(m.Caption)});
+        connect(a, &QAction::triggered, this, [this, key = m.Key] { Remote(key); });
     }
     DVDMenus->setDefaultAction(MenuActions[1].Action);
     DVDMenus->addSeparator();
     QAction* up = DVDMenus->addAction(QStringLiteral("Return from Sub-Menu"));
     up->setObjectName("mnuReturnfromSubMenu");
-    MenuActions.push_back({up, UopGoUp, up->text()});
-    connect(up, &QAction::triggered, this, [this] { Remote(Nav->ReturnFromSubmenu()); });
+    MenuActions.push_back({up, &TRemoteStates::ReturnFromSubmenu, up->text()});
+    connect(up, &QAction::triggered, this, [this] { Remote(TRemoteKey::ReturnFromSubmenu); });
     QAction* resume = DVDMenus->addAction(QStringLiteral("Resume"));
     resume->setObjectName("mnuResume");
-    MenuActions.push_back({resume, UopResume, resume->text()});
-    connect(resume, &QAction::triggered, this, [this] { Remote(Nav->Resume()); });
+    MenuActions.push_back({resume, &TRemoteStates::Resume, resume->text()});
+    connect(resume, &QAction::triggered, this, [this] { Remote(TRemoteKey::Resume); });
 
     PlayTimer = new QTimer(this);
     PlayTimer->setInterval(TickMs);
     PlayTimer->setTimerType(Qt::PreciseTimer);
-    connect(PlayTimer, &QTimer::timeout, this, &TDvdPlayerWindow::Tick);
-    StillTimer = new QTimer(this);
-    StillTimer->setInterval(1000);
-    connect(StillTimer, &QTimer::timeout, this, [this] {
-        StillSeconds = std::max(0, StillSeconds - 1);
-        TimeCodePanel->setText(QString::asprintf("0:00:%2.2d;00", StillSeconds));
-    });
+    connect(PlayTimer, &QTimer::timeout, this, [this] { Guarded([this] { Engine.Advance(DecodeBudgetMs); }); });
 
-    ConnectNavigator();
+    Engine.SetEventSink([this](const TPlayerEvent& e) { OnEngineEvent(e); });
     connect(btCaptionClose, &QToolButton::clicked, this, &QWidget::close);
     connect(btExit, &QToolButton::clicked, this, &QWidget::close);
     connect(btRollUpRollDown, &QToolButton::clicked, this, &TDvdPlayerWindow::RollUpDown);
     RegisterForm->ResetRegisterView();
     UserOpsForm->ResetUserOpsView(false);
-    UpdateControls();
+    ShowRemote();
     Texts.Collect(this);
 }
 
@@ -222,145 +239,113 @@ void TDvdPlayerWindow::ApplyTexts()
     DVDAutoPlay->setText(Q(lang.Text("AutoPlay.Caption", "Auto-play most recent Discwright compilation")));
     DVDAcceptMouse->setText(Q(lang.Text("AcceptMouse.Caption", "Allow mouse clicks on DVD menus")));
     OpenDialogTitle = Q(lang.Text("OpenDVDDialog.Title", "Open DVD Volume"));
+    // The main window's boxes keep the settings: they take the captions and give their states.
+    if (MainAutoPlay != nullptr && MainAcceptMouse != nullptr) {
+        MainAutoPlay->setText(DVDAutoPlay->text());
+        MainAcceptMouse->setText(DVDAcceptMouse->text());
+        DVDAutoPlay->setChecked(MainAutoPlay->isChecked());
+        DVDAcceptMouse->setChecked(MainAcceptMouse->isChecked());
+    }
+    Engine.SetAcceptMouse(DVDAcceptMouse->isChecked());
+}
+
+void TDvdPlayerWindow::LinkOptions(QCheckBox* autoPlay, QCheckBox* acceptMouse)
+{
+    MainAutoPlay = autoPlay;
+    MainAcceptMouse = acceptMouse;
+    if (autoPlay == nullptr || acceptMouse == nullptr)
+        return;
+    DVDAutoPlay->setChecked(autoPlay->isChecked());
+    DVDAcceptMouse->setChecked(acceptMouse->isChecked());
+    Engine.SetAcceptMouse(DVDAcceptMouse->isChecked());
+}
+
+void TDvdPlayerWindow::SetPrompt(TUserPrompt* prompt)
+{
+    Prompt = prompt != nullptr ? prompt : OwnPrompt.get();
+}
+
+template <class F> void TDvdPlayerWindow::Guarded(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ReportUnexpectedError(e.what());
+    } catch (...) {
+        ReportUnexpectedError("?");
+    }
+}
+
+void TDvdPlayerWindow::ReportUnexpectedError(const std::string& message)
+{
+    WriteDVDLog("DVD Player: " + message);
 }
 
 TDvdPlayerWindow::~TDvdPlayerWindow() = default;
 
-void TDvdPlayerWindow::ConnectNavigator()
+void TDvdPlayerWindow::OnEngineEvent(const TPlayerEvent& e)
 {
-    Nav->SetEventSink([this](const TDvdEvent& e) {
-        if (e.Kind == EventStillOn)
-            Decoder->Drain();   // the still picture is the last one held back
-        // What the navigator meets while it plays ahead is shown when the clock gets there;
-        // what a user operation does is shown at once, after what was waiting.
-        if (Stepping) {
-            PendingEvents.emplace_back(Nav->ClockMs(), e);
-            return;
-        }
-        RunPendingEvents(INT64_MAX);
-        OnEvent(e);
-    });
-    Nav->SetBlockSinks([](const TDvdCellInfo&) {},
-                       [this](const uint8_t* blocks, int count) { Decoder->Feed(blocks, count, Nav->ClockMs()); });
-}
-
-uint64_t TDvdPlayerWindow::PicturesDecoded() const
-{
-    return Decoder->PicturesDecoded();
-}
-
-int64_t TDvdPlayerWindow::WallMs() const
-{
-    return Audio->Running() ? Audio->PositionMs() : Wall.elapsed();
-}
-
-void TDvdPlayerWindow::FollowStreams()
-{
-    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
-    int audio = -1, subpicture = -1;
-    if (pgc != nullptr) {
-        const int a = Nav->AudioStream();
-        if (a >= 0 && a < 8)
-            audio = (pgc->AudioControl[a] >> 8) & 0x07;
-        const int sp = Nav->SubpictureStream();
-        if (sp >= 0 && sp < 32) {
-            // The stream number for the picture's shape: 4:3, else the wide one.
-            const uint32_t control = pgc->SubpControl[sp];
-            subpicture = int((ShownAspect < 1.5 ? control >> 24 : control >> 16) & 0x1F);
-        }
+    switch (e.Kind) {
+    case TPlayerEventKind::Opened:
+        RegisterForm->ResetRegisterView();
+        UserOpsForm->ResetUserOpsView(true);
+        break;
+    case TPlayerEventKind::OpenFailed:
+        UserOpsForm->ResetUserOpsView(false);
+        ShowPicture();
+        Prompt->Error(e.Text);
+        break;
+    case TPlayerEventKind::Picture: ShowPicture(); break;
+    case TPlayerEventKind::Status: StatusLabel->setText(Q(Engine.StatusText())); break;
+    case TPlayerEventKind::TimeCode: TimeCodePanel->setText(Q(Engine.TimeCodeText())); break;
+    case TPlayerEventKind::Meter: {
+        const TPlayerMeter& m = Engine.Meter();
+        PlayMeter->setRange(0, std::max(1, m.Maximum));
+        PlayMeter->setValue(m.Position);
+        PlayMeter->setFormat(Q(m.Caption));
+        break;
     }
-    Decoder->SelectSubpicture(subpicture);
-    Decoder->SelectAudio(audio);
-}
-
-void TDvdPlayerWindow::RunPendingEvents(int64_t clockMs)
-{
-    while (!PendingEvents.empty() && PendingEvents.front().first <= clockMs) {
-        const TDvdEvent e = std::move(PendingEvents.front().second);
-        PendingEvents.pop_front();
-        OnEvent(e);
+    case TPlayerEventKind::Log: WriteDVDLog(e.Text); break;
+    case TPlayerEventKind::UserOps: UserOpsForm->ShowUserOps(e.Uops); break;
+    case TPlayerEventKind::Controls: ShowRemote(); break;
+    case TPlayerEventKind::Stopped: break;
     }
 }
 
-void TDvdPlayerWindow::Present(int64_t clockMs, bool paced)
+void TDvdPlayerWindow::ShowPicture()
 {
-    RunPendingEvents(clockMs);
-    std::deque<TDvdPicture>& pictures = Decoder->Pictures();
-    bool changed = false;
-    int due = 0;
-    while (!pictures.empty() && pictures.front().DueMs <= clockMs) {
-        ++due;
-        if (pictures.size() == 1 || pictures[1].DueMs > clockMs) {
-            const TDvdPicture& pic = pictures.front();
-            if (paced) {
-                Paced.Late += clockMs - pic.DueMs >= 40 ? 1 : 0;
-                Paced.Skipped += uint64_t(due - 1);
-                ++Paced.Shown;
-            }
-            if (Paced.FirstPictureMs < 0)
-                Paced.FirstPictureMs = Opened.elapsed();
-            Picture = QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32).copy();
-            PictureHeight = pic.Height;
-            ShownAspect = pic.DisplayAspect;
-            changed = true;
-        }
-        pictures.pop_front();
-    }
-    // Sound goes to the output a little ahead, placed on the output's clock; a pause drops no
-    // more than that.
-    std::deque<TDvdSound>& sounds = Decoder->Sounds();
-    while (!sounds.empty() && sounds.front().DueMs <= clockMs + SoundAheadMs) {
-        const TDvdSound& sound = sounds.front();
-        Audio->Write(sound.Samples.data(), int(sound.Samples.size() / 2), sound.DueMs - ClockBase + WallBase);
-        sounds.pop_front();
-    }
-    std::deque<TSpuImage>& units = Decoder->SubPictures();
-    while (!units.empty() && (units.front().PtsMs < 0 || units.front().PtsMs + units.front().StartMs <= clockMs)) {
-        SubPicture = std::move(units.front());
-        units.pop_front();
-        changed = true;
-    }
-    if (SubPicture.Valid() && SubPicture.StopMs >= 0 && SubPicture.PtsMs >= 0 &&
-        SubPicture.PtsMs + SubPicture.StopMs <= clockMs) {
-        SubPicture = {};
-        changed = true;
-    }
-    if (changed)
-        Compose();
+    const TDvdPicture& pic = Engine.Picture();
+    // The engine's pixels, shown where they are: nothing is copied for the window.
+    Shown = pic.Width > 0 ? QImage(pic.Rgb.data(), pic.Width, pic.Height, pic.Width * 4, QImage::Format_RGB32)
+                          : QImage();
+    VideoArea->update();
 }
 
-void TDvdPlayerWindow::ShowActivated()
+void TDvdPlayerWindow::ShowRemote()
 {
-    if (Nav->ButtonCount() == 0)
-        return;
-    Activated = true;
-    Compose();
+    const TRemoteStates& r = Engine.Remote();
+    btDVDPlay->setEnabled(r.Play);
+    btDVDPause->setEnabled(r.Pause);
+    btDVDStop->setEnabled(r.Stop);
+    btDVDPreviousChapter->setEnabled(r.PrevChapter);
+    btDVDNextChapter->setEnabled(r.NextChapter);
+    btReturnFromSubMenu->setEnabled(r.ReturnFromSubmenu);
+    for (QToolButton* b : {btDVDCursorLeft, btDVDCursorUp, btDVDCursorActivate, btDVDCursorDown, btDVDCursorRight})
+        b->setEnabled(r.Buttons);
+    for (QToolButton* b : btDVDNumber)
+        b->setEnabled(r.Buttons);
+    btDVDM->setEnabled(r.RootMenu);
+    btDVDR->setEnabled(r.Resume);
+    btDVDMenu->setEnabled(r.Menus);
+    for (const TMenuAction& m : MenuActions)
+        m.Action->setEnabled(r.*m.Enabled);
+    btOpenCompilation->setEnabled(r.OpenCompilation);
+    btOpenDVD->setEnabled(r.OpenVolume);
 }
 
-void TDvdPlayerWindow::Compose()
+void TDvdPlayerWindow::Remote(TRemoteKey key)
 {
-    if (Picture.isNull()) {
-        Shown = QImage();
-        VideoArea->update();
-        return;
-    }
-    Shown = Picture.copy();
-    const TDvdPgc* pgc = Active ? Nav->CurrentPgc() : nullptr;
-    const bool on = SubPicture.Forced || (Active && (Nav->Registers().Sprm[SprmSubpicture] & SubpictureShown));
-    if (pgc != nullptr && SubPicture.Valid() && on) {
-        TSpuHighlight lit;
-        const TSpuHighlight* highlight = nullptr;
-        const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
-        const int n = Nav->Button();
-        if (n >= 1 && n <= int(buttons.size()) && buttons[n - 1].ColourGroup >= 1) {
-            const TDvdButton& b = buttons[n - 1];
-            const TDvdButtonColours& c = Nav->ButtonColours()[b.ColourGroup - 1];
-            lit = {b.X0, b.Y0, b.X1, b.Y1, Activated ? c.Activated : c.Selected};
-            highlight = &lit;
-        }
-        PaintSpu(SubPicture, pgc->Palette, highlight, reinterpret_cast<uint32_t*>(Shown.bits()), Shown.width(),
-                 Shown.height());
-    }
+    Guarded([&] { Engine.Press(key); });
     VideoArea->update();
 }
 
@@ -384,29 +369,20 @@ void TDvdPlayerWindow::BuildTransportRow(QLayout* row)
         b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
     }
-    connect(btDVDPause, &QToolButton::clicked, this, [this] { Remote(Nav->Pause()); });
-    connect(btDVDPlay, &QToolButton::clicked, this, [this] {
-        if (Nav->Play()) {
-            WallBase = Wall.elapsed();
-            ClockBase = Nav->ClockMs();
-        }
-        Remote(true);
-    });
-    connect(btDVDStop, &QToolButton::clicked, this, [this] { Remote(Nav->Stop()); });
-    connect(btDVDPreviousChapter, &QToolButton::clicked, this, [this] { Remote(Nav->PlayPrevChapter()); });
-    connect(btDVDNextChapter, &QToolButton::clicked, this, [this] { Remote(Nav->PlayNextChapter()); });
+    connect(btDVDPause, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Pause); });
+    connect(btDVDPlay, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Play); });
+    connect(btDVDStop, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Stop); });
+    connect(btDVDPreviousChapter, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::PrevChapter); });
+    connect(btDVDNextChapter, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::NextChapter); });
     connect(btDVDMenu, &QToolButton::clicked, this, [this] {
         DVDMenus->popup(btDVDMenu->mapToGlobal(QPoint(0, btDVDMenu->height())));
     });
-    connect(btReturnFromSubMenu, &QToolButton::clicked, this, [this] { Remote(Nav->ReturnFromSubmenu()); });
-    connect(btDVDCursorLeft, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLeft)); });
-    connect(btDVDCursorUp, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonUpper)); });
-    connect(btDVDCursorDown, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonLower)); });
-    connect(btDVDCursorRight, &QToolButton::clicked, this, [this] { Remote(Nav->SelectRelativeButton(ButtonRight)); });
-    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] {
-        ShowActivated();
-        Remote(Nav->ActivateButton());
-    });
+    connect(btReturnFromSubMenu, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::ReturnFromSubmenu); });
+    connect(btDVDCursorLeft, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Left); });
+    connect(btDVDCursorUp, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Up); });
+    connect(btDVDCursorDown, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Down); });
+    connect(btDVDCursorRight, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Right); });
+    connect(btDVDCursorActivate, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Activate); });
 }
 
 QWidget* TDvdPlayerWindow::BuildDvdPage()
@@ -430,30 +406,33 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
         const int pos = n == 0 ? 9 : n - 1;
         pad->addWidget(btDVDNumber[n], pos / 3, pos % 3);
         const int button = n == 0 ? 10 : n;
-        connect(btDVDNumber[n], &QToolButton::clicked, this, [this, button] { Remote(Nav->SelectButton(button)); });
+        connect(btDVDNumber[n], &QToolButton::clicked, this, [this, button] {
+            Guarded([&] { Engine.SelectButton(button); });
+            VideoArea->update();
+        });
     }
     btDVDM = MakeGlyphButton(page, "btDVDM", "Root Menu", QStringLiteral("M"));
     btDVDR = MakeGlyphButton(page, "btDVDR", "Resume", QStringLiteral("R"));
     pad->addWidget(btDVDM, 3, 1);
     pad->addWidget(btDVDR, 3, 2);
-    connect(btDVDM, &QToolButton::clicked, this, [this] { Remote(Nav->ShowMenu(MenuRoot)); });
-    connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(Nav->Resume()); });
+    connect(btDVDM, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::RootMenu); });
+    connect(btDVDR, &QToolButton::clicked, this, [this] { Remote(TRemoteKey::Resume); });
 
     connect(btOpenDVD, &QToolButton::clicked, this, [this] {
-        const QString start = QDir(TQtPrompt::StartFolder({})).filePath(QStringLiteral("VIDEO_TS.IFO"));
-        const QString path = QFileDialog::getOpenFileName(this, OpenDialogTitle, start,
-                                                          QStringLiteral("VIDEO_TS.IFO (VIDEO_TS.IFO)"));
-        if (!path.isEmpty()) {
-            CompilationOpened = false;
-            OpenDVDVolume(path);
-        }
+        TUserPrompt::TFileChoice choice;
+        choice.Title = S(OpenDialogTitle);
+        choice.Filter = "VIDEO_TS.IFO|VIDEO_TS.IFO";
+        choice.FileName = "VIDEO_TS.IFO";
+        choice.DefaultExt = ".IFO";
+        choice.InitialDir = S(TQtPrompt::StartFolder({}));
+        const std::vector<std::string> chosen = Prompt->OpenFiles(choice);
+        if (!chosen.empty())
+            OpenVolume(Q(chosen.front()), false);
     });
     connect(btOpenCompilation, &QToolButton::clicked, this, [this] {
         const QString path = NewestCompilation();
-        if (path.isEmpty())
-            return;
-        CompilationOpened = true;
-        OpenDVDVolume(path);
+        if (!path.isEmpty())
+            OpenVolume(path, true);
     });
     connect(btShowRegisters, &QToolButton::clicked, this, [this] { RegisterForm->ShowBeside(this); });
     connect(btShowUserOps, &QToolButton::clicked, this, [this] { UserOpsForm->ShowBeside(this); });
@@ -486,10 +465,56 @@ QWidget* TDvdPlayerWindow::BuildOptionsPage()
     DVDAcceptMouse->setChecked(true);
     for (QCheckBox* c : {DVDAutoPlay, DVDAcceptMouse})
         c->setFocusPolicy(Qt::NoFocus);
+    // A click on either box is the setting's: the main window's box takes it.
+    connect(DVDAutoPlay, &QCheckBox::clicked, this, [this](bool on) {
+        if (MainAutoPlay != nullptr)
+            MainAutoPlay->setChecked(on);
+    });
+    connect(DVDAcceptMouse, &QCheckBox::toggled, this, [this](bool on) {
+        Engine.SetAcceptMouse(on);
+        if (!on)
+            VideoArea->setCursor(Qt::ArrowCursor);
+    });
+    connect(DVDAcceptMouse, &QCheckBox::clicked, this, [this](bool on) {
+        if (MainAcceptMouse != nullptr)
+            MainAcceptMouse->setChecked(on);
+    });
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(DVDAutoPlay);
     layout->addWidget(DVDAcceptMouse);
     layout->addStretch(1);
+    return page;
+}
+
+QWidget* TDvdPlayerWindow::BuildLogPage()
+{
+    auto* page = new QWidget(this);
+    LogEdit = new QPlainTextEdit(page);
+    LogEdit->setObjectName("LogEdit");
+    LogEdit->setReadOnly(true);
+    LogEdit->setFocusPolicy(Qt::NoFocus);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::Monospace);
+    LogEdit->setFont(courier);
+    btSaveLogFile = MakeToolButton(page, "btSaveLogFile", "Save Log File", QStyle::SP_DialogSaveButton);
+    btSaveLogFile->setFocusPolicy(Qt::NoFocus);
+    btSaveLogFile->setEnabled(false);
+    connect(btSaveLogFile, &QToolButton::clicked, this, [this] {
+        if (!SaveLogLines)
+            return;
+        std::vector<std::string> lines;
+        for (const QString& l : LogEdit->toPlainText().split(QLatin1Char('\n')))
+            lines.push_back(S(l));
+        SaveLogLines(lines);
+    });
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btSaveLogFile);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addWidget(LogEdit, 1);
     return page;
 }
 
@@ -503,225 +528,54 @@ QString TDvdPlayerWindow::NewestCompilation()
     return QFileInfo::exists(ifo) ? ifo : QString();
 }
 
+void TDvdPlayerWindow::OpenVolume(const QString& path, bool compilation)
+{
+    Engine.SetCompilationOpened(compilation);
+    OpenDVDVolume(path);
+}
+
 bool TDvdPlayerWindow::OpenDVDVolume(const QString& path)
 {
     PlayTimer->stop();
-    StillTimer->stop();
-    Active = false;
     DVDPath->setText(QDir::toNativeSeparators(path));
-    TitleInfo = {};
-    RegisterForm->ResetRegisterView();
-    Nav = std::make_unique<TDvdNavigator>();
-    Decoder = std::make_unique<TDvdStreamDecoder>();
-    Picture = Shown = QImage();
-    SubPicture = {};
-    PendingEvents.clear();
-    Paced = {};
-    Opened.start();
-    Audio->Stop();
-    ConnectNavigator();
-    Active = true;
-    UserOpsForm->ResetUserOpsView(true);
-    PlayMeter->setRange(0, 1);
-    PlayMeter->setValue(0);
-    PlayMeter->setFormat(QString());
-    if (!Nav->Open(S(path))) {
-        Active = false;
-        UserOpsForm->ResetUserOpsView(false);
-        StatusLabel->setText(QStringLiteral("No DVD Volume"));
-        WriteDVDLog("DVD Player: " + Nav->Error());
-        UpdateControls();
-        return false;
-    }
-    Wall.start();
-    Audio->Start();
-    WallBase = WallMs();
-    ClockBase = Nav->ClockMs();
-    FollowStreams();
-    PlayTimer->start();
-    UpdateControls();
+    bool opened = false;
+    Guarded([&] { opened = Engine.Open(S(path)); });
+    if (opened)
+        PlayTimer->start();
     VideoArea->update();
-    return true;
-}
-
-void TDvdPlayerWindow::StepTo(int64_t clockMs)
-{
-    while (Active && Nav->ClockMs() < clockMs) {
-        Stepping = true;
-        const TStepResult r = Nav->Step();
-        Stepping = false;
-        if (r != StepPlayed) {
-            if (r == StepWaiting)
-                Decoder->Drain();
-            break;
-        }
-    }
-}
-
-void TDvdPlayerWindow::Tick()
-{
-    if (!Active)
-        return;
-    const int64_t wall = WallMs();
-    if (Nav->Paused() || Nav->Stopped()) {
-        // The clock stands; real time starts again from here when playing resumes.
-        if (!Halted)
-            Audio->Discard();
-        Halted = true;
-        WallBase = wall;
-        ClockBase = PlayedMs;
-        return;
-    }
-    Halted = false;
-    int64_t target = ClockBase + (wall - WallBase);
-    if (target - PlayedMs > MaxCatchUpMs) {
-        // Far behind (the machine was busy): go on from here rather than race to catch up.
-        WallBase = wall;
-        ClockBase = target = PlayedMs;
-    }
-    StepTo(target + LookAheadMs);
-    // A still that waits for the user: the clock stays where the navigator stands.
-    if (Nav->ClockMs() < target) {
-        target = Nav->ClockMs();
-        WallBase = wall;
-        ClockBase = target;
-    }
-    if (Decoder->Pictures().empty() && Decoder->HasPending() && target > PlayedMs) {
-        // No picture is decoded yet (a title just started): the clock waits for the first one
-        // instead of running ahead of it.
-        target = PlayedMs;
-        WallBase = wall;
-        ClockBase = target;
-    }
-    PlayedMs = target;
-    // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
-    // for a picture to miss its time.
-    QElapsedTimer budget;
-    budget.start();
-    while (budget.elapsed() < DecodeBudgetMs && Decoder->DecodePending(DecodePacks)) {
-        if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
-            break;
-    }
-    Present(target, true);
+    return opened;
 }
 
 void TDvdPlayerWindow::PlayFor(int64_t ms)
 {
-    StepTo(Nav->ClockMs() + ms);
-    Decoder->DecodePending(INT_MAX);
-    PlayedMs = Nav->ClockMs();
-    Present(PlayedMs, false);
-    WallBase = WallMs();
-    ClockBase = PlayedMs;
+    Guarded([&] { Engine.PlayFor(ms); });
 }
 
 void TDvdPlayerWindow::WriteDVDLog(const std::string& line)
 {
-    LogEdit->appendPlainText(Q(line));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    LogEdit->appendPlainText(Q(LogLine(local, line)));
+    btSaveLogFile->setEnabled(true);
+}
+
+void TDvdPlayerWindow::WriteLogHeader()
+{
+    LogEdit->clear();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::vector<std::string> header = LogHeaderLines(local);
+    header.resize(3);
+    header.push_back("DVD Player Mode");
+    for (const std::string& line : header)
+        LogEdit->appendPlainText(Q(line));
 }
 
 QString TDvdPlayerWindow::LogText() const
 {
     return LogEdit->toPlainText();
-}
-
-void TDvdPlayerWindow::OnEvent(const TDvdEvent& e)
-{
-    const std::string line = PlayerLogText(e, TitleInfo);
-    switch (e.Kind) {
-    case EventDomain:
-        // A sub-picture belongs to the PGC that showed it.
-        SubPicture = {};
-        Compose();
-        StatusLabel->setText(Q(line));
-        if (e.A == DomainStop) {
-            PlayMeter->setValue(0);
-            PlayMeter->setFormat(QString());
-        }
-        break;
-    case EventTitle:
-        PlayMeter->setRange(0, std::max(1, e.Time.Hours * 3600 + e.Time.Minutes * 60 + e.Time.Seconds));
-        PlayMeter->setValue(0);
-        if (e.Time.Rate == FrameRate30)
-            PictureHeight = 480;
-        else if (e.Time.Rate == FrameRate25)
-            PictureHeight = 576;
-        break;
-    case EventChapter:
-        StatusLabel->setText(Q(TitleText(TitleInfo)));
-        break;
-    case EventTime: {
-        TimeCodePanel->setText(Q(HmsfText(e.Time)));
-        PlayMeter->setValue(e.Time.Hours * 3600 + e.Time.Minutes * 60 + e.Time.Seconds);
-        const int fps = FramesPerSecond(TimeCodeFlags(e.Time.Rate));
-        PlayMeter->setFormat(Q(HmsfText(RemainingTime(TitleInfo.Length, e.Time, fps))));
-        break;
-    }
-    case EventStillOn:
-        if (e.A <= 0) {
-            StatusLabel->setText(QMsg("DVD09"));
-        } else {
-            StillSeconds = e.A;
-            StillTimer->start();
-            StatusLabel->setText(QMsg("DVD07") + QStringLiteral(" (") + QString::number(e.A) + QStringLiteral("\")"));
-            TimeCodePanel->setText(QString::asprintf("0:00:%2.2d;00", StillSeconds));
-        }
-        WriteDVDLog(S(StatusLabel->text()));
-        return;
-    case EventStillOff:
-        StillTimer->stop();
-        break;
-    case EventUops:
-        UserOpsForm->ShowUserOps(uint32_t(e.A));
-        UpdateControls();
-        break;
-    case EventButton:
-        Activated = Activated && e.B == Nav->Button() && e.A > 0;
-        Compose();
-        break;
-    case EventAudio:
-    case EventSubpicture:
-        FollowStreams();
-        break;
-    case EventStop:
-        StillTimer->stop();
-        break;
-    default:
-        break;
-    }
-    if (!line.empty())
-        WriteDVDLog(line);
-    UpdateControls();
-}
-
-void TDvdPlayerWindow::Remote(bool done)
-{
-    (void)done;
-    VideoArea->update();
-    UpdateControls();
-}
-
-void TDvdPlayerWindow::UpdateControls()
-{
-    const TUopMask mask = Active ? Nav->ProhibitedOps() : ~TUopMask(0);
-    const bool stopped = !Active || Nav->Stopped();
-    const bool menu = Active && !stopped && (Nav->Domain() == DomainVmgMenu || Nav->Domain() == DomainVtsMenu);
-    const bool buttons = Active && !stopped && Nav->ButtonCount() > 0 && !(mask & UopButton);
-    btDVDPlay->setEnabled(Active && (stopped || Nav->Paused()));
-    btDVDPause->setEnabled(Active && !stopped && !Nav->Paused() && !(mask & UopPauseOn));
-    btDVDStop->setEnabled(Active && !stopped && !(mask & UopStop));
-    btDVDPreviousChapter->setEnabled(!stopped && !menu && !(mask & UopPrevPg));
-    btDVDNextChapter->setEnabled(!stopped && !menu && !(mask & UopNextPg));
-    btDVDMenu->setEnabled(!stopped);
-    btReturnFromSubMenu->setEnabled(!stopped && !(mask & UopGoUp));
-    for (QToolButton* b : {btDVDCursorLeft, btDVDCursorUp, btDVDCursorActivate, btDVDCursorDown, btDVDCursorRight})
-        b->setEnabled(buttons);
-    for (QToolButton* b : btDVDNumber)
-        b->setEnabled(buttons);
-    btDVDM->setEnabled(!stopped && !(mask & UopRootMenu));
-    btDVDR->setEnabled(!stopped && !(mask & UopResume));
-    for (const TMenuAction& m : MenuActions)
-        m.Action->setEnabled(!stopped && !(mask & m.Bit));
 }
 
 void TDvdPlayerWindow::Press(QToolButton* b)
@@ -734,7 +588,7 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
 {
     const int k = e->key();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool running = Active && !Nav->Stopped() && !Nav->Paused();
+    const bool running = Engine.Running();
     if (k >= Qt::Key_0 && k <= Qt::Key_9)
         Press(btDVDNumber[k - Qt::Key_0]);
     else
@@ -769,9 +623,18 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
     e->accept();   // every key is the player's
 }
 
+std::pair<int, int> TDvdPlayerWindow::PictureSize() const
+{
+    const TDvdPicture& pic = Engine.Picture();
+    if (pic.Width > 0)
+        return {pic.Width, pic.Height};
+    return {PictureWidth, 576};
+}
+
 QRect TDvdPlayerWindow::PictureRect() const
 {
-    const double aspect = Picture.isNull() ? 4.0 / 3.0 : ShownAspect;
+    const TDvdPicture& pic = Engine.Picture();
+    const double aspect = pic.Width == 0 ? 4.0 / 3.0 : pic.DisplayAspect;
     const int w = VideoArea->width(), h = VideoArea->height();
     if (w >= h * aspect) {
         const int pw = int(h * aspect + 0.5);
@@ -784,29 +647,30 @@ QRect TDvdPlayerWindow::PictureRect() const
 QPoint TDvdPlayerWindow::PicturePoint(const QPoint& p) const
 {
     const QRect r = PictureRect();
-    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
-    return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * PictureHeight / std::max(1, r.height())};
+    const auto [pw, ph] = PictureSize();
+    return {(p.x() - r.left()) * pw / std::max(1, r.width()), (p.y() - r.top()) * ph / std::max(1, r.height())};
 }
 
 QRect TDvdPlayerWindow::WidgetRect(const TDvdButton& b) const
 {
     const QRect r = PictureRect();
-    const int pw = Picture.isNull() ? PictureWidth : Picture.width();
-    const double sx = double(r.width()) / pw, sy = double(r.height()) / PictureHeight;
+    const auto [pw, ph] = PictureSize();
+    const double sx = double(r.width()) / pw, sy = double(r.height()) / ph;
     return QRect(QPoint(r.left() + int(b.X0 * sx), r.top() + int(b.Y0 * sy)),
                  QPoint(r.left() + int(b.X1 * sx), r.top() + int(b.Y1 * sy)));
 }
 
 void TDvdPlayerWindow::PaintVideo(QPainter& p)
 {
-    if (!Active || Nav->Stopped())
+    if (!Engine.VolumeOpen() || Engine.Navigator().Stopped())
         return;
     if (!Shown.isNull())
         p.drawImage(PictureRect(), Shown);
     // Without a sub-picture the menu's buttons would not show: outline them instead.
-    const std::vector<TDvdButton>& buttons = Nav->MenuButtons();
-    for (size_t i = 0; i < buttons.size() && !SubPicture.Valid(); ++i) {
-        const bool selected = int(i + 1) == Nav->Button();
+    const TDvdNavigator& nav = Engine.Navigator();
+    const std::vector<TDvdButton>& buttons = nav.MenuButtons();
+    for (size_t i = 0; i < buttons.size() && !Engine.SubPicture().Valid(); ++i) {
+        const bool selected = int(i + 1) == nav.Button();
         p.setPen(QPen(selected ? QColor(255, 220, 0) : QColor(90, 90, 90), selected ? 2 : 1));
         p.setBrush(selected ? QBrush(QColor(255, 220, 0, 60)) : QBrush(Qt::NoBrush));
         p.drawRect(WidgetRect(buttons[i]));
@@ -815,34 +679,31 @@ void TDvdPlayerWindow::PaintVideo(QPainter& p)
 
 bool TDvdPlayerWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched != VideoArea || !Active || !DVDAcceptMouse->isChecked())
+    if (watched != VideoArea || !Engine.VolumeOpen() || !Engine.AcceptMouse())
         return QWidget::eventFilter(watched, e);
     const auto type = e->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, e);
     const QPoint pt = PicturePoint(static_cast<QMouseEvent*>(e)->position().toPoint());
-    const bool hand = VideoArea->cursor().shape() == Qt::PointingHandCursor;
-    if (type == QEvent::MouseMove) {
-        const bool on = Nav->SelectAtPosition(pt.x(), pt.y());
-        VideoArea->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    } else if (type == QEvent::MouseButtonPress) {
-        if (hand || Nav->SelectAtPosition(pt.x(), pt.y()))
-            VideoArea->setCursor(Qt::PointingHandCursor);
-    } else if (hand) {
-        ShowActivated();
-        Nav->ActivateAtPosition(pt.x(), pt.y());
-        VideoArea->setCursor(Qt::ArrowCursor);
-    }
-    Remote(true);
+    Guarded([&] {
+        if (type == QEvent::MouseMove)
+            Engine.MouseMove(pt.x(), pt.y());
+        else if (type == QEvent::MouseButtonPress)
+            Engine.MousePress(pt.x(), pt.y());
+        else
+            Engine.MouseRelease(pt.x(), pt.y());
+    });
+    VideoArea->setCursor(Engine.HandCursor() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    VideoArea->update();
     return true;
 }
 
 void TDvdPlayerWindow::RollUpDown()
 {
     if (!RolledUp) {
-        PlayingWhenRolledUp = Active && !Nav->Stopped() && !Nav->Paused();
+        PlayingWhenRolledUp = Engine.Running();
         if (PlayingWhenRolledUp)
-            Nav->Pause();
+            Press(btDVDPause);
         RegistersWereShown = RegisterForm->isVisible();
         UserOpsWereShown = UserOpsForm->isVisible();
         RegisterForm->hide();
@@ -873,28 +734,24 @@ void TDvdPlayerWindow::RollUpDown()
         if (PlayingWhenRolledUp)
             Press(btDVDPlay);
     }
-    UpdateControls();
 }
 
 void TDvdPlayerWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!RolledUp)
-        ApplyTexts();
+    if (RolledUp || e->spontaneous())
+        return;
+    ApplyTexts();
+    WriteLogHeader();
     if (!FirstActivation)
         return;
     FirstActivation = false;
-    LogEdit->clear();
-    WriteDVDLog("DVD Player Mode");
     if (DVDAutoPlay->isChecked()) {
+        // Once the window stands: the views beside it, then the newest compilation.
         QTimer::singleShot(0, this, [this] {
-            const QString path = NewestCompilation();
-            if (!path.isEmpty()) {
-                CompilationOpened = true;
-                OpenDVDVolume(path);
-            }
-            RegisterForm->ShowBeside(this);
-            UserOpsForm->ShowBeside(this);
+            Press(btShowRegisters);
+            Press(btShowUserOps);
+            btOpenCompilation->click();
         });
     }
 }
@@ -902,11 +759,7 @@ void TDvdPlayerWindow::showEvent(QShowEvent* e)
 void TDvdPlayerWindow::closeEvent(QCloseEvent* e)
 {
     PlayTimer->stop();
-    StillTimer->stop();
-    if (Active && !Nav->Stopped())
-        Nav->Stop();
-    Active = false;
-    Audio->Stop();
+    Guarded([this] { Engine.Close(); });
     RegisterForm->close();
     UserOpsForm->close();
     e->accept();

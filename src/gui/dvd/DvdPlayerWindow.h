@@ -4,17 +4,15 @@
 // remote's buttons and the mouse on the menus, writes every navigator event to its log and keeps
 // the register and user operations views beside it.
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
-#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "dvdplayer/DvdNavigator.h"
-#include "dvdplayer/PlayerLog.h"
-#include "dvdplayer/DvdSpuDecoder.h"
+#include "dvdplayer/DvdPlaybackEngine.h"
 #include "gui/common/WidgetTexts.h"
 
 class QAction;
@@ -32,8 +30,9 @@ namespace fw {
 
 class TDvdRegisterForm;
 class TDvdAudioOutput;
-class TDvdStreamDecoder;
 class TDvdUserOpsForm;
+class TUserPrompt;
+class TWindowOutput;
 
 class TDvdPlayerWindow final : public QWidget {
     Q_OBJECT
@@ -41,8 +40,8 @@ public:
     explicit TDvdPlayerWindow(QWidget* parent = nullptr);
     ~TDvdPlayerWindow() override;
 
-    // Opens the volume whose VIDEO_TS.IFO (or folder) is path and starts it; false with a log line
-    // when it cannot be opened.
+    // Opens the volume whose VIDEO_TS.IFO (or folder) is path and starts it; false, with a
+    // message box and a log line, when it cannot be opened.
     bool OpenDVDVolume(const QString& path);
     // The newest compilation of the authoring application: PathOut of its settings file, plus
     // VIDEO_TS/VIDEO_TS.IFO; empty when there is none.
@@ -57,23 +56,29 @@ public:
     // Where the picture stands in the video area, at its display aspect.
     QRect PictureRect() const;
     // Pictures decoded since the volume was opened.
-    uint64_t PicturesDecoded() const;
-    // Presentation while playing in real time since the volume was opened: pictures shown, shown
-    // a frame or more after their time, and dropped unseen because a later one was already due.
-    struct TPacing {
-        uint64_t Shown = 0, Late = 0, Skipped = 0;
-        int64_t FirstPictureMs = -1;   // from opening to the first picture shown
-    };
-    const TPacing& Pacing() const { return Paced; }
+    uint64_t PicturesDecoded() const { return Engine.PicturesDecoded(); }
+    using TPacing = dvd::TPlayerPacing;
+    const TPacing& Pacing() const { return Engine.Pacing(); }
     // The picture as shown (before scaling to the video area): the video with its sub-picture and
-    // the selected button's highlight.
+    // the selected button's highlight. It shares the engine's pixels.
     const QImage& ShownPicture() const { return Shown; }
     const TDvdAudioOutput& AudioOutput() const { return *Audio; }
 
-    const dvd::TDvdNavigator& Navigator() const { return *Nav; }
+    const dvd::TDvdPlaybackEngine& PlaybackEngine() const { return Engine; }
+    const dvd::TDvdNavigator& Navigator() const { return Engine.Navigator(); }
     // A volume is open and its navigator running.
-    bool VolumeOpen() const { return Active; }
+    bool VolumeOpen() const { return Engine.VolumeOpen(); }
     QString LogText() const;
+
+    // Message boxes and the open dialog go through prompt (the window's own by default).
+    void SetPrompt(TUserPrompt* prompt);
+    // The main window's AutoPlay and AcceptMouse boxes, which keep the settings: the player's
+    // boxes follow them whenever its texts are restored and hand each click on to them.
+    void LinkOptions(QCheckBox* autoPlay, QCheckBox* acceptMouse);
+    // Takes the player's log lines (time stamps included) into the main log and saves it.
+    std::function<void(const std::vector<std::string>& lines)> SaveLogLines;
+    // An error nobody handled while the player is shown: a log line of its own, no box.
+    void ReportUnexpectedError(const std::string& message);
 
 signals:
     void Closed();
@@ -112,64 +117,46 @@ private:
     TDvdRegisterForm* RegisterForm;
     TDvdUserOpsForm* UserOpsForm;   // "UOPSForm"
 
+    QToolButton* btSaveLogFile;
+
     // The captions and hints of the player from the current language file's "DVDPlayer" texts.
     void ApplyTexts();
     void BuildTransportRow(QLayout* row);
     QWidget* BuildDvdPage();
     QWidget* BuildOptionsPage();
+    QWidget* BuildLogPage();
     void WriteDVDLog(const std::string& line);
-    void OnEvent(const dvd::TDvdEvent& e);
-    void Tick();
-    void StepTo(int64_t clockMs);
-    void UpdateControls();
+    void WriteLogHeader();
+    void OnEngineEvent(const dvd::TPlayerEvent& e);
+    void ShowRemote();
+    void ShowPicture();
+    // Runs f, handing what it throws to the player's log.
+    template <class F> void Guarded(F f);
     void Press(QToolButton* b);
-    void Remote(bool done);
+    void Remote(dvd::TRemoteKey key);
+    void OpenVolume(const QString& path, bool compilation);
     void RollUpDown();
     void PaintVideo(QPainter& p);
-    void ConnectNavigator();
-    // Shows what has come due at clockMs of the navigator's clock; paced counts late and skipped
-    // pictures.
-    void Present(int64_t clockMs, bool paced);
-    // Shows the navigator's events that came due at clockMs.
-    void RunPendingEvents(int64_t clockMs);
-    // Draws the current sub-picture and highlight over the current picture.
-    void Compose();
-    // The selected button in its activated colours, until the buttons change.
-    void ShowActivated();
-    // The decoder follows the navigator's audio and sub-picture streams.
-    void FollowStreams();
-    // The clock pictures are paced against: the sound output's position while it runs.
-    int64_t WallMs() const;
+    // The picture's size in pixels (a PAL frame before the first picture).
+    std::pair<int, int> PictureSize() const;
 
-    std::unique_ptr<dvd::TDvdNavigator> Nav;
-    std::unique_ptr<TDvdStreamDecoder> Decoder;
     TDvdAudioOutput* Audio;
-    QImage Picture, Shown;
-    double ShownAspect = 4.0 / 3.0;
-    TSpuImage SubPicture;
-    bool Activated = false;
-    TPacing Paced;
+    std::unique_ptr<TWindowOutput> Output;
+    dvd::TDvdPlaybackEngine Engine;
+    std::unique_ptr<TUserPrompt> OwnPrompt;
+    TUserPrompt* Prompt;
+    QImage Shown;
     struct TMenuAction {
         QAction* Action;
-        dvd::TUopMask Bit;   // the user operation that disables it
+        bool dvd::TRemoteStates::*Enabled;
         QString Builtin;
     };
     std::vector<TMenuAction> MenuActions;
     TWidgetTexts Texts;
     QString OpenDialogTitle = QStringLiteral("Open DVD Volume");
-    bool Stepping = false, Halted = false;
-    std::deque<std::pair<int64_t, dvd::TDvdEvent>> PendingEvents;   // with their time on the clock
-    QElapsedTimer Opened;
-    bool Active = false;
     QTimer* PlayTimer;
-    QTimer* StillTimer;
-    QElapsedTimer Wall;
-    int64_t WallBase = 0, ClockBase = 0;
-    int64_t PlayedMs = 0;   // the navigator's clock as far as it has been presented
-    dvd::TPlayerTitle TitleInfo;
-    int StillSeconds = 0;
-    int PictureHeight = 576;
-    bool CompilationOpened = false;
+    QCheckBox* MainAutoPlay = nullptr;
+    QCheckBox* MainAcceptMouse = nullptr;
     bool FirstActivation = true;
     bool RolledUp = false, RegistersWereShown = false, UserOpsWereShown = false, PlayingWhenRolledUp = false;
     QPoint RolledUpPos, RolledDownPos;

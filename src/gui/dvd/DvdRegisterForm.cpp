@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/Controls.h"
 #include "gui/common/GuiText.h"
 
@@ -103,6 +105,7 @@ void TDvdRegisterForm::ResetRegisterView()
             SetCell(SPRMList, i, {});
     for (int i = 0; i < dvd::GprmCount; ++i)
         SetCell(GPRMList, i, {});
+    ShowMarks();
 }
 
 void TDvdRegisterForm::ReadAllRegisters()
@@ -128,6 +131,42 @@ void TDvdRegisterForm::ShowRegisters(const std::vector<std::string>& lines)
     if (Log)
         for (const std::string& line : lines)
             Log(line);
+    ShowMarks();
+}
+
+void TDvdRegisterForm::ShowMarks()
+{
+    const dvd::TDvdDebugger* debugger = Debugger ? Debugger() : nullptr;
+    if (debugger)
+        Regs.NoteWrites(*debugger);
+    const TLanguageTexts lang(CurrentLanguageFile(), "DVDTrace");
+    const QString writes = Q(lang.Text("RegisterForm.Writes", "Written %1 times by commands, last by: %2"));
+    const QPalette pal = palette();
+    for (int r = 0; r < dvd::GprmCount + dvd::SprmCount; ++r) {
+        const bool gprm = r < dvd::GprmCount;
+        QTableWidget* grid = gprm ? GPRMList : SPRMList;
+        const int row = gprm ? r : r - dvd::GprmCount;
+        const dvd::TRegisterMark mark = gprm ? Regs.GprmMark(row) : Regs.SprmMark(row);
+        if (ShownMarks[size_t(r)] != int(mark) + 1) {
+            ShownMarks[size_t(r)] = int(mark) + 1;
+            const QColor colour = mark == dvd::RegisterUntouched ? pal.color(QPalette::Disabled, QPalette::Text)
+                                  : mark == dvd::RegisterLastWritten ? QColor(0xB0, 0x00, 0x00)
+                                                                     : pal.color(QPalette::Text);
+            for (int c = 0; c < 3; ++c) {
+                QTableWidgetItem* item = grid->item(row, c);
+                item->setForeground(colour);
+                QFont f = item->font();
+                f.setBold(mark == dvd::RegisterLastWritten);
+                item->setFont(f);
+            }
+        }
+        const dvd::TTraceEntry* last = debugger ? debugger->LastWriter(r) : nullptr;
+        const QString hint = last ? writes.arg(debugger->WriteCount(r)).arg(Q(dvd::TraceLine(*last))) : QString();
+        if (ShownHints[size_t(r)] != hint) {
+            ShownHints[size_t(r)] = hint;
+            grid->item(row, ColumnValue)->setToolTip(hint);
+        }
+    }
 }
 
 void TDvdRegisterForm::ShowBeside(QWidget* player)

@@ -5,10 +5,12 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "dvdplayer/DvdDebugger.h"
 #include "dvdplayer/RegisterView.h"
 
 class QSplitter;
@@ -28,6 +30,11 @@ public:
     explicit TDvdRegisterForm(QWidget* parent = nullptr);
 
     void SetSource(TRegisterSource source) { Source = std::move(source); }
+    // The navigator's debugger, for the rows' marks (untouched rows grey, the register the last
+    // command wrote in a colour of its own) and each value's hint (how often commands wrote it,
+    // and the command that wrote it last); null while nothing plays.
+    using TDebuggerSource = std::function<const dvd::TDvdDebugger*()>;
+    void SetDebugger(TDebuggerSource source) { Debugger = std::move(source); }
     void SetLogSink(TLogSink sink) { Log = std::move(sink); }
     // Called when the view is shown or hidden, so that the player can disable its button.
     std::function<void(bool shown)> OnShown;
@@ -57,9 +64,14 @@ private:
     QTimer* Timer;
 
     void ShowRegisters(const std::vector<std::string>& lines);
+    void ShowMarks();
     void ReturnFocus();
 
     TRegisterSource Source;
+    TDebuggerSource Debugger;
+    // What each row shows of its mark and hint, by RegisterName numbering (GPRMs, then SPRMs).
+    std::array<int, dvd::GprmCount + dvd::SprmCount> ShownMarks{};
+    std::array<QString, dvd::GprmCount + dvd::SprmCount> ShownHints;
     TLogSink Log;
     dvd::TRegisterView Regs;
     bool Reading = false;

@@ -58,8 +58,8 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
     });
 
     TEditOptionsPage* options = Window.PreferencesTab->EditOptionsTab;
-    for (QCheckBox* box : {options->EditInTrimMode, options->CutOnIFramesOnly, options->OpenPostEdit,
-                           options->OpenGOPForceEdit})
+    for (QCheckBox* box : {options->EditInTrimMode, options->CutExactFrames, options->CutOnIFramesOnly,
+                           options->OpenPostEdit, options->OpenGOPForceEdit})
         connect(box, &QCheckBox::toggled, this, [this] { ApplyEditOptions(); });
     connect(page->CutInTimeOrder, &QCheckBox::toggled, this, [this] { ApplyEditOptions(); });
 
@@ -82,6 +82,7 @@ TEditOptions TEditsBinding::OptionsFromControls() const
     TEditOptions o;
     o.EditInTrimMode = options->EditInTrimMode->isChecked();
     o.CutOnIFramesOnly = options->CutOnIFramesOnly->isChecked();
+    o.CutExactFrames = options->CutExactFrames->isChecked();
     o.OpenPostEdit = options->OpenPostEdit->isChecked();
     o.OpenGOPForceEdit = options->OpenGOPForceEdit->isChecked();
     o.CutInTimeOrder = Window.EditsTab->CutInTimeOrder->isChecked();
@@ -117,7 +118,7 @@ void TEditsBinding::Refresh()
 {
     const TEditorSession& session = *Window.Session;
     TEditsPage* page = Window.EditsTab;
-    page->ShowCutList(session.CutTable());
+    page->ShowCutList(session.CutTable(), session.EncodedAtCuts());
     page->ShowPendingMarks(session.FrameControl().PendingControls);
 
 }

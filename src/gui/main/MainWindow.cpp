@@ -38,6 +38,8 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/LargePreview.h"
+#include "gui/common/ScreenPlacement.h"
 #include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
@@ -168,13 +170,17 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
-    services.Screen = DisplayArea;
+    Screens = std::make_unique<TPictureFan>();
+    Screens->Add(DisplayArea);
+    services.Screen = Screens.get();
     services.Owner = this;
+    services.Delays = this;
     AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
     TrackBar->SetSession(Session.get());
+    LargePreview = new TLargePreview(*Screens, *DisplayArea, *Session);
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -202,9 +208,11 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
     SetCaptionText("Framewright");
-    // Centred on the screen.
+    // The keys start on the page tabs: Space there is the chapter key, not a button's press.
+    PageControl->tabBar()->setFocus();
+    // Centred on the screen, the caption on it.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        PlaceOnScreen(screen->availableGeometry());
 }
 
 TMainWindow::~TMainWindow()
@@ -221,6 +229,8 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    delete LargePreview;
+    LargePreview = nullptr;
     TrackBar->SetSession(nullptr);
     Session.reset();
 }
@@ -329,7 +339,17 @@ void TMainWindow::ConnectCommands()
         auto* player = new TDvdPlayerWindow;
         player->setAttribute(Qt::WA_DeleteOnClose);
         player->move(pos());
+        // The player's options are the settings' (the Options page's boxes); its log is saved as
+        // part of the main log; unexpected errors go to its log while it is shown.
+        player->LinkOptions(PreferencesTab->findChild<QCheckBox*>("DVDAutoPlay"),
+                            PreferencesTab->findChild<QCheckBox*>("DVDAcceptMouse"));
+        player->SaveLogLines = [this](const std::vector<std::string>& lines) {
+            LogTab->AddLines(lines);
+            LogTab->SaveLog(true);
+        };
+        Player = player;
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
         player->show();
     });
@@ -351,6 +371,9 @@ void TMainWindow::ConnectCommands()
     };
     for (const auto& [button, command] : transport)
         c.Bind(command, button);
+    connect(MainButtonPanel->btLargePreview, &QToolButton::clicked, LargePreview, &TLargePreview::Toggle);
+    connect(LargePreview, &TLargePreview::OpenChanged, MainButtonPanel->btLargePreview, &QToolButton::setChecked);
+    connect(MainButtonPanel, &TTransportRow::RewindRightClicked, this, [this] { Commands->Run(TCommandId::RewindToEnd); });
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -445,6 +468,11 @@ bool TMainWindow::FirstActivation()
     PreferencesTab->TranslatorTab->LoadLanguage(S(selector->currentText()));
     SetCaptionText(FixedCaption());
     CommandStatesChanged(Session->CommandStates());
+    // Work a run left unsaved (it ended without the closing question) is offered back.
+    Session->SetRecoveryFile(RecoveryFileName(fs::path(SettingsFile).parent_path().string()));
+    const TCommandResult recovered = Session->OfferRecovery();
+    if (!recovered.Message.empty())
+        ShowResult(recovered);
     return true;
 }
 
@@ -578,6 +606,13 @@ void TMainWindow::FitPageTabs()
 
 void TMainWindow::PageChanged(int index)
 {
+    if (!Session->PageChangeAllowed() && ShownPage >= 0 && ShownPage < PageControl->count() && index != ShownPage) {
+        // Refused: the page that was in sight comes back.
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(ShownPage);
+        return;
+    }
+    ShownPage = index;
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
@@ -592,21 +627,27 @@ void TMainWindow::OptionsPageChanged(int)
                         PageControl->tabText(PageControl->indexOf(SubtitleTab)));
 }
 
+void TMainWindow::PlaceOnScreen(const QRect& available)
+{
+    move(fw::PlaceOnScreen(frameGeometry().size(), available));
+}
+
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
+        Session->HoldPlayback();
         RolledUp = true;
-        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
         RolledDownPosition = pos();
         QPoint target = RolledUpPosition;
-        if (target.x() < 0) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (target.x() < 0)
             target = screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
-        }
+        else if (screen)
+            target = KeepOnScreen(target, QSize(RolledUpWidth, TCaptionBar::Height), screen->availableGeometry());
         Client->hide();
         CaptionBeforeRollUp = CaptionText;
         Caption->SetCaption(QStringLiteral("Framewright"));
@@ -622,9 +663,11 @@ void TMainWindow::RollUpRollDown()
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
-        move(RolledDownPosition);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        move(screen ? KeepOnScreen(RolledDownPosition, size(), screen->availableGeometry()) : RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
-        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+        ShowDvdPlayerButton();
+        Session->ResumeHeldPlayback();
     }
 }
 
@@ -646,6 +689,10 @@ bool TMainWindow::CloseQuery()
 
 void TMainWindow::HandleUnexpectedError(const std::string& message)
 {
+    if (Player && Player->isVisible()) {
+        Player->ReportUnexpectedError(message);
+        return;
+    }
     LogTab->WriteLog("**" + std::to_string(ExceptionCount + 1) + "** " + message);
     if (ExceptionCount > 0 && !LogTab->SaveFileName.empty()) {
         LogTab->SaveLog(false);
@@ -685,7 +732,10 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     }
     if (FirstActivationDone)
         SaveSettings();
+    // The user has answered the closing question: what is unsaved is dropped knowingly.
+    Session->EndCleanly();
     Session->CloseFiles();
+    LargePreview->close();
     e->accept();
 }
 
@@ -701,9 +751,11 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
-    // A click on the window's own surface stops a black frame search.
+    // A click on the window's own surface stops a black frame search, and playback.
     if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
         Session->CancelOperation();
+    if (Session->PlayMode() != TPlayMode::None)
+        Session->Stop();
     QWidget::mousePressEvent(e);
 }
 

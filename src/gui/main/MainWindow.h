@@ -5,6 +5,7 @@
 // operations run on the session's worker thread; their events arrive here through queued calls.
 
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <QWidget>
 #include <memory>
@@ -30,6 +31,7 @@ class TAboutPage;
 class TCaptionBar;
 class TChapterPage;
 class TDisplayArea;
+class TDvdPlayerWindow;
 class TEditsPage;
 class TJacketPage;
 class TLogPage;
@@ -50,7 +52,7 @@ struct TProgramSetup {
     TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
 };
 
-class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread {
+class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread, private TDelayedTasks {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 496;
@@ -68,6 +70,8 @@ public:
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
     void RollUpRollDown();
+    // Centres the window on available (a screen's available area), its caption kept on it.
+    void PlaceOnScreen(const QRect& available);
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
@@ -90,6 +94,8 @@ public:
     std::unique_ptr<TEditorSession> Session;
     TSettings Settings;
     bool RolledUp = false;
+    bool RolledUpForOutsideWindow = false;   // rolled up by OperationStarted, down again at its end
+    int ShownPage = 0;   // the page in sight, for a change of page that is refused
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -121,6 +127,7 @@ private:
     // The controls bound to the session's command table; the keys run commands through it.
     class TCommandBindings* Commands = nullptr;
     int ExceptionCount = 0;
+    QPointer<TDvdPlayerWindow> Player;   // while the DVD player is open
     bool FirstActivationDone = false;
     std::string DataFolder;
     std::string SettingsFile;
@@ -146,6 +153,9 @@ private:
     TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
     class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+    // Where the session's pictures go: the video area, and the large preview while it is open.
+    std::unique_ptr<class TPictureFan> Screens;
+    class TLargePreview* LargePreview = nullptr;   // "LargePreview", a window of its own
 
     void ApplyLanguage();
     void RestoreSettings();
@@ -160,6 +170,8 @@ private:
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);
+    // The caption's DVD player button as the session offers it.
+    void ShowDvdPlayerButton();
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
     void ShowResult(const TCommandResult& result);
@@ -171,6 +183,8 @@ private:
 
     // The session's events.
     void Post(std::function<void()> task) override;
+    // A single-shot timer: the session's delayed writes of the recovery copy.
+    void After(int milliseconds, std::function<void()> task) override;
     void FilesOpened() override;
     void NewProjectStarted() override;
     void FilesClosed() override;
@@ -192,7 +206,6 @@ private:
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
-    bool DvdButtonWasVisible = true;
 };
 
 } // namespace fw

@@ -119,6 +119,11 @@ void TMarkerPages::ConnectChapters()
         RefreshButtons();
         ShowChapterImage();
     });
+    // A click on a row shows its chapter's frame, as a double click does.
+    connect(c.ChapterGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row >= 0)
+            Present(Session.ShowChapter(row + 1));
+    });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
         Present(Session.GoToChapterPosition());
@@ -191,7 +196,7 @@ void TMarkerPages::ConnectSubtitles()
             Session.SelectSubtitle(row + 1);
     });
     connect(p.SubtitleGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const auto& rows = Session.SubTitleTable().Rows();
+        const auto rows = Session.SubTitleTable().SavedRows();
         if (row >= 0 && row < static_cast<int>(rows.size()))
             Present(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
     });
@@ -317,17 +322,19 @@ void TMarkerPages::FillSubtitles()
     };
     g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
     g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
-    g->setRowCount(t.RowCount());
-    for (int k = 0; k < t.RowCount(); ++k) {
-        const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
+    // A subtitle open for editing keeps its row, as it was, until it is saved or cancelled.
+    const std::vector<TSubTitleRow> rows = t.SavedRows();
+    g->setRowCount(static_cast<int>(rows.size()));
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        const TSubTitleRow& r = rows[static_cast<size_t>(k)];
         g->setItem(k, 0, Cell(QString::number(k + 1)));
         g->setItem(k, 1, Cell(ShowTimes ? Q(r.TimeCodeStart) : QString::number(r.FrameStart)));
         g->setItem(k, 2, Cell(ShowTimes ? Q(r.TimeCodeEnd) : QString::number(r.FrameEnd)));
         g->setItem(k, 3, Cell(OneLine(r.TextLanguage1)));
         g->setItem(k, 4, Cell(OneLine(r.TextLanguage2)));
     }
-    if (t.Selected() > 0)
-        g->selectRow(t.Selected() - 1);
+    if (t.SavedRowSelected() > 0)
+        g->selectRow(t.SavedRowSelected() - 1);
     Filling = false;
     ShowOpenTexts();
 }

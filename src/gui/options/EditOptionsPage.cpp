@@ -23,6 +23,9 @@ TEditOptionsPage::TEditOptionsPage(QWidget* parent) : QWidget(parent)
     setObjectName("EditOptionsTab");
     EditInTrimMode = MakeCheck(this, "EditInTrimMode", "Edit operates in \"Trim\" mode",
                                "If checked, remove marked portions. If unchecked, save marked portions.");
+    CutExactFrames = MakeCheck(this, "CutExactFrames", "Cut on the very frames marked",
+                               "Marks may fall on any picture; the pictures between each mark and the nearest I or P "
+                               "picture are encoded again");
     CutOnIFramesOnly = MakeCheck(this, "CutOnIFramesOnly", "Cut marks on I-Frames only",
                                  "Start and end marks snap to I-frames");
     CutOnIFramesOnly->setChecked(true);
@@ -34,7 +37,7 @@ TEditOptionsPage::TEditOptionsPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
-    for (QCheckBox* c : {EditInTrimMode, CutOnIFramesOnly, OpenPostEdit, OpenGOPForceEdit, ShowExtraAudioButton})
+    for (QCheckBox* c : {EditInTrimMode, CutExactFrames, CutOnIFramesOnly, OpenPostEdit, OpenGOPForceEdit, ShowExtraAudioButton})
         layout->addWidget(c);
     layout->addStretch();
 }

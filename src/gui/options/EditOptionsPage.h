@@ -14,6 +14,7 @@ public:
 
     QCheckBox* EditInTrimMode;
     QCheckBox* CutOnIFramesOnly;
+    QCheckBox* CutExactFrames;
     QCheckBox* OpenPostEdit;
     QCheckBox* OpenGOPForceEdit;
     QCheckBox* ShowExtraAudioButton;   // stored as btAddExtraAudioFiles.Visible

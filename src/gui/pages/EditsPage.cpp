@@ -17,7 +17,7 @@ namespace fw {
 
 namespace {
 
-enum TEditsColumn : int { ColStartFrame, ColStartTime, ColEndFrame, ColEndTime, ColCutFrames, ColCutTime, ColCount };
+enum TEditsColumn : int { ColStartFrame, ColStartTime, ColEndFrame, ColEndTime, ColCutFrames, ColCutTime, ColEncoded, ColCount };
 
 QLabel* MakeFlag(QWidget* parent, const char* name, const QString& glyph, const char* colour)
 {
@@ -106,11 +106,13 @@ TEditsPage::TEditsPage(QWidget* parent) : QWidget(parent)
     panel->addLayout(marks);
 
     EditsGrid = MakeGrid(this, "EditsGrid",
-                         {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time"});
+                         {"Start Frame", "Start Time", "End Frame", "End Time", "Cut Frames", "Cut Time",
+                          "Encoded again"});
     EditsGrid->setProperty(TranslateColumnsProperty, true);
     // Frame numbers of six digits and full time codes, whatever the titles' language.
     const TColumnFit frames{QStringLiteral("000000")}, times{QStringLiteral("0:00:00:00")};
-    FitColumns(EditsGrid, {frames, times, frames, times, frames, times});
+    FitColumns(EditsGrid, {frames, times, frames, times, frames, times, TColumnFit{QStringLiteral("00 + 00")}});
+    EditsGrid->setColumnHidden(ColEncoded, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -126,8 +128,13 @@ void TEditsPage::ShowEditMode(bool trimMode)
                                              : QStringLiteral("font-weight: bold; color: #008000;"));
 }
 
-void TEditsPage::ShowCutList(const TCutList& cuts)
+void TEditsPage::ShowCutList(const TCutList& cuts, const std::vector<TEncodedAtCut>& encoded)
 {
+    const bool hideEncoded = encoded.empty() && !cuts.Options.CutExactFrames;
+    if (EditsGrid->isColumnHidden(ColEncoded) != hideEncoded) {
+        EditsGrid->setColumnHidden(ColEncoded, hideEncoded);
+        RefitColumns(EditsGrid);
+    }
     const auto& rows = cuts.Rows();
     EditsGrid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -135,7 +142,8 @@ void TEditsPage::ShowCutList(const TCutList& cuts)
         const TCutList::TRowCount count = cuts.RowCount(r + 1);
         const QString cells[ColCount] = {QString::number(row.FrameStart), Q(row.TimeCodeIn),
                                          QString::number(row.FrameEnd),   Q(row.TimeCodeOut),
-                                         QString::number(count.Frames),   Q(count.Time)};
+                                         QString::number(count.Frames),   Q(count.Time),
+                                         QString()};
         for (int c = 0; c < ColCount; ++c) {
             QTableWidgetItem* item = EditsGrid->item(r, c);
             if (!item) {
@@ -144,6 +152,12 @@ void TEditsPage::ShowCutList(const TCutList& cuts)
                 EditsGrid->setItem(r, c, item);
             }
             item->setText(cells[c]);
+        }
+        if (r < static_cast<int>(encoded.size())) {
+            const TEncodedAtCut& e = encoded[static_cast<size_t>(r)];
+            QTableWidgetItem* item = EditsGrid->item(r, ColEncoded);
+            item->setText(QStringLiteral("%1 + %2").arg(e.AtStart).arg(e.AtEnd));
+            item->setToolTip(Q(e.Frames));
         }
     }
     if (cuts.Selected() > 0)

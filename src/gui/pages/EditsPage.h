@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
+#include "app/EditorSession.h"
 #include "app/SessionEvents.h"
 #include "edit/CutList.h"
 #include "markers/FrameControl.h"
@@ -25,7 +29,10 @@ public:
     void ShowEditMode(bool trimMode);
     // The grid (one row per sequence in FrameStart order, the current row selected) and the
     // totals: frames that remain in TRIM mode (red), frames kept in SCENES mode (green).
-    void ShowCutList(const TCutList& cuts);
+    // encoded: per row what its marks have encoded again in a frame-exact cut, shown in a column
+    // of their own (the counts, the frames as the cell's hint); empty when cuts are not
+    // frame-exact (the column is hidden).
+    void ShowCutList(const TCutList& cuts, const std::vector<TEncodedAtCut>& encoded = {});
     // The pending start and end marks.
     void ShowPendingMarks(const TPendingMarkControls& marks);
 

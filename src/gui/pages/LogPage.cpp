@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QStyle>
 #include <QThread>
 #include <QToolButton>
@@ -64,7 +66,33 @@ void TLogPage::AddLine(const QString& line)
 {
     Book.Add(S(line));
     LogEdit->appendPlainText(line);
+    ShowNewestLine();
     btSaveLogFile->setEnabled(Book.SaveEnabled());
+}
+
+void TLogPage::AddLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        AddLine(Q(line));
+}
+
+void TLogPage::ShowNewestLine()
+{
+    // A cursor left at the end of a long line would hold the view scrolled sideways.
+    QTextCursor cursor = LogEdit->textCursor();
+    if (!cursor.hasSelection()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        LogEdit->setTextCursor(cursor);
+    }
+    LogEdit->verticalScrollBar()->setValue(LogEdit->verticalScrollBar()->maximum());
+    LogEdit->horizontalScrollBar()->setValue(0);
+}
+
+void TLogPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ShowNewestLine();
 }
 
 void TLogPage::ReportError(const std::string& text)

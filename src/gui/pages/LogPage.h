@@ -24,6 +24,8 @@ public:
     void WriteLog(const std::string& text) override;
     void ReportError(const std::string& text) override;
 
+    // Adds lines that carry their time stamps already (the DVD player's log).
+    void AddLines(const std::vector<std::string>& lines);
     // Empties the log and writes the four header lines.
     void WriteLogHeader();
     // Saves the log as RTF: to SaveFileName without asking when ask is false and a name is known,
@@ -47,6 +49,10 @@ private:
     QToolButton* btSaveLogFile;
 
     void AddLine(const QString& line);
+    // The newest line in sight, read from its left: the cursor at its start (unless a selection
+    // is being made), the view at the left edge.
+    void ShowNewestLine();
+    void showEvent(QShowEvent* event) override;
     TLogBook Book;
 };
 

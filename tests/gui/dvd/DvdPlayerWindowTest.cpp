@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -15,6 +20,7 @@
 #include <QToolButton>
 
 #include "../FindControl.h"
+#include "../ScriptedPrompt.h"
 #include "../UserInput.h"
 #include "DvdVolumes.h"
 #include "TestSupport.h"
@@ -110,10 +116,15 @@ TEST(DvdPlayerWindow, MouseOnMenuButtonStartsItsTitle)
     EXPECT_EQ(Control<QTableWidget>(w, "GPRMList")->item(1, 2)->text(), "0x0002   (2)");
     EXPECT_EQ(Control<QTableWidget>(w, "SPRMList")->item(4, 2)->text(), "2");
 
-    // The title's cell still counts down on the time panel.
+    // The title's cell still counts down on the time panel, a second for each second of the
+    // still played on the clock.
     w.PlayFor(3000);
     EXPECT_EQ(Status(w)->text(), "Still On (3\")");
-    EXPECT_EQ(Control<QLabel>(w, "TimeCodePanel")->text(), "0:00:03;00");
+    const QString panel = Control<QLabel>(w, "TimeCodePanel")->text();
+    ASSERT_TRUE(panel == "0:00:03;00" || panel == "0:00:02;00") << panel.toStdString();
+    const int left = panel.mid(5, 2).toInt();
+    w.PlayFor(1000);
+    EXPECT_EQ(Control<QLabel>(w, "TimeCodePanel")->text(), QString::asprintf("0:00:%02d;00", left - 1));
 }
 
 // Whether the shown picture's pixel at (x, y) of the menu differs from the menu's plain background.
@@ -226,8 +237,9 @@ TEST(DvdPlayerWindow, RemoteKeysPlayTitleAndChapters)
     w.show();
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
     w.PlayFor(1500);
-    // Menu buttons by number and Enter; chapter keys only in a title.
-    EXPECT_FALSE(Button(w, "btDVDNextChapter")->isEnabled());
+    // Menu buttons by number and Enter. The chapter keys are the navigator's to allow: a menu
+    // PGC has programs too, and nothing here prohibits skipping them.
+    EXPECT_TRUE(Button(w, "btDVDNextChapter")->isEnabled());
     QTest::keyClick(&w, Qt::Key_1);
     QTest::keyClick(&w, Qt::Key_Return);
     w.PlayFor(300);
@@ -295,8 +307,13 @@ TEST(DvdPlayerWindow, ClosingEndsPlaybackAndABadVolumeIsReported)
 {
     App();
     TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
     w.show();
     EXPECT_FALSE(w.OpenDVDVolume(QStringLiteral("/nonexistent/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].rfind("error: The specified DVD volume to be played does not exist.", 0), 0u)
+        << prompt.Shown[0];
     EXPECT_FALSE(w.VolumeOpen());
     EXPECT_EQ(Status(w)->text(), "No DVD Volume");
     EXPECT_TRUE(w.LogText().contains("DVD Player: ")) << w.LogText().toStdString();
@@ -316,6 +333,8 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
 {
     App();
     TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
     w.show();
     const std::string good = fwtest::MenuVolume();
     fwtest::TTempDir dir;
@@ -344,6 +363,128 @@ TEST(DvdPlayerWindow, SurvivesEveryDamagedVolumeAndPlaysAGoodOneAfter)
     ASSERT_TRUE(w.OpenDVDVolume(Ifo(volume)));
     w.PlayFor(500);
     EXPECT_TRUE(w.VolumeOpen());
+}
+
+TEST(DvdPlayerWindow, ADamagedVolumeChosenInTheDialogShowsTheBoxAndClearsThePicture)
+{
+    App();
+    TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
+    w.show();
+    const std::string good = fwtest::MenuVolume();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(good)));
+    w.PlayFor(1500);
+    ASSERT_FALSE(w.ShownPicture().isNull());
+    // No other volume while this one plays: the disc is not started over under the author.
+    EXPECT_FALSE(Button(w, "btOpenDVD")->isEnabled());
+    EXPECT_FALSE(Button(w, "btOpenCompilation")->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F8);
+    ASSERT_TRUE(Button(w, "btOpenDVD")->isEnabled());
+
+    // A copy whose VIDEO_TS.IFO and backup are cut short.
+    fwtest::TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    fwtest::CopyVolume(good, volume);
+    for (const char* name : {"/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VIDEO_TS.BUP"})
+        std::filesystem::resize_file(volume + name, 100);
+    prompt.Files.push_back({volume + "/VIDEO_TS/VIDEO_TS.IFO"});
+    Click(Button(w, "btOpenDVD"));
+    ASSERT_EQ(prompt.Filters.size(), 1u);
+    EXPECT_EQ(prompt.Filters[0], "VIDEO_TS.IFO|VIDEO_TS.IFO");
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].rfind("error: The specified DVD volume to be played does not exist.\n", 0), 0u)
+        << prompt.Shown[0];
+    EXPECT_NE(prompt.Shown[0].find("VIDEO_TS.IFO"), std::string::npos) << prompt.Shown[0];
+    EXPECT_FALSE(w.VolumeOpen());
+    EXPECT_EQ(Status(w)->text(), "No DVD Volume");
+    EXPECT_TRUE(Control<QLineEdit>(w, "DVDPath")->text().endsWith("VIDEO_TS.IFO"));
+    // The last picture is gone from the video area.
+    EXPECT_TRUE(w.ShownPicture().isNull());
+    const QImage area = Video(w)->grab().toImage();
+    EXPECT_EQ(area.pixelColor(area.width() / 2, area.height() / 2), QColor(Qt::black));
+}
+
+TEST(DvdPlayerWindow, LogOptionsAndPauseAsThePlayerModeHasThem)
+{
+    App();
+    // The main window's boxes keep the settings.
+    QCheckBox mainAutoPlay, mainAcceptMouse;
+    mainAcceptMouse.setChecked(false);
+    TDvdPlayerWindow w;
+    w.LinkOptions(&mainAutoPlay, &mainAcceptMouse);
+    std::vector<std::string> saved;
+    w.SaveLogLines = [&](const std::vector<std::string>& lines) { saved = lines; };
+    w.show();
+    QCheckBox& acceptMouse = *Control<QCheckBox>(w, "DVDAcceptMouse");
+    EXPECT_FALSE(acceptMouse.isChecked());
+    EXPECT_EQ(mainAcceptMouse.text(), acceptMouse.text());
+    QTabWidget& pages = *Control<QTabWidget>(w, "DVDPageControl");
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, pages.widget(1)));
+    ASSERT_NO_FATAL_FAILURE(SetChecked(acceptMouse, true));
+    EXPECT_TRUE(mainAcceptMouse.isChecked());
+
+    // The header: the main log's first three lines, then the player's mode.
+    const QStringList header = w.LogText().split('\n');
+    ASSERT_GE(header.size(), 4);
+    EXPECT_EQ(header[0], "Framewright");
+    EXPECT_TRUE(header[1].startsWith("Version 2.0 (Release) - ")) << header[1].toStdString();
+    EXPECT_EQ(header[3], "DVD Player Mode");
+    EXPECT_FALSE(Button(w, "btSaveLogFile")->isEnabled());
+
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(fwtest::MenuVolume())));
+    w.PlayFor(1500);
+    const QStringList lines = w.LogText().split('\n');
+    ASSERT_GT(lines.size(), 5);
+    // Every event line carries the time, and opening says it is done.
+    const QRegularExpression stamped("^\\d\\d:\\d\\d:\\d\\d: .+$");
+    for (int i = 4; i < lines.size(); ++i)
+        EXPECT_TRUE(stamped.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(": Initialisation complete")) << lines[4].toStdString();
+
+    // Pause in a title keeps the title text up to its "/"; Play starts again and the next second
+    // of the title brings the title text back.
+    QTest::keyClick(&w, Qt::Key_Return);
+    w.PlayFor(300);
+    ASSERT_EQ(w.Navigator().Title(), 1);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(Status(w)->text(), "Paused T: 1  C: 1 ");
+    EXPECT_TRUE(Button(w, "btDVDPlay")->isEnabled());
+    QTest::keyClick(&w, Qt::Key_F7);
+    EXPECT_EQ(Status(w)->text(), "Reading");
+    EXPECT_TRUE(w.LogText().endsWith(": Re-starting")) << w.LogText().right(200).toStdString();
+    w.PlayFor(1100);
+    EXPECT_TRUE(Status(w)->text().startsWith("T: 1  C: ")) << Status(w)->text().toStdString();
+
+    // Saving hands every line, header included, to the main log.
+    ASSERT_NO_FATAL_FAILURE(ShowPage(pages, pages.widget(2)));
+    ASSERT_TRUE(Button(w, "btSaveLogFile")->isEnabled());
+    Click(Button(w, "btSaveLogFile"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.front(), "Framewright");
+    EXPECT_EQ(QString::fromStdString(saved.back()), w.LogText().split('\n').back());
+}
+
+TEST(DvdPlayerWindow, ANavigatorFaultWhilePlayingIsAPlayerLogLine)
+{
+    App();
+    fwtest::TTempDir dir;
+    const std::string volume = dir.Path("vol");
+    fwtest::CopyVolume(fwtest::MenuVolume(), volume);
+    std::filesystem::remove(volume + "/VIDEO_TS/VTS_01_1.VOB");
+    TDvdPlayerWindow w;
+    TScriptedPrompt prompt;
+    w.SetPrompt(&prompt);
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(Ifo(volume)));
+    w.PlayFor(1500);
+    QTest::keyClick(&w, Qt::Key_Return);
+    w.PlayFor(500);
+    EXPECT_TRUE(w.Navigator().Stopped());
+    EXPECT_TRUE(w.LogText().contains(": DVD Player: VTS_01_1.VOB cannot be opened")) << w.LogText().toStdString();
+    // Not an opening: no box.
+    EXPECT_TRUE(prompt.Shown.empty());
+    EXPECT_EQ(Status(w)->text(), "Stop Domain");
 }
 
 } // namespace
