@@ -490,6 +490,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
             choice.Filter = DialogWords("OpenSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
+            choice.Kind = "OpenSubtitlesDialog";
             const std::vector<std::string> names = PromptPort->OpenFiles(choice);
             if (names.empty())
                 return true;
@@ -518,6 +519,7 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
             TUserPrompt::TFileChoice choice;
             choice.Filter = DialogWords("SaveSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             choice.FileName = SubtitleFileName(language);
+            choice.Kind = "SaveSubtitlesDialog";
             name = PromptPort->SaveFile(choice);
         }
         // The save state moves on even when the dialog was cancelled or there was nothing to write.
@@ -558,6 +560,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         choice.Filter = DialogWords("SaveProjectDialog.Filter", "Project Files|*.pjz");
         choice.DefaultExt = ".pjz";
         choice.FileName = ProjectFileName(Media.Video);
+        choice.Kind = "SaveProjectDialog";
         name = PromptPort->SaveFile(choice);
         if (name.empty())
             return TCommandResult::Failed();
@@ -595,6 +598,7 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
         TUserPrompt::TFileChoice choice;
         choice.Title = DialogWords("OpenProjectDialog.Title", "Open Existing Project");
         choice.Filter = DialogWords("OpenProjectDialog.Filter", "Project Files|*.pjz");
+        choice.Kind = "OpenProjectDialog";
         const std::vector<std::string> names = PromptPort->OpenFiles(choice);
         if (names.empty())
             return TCommandResult::Failed();

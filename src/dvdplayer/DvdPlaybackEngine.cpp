@@ -82,7 +82,13 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     if (Output != nullptr)
         Output->Stop();
     Active = false;
-    Nav = std::make_unique<TDvdNavigator>();
+    {
+        // The debugger's breakpoints, step mode and tracing stay from one volume to the next.
+        auto next = std::make_unique<TDvdNavigator>();
+        if (Nav)
+            next->Debugger().KeepSettingsOf(Nav->Debugger());
+        Nav = std::move(next);
+    }
     Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
@@ -236,6 +242,10 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
         if (!e.Text.empty())
             Emit(TPlayerEventKind::Log, "DVD Player: " + e.Text);
         Emit(TPlayerEventKind::Stopped, e.Text);
+        break;
+    case EventBreak:
+        UpdateRemote();
+        Emit(TPlayerEventKind::Break, e.Text);
         break;
     default:
         break;
@@ -646,6 +656,23 @@ void TDvdPlaybackEngine::MouseRelease(int x, int y)
     Nav->ActivateAtPosition(x, y);
     Hand = false;
     AfterCommand();
+}
+
+bool TDvdPlaybackEngine::DebugStep(TStepMode mode)
+{
+    if (!Active)
+        return false;
+    const bool done = Nav->DebugStep(mode);
+    AfterCommand();
+    return done;
+}
+
+bool TDvdPlaybackEngine::SetRegister(int reg, uint16_t value)
+{
+    if (!Active || !Nav->SetRegister(reg, value))
+        return false;
+    AfterCommand();
+    return true;
 }
 
 } // namespace fw::dvd

@@ -96,6 +96,7 @@ bool TSaveEdits::PrepareSave(const TEditSource& source, TSaveOutcome& outcome)
     choice.FileName = ProposedVideoName(source.VideoName, Cuts.TrimMode());
     choice.InitialDir = fs::path(choice.FileName).parent_path().string();
     choice.DefaultExt = "m2v";
+    choice.Kind = "SaveAudioVideoFilesDialog";
     const std::string chosen = Prompt.SaveFile(choice);
     if (chosen.empty())
         return false;

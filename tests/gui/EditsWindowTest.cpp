@@ -347,10 +347,12 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
             Click(Button(*f.Window, "btOpenAudioVideo"));
         }
         ASSERT_TRUE(opened.wait(60000));
-        if (!dropped) {   // DVD titles are listed beside .mpg files
-            EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
-                                               "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
-                                               "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo");
+        if (!dropped) {   // DVD titles are listed beside .mpg files, everything in the first entry
+            EXPECT_EQ(f.Prompt.Filters.back(),
+                      "All Supported Files|*.mpv;*.m2v;*.m1v;*.mpg;*.mpeg;*.vob;*.ts;*.m2ts;*.mts;*.trp;VIDEO_TS.IFO;"
+                      "video_ts.ifo|Video Files|*.mpv;*.m2v;*.m1v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
+                      "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                      "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo|All Files|*");
         }
         EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
         EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));

@@ -63,12 +63,14 @@ std::vector<std::string> TQtPrompt::OpenFiles(const TFileChoice& choice)
     QString start = StartFolder(choice.InitialDir);
     if (!choice.FileName.empty())
         start = QDir(start).filePath(Q(choice.FileName));
+    const QString filter = QtFilter(choice.Filter);
+    QString selected = filter.split(QStringLiteral(";;")).value(std::max(0, choice.FilterIndex - 1));
     std::vector<std::string> out;
     if (choice.MultiSelect) {
-        for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, QtFilter(choice.Filter)))
+        for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, filter, &selected))
             out.push_back(S(f));
     } else {
-        const QString f = QFileDialog::getOpenFileName(Parent, Q(choice.Title), start, QtFilter(choice.Filter));
+        const QString f = QFileDialog::getOpenFileName(Parent, Q(choice.Title), start, filter, &selected);
         if (!f.isEmpty())
             out.push_back(S(f));
     }

@@ -119,15 +119,29 @@ QPixmap LogoPixmap(int width, int height, const QString& line)
 } // namespace
 
 // The session keeps the prompt it was given; tests swap the window's prompt later.
+// Hands every question to the prompt in use. File dialogs of a kind start in the folder last used
+// for it, and the folder chosen is kept in the settings for the next time.
 class TPromptRelay final : public TUserPrompt {
 public:
-    explicit TPromptRelay(TUserPrompt*& target) : Target(target) {}
+    TPromptRelay(TUserPrompt*& target, TSettings& settings) : Target(target), Settings(settings) {}
     void Information(const std::string& text) override { Target->Information(text); }
     void Error(const std::string& text) override { Target->Error(text); }
     bool Confirm(const std::string& text) override { return Target->Confirm(text); }
     int ConfirmCancel(const std::string& text) override { return Target->ConfirmCancel(text); }
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override { return Target->OpenFiles(choice); }
-    std::string SaveFile(const TFileChoice& choice) override { return Target->SaveFile(choice); }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
+    {
+        const std::vector<std::string> chosen = Target->OpenFiles(InRememberedFolder(choice));
+        if (!chosen.empty())
+            Remember(choice, chosen.front());
+        return chosen;
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        const std::string chosen = Target->SaveFile(InRememberedFolder(choice));
+        if (!chosen.empty())
+            Remember(choice, chosen);
+        return chosen;
+    }
     std::string ChooseFolder(const std::string& title, const std::string& initialDir) override
     {
         return Target->ChooseFolder(title, initialDir);
@@ -139,6 +153,28 @@ public:
 
 private:
     TUserPrompt*& Target;
+    TSettings& Settings;
+
+    // The remembered folder, while it still exists, in place of the one the caller proposed; a
+    // proposed name keeps its own file name.
+    TFileChoice InRememberedFolder(TFileChoice choice) const
+    {
+        if (choice.Kind.empty())
+            return choice;
+        const std::string folder = Settings.Value(choice.Kind + ".InitialDir");
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            return choice;
+        choice.InitialDir = folder;
+        if (!choice.FileName.empty())
+            choice.FileName = (fs::path(folder) / fs::path(choice.FileName).filename()).string();
+        return choice;
+    }
+    void Remember(const TFileChoice& choice, const std::string& chosen)
+    {
+        if (!choice.Kind.empty())
+            Settings.Set(choice.Kind + ".InitialDir", fs::path(chosen).parent_path().string());
+    }
 };
 
 template <class F> void TMainWindow::Guarded(F f)
@@ -162,7 +198,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     setAcceptDrops(true);
     OwnPrompt = std::make_unique<TQtPrompt>(this);
     ActivePrompt = OwnPrompt.get();
-    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
+    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt, Settings);
     BuildLayout();
     TranscoderDialog = new TVideoTranscoderDialog(this);
     TSessionServices services;
@@ -200,6 +236,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     ConnectCommands();
     Editing = new TEditsBinding(*this);
     BindJacket();
+    BindRecentFiles();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
     WidgetTexts.Collect(this);

@@ -83,7 +83,8 @@ public:
     const TWidgetTexts& Texts() const { return WidgetTexts; }
     // A prompt the tests script; the window's own when null.
     void SetPrompt(TUserPrompt* prompt);
-    TUserPrompt& Prompt() const { return *ActivePrompt; }
+    // The prompt in use, through the relay that keeps the file dialogs' folders.
+    TUserPrompt& Prompt() const { return *PromptRelay; }
 
     // --- State -------------------------------------------------------------------------------
 private:
@@ -161,6 +162,16 @@ private:
     void RestoreSettings();
     bool SaveSettings();
     void btOpenAudioVideoClick();
+    // The Open command with a file chosen (in the dialog or the recent videos).
+    // confirmed: unsaved work was asked about before the file was chosen.
+    void OpenChosenVideo(const std::string& name, bool confirmed = false);
+    // MainWindowRecent.cpp: the recent projects and videos on the drop-downs of the two open
+    // buttons (also their right click and the menu key), kept in the settings.
+    void BindRecentFiles();
+    void FillRecentMenu(class QMenu& menu, bool projects);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The open video and project become the most recent ones.
+    void NoteRecentFiles();
     void btOpenAudioClick();
 
     void BuildLayout();

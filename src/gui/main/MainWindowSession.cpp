@@ -74,10 +74,6 @@ namespace {
 
 // The filter with ";*.ext" appended to its last entry unless it names the extension already
 // (in any case, as the file names do).
-// DVB and TV card recordings open as program streams do, and whole DVD titles by their volume.
-const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
-                                          "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
-
 std::string WithExtension(std::string filter, const std::string& ext)
 {
     if (UpperText(filter).find(UpperText("." + ext)) == std::string::npos)
@@ -94,15 +90,16 @@ void TMainWindow::btOpenAudioVideoClick()
         return;
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
-    // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
-    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob") + TransportStreamFilter;
-    choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
+    choice.Filter = OpenVideoFilter();
+    choice.Kind = "OpenAudioVideoFilesDialog";
     const auto files = Prompt().OpenFiles(choice);
-    if (files.empty())
-        return;
-    const std::string name = files.front();
-    Settings.Set("OpenAudioVideoFilesDialog.InitialDir", fs::path(name).parent_path().string());
-    const TCommandResult result = Session->OpenFiles(name, {}, true);
+    if (!files.empty())
+        OpenChosenVideo(files.front(), true);
+}
+
+void TMainWindow::OpenChosenVideo(const std::string& name, bool confirmed)
+{
+    const TCommandResult result = Session->OpenFiles(name, {}, confirmed);
     // "The same file again" is a notice, not a failure.
     if (!result.Ok && result.Message == Msg("ProjErr6"))
         Prompt().Information(result.Message);
@@ -123,6 +120,7 @@ void TMainWindow::btOpenAudioClick()
     choice.Title = DialogText("OpenAudioDialog.Title");
     choice.Filter = WithExtension(DialogText("OpenAudioDialog.Filter"), "wav");
     choice.InitialDir = fs::path(Session->VideoName()).parent_path().string();
+    choice.Kind = "OpenAudioDialog";
     const auto files = Prompt().OpenFiles(choice);
     if (!files.empty())
         ShowResult(Session->OpenAudio(files.front()));
@@ -142,6 +140,7 @@ void TMainWindow::After(int milliseconds, std::function<void()> task)
 
 void TMainWindow::FilesOpened()
 {
+    NoteRecentFiles();
     const bool video = Session->VideoOpen();
     ShowLogo(!video);
     ShowDvdPlayerButton();
@@ -295,6 +294,7 @@ void TMainWindow::MessageShown(const TSessionMessage& message)
 
 void TMainWindow::CommandStatesChanged(const TCommandStates& s)
 {
+    NoteRecentFiles();
     // The buttons show their rows through the command bindings; here what is not a button.
     ProjectTab->ShowGopLength(s.Enabled(TCommandId::ShowGopLength));
     PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.Enabled(TCommandId::ChaptersPage));

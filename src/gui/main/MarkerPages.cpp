@@ -91,6 +91,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("ImportChapterListDialog.Title");
         choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
+        choice.Kind = "ImportChapterListDialog";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
             Present(Session.ImportChapterList(files.front()));
@@ -100,6 +101,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("SaveChapterListDialog.Title");
         choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
+        choice.Kind = "SaveChapterListDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterList(name));
@@ -109,6 +111,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("SavePictureDialog.Title");
         choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
+        choice.Kind = "SavePictureDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterPicture(name));
