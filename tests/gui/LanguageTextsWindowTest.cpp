@@ -408,3 +408,19 @@ TEST(LanguageTexts, NoTextIsCutOffInAnyLanguage)
         }
     }
 }
+
+// The logo shown before a video is open carries its line in the interface language: the picture
+// differs from one language to the next and comes back when the language does.
+TEST(LanguageTexts, TheLogoLineFollowsTheLanguage)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    auto* logo = Control<QLabel>(w, "Logo");
+    const QImage english = logo->pixmap().toImage();
+    ASSERT_FALSE(english.isNull());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "German"));
+    EXPECT_NE(logo->pixmap().toImage(), english);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
+    EXPECT_EQ(logo->pixmap().toImage(), english);
+}
