@@ -18,8 +18,16 @@ static_assert(TVideoStreamDecoder::InputPadding >= AV_INPUT_BUFFER_PADDING_SIZE)
 struct TVideoStreamDecoder::TState {
     TParsedCodec Codec;
     SwsContext* Sws = nullptr;
+    std::vector<std::vector<uint8_t>> Spare;   // buffers of pictures shown, for the next ones
     ~TState() { sws_freeContext(Sws); }
 };
+
+void TVideoStreamDecoder::Recycle(std::vector<uint8_t>&& pixels)
+{
+    // A few are enough: a player gives one back for each picture it takes.
+    if (pixels.capacity() > 0 && St->Spare.size() < 8)
+        St->Spare.push_back(std::move(pixels));
+}
 
 TVideoStreamDecoder::TVideoStreamDecoder(int maxWidth, int maxHeight)
     : St(std::make_unique<TState>()), MaxWidth(maxWidth), MaxHeight(maxHeight)
@@ -65,6 +73,11 @@ int TVideoStreamDecoder::Receive(std::vector<TStreamPicture>& out)
         TStreamPicture& pic = out.emplace_back();
         pic.Width = f->width;
         pic.Height = f->height;
+        // A buffer given back is written over as it is: no fresh pages, no zeroing.
+        if (!St->Spare.empty()) {
+            pic.Pixels = std::move(St->Spare.back());
+            St->Spare.pop_back();
+        }
         pic.Pixels.resize(size_t(f->width) * f->height * 4);
         uint8_t* dst[4] = {pic.Pixels.data(), nullptr, nullptr, nullptr};
         int dstStride[4] = {f->width * 4, 0, 0, 0};

@@ -45,6 +45,8 @@ public:
     int Drain(std::vector<TStreamPicture>& out);
     // Forgets what the parser and the decoder hold (a jump elsewhere).
     void Flush();
+    // Takes back the pixels of a picture no longer needed; a later picture is decoded into them.
+    void Recycle(std::vector<uint8_t>&& pixels);
 
 private:
     struct TState;

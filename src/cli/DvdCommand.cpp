@@ -48,7 +48,7 @@ int RunDvdCommand(const std::vector<std::string>& args)
     // With a picture asked for, the player's playback engine plays: pictures are decoded.
     for (const std::string& arg : args)
         if (arg == "--picture-at")
-            return RunDvdPicture(args);
+            return StartDvdPicture(args);
     TParsedArgs a;
     std::string error;
     if (!ParseArgs(args, {"--registers", "--json", "--trace"}, {"--press", "--until", "--break", "--trace-out", "--compare"},

@@ -50,12 +50,13 @@ bool TDvdNavigator::Allows(TRemoteOp op, int menuId)
         return CurDomain != DomainStop && CurDomain != DomainTitle && !(CurUops & UopResume) && ResumeAt.Valid;
     case TRemoteOp::Button: return !Buttons.empty() && !(CurUops & UopButton);
     case TRemoteOp::Play: {
-        // Playing from a stop starts the disc's titles over: refused while the disc prohibits
-        // every way of starting one (time, chapter and title play).
+        // Ending a pause is no user operation a disc can prohibit. Playing from a stop starts the
+        // disc over: refused while the last PGC prohibited every way of starting a title (time,
+        // chapter and title play).
+        if (IsPaused)
+            return true;
         const TUopMask starts = UopTimePlay | UopChapterPlay | UopTitlePlay;
-        if ((CurUops & starts) == starts)
-            return false;
-        return IsPaused || (CurDomain == DomainStop && Vol.IsOpen());
+        return (CurUops & starts) != starts && CurDomain == DomainStop && Vol.IsOpen();
     }
     case TRemoteOp::Pause: return CurDomain != DomainStop && !IsPaused && !(CurUops & UopPauseOn);
     case TRemoteOp::Stop: return CurDomain != DomainStop && !(CurUops & UopStop);

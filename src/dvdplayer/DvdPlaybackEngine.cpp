@@ -25,7 +25,7 @@ enum : int {
     LateMs = 40,
 };
 
-int64_t ProcessMs()
+int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -104,6 +104,7 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     Hand = false;
     Paced = {};
     PlayedMs = OutputBase = ClockBase = 0;
+    OpenedAtMs = SteadyMs();
     SetMeter({});
     SetStatus(Msg("DVD01"));
     Connect();
@@ -136,7 +137,7 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();
-    ClockBase = PlayedMs = OpenedAtMs = Nav->ClockMs();
+    ClockBase = PlayedMs = Nav->ClockMs();
     FollowStreams();
     UpdateRemote();
     Emit(TPlayerEventKind::Opened);
@@ -326,8 +327,8 @@ void TDvdPlaybackEngine::Advance(int64_t budgetMs)
     PlayedMs = target;
     // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
     // for a picture to miss its time.
-    const int64_t start = budgetMs >= 0 ? ProcessMs() : 0;
-    while ((budgetMs < 0 || ProcessMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
+    const int64_t start = budgetMs >= 0 ? SteadyMs() : 0;
+    while ((budgetMs < 0 || SteadyMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
         if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
             break;
     }
@@ -394,10 +395,14 @@ bool TDvdPlaybackEngine::PresentPictures(int64_t limitMs, int64_t clockMs, bool 
                 ++Paced.Shown;
             }
             if (Paced.FirstPictureMs < 0)
-                Paced.FirstPictureMs = clockMs - OpenedAtMs;
-            // The decoded picture itself: it is not copied unless something is drawn over it.
+                Paced.FirstPictureMs = SteadyMs() - OpenedAtMs;
+            // The decoded picture itself: it is not copied unless something is drawn over it. The
+            // one it replaces gives its pixels back to the decoder.
+            Decoder->Recycle(std::move(Video.Rgb));
             Video = std::move(pictures.front());
             changed = true;
+        } else {
+            Decoder->Recycle(std::move(pictures.front().Rgb));
         }
         pictures.pop_front();
     }

@@ -88,7 +88,7 @@ struct TPlayerMeter {
 // dropped unseen because a later one was already due.
 struct TPlayerPacing {
     uint64_t Shown = 0, Late = 0, Skipped = 0;
-    int64_t FirstPictureMs = -1;   // on the clock, from opening to the first picture shown
+    int64_t FirstPictureMs = -1;   // real time from opening to the first picture shown
 };
 
 class TDvdPlaybackEngine final : public TDvdDebugControl {
@@ -217,7 +217,7 @@ private:
     TPlayerMeter MeterState;
     TRemoteStates Enabled;
     TPlayerPacing Paced;
-    int64_t OpenedAtMs = 0;
+    int64_t OpenedAtMs = 0;   // the steady clock's time when the volume was opened
     int64_t OutputBase = 0, ClockBase = 0;   // the output's time that stands for ClockBase
     int64_t PlayedMs = 0;                    // the navigator's clock as far as it was presented
 };

@@ -207,6 +207,12 @@ void TDvdStreamDecoder::Drain()
     TakePictures(decoded);
 }
 
+void TDvdStreamDecoder::Recycle(std::vector<uint8_t>&& rgb)
+{
+    if (Video)
+        Video->Recycle(std::move(rgb));
+}
+
 void TDvdStreamDecoder::Flush()
 {
     Video->Flush();

@@ -66,6 +66,8 @@ public:
     virtual void Drain() = 0;
     // Forgets what waits and what is held back (a jump elsewhere on the disc).
     virtual void Flush() = 0;
+    // Gives back the pixels of a picture shown or dropped, for a later picture to be decoded into.
+    virtual void Recycle(std::vector<uint8_t>&& rgb) = 0;
 
     virtual std::deque<TDvdPicture>& Pictures() = 0;
     virtual std::deque<TDvdSound>& Sounds() = 0;
@@ -94,6 +96,7 @@ public:
     bool HasPending() const override { return !PendingPacks.empty(); }
     void Drain() override;
     void Flush() override;
+    void Recycle(std::vector<uint8_t>&& rgb) override;
     std::deque<TDvdPicture>& Pictures() override { return PictureQueue; }
     std::deque<TDvdSound>& Sounds() override { return SoundQueue; }
     std::deque<TSpuImage>& SubPictures() override { return SpuQueue; }

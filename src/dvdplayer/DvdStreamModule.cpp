@@ -22,6 +22,7 @@ public:
     bool HasPending() const override { return false; }
     void Drain() override {}
     void Flush() override {}
+    void Recycle(std::vector<uint8_t>&&) override {}
     std::deque<TDvdPicture>& Pictures() override { return NoPictures; }
     std::deque<TDvdSound>& Sounds() override { return NoSounds; }
     std::deque<TSpuImage>& SubPictures() override { return NoUnits; }

@@ -179,6 +179,9 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     };
     if (!Recoder)
         return fail("");
+    // Only MPEG-2 pictures are made: an MPEG-1 stream (no sequence extension) would not take them.
+    if (SourceSequence.ChromaFormat == 0)
+        return fail("MPEG-1");
     // Decoded from the I picture at or before the first frame through the reference picture
     // the last frame needs.
     const int64_t i0 = rows.FindReferenceBackward(TFrameType::I, first);

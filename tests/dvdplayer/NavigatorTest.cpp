@@ -847,6 +847,42 @@ TEST(DvdNavigator, ProhibitedUserOperationsOfThePgcAreHonouredAndReported)
     EXPECT_EQ(both.Uops, mask | UopPauseOn);
 }
 
+TEST(DvdNavigator, PlayFromAStopHonoursTheTitlePlayProhibitions)
+{
+    // Title 1 prohibits the user operations given; it is started, paused, played on and stopped,
+    // then play is pressed. A pause always ends; starting over from a stop is refused only while
+    // time play, chapter play and title play are all prohibited.
+    const struct {
+        uint32_t Mask;
+        bool PlaysAfterStop;
+    } cases[] = {
+        {0, true},
+        {UopTimePlay | UopChapterPlay, true},
+        {UopChapterPlay | UopTitlePlay, true},
+        {UopTimePlay | UopChapterPlay | UopTitlePlay, false},
+        {UopTimePlay | UopChapterPlay | UopTitlePlay | UopResume, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        TTempDir dir;
+        const std::string volume = CopyOf(MenuVolume(), dir);
+        PatchIfo(volume, "VTS_01_0", [&](TIfoFile& f) { f.Write(f.TitlePgc(1) + PgcUops, c.Mask, 4); });
+        TDvdNavigator nav;
+        ASSERT_TRUE(nav.Open(volume));
+        while (nav.ButtonCount() == 0 && nav.Step() == StepPlayed) {
+        }
+        ASSERT_TRUE(nav.ActivateButton());
+        ASSERT_EQ(nav.Domain(), DomainTitle);
+        ASSERT_TRUE(nav.Pause());
+        EXPECT_TRUE(nav.Allows(TRemoteOp::Play));
+        EXPECT_TRUE(nav.Play());
+        ASSERT_TRUE(nav.Stop());
+        EXPECT_EQ(nav.Allows(TRemoteOp::Play), c.PlaysAfterStop);
+        EXPECT_EQ(nav.Play(), c.PlaysAfterStop);
+        EXPECT_EQ(nav.Domain(), c.PlaysAfterStop ? DomainVmgMenu : DomainStop);
+    }
+}
+
 TEST(DvdNavigator, NavigationTimerLinksToItsPgc)
 {
     // Title 1's pre commands replaced by: navigation timer 1 s to PGC 2 (title 2), then nothing.

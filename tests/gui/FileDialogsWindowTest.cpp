@@ -24,6 +24,8 @@
 #include "TestWindow.h"
 #include "UserInput.h"
 #include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
+#include "app/Settings.h"
 #include "core/MessageCatalogue.h"
 #include "gui/common/GuiText.h"
 #include "gui/dialogs/QtPrompt.h"
@@ -179,20 +181,20 @@ TEST(FileDialogsWindow, OpenFilterListsEveryKindAndAllFilesInEachLanguage)
 {
     const struct {
         const char* language;
-        int index;   // in the settings' list of languages
         const char* first;
         const char* mpeg;
         const char* all;
     } cases[] = {
-        {"English", 0, "All Supported Files", "MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob", "All Files|*"},
-        {"German", 2, "Alle unterstützten Dateien", "MPEG-Dateien (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob", "Alle Dateien|*"},
-        {"French", 3, "Tous les fichiers pris en charge", "Fichiers MPEG (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob",
+        {"English", "All Supported Files", "MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob", "All Files|*"},
+        {"German", "Alle unterstützten Dateien", "MPEG-Dateien (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob", "Alle Dateien|*"},
+        {"French", "Tous les fichiers pris en charge", "Fichiers MPEG (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob",
          "Tous les fichiers|*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         TTestWindow f(std::string("[Settings]\r\nInterfaceLanguageSelector.Text=") + c.language +
-                      "\r\nInterfaceLanguageSelector.ItemIndex=" + std::to_string(c.index) + "\r\n");
+                      "\r\nInterfaceLanguageSelector.ItemIndex=" +
+                      std::to_string(FindLanguage(TSettings::DefaultLanguages(), c.language)) + "\r\n");
         ASSERT_TRUE(f.Activate());
         Click(Button(*f.Window, "btOpenAudioVideo"));
         const std::vector<std::string> entries = FilterEntries(LastChoice(f).Filter);

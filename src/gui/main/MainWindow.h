@@ -162,9 +162,9 @@ private:
     void RestoreSettings();
     bool SaveSettings();
     void btOpenAudioVideoClick();
-    // The Open command with a file chosen (in the dialog or the recent videos).
-    // confirmed: unsaved work was asked about before the file was chosen.
-    void OpenChosenVideo(const std::string& name, bool confirmed = false);
+    // The Open command with a file chosen (in the dialog or the recent videos); confirmed: its
+    // questions about unsaved work were asked before the choice.
+    void OpenChosenVideo(const std::string& name, bool confirmed);
     // MainWindowRecent.cpp: the recent projects and videos on the drop-downs of the two open
     // buttons (also their right click and the menu key), kept in the settings.
     void BindRecentFiles();

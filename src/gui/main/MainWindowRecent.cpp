@@ -69,7 +69,7 @@ void TMainWindow::FillRecentMenu(QMenu& menu, bool projects)
                 if (projects)
                     MarkerBinding->Present(Session->OpenProject(name));
                 else
-                    OpenChosenVideo(name);
+                    OpenChosenVideo(name, false);
             } catch (const std::exception& e) {
                 HandleUnexpectedError(e.what());
             }

@@ -1,11 +1,17 @@
-#include "cli/DvdPicture.h"
+// framewright-dvd-picture, the program behind `framewright-cli dvd --picture-at`: plays a DVD
+// volume through the player's playback engine (pictures and sub-pictures decoded and composed as
+// the player window shows them) and writes the picture shown at a time as a PNG file, with the
+// player's state as text or JSON. A program of its own, so that framewright-cli loads no decoder
+// for the commands that decode nothing.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "cli/CliCommand.h"
 #include "cli/Json.h"
 #include "dvdplayer/DvdPlaybackEngine.h"
 #include "dvdplayer/DvdScript.h"
@@ -86,8 +92,13 @@ bool ApplyPress(TDvdPlaybackEngine& e, const TPress& p)
     return false;
 }
 
-} // namespace
+int Fail(const std::string& message)
+{
+    std::cerr << "framewright-cli: " << message << std::endl;
+    return 1;
+}
 
+// The PNG file of a picture of 0xAARRGGBB pixels (alpha dropped), stored without compression.
 std::string PngOfPixels(const uint8_t* pixels, int width, int height)
 {
     std::string png("\x89PNG\r\n\x1a\n", 8);
@@ -133,18 +144,36 @@ std::string PngOfPixels(const uint8_t* pixels, int width, int height)
 
 int RunDvdPicture(const std::vector<std::string>& args)
 {
-    TParsedArgs a;
-    std::string error;
-    if (!ParseArgs(args, {"--json"}, {"--press", "--picture-at"}, a, error))
-        return Fail(error);
-    if (a.Positional.size() != 2)
+    // dvd's own arguments: VOLUME OUT.png, --press KEYS, --picture-at SECONDS, --json.
+    std::vector<std::string> positional;
+    std::string pressText, at;
+    bool json = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--press" || arg == "--picture-at") {
+            if (i + 1 >= args.size())
+                return Fail("option " + arg + " needs a value");
+            (arg == "--press" ? pressText : at) = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return Fail("unknown option " + arg + " with --picture-at (it takes --press and --json)");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2)
         return Fail("dvd VOLUME --picture-at SECONDS OUT.png takes a volume and the picture's file");
     std::vector<TPress> presses;
-    if (!ParsePresses(a.Value("--press"), presses, error))
+    std::string error;
+    if (!ParsePresses(pressText, presses, error))
         return Fail(error);
     double seconds = 0;
     try {
-        seconds = std::stod(a.Value("--picture-at"));
+        size_t used = 0;
+        seconds = std::stod(at, &used);
+        if (used != at.size())
+            seconds = -1;
     } catch (...) {
         seconds = -1;
     }
@@ -156,7 +185,7 @@ int RunDvdPicture(const std::vector<std::string>& args)
         if (e.Kind == TPlayerEventKind::Log)
             log.push_back(e.Text);
     });
-    if (!engine.Open(a.Positional[0]))
+    if (!engine.Open(positional[0]))
         return Fail(engine.Navigator().Error());
     std::string refused;
     for (const TPress& p : presses) {
@@ -165,7 +194,7 @@ int RunDvdPicture(const std::vector<std::string>& args)
     }
     engine.PlayFor(int64_t(seconds * 1000 + 0.5));
     const TDvdPicture& pic = engine.Picture();
-    const std::string out = a.Positional[1];
+    const std::string out = positional[1];
     if (pic.Width > 0) {
         const std::string png = PngOfPixels(pic.Rgb.data(), pic.Width, pic.Height);
         const std::string partial = out + ".partial";
@@ -183,7 +212,7 @@ int RunDvdPicture(const std::vector<std::string>& args)
         }
     }
     const TDvdNavigator& nav = engine.Navigator();
-    if (a.Has("--json")) {
+    if (json) {
         TJsonWriter j;
         j.BeginObject();
         j.Value("picture", pic.Width > 0 ? out : std::string());
@@ -216,4 +245,10 @@ int RunDvdPicture(const std::vector<std::string>& args)
     return nav.Error().empty() ? 0 : Fail(nav.Error());
 }
 
+} // namespace
 } // namespace fw::cli
+
+int main(int argc, char** argv)
+{
+    return fw::cli::RunDvdPicture(std::vector<std::string>(argv + 1, argv + argc));
+}
