@@ -51,7 +51,8 @@ void TWidgetTexts::Collect(QWidget* root)
 {
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
-    const auto ownTexts = [root](const QWidget* w) {
+    // A window inside root that keeps its own texts, with everything in it.
+    const auto ownTexts = [root](QWidget* w) {
         for (; w && w != root; w = w->parentWidget()) {
             if (w->property(OwnTextsProperty).toBool())
                 return true;

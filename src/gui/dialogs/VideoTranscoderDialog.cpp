@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/GuiText.h"
 #include "app/LanguageFiles.h"
 #include "core/Messages.h"
@@ -48,7 +50,6 @@ QLabel* Value(QWidget* parent, const char* name)
 TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("VideoTranscoder");
-    setWindowTitle("Video Transcoder");
     setModal(true);
     // The language file keeps this dialog's texts in a section of their own.
     setProperty(OwnTextsProperty, true);
@@ -93,7 +94,6 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     btMpeg2SaveAs->setObjectName("btMpeg2SaveAs");
     btMpeg2SaveAs->setText("...");
     btMpeg2SaveAs->setProperty(FixedTextProperty, true);
-    btMpeg2SaveAs->setToolTip("Choose the MPEG-2 file");
     connect(btMpeg2SaveAs, &QToolButton::clicked, this, &TVideoTranscoderDialog::ChooseSaveName);
     auto* target = new QGridLayout(Mpeg2Panel);
     target->addWidget(Caption(Mpeg2Panel, "Mpeg2FrameSizeLabel", "Frame Size:"), 0, 0);
@@ -133,6 +133,7 @@ void TVideoTranscoderDialog::ApplyTexts()
 {
     const TLanguageTexts lang(CurrentLanguageFile(), "VideoTranscoder", TLanguageTexts::Section);
     Texts.Apply(lang);
+    setWindowTitle(Q(lang.Text("Caption", "Video Transcoder")));
     SaveDialogTitle = Q(lang.Text("Mpeg2SaveDialog.DialogTitle", "Save MPEG-2 Video As"));
     SaveDialogFilter = TQtPrompt::QtFilter(lang.Text("Mpeg2SaveDialog.Filter", "MPEG 2 Video|*.m2v"));
 }

@@ -5,6 +5,7 @@
 // settings (the encoder opens its own window) and the file to write.
 
 #include <QDialog>
+#include <QString>
 
 #include "gui/common/WidgetTexts.h"
 #include "pictures/VideoTranscode.h"
