@@ -17,7 +17,7 @@ enum class TCommandId : int {
     GoToStartFrame, GoToEndFrame, CaptureFrame, ScreenCapture, Stop, FastPlay, ReversePlay, CancelOperation,
     // Edits page.
     MarkCutStart, MarkCutEnd, MarkCutEndAtLastFrame, SaveCut, CancelCut, DeleteCut, MoveCutUp, MoveCutDown,
-    ChooseExtraAudioFile, SaveEdits, ChangeEditMode,
+    ChooseExtraAudioFile, SaveEdits, ChangeEditMode, ChangeCutMarkRule,
     // Chapters and Subtitles pages.
     AddChapter, OpenSubtitles, SubtitleLanguage1, SubtitleLanguage2, TypeSubtitleText,
     // Undo stack.

@@ -118,6 +118,9 @@ constexpr TCommandRow Rows[] = {
     // The edit mode is fixed while cut sequences exist.
     {TCommandId::ChangeEditMode, "ChangeEditMode", Idle, Still,
      [](const C& c) { return c.Session.CutTable().IsEmpty(); }, nullptr},
+    // Marks on I pictures only, or on I and P pictures: no choice while cuts are frame-exact.
+    {TCommandId::ChangeCutMarkRule, "ChangeCutMarkRule", Idle, Still,
+     [](const C& c) { return !c.Session.EditOptions().CutExactFrames; }, nullptr},
 
     {TCommandId::AddChapter, "AddChapter", Idle, Still, [](const C& c) { return c.AddChapterAllowed; },
      [](E& e) { return e.AddChapter(); }},

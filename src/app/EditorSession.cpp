@@ -228,6 +228,8 @@ void TEditorSession::RefreshCommandStates()
         s.UndoStep = MarkerEditor.UndoName();
     if (s.Enabled(TCommandId::Redo))
         s.RedoStep = MarkerEditor.RedoName();
+    s.PendingStart = MarkerEditor.Markers.PendingStart;
+    s.PendingEnd = MarkerEditor.Markers.PendingEnd;
     if (s == States)
         return;
     States = s;

@@ -216,7 +216,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             out.Consumed = true;
         }
         break;
-    // The caption's buttons, which stay out of the Tab order: roll up (and down), the DVD player.
+    // Ctrl+F the large preview; Ctrl+M and Ctrl+D the caption's buttons, which stay out of the Tab
+    // order: roll up (and down), the DVD player.
     case TKey::F:
     case TKey::M:
     case TKey::D:
@@ -226,9 +227,9 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
                                  : TKeyCommand::OpenDvdPlayer);
         break;
     // Ctrl+Tab and Ctrl+Shift+Tab go through the pages from wherever the focus is (the arrow keys,
-    // which a tab bar would take, are the steps).
+    // which a tab bar would take, are the steps); not away from a subtitle being typed.
     case TKey::Tab:
-        if (mods.Ctrl && !mods.Alt)
+        if (mods.Ctrl && !mods.Alt && !c.SubtitleRowOpen)
             run(mods.Shift ? TKeyCommand::PreviousPage : TKeyCommand::NextPage);
         break;
     case TKey::Other:

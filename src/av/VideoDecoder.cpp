@@ -11,12 +11,15 @@
 // the picture handed out last is converted (once, by libswscale, straight into the caller's
 // layout) and shown. An I-frame shown right after a seek is decoded by a second decoder.
 //
-// Both decoders split each picture's slices over as many threads as the processors this process
-// may use. libavcodec's MPEG-2 decoder has no frame threads, and slice threads cost no latency: a
-// single picture comes as soon as with one thread, a run of them faster.
+// The second decoder splits each picture's slices over as many threads as the processors this
+// process may use (libavcodec's MPEG-2 decoder has no frame threads; slice threads cost no
+// latency). The main decoder keeps one thread, as the GOP decoders below do: a damaged slice is
+// concealed a little differently by slice threads, and a picture must not depend on which of
+// them decoded it.
 //
-// Decoding ahead goes further: it hands whole GOPs (an I-frame up to the next one) to a pool of
-// single-threaded decoders, which decode several GOPs at once; a GOP needs nothing from the one
+// Where the caller takes pictures faster than one decoder gives them (it found none waiting
+// twice), decoding ahead goes further: it hands whole GOPs (an I-frame up to the next one) to a
+// pool of single-threaded decoders, which decode several GOPs at once; a GOP needs nothing from the one
 // before it but for the B-pictures right after its I-frame in stream order, which need the last
 // picture of the GOP before: the decoder of that GOP decodes them too (it gets the next I-frame
 // as well, as their second reference), and where no GOP was decoded before (the first of a run)
@@ -263,8 +266,10 @@ struct TUnit {
     std::vector<uint8_t> Data;        // padded for libavcodec
     size_t Size = 0;                  // bytes of Data that belong to the unit
     bool Sent = false;                // went through the decoder (or was passed over for good)
-    // The GOP decoded by the pool that gives its picture; its Frame is the pool's until then.
+    // The GOP decoded by the pool that gives its picture, and its place there; its Frame is the
+    // pool's until the pool has gone past it.
     std::shared_ptr<struct TSegment> Segment;
+    size_t SegmentIndex = 0;
     bool Consumed = false;            // its display slot was delivered or skipped
     bool Dropped = false;             // a leading B-picture after a seek: never shown
     AVFrame* Frame = nullptr;         // decoded picture, kept until the slot is consumed
@@ -281,7 +286,11 @@ struct TSegment {
     std::vector<TUnitPtr> Units;
     std::vector<char> Send, Keep;
     const std::vector<uint8_t>* Prefix = nullptr;   // fed in front of the first unit; may be null
-    bool Done = false;                                // under the pool's mutex
+    // Under the pool's mutex: units decoded so far (a picture is handed on as soon as it is
+    // there, not when its whole GOP is), and whether the pool is done with the segment.
+    size_t Progress = 0;
+    bool Done = false;
+    uint64_t Generation = 0;   // the pool's when submitted; an older one is dropped
 };
 using TSegmentPtr = std::shared_ptr<TSegment>;
 
@@ -311,14 +320,30 @@ public:
     void Submit(const TSegmentPtr& s)
     {
         std::lock_guard lock(Mutex);
+        s->Generation = Generation;
         Queue.push_back(s);
         Changed.notify_all();
     }
 
-    void Wait(const TSegment& s)
+    // Until the unit at index of s is decoded.
+    void Wait(const TSegment& s, size_t index)
     {
         std::unique_lock lock(Mutex);
-        Changed.wait(lock, [&] { return s.Done; });
+        Changed.wait(lock, [&] { return s.Done || s.Progress > index; });
+    }
+
+    // Drops every segment not yet decoded and stops those being decoded at their next unit: for
+    // a seek, which throws away what they were decoding. Their units stay without pictures.
+    void CancelAll()
+    {
+        std::lock_guard lock(Mutex);
+        ++Generation;
+        for (const TSegmentPtr& s : Queue) {
+            s->Units.clear();
+            s->Done = true;
+        }
+        Queue.clear();
+        Changed.notify_all();
     }
 
     void WaitAll()
@@ -366,7 +391,12 @@ private:
             ++Busy;
             lock.unlock();
             if (c && pkt && frame)
-                Decode(c, pkt, frame, *s);
+                Decode(c, pkt, frame, *s, [&](size_t done) {
+                    std::lock_guard progress(Mutex);
+                    s->Progress = done;
+                    Changed.notify_all();
+                    return s->Generation == Generation;
+                });
             s->Units.clear();   // the units hold the segment until they are taken
             lock.lock();
             --Busy;
@@ -379,11 +409,13 @@ private:
         av_frame_free(&frame);
     }
 
-    static void Decode(AVCodecContext* c, AVPacket* pkt, AVFrame* frame, TSegment& s)
+    template <class F> static void Decode(AVCodecContext* c, AVPacket* pkt, AVFrame* frame, TSegment& s, F progress)
     {
         avcodec_flush_buffers(c);
         std::vector<uint8_t> joined;
         for (size_t i = 0; i < s.Units.size(); ++i) {
+            if (i > 0 && s.Keep[i - 1] && !progress(i))
+                return;
             if (!s.Send[i])
                 continue;
             TUnit& x = *s.Units[i];
@@ -415,6 +447,7 @@ private:
     std::mutex Mutex;
     std::condition_variable Changed;
     std::deque<TSegmentPtr> Queue;
+    uint64_t Generation = 0;
     int Busy = 0;
     bool Quit = false;
     std::vector<std::thread> Threads;
@@ -431,13 +464,12 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        const int threads = SliceThreads();
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, threads)) {
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
             Close();
             return false;
         }
         // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, threads))
+        if (!OpenCodec(SeekCtx, SliceThreads()))
             avcodec_free_context(&SeekCtx);
         Restart(Reader.Start(), false);
         IsOpen = true;
@@ -480,6 +512,9 @@ public:
             return;
         if (position < Reader.Start())
             position = Reader.Start();
+        // Nothing decoded ahead is wanted after a seek.
+        if (Pool.Running())
+            Pool.CancelAll();
         StopAhead();
         Restart(position, true);
         JustSought = true;
@@ -809,7 +844,7 @@ private:
         if (deliver) {
             // A picture of the pool is read only once its GOP is done.
             if (u->Segment) {
-                Pool.Wait(*u->Segment);
+                Pool.Wait(*u->Segment, u->SegmentIndex);
                 u->Segment.reset();
             }
             if (afterSeek && SeekCtx && u->Type == 1 && !u->Sent)
@@ -835,6 +870,7 @@ private:
     {
         AheadStop = false;
         AheadDone = false;
+        MainWaited = 0;
         AheadRunning = Background.Run([this] { AheadJob(); });
     }
 
@@ -842,20 +878,26 @@ private:
     {
         try {
             for (;;) {
+                bool outrun = false;
                 {
                     std::unique_lock lock(AheadMutex);
                     AheadChanged.wait(lock, [this] { return AheadStop || Ready.size() < AheadDepth; });
                     if (AheadStop)
                         break;
+                    outrun = MainWaited >= 2;
                 }
-                while (Display.size() < SegmentSlotsAhead() && BuildSegment())
-                    ;
                 TUnitPtr u;
                 if (!TakeSlot(&u))
                     break;
-                std::lock_guard lock(AheadMutex);
-                Ready.push_back(std::move(u));
-                AheadChanged.notify_all();
+                {
+                    std::lock_guard lock(AheadMutex);
+                    Ready.push_back(std::move(u));
+                    AheadChanged.notify_all();
+                }
+                // After the slot is handed on: the caller may be waiting for it. One GOP at a
+                // time, so that the next slot is not kept waiting either.
+                if (outrun && Display.size() < SegmentSlotsAhead())
+                    BuildSegment();
             }
         } catch (...) {
             // The main side goes on without the job and redoes what is missing.
@@ -869,6 +911,8 @@ private:
     TUnitPtr TakeReady()
     {
         std::unique_lock lock(AheadMutex);
+        if (Ready.empty() && !AheadDone)
+            ++MainWaited;
         AheadChanged.wait(lock, [this] { return !Ready.empty() || AheadDone; });
         if (Ready.empty())
             return nullptr;
@@ -914,7 +958,7 @@ private:
     void Decode(const TUnitPtr& u)
     {
         if (u->Segment) {
-            Pool.Wait(*u->Segment);
+            Pool.Wait(*u->Segment, u->SegmentIndex);
             u->Segment.reset();
             return;
         }
@@ -955,7 +999,7 @@ private:
 
     // Display slots read ahead at most while GOPs are handed to the pool: bounds the pictures
     // decoded and not yet taken.
-    size_t SegmentSlotsAhead() const { return static_cast<size_t>(std::max(PoolThreads, 1)) * 16; }
+    size_t SegmentSlotsAhead() const { return static_cast<size_t>(std::max(PoolThreads, 1)) * 14; }
 
     // Hands the GOP at the front of Pending to the pool. False (nothing changed but units read)
     // when the front is no unsent I-frame, the GOP is longer than a segment may be, or there is
@@ -967,7 +1011,8 @@ private:
             return false;
         if (!PoolTried) {
             PoolTried = true;
-            PoolThreads = SliceThreads();
+            // At most four: more GOPs at once keep more pictures waiting than a run can use.
+            PoolThreads = std::min(SliceThreads(), 4);
             if (PoolThreads >= 2 && !Pool.Start(PoolThreads))
                 PoolThreads = 0;
         }
@@ -1031,8 +1076,10 @@ private:
             seg->Units.push_back(x);
             seg->Send.push_back(send);
             seg->Keep.push_back(keep);
-            if (keep)
+            if (keep) {
                 x->Segment = seg;
+                x->SegmentIndex = i;
+            }
         }
         const bool hasSequence = first->Size >= 4 && first->Data[3] == CodeSequence;
         seg->Prefix = hasSequence ? nullptr : &SequenceHeader;
@@ -1152,6 +1199,7 @@ private:
     std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
     bool AheadStop = false;                   // the main side wants the job to end
     bool AheadDone = false;                   // the job ended
+    int MainWaited = 0;                       // times the main side found no slot ready
     // Decoders of whole GOPs for decoding ahead; started by the first GOP handed over.
     TSegmentPool Pool;
     bool PoolTried = false;

@@ -326,13 +326,32 @@ void TDvdPlaybackEngine::Advance(int64_t budgetMs)
     }
     PlayedMs = target;
     // The decoding of a VOBU is spread over the ticks, so that no tick is held up long enough
-    // for a picture to miss its time.
+    // for a picture to miss its time; it stops once a picture after the one due now is ready, so
+    // that the next one is there when it comes due.
     const int64_t start = budgetMs >= 0 ? SteadyMs() : 0;
-    while ((budgetMs < 0 || SteadyMs() - start < budgetMs) && Decoder->DecodePending(DecodePacks)) {
-        if (!Decoder->Pictures().empty() && Decoder->Pictures().front().DueMs <= target)
-            break;
+    const std::deque<TDvdPicture>& decoded = Decoder->Pictures();
+    while ((decoded.empty() || decoded.back().DueMs <= target) && (budgetMs < 0 || SteadyMs() - start < budgetMs) &&
+           Decoder->DecodePending(DecodePacks)) {
     }
     Present(target, true);
+}
+
+int64_t TDvdPlaybackEngine::MsUntilDue(int64_t maxMs) const
+{
+    if (!Running())
+        return maxMs;
+    // Sound is written ahead of its time, pictures and events are shown at theirs; the decoder
+    // reads ahead, so a picture is ready when it comes due.
+    int64_t due = INT64_MAX;
+    const std::deque<TDvdPicture>& pictures = Decoder->Pictures();
+    if (!pictures.empty())
+        due = pictures.front().DueMs;
+    if (!PendingEvents.empty())
+        due = std::min(due, PendingEvents.front().ClockMs);
+    if (due == INT64_MAX)
+        return Decoder->HasPending() ? 1 : maxMs;   // decoding goes on at once, or nothing waits
+    const int64_t now = ClockBase + (OutputMs() - OutputBase);
+    return std::clamp<int64_t>(due - now, 1, maxMs);
 }
 
 void TDvdPlaybackEngine::PlayFor(int64_t ms)

@@ -127,6 +127,9 @@ public:
     // clock, decoding runs until what is due is ready (or for at most budgetMs of processor time
     // when budgetMs is 0 or more, so a window's tick stays short), and what came due is shown.
     void Advance(int64_t budgetMs = -1);
+    // How long a caller that advances in real time may sleep before calling Advance again: until
+    // the next picture or event is due, at most maxMs (and maxMs while nothing plays).
+    int64_t MsUntilDue(int64_t maxMs) const;
     // Plays ms more of the navigator's clock at once, decoding everything, and shows what came
     // due; the output's clock then stands for the new place (scripts, tests, the command line).
     void PlayFor(int64_t ms);

@@ -185,7 +185,7 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     // Decoded from the I picture at or before the first frame through the reference picture
     // the last frame needs.
     const int64_t i0 = rows.FindReferenceBackward(TFrameType::I, first);
-    int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
+    const int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
     if (i0 < 0 || ref < 0)
         return fail("");
     const int64_t P0 = ItemOf(frames[static_cast<size_t>(i0)].HeaderIndex);
@@ -206,7 +206,9 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     input = sequence;
     // The I picture's own leading B pictures refer to the GOP before: left out.
     const int64_t lead = TrailingPictures(P0);
-    if (!ReadItems(G0 >= 0 ? G0 : P0, P0, input))
+    // The GOP header and the I picture; an I picture inside a GOP (no header of its own right
+    // before it) takes its GOP's header without the pictures between.
+    if ((G0 >= 0 && !ReadItems(G0, G0, input)) || !ReadItems(P0, P0, input))
         return fail("");
     // The frames fed to the decoder: every reference picture on the way, and only the B
     // pictures that are wanted (nothing refers to a B picture).
@@ -383,9 +385,15 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     const bool keepVbvDelay = SourcePicture.VbvDelay == 0xFFFF;
     int offset = 0;
     int64_t fieldsBefore = Fields;
+    // The sequence header goes before each GOP when the source repeats it there (DVD streams
+    // do), else only where the output needs its first.
+    const bool sourceRepeats = G0 > 0 && ItemCode(G0 - 1) == SequenceHeaderCode;
     for (const auto& g : chosen.Gops) {
-        std::vector<uint8_t> out(sequence);
-        PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        std::vector<uint8_t> out;
+        if (sourceRepeats || FirstSequencePending) {
+            out = sequence;
+            PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        }
         const size_t gopAt = out.size();
         out.insert(out.end(), chosen.Es.begin() + static_cast<long>(g.HeaderBegin), chosen.Es.begin() + static_cast<long>(g.HeaderEnd));
         PatchGop(out.data() + gopAt, static_cast<int64_t>(g.HeaderEnd - g.HeaderBegin), true);
@@ -402,8 +410,18 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
                                                        settings.ChromaFormat == 1 && fl.ProgressiveFrame);
             if (size >= 8)
                 SetVbvDelay(pic, keepVbvDelay ? 0xFFFF : Vbv.DelayTicks());
+            // A constant-rate source keeps its buffer from overflowing too: a picture smaller than
+            // the rate brings in is followed by zero bytes (stuffing before the next start code).
+            int64_t bits = (size + header) * 8;
+            int64_t stuffing = 0;
+            if (!keepVbvDelay && Vbv.Active()) {
+                const double after = Vbv.Fullness - static_cast<double>(bits) + Vbv.Rate * Vbv.FieldSeconds * fl.Fields;
+                if (after > Vbv.Capacity)
+                    stuffing = static_cast<int64_t>(std::ceil((after - Vbv.Capacity) / 8));
+            }
             ++Pictures;
-            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, (size + header) * 8);
+            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, bits + stuffing * 8);
+            out.insert(out.end(), static_cast<size_t>(stuffing), uint8_t{0});
             header = 0;
         }
         offset += static_cast<int>(g.Pictures.size());

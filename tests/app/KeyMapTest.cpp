@@ -163,6 +163,8 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"ctrl+tab goes to the next page", TKey::Tab, ctrl, still, {C::NextPage}, true},
         {"ctrl+shift+tab to the previous page", TKey::Tab, ctrlShift, playing, {C::PreviousPage}, true},
         {"tab alone moves the focus", TKey::Tab, none, still, {}, false},
+        {"ctrl+tab from the options page", TKey::Tab, ctrl, options, {C::NextPage}, true},
+        {"ctrl+tab while a subtitle is typed stays", TKey::Tab, ctrl, editingSubtitle, {}, false},
         {"ctrl+m rolls the window up or down", TKey::M, ctrl, playing, {C::RollUpRollDown}, true},
         {"ctrl+d opens the DVD player", TKey::D, ctrl, still, {C::OpenDvdPlayer}, true},
         {"ctrl+shift+d is not it", TKey::D, ctrlShift, still, {}, false},

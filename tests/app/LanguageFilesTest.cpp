@@ -206,15 +206,31 @@ TEST(LanguageFiles, ShippedTranslationsAreComplete)
     const TIniFile english(bin + "/English.lng");
     const std::vector<std::string> languageKeys = english.ReadSection("Language");
     ASSERT_GT(languageKeys.size(), 150u);
+    // Every section of the English file: the window's, its lists', and those of the windows of
+    // their own (the DVD player, its trace, the transcoder).
+    std::vector<std::string> sections;
+    {
+        std::ifstream in(bin + "/English.lng", std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.size() > 2 && line.front() == '[' && line.back() == ']' && line != "[Messages]")
+                sections.push_back(line.substr(1, line.size() - 2));
+        }
+    }
+    ASSERT_GT(sections.size(), 3u);
     std::set<std::string> messageKeys;
     for (const TMessageDefault& m : MessageCatalogue())
         messageKeys.insert(m.Key);
     for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
-        for (const std::string& key : languageKeys) {
-            EXPECT_TRUE(lang.ValueExists("Language", key)) << name << " " << key;
-            EXPECT_FALSE(TrimText(lang.ReadString("Language", key, "")).empty()) << name << " " << key;
+        for (const std::string& section : sections) {
+            for (const std::string& key : english.ReadSection(section)) {
+                EXPECT_TRUE(lang.ValueExists(section, key)) << name << " [" << section << "] " << key;
+                if (!TrimText(english.ReadString(section, key, "")).empty())
+                    EXPECT_FALSE(TrimText(lang.ReadString(section, key, "")).empty()) << name << " " << key;
+            }
         }
         // Every message but the ones without text of their own (AR1-4) and the one whose two
         // places say different things (DVD11).
@@ -257,7 +273,7 @@ TEST(LanguageFiles, TranslationsKeepThePlaceholdersAndNumbersOfTheEnglish)
     for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
-        for (const char* section : {"Messages", "Language", "DVDPlayer"}) {
+        for (const char* section : {"Messages", "Language", "DVDPlayer", "VideoTranscoder", "DVDTrace"}) {
             for (const std::string& key : english.ReadSection(section)) {
                 if (!lang.ValueExists(section, key))
                     continue;

@@ -46,6 +46,12 @@ std::string FfmpegPalBottomFirst()
     return Private(MakeFixture("exact_pal_bff.m2v", "-f lavfi -i testsrc2=size=352x576:rate=25 -t 3 -flags +ildct+ilme -top 0 "
                                                     "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -f mpeg2video"));
 }
+// Constant 8 Mbit/s: every picture names its vbv_delay.
+std::string FfmpegPalConstantRate()
+{
+    return Private(MakeFixture("exact_pal_cbr.m2v", "-f lavfi -i testsrc2=size=352x576:rate=25 -t 3 -c:v mpeg2video -g 12 "
+                                                    "-bf 2 -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k -f mpeg2video"));
+}
 // With quantiser matrices of its own in the sequence header.
 std::string Mpeg2encPal()
 {
@@ -59,6 +65,7 @@ const TSource Sources[] = {
     {"ffmpeg NTSC interlaced, top field first", FfmpegNtscTopFirst, 352, 480, 30000.0 / 1001, "NTSC"},
     {"ffmpeg PAL interlaced, bottom field first", FfmpegPalBottomFirst, 352, 576, 25, "PAL"},
     {"mpeg2enc PAL, its own matrices", Mpeg2encPal, 352, 576, 25, "PAL"},
+    {"ffmpeg PAL at a constant rate", FfmpegPalConstantRate, 352, 576, 25, "PAL"},
     {"mpeg2enc film with 3:2 pulldown", PulldownVideo, 352, 480, 30000.0 / 1001, "NTSC"},
 };
 
@@ -200,12 +207,23 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
             const Bytes bytes = ReadFile(out);
             const int nominal = source.Rate < 26 ? 25 : 30;
             const bool film = std::string(source.Name).find("film") != std::string::npos;
+            const bool constantRate = std::string(source.Name).find("constant") != std::string::npos;
             int64_t pictures = 0, lastCode = -1, gops = 0;
+            uint8_t before = 0;   // the start code before this one
             for (size_t i = 0; i + 8 < bytes.size(); ++i) {
                 if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
                     continue;
+                // These sources repeat the sequence header before every GOP; so does the output.
+                if (bytes[i + 3] == 0xB8)
+                    EXPECT_TRUE(before == 0xB3 || before == 0xB5) << "GOP " << gops;
+                if (bytes[i + 3] > 0xAF || bytes[i + 3] == 0)
+                    before = bytes[i + 3];
                 if (bytes[i + 3] == 0x00) {
                     ++pictures;
+                    // At a constant rate every picture, encoded or copied, names its vbv_delay.
+                    const int delay = ((bytes[i + 5] & 7) << 13) | (bytes[i + 6] << 5) | (bytes[i + 7] >> 3);
+                    if (constantRate)
+                        EXPECT_NE(delay, 0xFFFF) << "picture " << pictures;
                 } else if (bytes[i + 3] == 0xB8) {
                     const uint8_t* g = bytes.data() + i;
                     const int64_t code = ((((g[4] >> 2) & 31) * 60 + (((g[4] & 3) << 4) | (g[5] >> 4))) * 60 +
@@ -220,6 +238,10 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
                     lastCode = code;
                 }
             }
+
+            // ... and the output keeps the rate: the encoded pictures are stuffed up to it.
+            if (constantRate)
+                EXPECT_NEAR(double(bytes.size()) * 8 / (double(expected) / source.Rate), 8e6, 8e6 * 0.03);
 
             // The first two segments begin off an I picture: their starts are encoded again.
             ASSERT_GE(cut.RecodedJoins().size(), 2u);

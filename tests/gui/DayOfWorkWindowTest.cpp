@@ -2,7 +2,8 @@
 // program stream opened and stepped through, cuts marked and saved, a cut changed and saved
 // again, the edited video opened, chapters saved with their pictures, subtitles typed in two
 // languages and saved one language after the other, the project saved, the window closed and
-// the project opened again. The file dialogs are answered as the author would answer them.
+// the project opened again, and an MPEG-1 video converted to MPEG-2 through the Video Transcoder
+// dialog. The file dialogs are answered as the author would answer them.
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,41 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
         ASSERT_EQ(s.SubtitleCount(), 1);
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage1, "Good evening");
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage2, "Guten Abend");
+
+        // An MPEG-1 video from an old camera, opened by the Open button: the Video Transcoder
+        // dialog shows what it is and converts it to MPEG-2 at the size chosen, which is opened.
+        const std::string mpeg1 = work.Path("camera.m1v");
+        fs::copy_file(MakeFixture("day-of-work-camera.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 25 "
+                                                            "-c:v mpeg1video -b:v 1150k -g 12 -bf 2 -aspect 4:3 "
+                                                            "-f mpeg1video"),
+                      mpeg1);
+        f.Prompt.Files = {{mpeg1}};
+        bool asked = false;
+        // The dialog is answered once it is up.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible() || !dialog->findChild<QAbstractButton*>("btnTranscode"))
+                return;
+            answer.stop();
+            asked = true;
+            // In the interface language.
+            EXPECT_EQ(S(Control<QAbstractButton>(*dialog, "btnTranscode")->text()),
+                      TLanguageTexts(LanguageFileName(f.Dir.Root().string(), language), "VideoTranscoder")
+                          .Text("btnTranscode.Caption", ""));
+            EXPECT_EQ(S(Control<QLabel>(*dialog, "Mpeg1FrameWidth")->text()), "352 x 288");
+            QComboBox& size = *Control<QComboBox>(*dialog, "Mpeg2FrameSize");
+            ChooseItem(size, size.itemText(0));
+            Click(Control<QAbstractButton>(*dialog, "btnTranscode"));
+        });
+        answer.start(20);
+        EXPECT_NO_FATAL_FAILURE(OpenByButton(f, "btOpenAudioVideo"));
+        answer.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(s.VideoName(), work.Path("camera.m2v"));
+        EXPECT_EQ(s.SequenceHeader().HorizontalSize, 720);
+        EXPECT_EQ(s.SequenceHeader().VerticalSize, 576);
+        EXPECT_EQ(s.LastFrame() + 1, 25);
         EXPECT_TRUE(w.close());
     }
 }

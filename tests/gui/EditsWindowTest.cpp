@@ -514,6 +514,8 @@ TEST(EditsWindow, FrameExactCutsMarkAnyPictureAndShowWhatEachJoinEncodesAgain)
     EXPECT_TRUE(grid.isColumnHidden(6));
     ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", true));
     EXPECT_TRUE(s.EditOptions().CutExactFrames);
+    // The I-frame rule plays no part then.
+    EXPECT_FALSE(Control<QCheckBox>(*f.Window, "CutOnIFramesOnly")->isEnabled());
     f.Click(Button(page, "btEditStart"));
     s.SetTimelinePosition(40);
     f.Click(Button(page, "btEditEnd"));
@@ -548,6 +550,7 @@ TEST(EditsWindow, FrameExactCutsMarkAnyPictureAndShowWhatEachJoinEncodesAgain)
 
     // Unticked again, the marks snap back to I pictures and the column goes.
     ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", false));
+    EXPECT_TRUE(Control<QCheckBox>(*f.Window, "CutOnIFramesOnly")->isEnabled());
     s.SetTimelinePosition(5);
     EXPECT_FALSE(Button(page, "btEditStart")->isEnabled());
     EXPECT_TRUE(grid.isColumnHidden(6));

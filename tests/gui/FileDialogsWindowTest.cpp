@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -160,6 +161,20 @@ TEST(FileDialogsWindow, EachKindStartsInItsLastFolderAlsoAfterARestart)
         Click(Button(*f.Window, "btSaveProject"));
         EXPECT_EQ(LastChoice(f).InitialDir, projects);
         EXPECT_EQ(LastChoice(f).FileName, projects + "/holiday.pjz");
+        // The jacket picture's dialog: the folder of the picture loaded.
+        const std::string pictures = media.Path("pictures");
+        fs::create_directories(pictures);
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(Q(pictures + "/cover.png")));
+        ASSERT_NO_FATAL_FAILURE(ShowPage(*Control<QTabWidget>(*f.Window, "PageControl"),
+                                         Control<QWidget>(*f.Window, "JacketTab")));
+        f.Prompt.Files = {{pictures + "/cover.png"}};
+        Click(Button(*f.Window, "btLoadJacketPicture"));
+        EXPECT_EQ(LastChoice(f).Kind, "LoadJacketPictureDialog");
+        f.Prompt.Files.clear();
+        Click(Button(*f.Window, "btLoadJacketPicture"));
+        EXPECT_EQ(LastChoice(f).InitialDir, pictures);
         f.Prompt.Answer = true;
         ASSERT_TRUE(f.Window->close());
         written = SettingsText(f);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -355,6 +356,25 @@ TEST(LanguageTexts, NoTextIsCutOffInAnyLanguage)
                 QString text = button->text();
                 text.remove('&');
                 EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width() - 2) << where << ": " << S(text);
+            } else if (auto* grid = qobject_cast<QTableWidget*>(c)) {
+                // Each column title, wrapped within its column, fits the header.
+                QHeaderView* header = grid->horizontalHeader();
+                if (!header->isVisible())
+                    continue;
+                QFont bold = header->font();
+                bold.setBold(true);
+                const QFontMetrics titles(bold);
+                const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int col = 0; col < grid->columnCount(); ++col) {
+                    if (grid->isColumnHidden(col) || !grid->horizontalHeaderItem(col))
+                        continue;
+                    const QString title = grid->horizontalHeaderItem(col)->text();
+                    const int inside = header->sectionSize(col) - 2 * margin;
+                    const QRect box =
+                        titles.boundingRect(QRect(0, 0, inside, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                    EXPECT_LE(box.width(), inside) << where << ": " << S(title);
+                    EXPECT_LE(box.height(), header->height()) << where << ": " << S(title);
+                }
             } else if (auto* combo = qobject_cast<QComboBox*>(c)) {
                 QStyleOptionComboBox option;
                 option.initFrom(combo);
@@ -387,4 +407,20 @@ TEST(LanguageTexts, NoTextIsCutOffInAnyLanguage)
             checkShown(language, options.tabText(i));
         }
     }
+}
+
+// The logo shown before a video is open carries its line in the interface language: the picture
+// differs from one language to the next and comes back when the language does.
+TEST(LanguageTexts, TheLogoLineFollowsTheLanguage)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    auto* logo = Control<QLabel>(w, "Logo");
+    const QImage english = logo->pixmap().toImage();
+    ASSERT_FALSE(english.isNull());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "German"));
+    EXPECT_NE(logo->pixmap().toImage(), english);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
+    EXPECT_EQ(logo->pixmap().toImage(), english);
 }

@@ -67,6 +67,7 @@ TEST(RecoveryWindow, WorkLeftUnsavedIsOfferedAtTheNextStartAndComesBack)
         QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
         Click(Button(w, "btOpenAudioVideo"));
         ASSERT_TRUE(opened.wait(60000));
+        EXPECT_FALSE(w.Session->RecoveryWritePending()) << "an opened video is no unsaved work";
         auto& pages = *Control<QTabWidget>(w, "PageControl");
         auto& chapters = *Control<TChapterPage>(w, "ChapterTab");
         auto& subtitles = *Control<TSubtitlePage>(w, "SubtitleTab");

@@ -317,6 +317,14 @@ TEST(SessionRulesWindow, TheLogOpensAtTheLeftAndFollowsNewLines)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.verticalScrollBar()->maximum() > 0; }, 5000));
     EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
     EXPECT_EQ(log.horizontalScrollBar()->value(), 0);
+    // Scrolled up to read, the view stays where it was; shown again, the page opens at the end.
+    log.verticalScrollBar()->setValue(3);
+    page.WriteLog("one more line");
+    QApplication::processEvents();
+    EXPECT_EQ(log.verticalScrollBar()->value(), 3);
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), Control<QWidget>(w, "ProjectTab")));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), &page));
+    EXPECT_EQ(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
 }
 
 TEST(SessionRulesWindow, TransportFollowsTheWindow)

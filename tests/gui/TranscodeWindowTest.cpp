@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <fstream>
 
 #include "FindControl.h"
+#include "OffscreenApp.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
@@ -124,4 +126,39 @@ TEST(TranscodeWindow, TheWindowRollsUpWhileTheEncodersWindowWaitsForTheUser)
     EXPECT_EQ(w.size(), full);
     EXPECT_EQ(w.Session->VideoName(), f.Dir.Path("holiday.m2v"));
     EXPECT_TRUE(w.Session->VideoOpen());
+}
+
+// The dialog's texts come from its own section of the language file; a file of an older version
+// that kept them in section "Language" still translates it.
+TEST(TranscodeWindow, DialogTextsComeFromTheirSectionElseWhereOlderFilesKeptThem)
+{
+    OffscreenApp();
+    TTempDir dir;
+    const struct {
+        const char* what;
+        std::string file;
+        const char* transcode;
+        const char* source;
+    } cases[] = {
+        {"shipped German", std::string(FW_BIN_DIR) + "/German.lng", "Umwandeln", "MPEG-1-Quelle"},
+        {"older file", "[Language]\r\nbtnTranscode.Caption=Konvertieren\r\nMpeg1Panel.Caption=Quelle\r\n", "Konvertieren",
+         "Quelle"},
+        {"both places", "[Language]\r\nbtnTranscode.Caption=Alt\r\n[VideoTranscoder]\r\nbtnTranscode.Caption=Neu\r\n", "Neu",
+         "MPEG-1 Source"},
+        {"neither", "[Messages]\r\n", "Transcode", "MPEG-1 Source"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = c.file;
+        if (file.front() == '[') {
+            file = dir.Path("Own.lng");
+            std::ofstream(file, std::ios::binary) << c.file;
+        }
+        SetCurrentLanguageFile(file);
+        TVideoTranscoderDialog dialog;
+        dialog.ApplyTexts();
+        EXPECT_EQ(S(Control<QPushButton>(dialog, "btnTranscode")->text()), c.transcode);
+        EXPECT_EQ(S(Control<QGroupBox>(dialog, "Mpeg1Panel")->title()), c.source);
+    }
+    SetCurrentLanguageFile("");
 }

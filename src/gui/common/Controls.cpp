@@ -14,6 +14,32 @@
 
 namespace fw {
 
+namespace {
+
+// An auto-raised tool button shows no keyboard focus in the toolkit's own style: it is drawn
+// raised while it has the focus, so that a person at the keyboard sees which one Space presses.
+class TFocusShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            if (auto* button = qobject_cast<QToolButton*>(watched))
+                button->setAutoRaise(event->type() == QEvent::FocusOut);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void ShowKeyboardFocus(QToolButton* b)
+{
+    b->installEventFilter(new TFocusShown(b));
+}
+
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon)
 {
     auto* b = new QToolButton(parent);
@@ -26,6 +52,7 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
     // Reached by Tab (and pressed by Space or Enter), not focused by a click: a mouse user's
     // Space still adds a chapter wherever the pointer last clicked.
     b->setFocusPolicy(Qt::TabFocus);
+    ShowKeyboardFocus(b);
     return b;
 }
 
@@ -40,6 +67,7 @@ QToolButton* MakeGlyphButton(QWidget* parent, const char* name, const char* hint
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus);
+    ShowKeyboardFocus(b);
     QFont f = b->font();
     f.setPixelSize(13);
     f.setBold(true);
@@ -77,6 +105,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setAlternatingRowColors(true);
+    // Tab goes on to the next control: the rows are read, not typed into cell by cell.
+    g->setTabKeyNavigation(false);
     return g;
 }
 

@@ -1,8 +1,10 @@
 #include "gui/common/DialogTexts.h"
 
+#include <QStringList>
 #include <cctype>
 
 #include "app/LanguageFiles.h"
+#include "gui/common/GuiText.h"
 #include "core/Messages.h"
 
 namespace fw {
@@ -35,6 +37,8 @@ const std::vector<std::pair<const char*, const char*>>& DialogTextDefaults()
         {"SavePictureDialog.Filter", "JPEG Image File|*.jpg"},
         {"SaveAudioVideoFilesDialog.Title", "Save Video File to"},
         {"SaveAudioVideoFilesDialog.Filter", "Video Files|*.mpv;*.m2v"},
+        {"BrowseEncoderDialog.Title", "Browse for the MPEG Encoder"},
+        {"BrowseEncoderDialog.Filter", "Program files|framewright-encode|All files|*"},
         {"OpenAudioVideoFilesDialog.AllSupported", "All Supported Files"},
         {"OpenAudioVideoFilesDialog.MoreFilter", "Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
                                                  "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo"},
@@ -119,6 +123,21 @@ std::string DialogText(const std::string& key)
     }
     const std::string file = CurrentLanguageFile();
     return file.empty() ? builtin : TLanguageTexts(file).Text(key, builtin);
+}
+
+QString QtFileFilter(const std::string& filter)
+{
+    const QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        QString name = parts[i];
+        if (name.endsWith(')') && name.contains('('))
+            name = name.left(name.lastIndexOf('(')).trimmed();
+        out << QStringLiteral("%1 (%2)").arg(name, patterns);
+    }
+    return out.join(QStringLiteral(";;"));
 }
 
 } // namespace fw

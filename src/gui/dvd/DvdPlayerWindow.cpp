@@ -28,7 +28,6 @@
 #include "gui/dvd/DvdTraceForm.h"
 #include "gui/dvd/DvdUserOpsForm.h"
 #include "gui/dvd/DvdAudioOutput.h"
-#include "dvdplayer/DvdStreamDecoder.h"
 #include "gui/common/GuiText.h"
 #include "gui/dialogs/QtPrompt.h"
 
@@ -45,7 +44,7 @@ namespace {
 
 enum : int {
     ClientWidth = 496, ClientHeight = 550, VideoHeight = 279, RolledUpWidth = 252,
-    PictureWidth = 720, TickMs = 10,
+    PictureWidth = 720, TickMs = 10, MaxSleepMs = 40,
     // A tick decodes for at most this long, so that no tick is held up long enough for a picture
     // to miss its time.
     DecodeBudgetMs = 6,
@@ -231,7 +230,14 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     PlayTimer = new QTimer(this);
     PlayTimer->setInterval(TickMs);
     PlayTimer->setTimerType(Qt::PreciseTimer);
-    connect(PlayTimer, &QTimer::timeout, this, [this] { Guarded([this] { Engine.Advance(DecodeBudgetMs); }); });
+    PlayTimer->setSingleShot(true);
+    connect(PlayTimer, &QTimer::timeout, this, [this] {
+        Guarded([this] { Engine.Advance(DecodeBudgetMs); });
+        // Asleep until the next picture is due: the player wakes for what it shows, not on a
+        // fixed beat.
+        if (Engine.VolumeOpen())
+            PlayTimer->start(int(Engine.MsUntilDue(MaxSleepMs)));
+    });
 
     Engine.SetEventSink([this](const TPlayerEvent& e) { OnEngineEvent(e); });
     connect(btCaptionClose, &QToolButton::clicked, this, &QWidget::close);

@@ -1,8 +1,9 @@
 #pragma once
 // The DVD player window: it takes the main window's place while it is open, and closing it ends
-// the program. It plays a DVD volume's navigation in real time through TDvdNavigator, offers the
-// remote's buttons and the mouse on the menus, writes every navigator event to its log and keeps
-// the register and user operations views beside it.
+// the program. It shows what the playback engine (TDvdPlaybackEngine) plays in real time against
+// the sound output's clock, hands it the remote's buttons, the keys and the mouse on the menus,
+// writes its log lines and keeps the register and user operations views beside it. Every rule
+// (what is enabled, what the status says, which picture is shown) is the engine's.
 
 #include <QImage>
 #include <QWidget>

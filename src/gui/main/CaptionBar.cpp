@@ -62,6 +62,9 @@ TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent)
     setObjectName("CaptionBar");
     setFixedHeight(Height);
     setAutoFillBackground(true);
+    // A plain QWidget paints a style sheet's background only when asked to; without it the white
+    // caption would stand on the window's grey.
+    setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#CaptionBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0a246a, "
                                  "stop:1 #a6caf0); } #CaptionLabel { color: white; font-weight: bold; }"
                                  "#CaptionBar QToolButton { background: #d4d0c8; border: 1px outset #fff; "

@@ -46,6 +46,7 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
     for (const auto& [button, command] : commands)
         bindings.Bind(command, button, [this](const TCommandResult& r) { RunCommand(r); });
     bindings.BindEnabled(TCommandId::ChangeEditMode, Window.PreferencesTab->EditOptionsTab->EditInTrimMode);
+    bindings.BindEnabled(TCommandId::ChangeCutMarkRule, Window.PreferencesTab->EditOptionsTab->CutOnIFramesOnly);
     connect(page, &TEditsPage::EditStartRightClicked, this,
             [this, session] { RunCommand(session->MarkCutStartAtFirstFrame()); });
     connect(page, &TEditsPage::EditEndRightClicked, this,

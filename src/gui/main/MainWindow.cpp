@@ -606,6 +606,7 @@ void TMainWindow::ApplyLanguage()
     UseQtTranslation(S(selector->currentText()));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
+    PreferencesTab->SubtitleOptionsTab->ApplyColourNames(lang);
     Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, Q(lang.Text(LogoLineKey, LogoLine))));
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
     QStringList about;

@@ -211,8 +211,9 @@ void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPa
     SubtitleOptions = &subtitles;
     for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
         connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
-    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter, subtitles.SubtitleColorCombo})
+    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter})
         connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
+    connect(&subtitles, &TSubtitleOptionsPage::ColourChanged, this, &TMarkerPages::ApplyOptions);
     ApplyOptions();
 }
 

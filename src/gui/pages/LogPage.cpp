@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "app/LogBook.h"
+#include "gui/common/Controls.h"
 #include "gui/common/GuiText.h"
 
 namespace fw {
@@ -37,6 +38,7 @@ TLogPage::TLogPage(QWidget* parent) : QWidget(parent)
     btSaveLogFile->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btSaveLogFile->setToolTip("Save Log File");
     btSaveLogFile->setAutoRaise(true);
+    ShowKeyboardFocus(btSaveLogFile);
     btSaveLogFile->setEnabled(Book.SaveEnabled());
     connect(btSaveLogFile, &QToolButton::clicked, this, [this] { SaveLog(true); });
 
@@ -65,8 +67,12 @@ void TLogPage::WriteLog(const std::string& text)
 void TLogPage::AddLine(const QString& line)
 {
     Book.Add(S(line));
+    // The view follows new lines while it stands at the bottom; one scrolled up to read stays.
+    const QScrollBar* v = LogEdit->verticalScrollBar();
+    const bool following = !LogEdit->isVisible() || v->value() >= v->maximum();
     LogEdit->appendPlainText(line);
-    ShowNewestLine();
+    if (following)
+        ShowNewestLine();
     btSaveLogFile->setEnabled(Book.SaveEnabled());
 }
 

@@ -81,6 +81,21 @@ TEST(LargePreview, ShowsTheSamePicturesScaledToItsSizeAndTakesTheWindowsKeys)
     EXPECT_EQ(s.PlayMode(), TPlayMode::None);
     EXPECT_EQ(large->ShownPicture().Pixels, s.Display().LastPicture.Pixels);
 
+    // A subtitle under the shown frame is laid over both pictures.
+    ASSERT_TRUE(s.SetTimelinePosition(30).Ok);
+    ASSERT_TRUE(s.MarkSubtitleStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
+    ASSERT_TRUE(s.MarkSubtitleEnd().Ok);
+    ASSERT_TRUE(s.SetSubtitleText(1, "Hello").Ok);
+    ASSERT_TRUE(s.SaveSubtitle().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(35).Ok);
+    QApplication::processEvents();
+    EXPECT_EQ(small->SubtitleText(), "Hello");
+    EXPECT_EQ(large->SubtitleText(), "Hello");
+    ASSERT_TRUE(s.SetTimelinePosition(11).Ok);
+    QApplication::processEvents();
+    EXPECT_EQ(large->SubtitleText(), "");
+
     // Ctrl+F in the preview closes it; it gets no pictures any more; the button opens it again.
     QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(preview->isVisible());

@@ -279,8 +279,18 @@ TEST(PreviewTools, TheScrubBarDrawsTheMarkersAtTheirFramesInTheIndicatorsColours
     ASSERT_TRUE(s.MarkCutStart().Ok);
     ASSERT_TRUE(s.SetTimelinePosition(36).Ok);
     ASSERT_TRUE(s.MarkCutEnd().Ok);
-    // Both pending marks are ticks in the flags' colours until the sequence is saved.
+    // Both pending marks are ticks in the flags' colours until the sequence is saved; a start
+    // marked again moves its tick.
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
     EXPECT_EQ(colourAt(12), MarkerColour(MarkPendingStart));
+    EXPECT_EQ(colourAt(36), MarkerColour(MarkPendingEnd));
+    ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
+    EXPECT_NE(colourAt(12), MarkerColour(MarkPendingStart));
+    EXPECT_EQ(colourAt(24), MarkerColour(MarkPendingStart));
+    ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
     ASSERT_TRUE(s.SaveCut().Ok);
     ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
     for (const int64_t frame : {14, 24, 34})

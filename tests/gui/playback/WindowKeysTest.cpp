@@ -385,13 +385,17 @@ TEST(WindowKeys, TabReachesEveryButtonOfThePageAndSpaceOrEnterPressesIt)
     std::set<QString> reached;
     for (int i = 0; i < 200 && reached.insert(keys.Focused()).second; ++i)
         keys.Press(Qt::Key_Tab);
+    EXPECT_EQ(keys.Focused(), "TrackBar") << "Tab came round again, kept by no control on the way";
     for (const char* name : {"btNewProject", "btOpenProject", "btOpenAudioVideo", "btDeMux", "btExit",
                              "ProjectParametersGrid", "btNextFrame", "btNextIFrame", "btPlay",
                              "TrackBar", "qt_tabwidget_tabbar"}) {
         EXPECT_TRUE(reached.count(name)) << name;
     }
-    // Space on a focused button presses it: the step forward from frame 0.
+    // Space on a focused button presses it: the step forward from frame 0. The focused one is
+    // drawn raised, the others flat.
     Button(w, "btNextFrame")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(Button(w, "btNextFrame")->autoRaise());
+    EXPECT_TRUE(Button(w, "btPlay")->autoRaise());
     keys.Press(Qt::Key_Space);
     EXPECT_EQ(s.CurrentFrame(), 1);
     EXPECT_EQ(s.ChapterCount(), 1) << "not a chapter added";
@@ -403,6 +407,7 @@ TEST(WindowKeys, TabReachesEveryButtonOfThePageAndSpaceOrEnterPressesIt)
     EXPECT_EQ(s.CurrentFrame(), 12);
     // Away from a button Space is the chapter key again.
     Control<QSlider>(w, "TrackBar")->setFocus();
+    EXPECT_TRUE(Button(w, "btNextIFrame")->autoRaise());
     keys.Press(Qt::Key_Space);
     EXPECT_EQ(s.ChapterCount(), 2);
 }
