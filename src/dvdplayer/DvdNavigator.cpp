@@ -450,7 +450,10 @@ bool TDvdNavigator::TakeLink(const TDvdLink& link, bool fromStill)
 bool TDvdNavigator::AfterBlock(TCommandBlock block, int program)
 {
     switch (block) {
-    case TCommandBlock::Pre: return program == 0 || StartProgram(program);
+    case TCommandBlock::Pre:
+        // As after pre commands run at once: they may have chosen the audio or sub-picture stream.
+        UpdateStreams();
+        return program == 0 || StartProgram(program);
     case TCommandBlock::Post: return AfterPost();
     case TCommandBlock::Cell: return NextCell();
     case TCommandBlock::Button: UpdateButtons(false); return true;
@@ -510,6 +513,7 @@ bool TDvdNavigator::SetRegister(int reg, uint16_t value)
         Regs.Sprm[size_t(reg - GprmCount)] = value;
     }
     Debug.HandWrite(reg, old, value, Clock);
+    UpdateStreams();
     UpdateButtons(false);
     return true;
 }

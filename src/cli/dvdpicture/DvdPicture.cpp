@@ -88,6 +88,13 @@ bool ApplyPress(TDvdPlaybackEngine& e, const TPress& p)
     case PressPlay: return e.Press(TRemoteKey::Play);
     case PressStop: return e.Press(TRemoteKey::Stop);
     case PressWait: break;
+    // The debugger's, at a break (elsewhere they say where the next one comes).
+    case PressStep: return e.DebugStep(TStepMode::Command);
+    case PressStepBlock: return e.DebugStep(TStepMode::Block);
+    case PressStepCell: return e.DebugStep(TStepMode::Cell);
+    case PressStepPgc: return e.DebugStep(TStepMode::Pgc);
+    case PressContinue: return e.DebugStep(TStepMode::Run);
+    case PressSet: return e.SetRegister(p.Register, uint16_t(p.Arg));
     }
     return false;
 }

@@ -25,6 +25,7 @@
 
 #include "gui/common/Controls.h"
 #include "gui/dvd/DvdRegisterForm.h"
+#include "gui/dvd/DvdTraceForm.h"
 #include "gui/dvd/DvdUserOpsForm.h"
 #include "gui/dvd/DvdAudioOutput.h"
 #include "gui/common/GuiText.h"
@@ -180,6 +181,19 @@ TDvdPlayerWindow::TDvdPlayerWindow(QWidget* parent)
     UserOpsForm->Owner = this;
     UserOpsForm->SetLogSink([this](const std::string& l) { WriteDVDLog(l); });
     UserOpsForm->OnShown = [this](bool shown) { btShowUserOps->setEnabled(!shown); };
+    // The menu debugger: its trace view drives the engine; the register view marks its rows by
+    // the debugger's statistics.
+    TraceForm = new TDvdTraceForm(this);
+    TraceForm->Owner = this;
+    TraceForm->SetControl(&Engine);
+    TraceForm->OnShown = [this](bool shown) { btShowTrace->setEnabled(!shown); };
+    TraceForm->OnCommand = [this] {
+        ShowRemote();
+        RegisterForm->ReadAllRegisters();
+    };
+    RegisterForm->SetDebugger([this]() -> const TDvdDebugger* {
+        return Engine.VolumeOpen() ? &Engine.Debugger() : nullptr;
+    });
 
     DVDMenus = new QMenu(this);
     DVDMenus->setObjectName("DVDMenus");
@@ -245,6 +259,7 @@ void TDvdPlayerWindow::ApplyTexts()
     DVDAutoPlay->setText(Q(lang.Text("AutoPlay.Caption", "Auto-play most recent Discwright compilation")));
     DVDAcceptMouse->setText(Q(lang.Text("AcceptMouse.Caption", "Allow mouse clicks on DVD menus")));
     OpenDialogTitle = Q(lang.Text("OpenDVDDialog.Title", "Open DVD Volume"));
+    TraceForm->ApplyTexts(TLanguageTexts(CurrentLanguageFile(), "DVDTrace"));
     // The main window's boxes keep the settings: they take the captions and give their states.
     if (MainAutoPlay != nullptr && MainAcceptMouse != nullptr) {
         MainAutoPlay->setText(DVDAutoPlay->text());
@@ -293,6 +308,7 @@ void TDvdPlayerWindow::OnEngineEvent(const TPlayerEvent& e)
 {
     switch (e.Kind) {
     case TPlayerEventKind::Opened:
+        TraceForm->ResetTraceView();
         RegisterForm->ResetRegisterView();
         UserOpsForm->ResetUserOpsView(true);
         break;
@@ -314,7 +330,12 @@ void TDvdPlayerWindow::OnEngineEvent(const TPlayerEvent& e)
     case TPlayerEventKind::Log: WriteDVDLog(e.Text); break;
     case TPlayerEventKind::UserOps: UserOpsForm->ShowUserOps(e.Uops); break;
     case TPlayerEventKind::Controls: ShowRemote(); break;
-    case TPlayerEventKind::Stopped: break;
+    case TPlayerEventKind::Stopped: TraceForm->Refresh(); break;
+    case TPlayerEventKind::Break:
+        // The picture holds where the commands stopped; the views show the break at once.
+        TraceForm->Refresh();
+        RegisterForm->ReadAllRegisters();
+        break;
     }
 }
 
@@ -399,6 +420,7 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     btOpenDVD = MakeToolButton(page, "btOpenDVD", "Open DVD", QStyle::SP_DriveDVDIcon);
     btShowRegisters = Glyph(page, "btShowRegisters", "DVD Registers", QStringLiteral("Registers"));
     btShowUserOps = Glyph(page, "btShowUserOps", "Prohibited User-Ops", QStringLiteral("User-Ops"));
+    btShowTrace = Glyph(page, "btShowTrace", "Navigation Trace", QStringLiteral("Trace"));
     btExit = MakeToolButton(page, "btExit", "Exit Application", QStyle::SP_DialogCloseButton);
     DVDPath = new QLineEdit(page);
     DVDPath->setObjectName("DVDPath");
@@ -442,13 +464,14 @@ QWidget* TDvdPlayerWindow::BuildDvdPage()
     });
     connect(btShowRegisters, &QToolButton::clicked, this, [this] { RegisterForm->ShowBeside(this); });
     connect(btShowUserOps, &QToolButton::clicked, this, [this] { UserOpsForm->ShowBeside(this); });
+    connect(btShowTrace, &QToolButton::clicked, this, [this] { TraceForm->ShowBeside(this); });
 
-    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btExit, btDVDM, btDVDR})
+    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btShowTrace, btExit, btDVDM, btDVDR})
         b->setFocusPolicy(Qt::NoFocus);
     for (QToolButton* b : btDVDNumber)
         b->setFocusPolicy(Qt::NoFocus);
     auto* buttons = new QHBoxLayout;
-    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btExit})
+    for (QToolButton* b : {btOpenCompilation, btOpenDVD, btShowRegisters, btShowUserOps, btShowTrace, btExit})
         buttons->addWidget(b);
     buttons->addStretch(1);
     auto* left = new QVBoxLayout;
@@ -618,6 +641,7 @@ void TDvdPlayerWindow::keyPressEvent(QKeyEvent* e)
         case Qt::Key_R: Press(shift ? btReturnFromSubMenu : btDVDR); break;
         case Qt::Key_F2: Press(btShowRegisters); break;
         case Qt::Key_F3: Press(btShowUserOps); break;
+        case Qt::Key_F4: Press(btShowTrace); break;
         case Qt::Key_F7: Press(btDVDPlay); break;
         case Qt::Key_F8:
         case Qt::Key_MediaStop: Press(btDVDStop); break;
@@ -712,8 +736,10 @@ void TDvdPlayerWindow::RollUpDown()
             Press(btDVDPause);
         RegistersWereShown = RegisterForm->isVisible();
         UserOpsWereShown = UserOpsForm->isVisible();
+        TraceWasShown = TraceForm->isVisible();
         RegisterForm->hide();
         UserOpsForm->hide();
+        TraceForm->hide();
         RolledDownPos = pos();
         for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (w != btRollUpRollDown && w != btCaptionClose && w != StatusLabel && w->isWindow() == false)
@@ -737,6 +763,8 @@ void TDvdPlayerWindow::RollUpDown()
             RegisterForm->ShowBeside(this);
         if (UserOpsWereShown)
             UserOpsForm->ShowBeside(this);
+        if (TraceWasShown)
+            TraceForm->ShowBeside(this);
         if (PlayingWhenRolledUp)
             Press(btDVDPlay);
     }
@@ -768,6 +796,7 @@ void TDvdPlayerWindow::closeEvent(QCloseEvent* e)
     Guarded([this] { Engine.Close(); });
     RegisterForm->close();
     UserOpsForm->close();
+    TraceForm->close();
     e->accept();
     emit Closed();
 }

@@ -32,6 +32,7 @@ namespace fw {
 class TDvdRegisterForm;
 class TDvdAudioOutput;
 class TDvdUserOpsForm;
+class TDvdTraceForm;
 class TUserPrompt;
 class TWindowOutput;
 
@@ -107,6 +108,7 @@ private:
     QToolButton* btOpenCompilation;
     QToolButton* btShowRegisters;
     QToolButton* btShowUserOps;
+    QToolButton* btShowTrace;
     QToolButton* btExit;
     QToolButton* btDVDNumber[10];
     QToolButton *btDVDM, *btDVDR;
@@ -117,6 +119,7 @@ private:
     QMenu* DVDMenus;
     TDvdRegisterForm* RegisterForm;
     TDvdUserOpsForm* UserOpsForm;   // "UOPSForm"
+    TDvdTraceForm* TraceForm;
 
     QToolButton* btSaveLogFile;
 
@@ -159,7 +162,7 @@ private:
     QCheckBox* MainAutoPlay = nullptr;
     QCheckBox* MainAcceptMouse = nullptr;
     bool FirstActivation = true;
-    bool RolledUp = false, RegistersWereShown = false, UserOpsWereShown = false, PlayingWhenRolledUp = false;
+    bool RolledUp = false, RegistersWereShown = false, UserOpsWereShown = false, TraceWasShown = false, PlayingWhenRolledUp = false;
     QPoint RolledUpPos, RolledDownPos;
 };
 

@@ -260,16 +260,14 @@ void TDvdTraceForm::SetRegister()
 
 void TDvdTraceForm::ShowBeside(QWidget* player)
 {
-    // Below the player when the screen has room, else over its lower part.
+    // Below the player, as wide as it; pulled up over its lower part where the screen ends.
     const QRect p = player->frameGeometry();
-    int top = p.bottom() + 1;
-    if (const QScreen* screen = player->screen()) {
-        const QRect area = screen->availableGeometry();
-        top = std::min(top, area.bottom() - height());
-    }
-    move(p.left(), top);
     resize(std::max(width(), p.width()), height());
     show();
+    int top = p.bottom() + 1;
+    if (const QScreen* screen = player->screen())
+        top = std::min(top, screen->availableGeometry().bottom() + 1 - frameGeometry().height());
+    move(p.left(), top);
     if (Owner)
         Owner->activateWindow();
 }

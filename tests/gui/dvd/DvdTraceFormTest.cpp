@@ -1,10 +1,12 @@
 // The trace view on the offscreen platform, driving a navigator that plays a dvdauthor-made
 // volume: breakpoints typed and added, steps, a register set by hand and running on, all by
-// clicks and keys; its texts in the three languages.
+// clicks and keys; its texts in the languages; and in the player window, beside the register
+// view, on the player's engine.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 
 #include "../FindControl.h"
@@ -20,6 +23,7 @@
 #include "TestSupport.h"
 #include "app/LanguageFiles.h"
 #include "dvdplayer/DvdScript.h"
+#include "gui/dvd/DvdPlayerWindow.h"
 #include "gui/dvd/DvdRegisterForm.h"
 #include "gui/dvd/DvdTraceForm.h"
 
@@ -35,6 +39,8 @@ QApplication& App()
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The player's sound goes to the silent sink that keeps the clock.
+        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -178,6 +184,62 @@ TEST(DvdRegisterForm, MarksUntouchedRowsAndTheLastWrittenWithItsWriter)
     EXPECT_EQ(gprm->item(4, 2)->foreground().color(), grey);
 }
 
+TEST(DvdTraceForm, InThePlayerBreaksAMenuButtonStepsIntoTheTitleAndRunsOn)
+{
+    App();
+    TDvdPlayerWindow w;
+    w.show();
+    ASSERT_TRUE(w.OpenDVDVolume(QString::fromStdString(MenuVolume() + "/VIDEO_TS/VIDEO_TS.IFO")));
+    w.PlayFor(1500);
+    QTest::keyClick(&w, Qt::Key_F2);
+    QTest::keyClick(&w, Qt::Key_F4);
+    auto* trace = fwtest::Control<TDvdTraceForm>(w, "TraceForm");
+    ASSERT_TRUE(trace->isVisible());
+    EXPECT_FALSE(Button(w, "btShowTrace")->isEnabled());
+    // Below the player, as far as the screen lets it.
+    EXPECT_EQ(trace->frameGeometry().left(), w.frameGeometry().left());
+    EXPECT_GT(trace->frameGeometry().top(), w.frameGeometry().top());
+    EXPECT_LE(trace->geometry().bottom(), w.screen()->availableGeometry().bottom());
+    EXPECT_EQ(fwtest::Control<QListWidget>(*trace, "TraceList")->item(0)->text(), "fpc pre 1: g0 = 3;  -- g0 0 -> 3");
+
+    auto* edit = fwtest::Control<QLineEdit>(*trace, "BreakpointEdit");
+    TypeOver(*edit, "button");
+    QTest::keyClick(edit, Qt::Key_Return);
+    // The menu's first button, activated from the remote: the player stops before its command,
+    // the picture holds, and of the remote only Stop is left.
+    Click(Button(w, "btDVDCursorActivate"));
+    w.PlayFor(200);
+    EXPECT_EQ(Label(*trace), "Breakpoint button at vmgm menu 1 button 1");
+    EXPECT_EQ(w.Navigator().Domain(), dvd::DomainVmgMenu);
+    EXPECT_FALSE(Button(w, "btDVDCursorActivate")->isEnabled());
+    EXPECT_FALSE(Button(w, "btDVDNextChapter")->isEnabled());
+    EXPECT_TRUE(Button(w, "btDVDStop")->isEnabled());
+
+    // To the next PGC: the button's command and the post run; the title is entered before its pre.
+    Click(Push(*trace, "btStepPgc"));
+    w.PlayFor(200);
+    EXPECT_EQ(Label(*trace), "Stopped after a step at titleset 1 title pgc 1");
+    EXPECT_EQ(LastLine(*trace), "vmgm menu 1 post 7: jump title 1;");
+    // The register view marks what the last command wrote: g1 = 1 of the post.
+    auto* gprm = fwtest::Control<QTableWidget>(w, "GPRMList");
+    EXPECT_TRUE(gprm->item(1, 2)->font().bold());
+    EXPECT_EQ(gprm->item(1, 2)->text(), "0x0001   (1)");
+
+    Click(Push(*trace, "btRun"));
+    w.PlayFor(1000);
+    EXPECT_EQ(Label(*trace), "Running");
+    EXPECT_EQ(w.Navigator().Domain(), dvd::DomainTitle);
+    EXPECT_TRUE(Button(w, "btDVDNextChapter")->isEnabled());
+    EXPECT_TRUE(w.Navigator().Registers().Gprm[2] == 7);
+    EXPECT_TRUE(gprm->item(2, 2)->font().bold());   // the title's pre wrote g2 last
+
+    // Rolled up, the view goes with the others and comes back.
+    Click(Button(w, "btRollUpRollDown"));
+    EXPECT_FALSE(trace->isVisible());
+    Click(Button(w, "btRollUpRollDown"));
+    EXPECT_TRUE(trace->isVisible());
+}
+
 TEST(DvdTraceForm, TextsOfTheThreeLanguages)
 {
     App();
@@ -191,6 +253,7 @@ TEST(DvdTraceForm, TextsOfTheThreeLanguages)
         {"English.lng", "Navigation Trace", "Step", "Add Breakpoint", "Running"},
         {"German.lng", "Navigationsprotokoll", "Schritt", "Haltepunkt hinzufügen", "Läuft"},
         {"French.lng", "Trace de navigation", "Pas à pas", "Ajouter un point d'arrêt", "En cours"},
+        {"Dutch.lng", "Navigatiespoor", "Stap", "Breekpunt toevoegen", "Bezig"},
         {"Missing.lng", "Navigation Trace", "Step", "Add Breakpoint", "Running"},
     };
     for (const auto& c : cases) {
