@@ -6,6 +6,8 @@
 # and drop it; timed stills are not waited for. Same run, volume in the page cache, both pinned to
 # the same core (CORE, default the first this shell may use); whole processes in turn (RUNS,
 # default 15), medians of wall and processor time, beside cat of the titles' VOB on that core.
+# COLD=1 drops the volume's VOBs from the page cache before every run (posix_fadvise), so that
+# each side reads them from the disk.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,8 +82,12 @@ presses="activate,down,activate"
 cat "$vol"/VIDEO_TS/*.VOB >/dev/null
 echo "ours: $("$cli" dvd "$vol" --press "$presses" | grep -c '  title ') titles entered; peer: $("$peer" "$vol" "$presses" 2>/dev/null)"
 json="$dir/dvd.json"
-echo "whole processes on core $core, in turn:"
-python3 "$here/support/interleave.py" --runs "${RUNS:-15}" --warmup 3 --pin "$core" --json "$json" \
+prepare=()
+if [ "${COLD:-0}" = 1 ]; then
+  prepare=(--prepare "python3 -c \"import glob, os; [os.posix_fadvise(os.open(f, os.O_RDONLY), 0, 0, os.POSIX_FADV_DONTNEED) for f in glob.glob('$vol/VIDEO_TS/*.VOB')]\"")
+fi
+echo "whole processes on core $core, in turn$([ "${COLD:-0}" = 1 ] && echo ', the VOBs dropped from the page cache before each'):"
+python3 "$here/support/interleave.py" --runs "${RUNS:-15}" --warmup 3 --pin "$core" "${prepare[@]}" --json "$json" \
   "ours=$cli dvd $vol --press $presses" \
   "libdvdnav=$peer $vol $presses" \
   "cat=cat $vol/VIDEO_TS/VTS_01_1.VOB"

@@ -10,6 +10,8 @@
 #      processes;
 #  (c) the first black frame near the end against ffmpeg's blackdetect over the same I-frames
 #      (-skip_frame nokey; ours looks at I-frames only), whole processes.
+#  (d) a sustained run: stepping through the whole stream on four cores (CORES4, default the first
+#      four this shell may use) against `ffmpeg -threads 4` decoding it to nothing, whole processes.
 # The physical limit beside them: cat of the stream.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -63,4 +65,20 @@ limit = f"limit: cat of the stream {median(r, 'cat')*1000:.1f} ms"
 print(f"(b) stepping through {frames} frames: {ratio(r, 'ffmpeg-step', 'step'):.2f} of ffmpeg's speed (target >= 0.8); {limit}")
 print(f"(c) first black frame ({found}): {ratio(r, 'ffmpeg-black', 'black'):.2f}x faster than blackdetect over the I-frames "
       f"(target >= 5); {limit}")
+PY
+
+# (d)
+cores4=${CORES4:-$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0))[:4]))")}
+python3 "$here/support/interleave.py" --runs "$runs" --pin "$cores4" --json "$dir/sustained.json" \
+  "step=$tool $video step" \
+  "ffmpeg-4=ffmpeg -nostdin -v error -threads 4 -i $video -f null -" \
+  "cat=cat $video"
+python3 - "$here/support" "$dir/sustained.json" "$frames" "$cores4" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from interleave import load, median, ratio
+r, frames, cores = load(sys.argv[2]), sys.argv[3], sys.argv[4]
+print(f"(d) a sustained run of {frames} frames on cores {cores}: {ratio(r, 'ffmpeg-4', 'step'):.2f} of the speed of "
+      f"ffmpeg -threads 4 (target >= 1), ours converting every picture to 32 bits; "
+      f"limit: cat of the stream {median(r, 'cat')*1000:.1f} ms")
 PY

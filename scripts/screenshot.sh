@@ -20,8 +20,12 @@ ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:duration=8:sample_rat
 # A private copy of the program folder, so the user's settings stay untouched.
 mkdir -p "$work/bin"
 cp "$program" "$build"/bin/*.lng "$build"/bin/lib*.so* "$work/bin/" 2>/dev/null || true
-printf '[Settings]\r\nInterfaceLanguageSelector.Text=%s\r\n[Developers]\r\nTranslator=1\r\n' "$language" \
-  > "$work/bin/framewright.ini"
+# The language by its name and its place in the list the program offers at first.
+index=0
+for l in English Dutch German French; do [ "$l" = "$language" ] && break; index=$((index + 1)); done
+printf '[Settings]\r\nInterfaceLanguageSelector.Text=%s\r\nInterfaceLanguageSelector.ItemIndex=%d\r\n' \
+  "$language" "$index" > "$work/bin/framewright.ini"
+printf '[Developers]\r\nTranslator=1\r\n' >> "$work/bin/framewright.ini"
 mkdir -p "$out"
 FRAMEWRIGHT_OPEN="$clip" FRAMEWRIGHT_SCREENSHOTS="$(realpath "$out")" \
   xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/framewright"

@@ -34,6 +34,14 @@ void TSilentAudioPlayer::Pause()
         PlayingState = TPlayState::Paused;
 }
 
+void TSilentAudioPlayer::Stop()
+{
+    if (!Opened)
+        return;
+    PlayingState = TPlayState::Stopped;
+    PositionMs = 0;
+}
+
 bool TSilentAudioPlayer::Seek(int64_t milliseconds)
 {
     if (!Opened || milliseconds < 0)

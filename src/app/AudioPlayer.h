@@ -29,6 +29,8 @@ public:
     virtual bool IsOpen() const = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
+    // Stops playing and goes back to the start; the state reads Stopped until the next Play.
+    virtual void Stop() { Pause(); }
     // Moves to a position in milliseconds from the start; false when the player cannot seek.
     virtual bool Seek(int64_t milliseconds) = 0;
     virtual int64_t Position() const = 0;   // milliseconds
@@ -47,6 +49,7 @@ public:
     bool IsOpen() const override { return Opened; }
     void Play() override;
     void Pause() override;
+    void Stop() override;
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override { return PositionMs; }
     TPlayState State() const override { return PlayingState; }

@@ -17,7 +17,7 @@ enum class TCommandId : int {
     GoToStartFrame, GoToEndFrame, CaptureFrame, ScreenCapture, Stop, FastPlay, ReversePlay, CancelOperation,
     // Edits page.
     MarkCutStart, MarkCutEnd, MarkCutEndAtLastFrame, SaveCut, CancelCut, DeleteCut, MoveCutUp, MoveCutDown,
-    ChooseExtraAudioFile, SaveEdits, ChangeEditMode,
+    ChooseExtraAudioFile, SaveEdits, ChangeEditMode, ChangeCutMarkRule,
     // Chapters and Subtitles pages.
     AddChapter, OpenSubtitles, SubtitleLanguage1, SubtitleLanguage2, TypeSubtitleText,
     // Undo stack.
@@ -26,9 +26,11 @@ enum class TCommandId : int {
     MeasureBrightness, ChooseAudioBackEnd,
     // Jacket page.
     LoadJacketPicture, CaptureJacketPicture, SaveJacketPictures,
+    // The right button on Rewind: to the last frame, stopped.
+    RewindToEnd,
 };
 
 // How many commands there are: one past the last id above.
-inline constexpr std::size_t CommandCount = static_cast<std::size_t>(TCommandId::SaveJacketPictures) + 1;
+inline constexpr std::size_t CommandCount = static_cast<std::size_t>(TCommandId::RewindToEnd) + 1;
 
 } // namespace fw

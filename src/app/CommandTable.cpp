@@ -57,7 +57,7 @@ constexpr TCommandRow Rows[] = {
     {TCommandId::GoToFrame, "GoToFrame", Idle, Still, VideoOpen,
      [](E& e) { return e.GoToNearestIFrame(); }},
 
-    {TCommandId::Rewind, "Rewind", Idle, Still, BeforeStart, [](E& e) { return e.GoToFirstFrame(); }},
+    {TCommandId::Rewind, "Rewind", Idle, Still, BeforeStart, [](E& e) { return e.Rewind(true); }},
     {TCommandId::StepBack, "StepBack", Idle, Still, BeforeStart, [](E& e) { return e.StepBack(); }},
     {TCommandId::IFrameStepBack, "IFrameStepBack", Idle, Still, BeforeStart,
      [](E& e) { return e.IFrameStepBack(); }},
@@ -118,6 +118,9 @@ constexpr TCommandRow Rows[] = {
     // The edit mode is fixed while cut sequences exist.
     {TCommandId::ChangeEditMode, "ChangeEditMode", Idle, Still,
      [](const C& c) { return c.Session.CutTable().IsEmpty(); }, nullptr},
+    // Marks on I pictures only, or on I and P pictures: no choice while cuts are frame-exact.
+    {TCommandId::ChangeCutMarkRule, "ChangeCutMarkRule", Idle, Still,
+     [](const C& c) { return !c.Session.EditOptions().CutExactFrames; }, nullptr},
 
     {TCommandId::AddChapter, "AddChapter", Idle, Still, [](const C& c) { return c.AddChapterAllowed; },
      [](E& e) { return e.AddChapter(); }},
@@ -146,6 +149,8 @@ constexpr TCommandRow Rows[] = {
      [](E& e) { return e.CaptureJacketPicture(); }},
     {TCommandId::SaveJacketPictures, "SaveJacketPictures", Idle, Playing,
      [](const C& c) { return c.JacketUnsaved; }, nullptr},
+
+    {TCommandId::RewindToEnd, "RewindToEnd", Idle, Still, BeforeEnd, [](E& e) { return e.Rewind(false); }},
 };
 
 // A row's place is its id, so CommandRow and the states index by id.

@@ -218,6 +218,7 @@ TCommandContext TEditorSession::CommandContext() const
 
 void TEditorSession::RefreshCommandStates()
 {
+    NoteForRecovery();
     const TCommandContext c = CommandContext();
     TCommandStates s;
     s.Busy = c.Busy;
@@ -227,6 +228,8 @@ void TEditorSession::RefreshCommandStates()
         s.UndoStep = MarkerEditor.UndoName();
     if (s.Enabled(TCommandId::Redo))
         s.RedoStep = MarkerEditor.RedoName();
+    s.PendingStart = MarkerEditor.Markers.PendingStart;
+    s.PendingEnd = MarkerEditor.Markers.PendingEnd;
     if (s == States)
         return;
     States = s;
@@ -236,10 +239,35 @@ void TEditorSession::RefreshCommandStates()
 TCommandResult TEditorSession::Run(TCommandId id)
 {
     const TCommandRow& row = CommandRow(id);
-    // As a click on its button: nothing while the command is off.
-    if (!row.Run || !States.Enabled(id))
-        return Refuse();
+    // As a click on its button: nothing while the command is off. A key that reaches a command
+    // which is off for a reason the user cannot see is told that reason (and the log keeps it).
+    if (!row.Run || !States.Enabled(id)) {
+        const std::string why = RefusalReason(id);
+        if (why.empty())
+            return Refuse();
+        LogPort->WriteLog(why);
+        return TCommandResult::Failed(why);
+    }
     return row.Run(*this);
+}
+
+std::string TEditorSession::RefusalReason(TCommandId id) const
+{
+    if (id != TCommandId::MarkCutStart && id != TCommandId::MarkCutEnd)
+        return {};
+    const TCommandContext c = CommandContext();
+    if (c.Busy || c.Mode != TPlayMode::None || !c.EditsPage || !Media.IsVideoOpen)
+        return {};
+    const int64_t p = Transport.Position;
+    const TFrameIndexRow* row = Media.IndexTable.Find(p);
+    if (!row || Media.PastMaterial(p) || p >= Transport.TimelineEnd || row->FrameType == TFrameType::I)
+        return {};
+    if (CutEditor.Cuts->Options.CutOnIFramesOnly)
+        return MsgFormat("CutMark1", std::to_string(p));
+    // The kept parts start on an I-frame and end on an I- or P-frame: which mark that is
+    // depends on the mode.
+    const bool allowed = id == TCommandId::MarkCutStart ? c.CutStartAllowed : c.CutEndAllowed;
+    return allowed ? std::string() : MsgFormat("CutMark2", std::to_string(p));
 }
 
 // --- Undo ------------------------------------------------------------------------------------------
@@ -275,8 +303,23 @@ TCommandResult TEditorSession::ChangeTables(const std::function<bool()>& change)
 
 void TEditorSession::PushUndoStep(TTableSnapshot before)
 {
+    if (UndoGroupDepth > 0) {
+        if (!UndoGroupBefore)
+            UndoGroupBefore = std::make_unique<TTableSnapshot>(std::move(before));
+        return;
+    }
     before.StepName = NameOfStep(before, Snapshot(), Media.RateState);
     MarkerEditor.PushUndo(std::move(before));
+}
+
+void TEditorSession::EndUndoGroup()
+{
+    if (UndoGroupDepth == 0 || --UndoGroupDepth > 0)
+        return;
+    if (std::unique_ptr<TTableSnapshot> before = std::move(UndoGroupBefore)) {
+        PushUndoStep(std::move(*before));
+        RefreshCommandStates();
+    }
 }
 
 // Takes the last step of from back, keeping the present state as a step of to; the log names it

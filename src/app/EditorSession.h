@@ -37,6 +37,7 @@
 #include "app/OpenedMedia.h"
 #include "app/OperationRunner.h"
 #include "app/ProjectStore.h"
+#include "app/RecoveryCopy.h"
 #include "app/Transport.h"
 #include "app/MarkerWalk.h"
 #include "app/OwnerThread.h"
@@ -88,6 +89,9 @@ struct TSessionServices {
     // The Video Transcoder dialog asked when an MPEG-1 video is opened. Null: the conversion is
     // declined and the video is not opened.
     TTranscoderDialog* Transcoder = nullptr;
+    // Delays the writes of the recovery copy (a few seconds after a change). Null: each change
+    // is written at once.
+    TDelayedTasks* Delays = nullptr;
     // An MPEG-1 video is opened as it is, for reading (frames, indexes, parameters), neither
     // converted nor replaced by an earlier conversion. Editing needs the MPEG-2 conversion.
     bool OpenMpeg1AsIs = false;
@@ -138,6 +142,9 @@ public:
     int64_t FrameCount() const { return Media.Frames; }
     int32_t AudioDuration() const { return Media.AudioMs; } // milliseconds
     const std::string& Caption() const { return Media.WindowCaption; }
+    // The caption's DVD player button is shown: at the start and after New Project, not after
+    // an opening.
+    bool DvdPlayerOffered() const { return Media.DvdPlayerOffered; }
 
     // Header records and lists of the open video and audio; replaced on every opening.
     const TSequenceHeader& SequenceHeader() const { return Media.Sequence; }
@@ -200,10 +207,18 @@ public:
     // Runs the command of the table's row id as a click on its button would: refused (nothing
     // done) while the command is off, or when its row runs nothing of its own.
     TCommandResult Run(TCommandId id);
+    // Why the command of row id cannot run now, as the user is told it when a key asks for it
+    // while it is off (a cut mark on a picture it may not go on); "" when there is nothing to
+    // tell.
+    std::string RefusalReason(TCommandId id) const;
     bool Busy() const { return Operations.Running.has_value(); }
     std::optional<TLongOperationKind> RunningOperation() const { return Operations.Running; }
     // A cancel was asked of the running operation (it still runs until its next step).
     bool CancelAsked() const { return Operations.CancelAsked(); }
+    // The running operation waits for the user in a window of an outside program (the encoder
+    // opening an MPEG-1 conversion for its settings): the window steps aside until it ends, so
+    // that nothing of ours covers it. Known from the operation's OperationStarted on.
+    bool OutsideWindowOpen() const { return Operations.Running.has_value() && Operations.OutsideWindow; }
     // Results of the last finished operations of each kind.
     const TSaveOutcome& LastSave() const { return CutEditor.SaveResult; }
     const TDemuxRunResult& LastDemux() const { return Operations.DemuxResult; }
@@ -230,7 +245,11 @@ public:
     // read or is shorter than a start code is refused with the reason, the open files kept.
     // Indexing runs as a long operation; the files are open when it finishes (FilesOpened,
     // OperationFinished with the result to show).
-    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {});
+    // confirmed: ConfirmOpening was asked (and answered Yes) before the file was chosen.
+    TCommandResult OpenFiles(const std::string& fileName, const std::string& audioName = {}, bool confirmed = false);
+    // The Open button's questions, asked before its file dialog: unsaved work ("ProjErr5"), then
+    // cut points that went into no file ("WarnUser7"). False to end the command there.
+    bool ConfirmOpening();
     // Files dropped on the window (or handed over on a later start), in the order given: the
     // first video (or program stream) and the first audio are taken; a drop without a video does
     // nothing, and one whose only video cannot be read is refused with the reason. Playback stops
@@ -289,8 +308,17 @@ public:
     TCommandResult ReversePlay();
     // Ends any playback; the timeline goes to the shown frame.
     TCommandResult Stop();
-    // Goes back to frame 0 (false: the last frame), stopping playback and the audio.
+    // Goes back to frame 0 (false: the last frame), stopping playback and the audio; the
+    // picture stands as stopped, and the chapter, subtitle and cut tables go to their first rows
+    // (to the rows at the last frame).
     TCommandResult Rewind(bool toStart = true);
+    // The window goes out of sight (rolled up): any playback stops, and ResumeHeldPlayback
+    // starts normal playback again when it had been running.
+    void HoldPlayback();
+    void ResumeHeldPlayback();
+    bool PlaybackHeld() const { return Transport.Held; }
+    // Another page may be shown: not while fast play runs.
+    bool PageChangeAllowed() const { return Transport.Mode != TPlayMode::Fast; }
     void PlaybackTick();
     void StepPlayTick();
     int PlaybackInterval() const;   // ms, 1000 / frame rate rounded
@@ -394,6 +422,8 @@ public:
     // Up to count - 1 chapters at even steps (count at most ChapterTable().AutoChapterLimit()).
     TCommandResult AddAutoChapters(int count);
     TCommandResult SelectChapter(int number);   // from 1
+    // Selects the chapter and goes to its frame (a click on its row).
+    TCommandResult ShowChapter(int number);
     TCommandResult DeleteChapter();            // the selected one
     TCommandResult GoToPreviousChapter();
     TCommandResult GoToNextChapter();
@@ -445,6 +475,25 @@ public:
     // to the next save, opening or New Project.
     TCommandResult ProjectPageSelected();
 
+    // --- Recovery copy (SessionRecovery.cpp) ---------------------------------------------------
+    // While the open project holds unsaved work (its chapters, subtitles, cuts or files differ
+    // from what it was last saved or opened with), a copy of it is kept in fileName, written whole at most once per
+    // RecoveryDelayMs after a change, and removed once nothing is unsaved (saved, New Project,
+    // closed). "" keeps none. A copy already in fileName (left by a run that did not end) is kept
+    // until OfferRecovery has asked about it.
+    static constexpr int RecoveryDelayMs = 3000;
+    void SetRecoveryFile(const std::string& fileName);
+    // Asks whether to recover the copy a run left ("REC1", with its time and video): Yes opens it
+    // as an unsaved project without a file name (Save Project asks where to save it), as Open
+    // Project opens a project; No removes it. Nothing is asked without a copy; a damaged copy is
+    // logged and removed. From here on the copy follows the project.
+    TCommandResult OfferRecovery();
+    // The program ends by the user's choice (the closing question answered): the copy goes, and
+    // nothing is written any more.
+    void EndCleanly();
+    // A change waits to be written to the copy.
+    bool RecoveryWritePending() const { return ProjectStore.RecoveryScheduled; }
+
     // --- DVD export (SessionAuthor.cpp) --------------------------------------------------------
     // The languages, subtitle look and tool folder of the export (kept by the settings).
     void SetAuthorSettings(const TAuthorSettings& settings) { Authoring = settings; }
@@ -480,6 +529,10 @@ public:
     // Each logs the step's name ("Undone: Add chapter 00:00:04:00").
     TCommandResult Undo();
     TCommandResult Redo();
+    // Edits made between these two are one undo step (a command repeated over every row), named
+    // by what they changed together ("Delete chapters (12)"). They nest; the outermost pair counts.
+    void BeginUndoGroup() { ++UndoGroupDepth; }
+    void EndUndoGroup();
     // The names of the steps Undo and Redo would take now ("Delete cut 3"); "" when none.
     std::string UndoStepName() const { return MarkerEditor.UndoName(); }
     std::string RedoStepName() const { return MarkerEditor.RedoName(); }
@@ -565,8 +618,11 @@ private:
     TTableSnapshot Snapshot() const;
     TCommandResult StepBetween(std::vector<TTableSnapshot>& from, std::vector<TTableSnapshot>& to, const char* logKey);
     void Restore(const TTableSnapshot& s);
-    // before becomes the newest undo step, named by what changed from it to now.
+    // before becomes the newest undo step, named by what changed from it to now; inside an undo
+    // group only the group's first before is kept, for its end.
     void PushUndoStep(TTableSnapshot before);
+    int UndoGroupDepth = 0;
+    std::unique_ptr<TTableSnapshot> UndoGroupBefore;
     // Runs a change of the tables as one undo step; change returns true when it changed something.
     TCommandResult ChangeTables(const std::function<bool()>& change);
 
@@ -602,6 +658,16 @@ private:
     TCommandContext CommandContext() const;
     // The command table evaluated; CommandStatesChanged when a state changed.
     void RefreshCommandStates();
+    // After every change: the recovery copy is scheduled, written or removed as the work stands.
+    void NoteForRecovery();
+    void WriteRecoveryNow();
+    // The copy's content for the work now ("" without a video); the position is left out so that
+    // moving through the video writes nothing.
+    std::string RecoveryContent() const;
+    // RecoveryContent when it differs from the saved state, else "".
+    std::string UnsavedRecoveryContent();
+    // The project was saved or opened (saved) or recovered (not saved): the state it is compared with.
+    void SetRecoveryBaseline(bool saved);
     void ShowMessage(TMessageKind kind, const std::string& text);
     void Emit(const std::function<void(TSessionObserver&)>& f);
     TCommandResult Refuse() const;

@@ -25,6 +25,12 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         out.Commands.push_back(command);
         out.Consumed = consumed;
     };
+    // A button reached by Tab is pressed by Space or Enter, as buttons are everywhere; the keys
+    // keep their commands wherever else the focus is.
+    if ((key == TKey::Space || key == TKey::Enter) && c.ButtonFocused && !mods.Ctrl && !mods.Alt) {
+        run(TKeyCommand::PressFocusedButton);
+        return out;
+    }
     switch (key) {
     case TKey::Enter:
         if (mods.Ctrl && c.SubtitleRowOpen) {
@@ -91,7 +97,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleStartEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleStart);
-            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutStart))
+            else if (c.Page == EditsPageIndex)
+                // Also while the mark is off: the command then says why.
                 out.Commands.push_back(TCommandId::MarkCutStart);
         }
         out.Consumed = true;
@@ -100,7 +107,8 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
         if (!playing) {
             if (c.Page == SubtitlesPageIndex && c.SubtitleEndEnabled)
                 out.Commands.push_back(TKeyCommand::SubtitleEnd);
-            else if (c.Page == EditsPageIndex && s.Enabled(TCommandId::MarkCutEnd))
+            else if (c.Page == EditsPageIndex && (s.Enabled(TCommandId::MarkCutEnd) || !mods.Ctrl))
+                // Also while the mark is off: the command then says why.
                 out.Commands.push_back(mods.Ctrl ? TCommandId::MarkCutEndAtLastFrame : TCommandId::MarkCutEnd);
         }
         break;
@@ -208,9 +216,21 @@ TKeyOutcome MapKey(TKey key, TKeyModifiers mods, const TKeyContext& c)
             out.Consumed = true;
         }
         break;
+    // Ctrl+F the large preview; Ctrl+M and Ctrl+D the caption's buttons, which stay out of the Tab
+    // order: roll up (and down), the DVD player.
     case TKey::F:
+    case TKey::M:
+    case TKey::D:
         if (mods.Ctrl && !mods.Shift && !mods.Alt)
-            run(TKeyCommand::ToggleLargePreview);
+            run(key == TKey::F   ? TKeyCommand::ToggleLargePreview
+                : key == TKey::M ? TKeyCommand::RollUpRollDown
+                                 : TKeyCommand::OpenDvdPlayer);
+        break;
+    // Ctrl+Tab and Ctrl+Shift+Tab go through the pages from wherever the focus is (the arrow keys,
+    // which a tab bar would take, are the steps); not away from a subtitle being typed.
+    case TKey::Tab:
+        if (mods.Ctrl && !mods.Alt && !c.SubtitleRowOpen)
+            run(mods.Shift ? TKeyCommand::PreviousPage : TKeyCommand::NextPage);
         break;
     case TKey::Other:
         break;

@@ -16,7 +16,7 @@ namespace fw {
 
 enum class TKey {
     Other, Enter, Escape, Space, PageUp, PageDown, End, Home, Left, Right, Up, Down, PrintScreen,
-    Delete, Insert, Z, Y, O, N, S, Q, C, E, F, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
+    Tab, Delete, Insert, Z, Y, O, N, S, Q, C, E, F, M, D, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, MediaPlay, MediaStop, MediaNext, MediaPrevious,
 };
 
 struct TKeyModifiers {
@@ -43,6 +43,7 @@ struct TKeyContext {
     bool ChapterRowOpen = false;  // a chapter row is being edited
     int64_t ChapterCount = 0;     // chapter points in the chapter table
     bool ChapterRowAfterFirst = false; // the chapter table's cursor is on a row after the first
+    bool ButtonFocused = false;   // the focused control is a button (reached by Tab)
 };
 
 // The window's own actions a key may run.
@@ -50,6 +51,7 @@ enum class TKeyCommand {
     LookForBlackFrame, LookForEndOfBlack, ShowOptionsPage, ShowProjectPage, SubtitleStart, SubtitleEnd,
     SaveSubtitle, CancelSubtitle, NextMarker, PreviousMarker, PreviousChapter, NextChapter, DeleteChapter,
     DeleteSubtitle, DeleteAllChapters, DeleteAllSubtitles, DeleteAllCuts, ToggleLargePreview,
+    PressFocusedButton, NextPage, PreviousPage, RollUpRollDown, OpenDvdPlayer,
 };
 
 // One step of a key: a command of the session's table or an action of the window.

@@ -49,14 +49,16 @@ void RecordLanguageKeys(TLanguageKeys* into)
 
 TLanguageTexts::TLanguageTexts(const std::string& fileName) : File(fileName) {}
 
-TLanguageTexts::TLanguageTexts(const std::string& fileName, std::string section)
-    : File(fileName), SectionName(std::move(section))
+TLanguageTexts::TLanguageTexts(const std::string& fileName, std::string section, std::string fallbackSection)
+    : File(fileName), SectionName(std::move(section)), FallbackSection(std::move(fallbackSection))
 {
 }
 
 std::string TLanguageTexts::Text(const std::string& key, const std::string& builtin) const
 {
     Record(SectionName, key);
+    if (!FallbackSection.empty() && !File.ValueExists(SectionName, key))
+        return File.ReadString(FallbackSection, key, builtin);
     return File.ReadString(SectionName, key, builtin);
 }
 

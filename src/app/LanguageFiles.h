@@ -28,8 +28,9 @@ public:
     static constexpr const char* Section = "Language";
 
     explicit TLanguageTexts(const std::string& fileName);
-    // The texts of another section of the file (a window of its own, such as "DVDPlayer").
-    TLanguageTexts(const std::string& fileName, std::string section);
+    // The texts of another section of the file (a window of its own, such as "DVDPlayer"). A key
+    // the section lacks is looked for in fallbackSection (where older files kept it) when given.
+    TLanguageTexts(const std::string& fileName, std::string section, std::string fallbackSection = {});
     bool Exists() const { return File.Loaded(); }
 
     // Value of "Component.Property" in section "Language", else builtin.
@@ -42,6 +43,7 @@ public:
 private:
     TIniFile File;
     std::string SectionName = Section;
+    std::string FallbackSection;
 };
 
 // Every (section, key) that a TLanguageTexts is asked for is added to into from now on; a list

@@ -43,6 +43,8 @@ public:
     bool RebuildNext = false;
     std::string Encoder;       // the encoder program's path
     std::string OpenFailure;   // the first failure reported by the last opening
+    // The DVD player is offered until an opening, and again after a new project.
+    bool DvdPlayerOffered = true;
     // For the next opening that demultiplexes: a transport stream's audio stream chosen, a DVD
     // title and its chapter frames.
     std::vector<int32_t> NextDemuxAudio;

@@ -62,6 +62,9 @@ public:
     bool CancelAsked() const { return Running.has_value() && Asked; }
 
     std::optional<TLongOperationKind> Running;
+    // The running operation's outside program shows a window of its own that the user must answer
+    // (the encoder opening a conversion job for the user).
+    bool OutsideWindow = false;
     TOperationOutcome LastOutcome;
     TDemuxRunResult DemuxResult;
     TBlackSearchResult BlackResult;

@@ -301,7 +301,8 @@ bool TProject::NewProject()
 {
     if (Host.VideoOpen() && !ProjectSaved && !Prompt.Confirm(Msg("ProjErr5")))
         return false;
-    if (!Cuts.IsEmpty() && !Prompt.Confirm(Msg("WarnUser7")))
+    // Cut points written by a save are kept in the list, but they are no longer unsaved.
+    if (!Cuts.IsEmpty() && Cuts.Modified == 1 && !Prompt.Confirm(Msg("WarnUser7")))
         return false;
     Host.CloseFiles();
     Markers.Clear();

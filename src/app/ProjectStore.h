@@ -38,6 +38,21 @@ public:
     bool IsProjectSaved = true;
     // A table was marked 1 when the Project page was last shown (see ProjectPageSelected).
     bool SaveProjectForMarks = false;
+
+    // The recovery copy of the unsaved project (SessionRecovery.cpp). RecoveryFile "" keeps none;
+    // until the copy found at start has been offered (RecoveryArmed false) nothing is written or
+    // removed.
+    std::string RecoveryFile;
+    bool RecoveryArmed = false;
+    bool RecoveryScheduled = false;       // a write waits for its delay
+    bool RecoveryOnDisk = false;          // the file holds a copy this run wrote or recovered
+    std::string RecoveryWritten;          // the copy's content as last written, "" for none
+    // The content the project was last saved or opened with, for the video it belongs to.
+    std::string RecoveryBaseline, RecoveryBaselineVideo;
+    // The pending project is a recovery copy: once open it is unsaved and has no file.
+    bool PendingIsRecovery = false;
+    // Tells a delayed write whether the session it was scheduled by still lives.
+    std::shared_ptr<int> RecoveryAlive = std::make_shared<int>(0);
 };
 
 } // namespace fw

@@ -62,7 +62,9 @@ std::vector<TEncodedAtCut> TEditorSession::EncodedAtCuts() const
                 atStart = before.Copy.Empty() ? before.Head : before.Tail;
             }
             const int64_t to = i + 1 < table.size() ? table[i + 1].FrameStart : last;
-            atEnd = PlanExactSegment(rows, row.FrameEnd, to).Head;
+            // A last sequence that reaches the last frame leaves no segment after it.
+            if (i + 1 < table.size() || row.FrameEnd < last)
+                atEnd = PlanExactSegment(rows, row.FrameEnd, to).Head;
         } else {
             const TExactPlan plan = PlanExactSegment(rows, row.FrameStart, row.FrameEnd);
             atStart = plan.Head;

@@ -52,6 +52,7 @@ enum class TLongOperationKind { Indexing, Demultiplexing, Cutting, BlackFrameSea
 struct TOperationProgress {
     TLongOperationKind Kind = TLongOperationKind::Indexing;
     std::string Caption;     // what is being worked on now ("" while unknown)
+    bool CaptionLogged = false;   // the caption is in the log already (else the view logs it once)
     int64_t Position = 0;    // steps done of Total
     int64_t Total = 0;       // 0 while unknown
     // The bar of a run over several files (demultiplexing): RunTotal 0 while there is none.
@@ -86,7 +87,7 @@ constexpr std::array<bool, CommandCount> InitialCommandStates()
 {
     std::array<bool, CommandCount> on{};
     for (const TCommandId id : {TCommandId::OpenFiles, TCommandId::NewProject, TCommandId::OpenProject,
-                                TCommandId::Exit, TCommandId::Demultiplex, TCommandId::ChangeEditMode,
+                                TCommandId::Exit, TCommandId::Demultiplex, TCommandId::ChangeEditMode, TCommandId::ChangeCutMarkRule,
                                 TCommandId::ChooseAudioBackEnd, TCommandId::LoadJacketPicture})
         on[static_cast<std::size_t>(id)] = true;
     return on;
@@ -109,6 +110,8 @@ struct TCommandStates {
 
     // The names of the steps Undo and Redo take ("" when they are off), for their hints.
     std::string UndoStep, RedoStep;
+    // The pending start and end marks (-1 unset), which their flags and the timeline show.
+    int32_t PendingStart = -1, PendingEnd = -1;
 
     bool operator==(const TCommandStates&) const = default;
 };

@@ -53,7 +53,11 @@ void TEditorSession::WireMarkerTables()
         if (Media.IsVideoOpen && !Window->OpenPending())
             DecodeFrameAt(*Window, Media.IndexTable, Media.Headers, frame);
     };
-    d.NearestIFrame = [this](int64_t frame) { return Media.IndexTable.NearestIFrame(frame); };
+    // A frame past the video's end has its nearest I-frame on one side only: the last one.
+    d.NearestIFrame = [this](int64_t frame) {
+        const int64_t rows = Media.IndexTable.RowCount();
+        return Media.IndexTable.NearestIFrame(rows > 0 && frame >= rows ? rows - 1 : frame);
+    };
     // The frame is kept as decoded; it is fitted to the video area and cut to the capture mode
     // only when it is shown or saved.
     d.CapturePicture = [this]() -> TChapterPicture {
@@ -244,6 +248,15 @@ TCommandResult TEditorSession::GoToNextChapter()
         MarkerEditor.ChapterList->GoToNextChapter();
         return true;
     });
+}
+
+TCommandResult TEditorSession::ShowChapter(int number)
+{
+    if (Operations.Running || Transport.Mode != TPlayMode::None)
+        return Refuse();
+    if (!SelectChapter(number))
+        return TCommandResult::Failed();
+    return GoToChapterPosition();
 }
 
 TCommandResult TEditorSession::GoToChapterPosition()
@@ -477,6 +490,7 @@ TCommandResult TEditorSession::OpenSubtitleFile(const std::string& fileName, con
         if (name.empty()) {
             TUserPrompt::TFileChoice choice;
             choice.Filter = DialogWords("OpenSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
+            choice.Kind = "OpenSubtitlesDialog";
             const std::vector<std::string> names = PromptPort->OpenFiles(choice);
             if (names.empty())
                 return true;
@@ -505,6 +519,7 @@ TCommandResult TEditorSession::SaveSubtitleFile(int language, const std::string&
             TUserPrompt::TFileChoice choice;
             choice.Filter = DialogWords("SaveSubtitlesDialog.Filter", "Subtitle Files (*.srt)|*.srt");
             choice.FileName = SubtitleFileName(language);
+            choice.Kind = "SaveSubtitlesDialog";
             name = PromptPort->SaveFile(choice);
         }
         // The save state moves on even when the dialog was cancelled or there was nothing to write.
@@ -545,6 +560,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         choice.Filter = DialogWords("SaveProjectDialog.Filter", "Project Files|*.pjz");
         choice.DefaultExt = ".pjz";
         choice.FileName = ProjectFileName(Media.Video);
+        choice.Kind = "SaveProjectDialog";
         name = PromptPort->SaveFile(choice);
         if (name.empty())
             return TCommandResult::Failed();
@@ -555,6 +571,7 @@ TCommandResult TEditorSession::SaveProject(const std::string& fileName)
         ProjectStore.ProjectFile = name;
         ProjectStore.IsProjectSaved = true;
         ProjectStore.SaveProjectForMarks = false;
+        SetRecoveryBaseline(true);
         NotifyTables(TSessionTable::Chapters);
         NotifyMarks();
     }
@@ -581,6 +598,7 @@ TCommandResult TEditorSession::OpenProject(const std::string& fileName)
         TUserPrompt::TFileChoice choice;
         choice.Title = DialogWords("OpenProjectDialog.Title", "Open Existing Project");
         choice.Filter = DialogWords("OpenProjectDialog.Filter", "Project Files|*.pjz");
+        choice.Kind = "OpenProjectDialog";
         const std::vector<std::string> names = PromptPort->OpenFiles(choice);
         if (names.empty())
             return TCommandResult::Failed();
@@ -614,12 +632,22 @@ void TEditorSession::ApplyPendingProject()
     ProjectStore.PendingSubtitles.clear();
     if (!Media.IsVideoOpen) {
         ProjectStore.ProjectFile.clear();
+        ProjectStore.PendingIsRecovery = false;
         return;
     }
     MarkerEditor.MarkerPrompt->TakeTexts();
     ProjectStore.Project->ApplyProject(*project, subtitles);
     ProjectStore.IsProjectSaved = true;
     ProjectStore.SaveProjectForMarks = false;
+    if (ProjectStore.PendingIsRecovery) {
+        // Recovered work is unsaved work: where it is saved is the user's choice.
+        ProjectStore.PendingIsRecovery = false;
+        ProjectStore.IsProjectSaved = false;
+        ProjectStore.ProjectFile.clear();
+        SetRecoveryBaseline(false);
+    } else {
+        SetRecoveryBaseline(true);
+    }
     MarkerEditor.ForgetSteps();
     MarkerEditor.Markers.RefreshPendingMarks(CurrentFrame());
     NotifyMarkerTables();

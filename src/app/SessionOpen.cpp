@@ -113,19 +113,30 @@ std::string DvdVolumeIfo(const std::string& name)
 
 bool TEditorSession::ConfirmDroppingWork()
 {
-    if (!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 ||
-        MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1)
-        return PromptPort->Confirm(Msg("ProjErr5"));
+    if ((!ProjectStore.IsProjectSaved || MarkerEditor.ChapterList->Modified == 1 ||
+         MarkerEditor.SubtitleList->SaveState == 1 || CutEditor.Cuts->Modified == 1) &&
+        !PromptPort->Confirm(Msg("ProjErr5")))
+        return false;
+    // New Project's question about cut points that went into no file; No keeps them.
+    if (!CutEditor.Cuts->IsEmpty() && CutEditor.Cuts->Modified == 1 && !PromptPort->Confirm(Msg("WarnUser7")))
+        return false;
     return true;
 }
 
-TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName)
+bool TEditorSession::ConfirmOpening()
+{
+    if (Operations.Running)
+        return false;
+    return ConfirmDroppingWork();
+}
+
+TCommandResult TEditorSession::OpenFiles(const std::string& fileName, const std::string& audioName, bool confirmed)
 {
     if (Operations.Running)
         return Refuse();
     if (Transport.Mode != TPlayMode::None)
         Stop();
-    if (!ConfirmDroppingWork())
+    if (!confirmed && !ConfirmDroppingWork())
         return TCommandResult::Failed();
     if (fileName == Media.LoadedVideo && !Media.LoadedVideo.empty())
         return TCommandResult::Failed(Msg("ProjErr6"));
@@ -348,6 +359,7 @@ TCommandResult TEditorSession::CloseFiles()
 
 void TEditorSession::NewProject()
 {
+    Media.DvdPlayerOffered = true;
     Emit([](TSessionObserver& o) { o.NewProjectStarted(); });
     ResetEditor();
 }
@@ -461,7 +473,9 @@ TCommandResult TEditorSession::StartOpen(std::string video, std::string audio, b
             if (job->Ports->CancelRequested)
                 r = TCommandResult::Failed();
             else if (!any)
-                r = TCommandResult::Failed(Media.OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open) : Media.OpenFailure);
+                // The reason is in the log already; the box says that nothing is open, and why.
+                r = TCommandResult::Failed(Media.OpenFailure.empty() ? Msg("PRG8", MsgPlace::Open)
+                                                                      : Msg("PRG8", MsgPlace::Open) + "\n" + Media.OpenFailure);
             else if (!Media.OpenFailure.empty())
                 r = TCommandResult::Failed(Media.OpenFailure);
             NotifyMarks();
@@ -481,6 +495,8 @@ void TEditorSession::PrepareAudioPlayer(const TOpenJob& job)
 void TEditorSession::ApplyOpen(TOpenJob& job)
 {
     Media.OpenFailure.clear();
+    // Every opening, even one that opens nothing, takes the DVD player away until a new project.
+    Media.DvdPlayerOffered = false;
     auto report = [this](const std::string& text) {
         LogPort->ReportError(text);
         if (Media.OpenFailure.empty())
@@ -597,6 +613,14 @@ void TEditorSession::ApplyOpen(TOpenJob& job)
                 Media.IsAudioOpen = true;
             else
                 report(Msg("ERR10"));
+            if (wav) {
+                const TWAVFile& w = Media.Wav;
+                for (const auto& [label, value] :
+                     {std::pair<const char*, int64_t>{"DataSize       = ", w.DataSize}, {"BytesPerSecond = ", w.BytesPerSecond},
+                      {"BytesPerSample = ", w.BytesPerSample}, {"SampleRate     = ", w.SampleRate},
+                      {"BitsPerSample  = ", w.BitsPerSample}, {"ChannelMode    = ", w.ChannelMode}})
+                    LogPort->WriteLog(label + std::to_string(value));
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/EditorSession.h"
 #include "core/MessageCatalogue.h"
@@ -105,10 +106,40 @@ TCommandResult TEditorSession::Rewind(bool toStart)
         return Refuse();
     if (Transport.Mode != TPlayMode::None)
         Stop();
+    if (Media.IsAudioOpen)
+        Player->Stop();
     if (Media.IsVideoOpen)
         Window->PlayState = TPlayState::Stopped;
     MoveTimeline(toStart ? 0 : Transport.TimelineEnd);
+    if (toStart) {
+        // The tables start over from their first rows; at the end the shown frame's markers
+        // have taken the cursors already.
+        MarkerEditor.ChapterList->Select(1);
+        if (MarkerEditor.SubtitleList->OpenState() == TOpenRowState::None)
+            MarkerEditor.SubtitleList->Select(1);
+        CutEditor.Cuts->Select(1);
+        NotifyTables(TSessionTable::Chapters, 0, 0);
+        NotifyTables(TSessionTable::Subtitles, 0, 0);
+        NotifyTables(TSessionTable::Cuts, 0, 0);
+    }
+    RefreshCommandStates();
     return TCommandResult::Done();
+}
+
+void TEditorSession::HoldPlayback()
+{
+    if (Transport.Mode == TPlayMode::None)
+        return;
+    Stop();
+    Transport.Held = true;
+}
+
+void TEditorSession::ResumeHeldPlayback()
+{
+    if (!Transport.Held)
+        return;
+    Transport.Held = false;
+    Play();
 }
 
 void TEditorSession::PlaybackTick()
@@ -147,11 +178,22 @@ void TEditorSession::PlaybackTick()
     }
 
     // The audio has ended or hangs: nothing would move the picture any more.
+    bool audioEnded = false;
     if (Media.IsAudioOpen) {
         // Both are asked: the stall count goes on with every tick.
         const bool stalled = Transport.AudioStalled(audioNow);
-        if (stalled || Player->State() != TPlayState::Playing)
-            stopRequested = true;
+        audioEnded = Player->State() != TPlayState::Playing;
+        stopRequested = stopRequested || stalled || audioEnded;
+    }
+    // The audio came to its end: playback ends on one more picture, as the clock of an audio
+    // that ends a little before the video never reaches the last picture's time. (A player that
+    // hangs gets none: its clock says nothing about the pictures.)
+    if (audioEnded && Media.IsVideoOpen && CurrentFrame() < Media.Frames - 1 && Window->ShowNextFrame() &&
+        CurrentFrame() != shown) {
+        Transport.Position = Transport.Clamp(CurrentFrame());
+        Transport.ShownFrame = CurrentFrame();
+        FollowMarkers(CurrentFrame());
+        Emit([&](TSessionObserver& o) { o.FrameShown(Transport.ShownFrame, Transport.Position); });
     }
     Transport.InTick = false;
     if (stopRequested || Transport.Position >= Transport.TimelineEnd)
@@ -182,9 +224,15 @@ int64_t TEditorSession::FrameOfTime(int hours, int minutes, int seconds) const
 {
     if (Media.RateState.FrameRate <= 0)
         return -1;
-    const double ms = ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0;
-    const auto frame = static_cast<int64_t>(std::floor(ms * Media.RateState.FrameRate / 1000.0 + 1e-9));
-    return frame < Transport.TimelineEnd ? frame : -1;
+    // Read as the time-code reader reads "0h:mm:ss:000": each part rounded at the frame rate, so
+    // 0:00:01 at 29.97 is frame 30, as a time code of frame 30 reads.
+    char text[32];
+    std::snprintf(text, sizeof text, "0%d:%02d:%02d:000", hours, minutes, seconds);
+    const TTimeCode tc = ParseTimeCode(text);
+    if (!tc.IsValid() || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return -1;
+    const int64_t frame = TimeCodeToFrames(tc, Media.RateState.FrameRate);
+    return frame >= 0 && frame < Transport.TimelineEnd ? frame : -1;
 }
 
 TCommandResult TEditorSession::ReopenAudio()

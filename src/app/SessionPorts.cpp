@@ -1,5 +1,6 @@
 #include "app/SessionPorts.h"
 
+#include "app/ProgressModel.h"
 #include "demux/DeMux.h"
 
 namespace fw {
@@ -98,14 +99,20 @@ bool TOperationPorts::StepProgress(int64_t position)
     return CancelRequested;
 }
 
-int TOperationPorts::ProgressMessage(int, const std::string& text)
+int TOperationPorts::ProgressMessage(int kind, const std::string& text)
+{
+    ShowCaption(ProgressCaption(kind, text), false);
+    return 0;
+}
+
+void TOperationPorts::ShowCaption(const std::string& caption, bool logged)
 {
     {
         std::lock_guard<std::mutex> lock(Mutex);
-        Current.Caption = text;
+        Current.Caption = caption;
+        Current.CaptionLogged = logged;
     }
     PostProgress(true);
-    return 0;
 }
 
 void TOperationPorts::ShowStep(const std::string& caption, const std::string& detail, int64_t position, int64_t total)
@@ -113,6 +120,7 @@ void TOperationPorts::ShowStep(const std::string& caption, const std::string& de
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Current.Caption = caption;
+        Current.CaptionLogged = false;
         Current.Detail = detail;
         Current.Position = position;
         Current.Total = total;
@@ -182,7 +190,8 @@ void TOperationPorts::TDemuxProgress::RunStarted(int fileCount, int64_t totalCou
 
 void TOperationPorts::TDemuxProgress::FileStarted(int, const std::string& caption, int64_t megabytes)
 {
-    Ports.ProgressMessage(0, caption);
+    // The demultiplexing run has written the caption to the log itself.
+    Ports.ShowCaption(caption, true);
     Ports.SetProgressTotal(megabytes);
 }
 

@@ -85,6 +85,8 @@ public:
     };
 
 private:
+    // The caption of the progress (as it stands); logged: the log has it already.
+    void ShowCaption(const std::string& caption, bool logged);
     void Deliver(std::function<void()> task);
     void PostProgress(bool force);
 

@@ -34,6 +34,7 @@ void TEditorSession::SetEncoderPath(const std::string& path)
 
 void TEditorSession::FailMpeg1(TLongOperationKind kind, const TCommandResult& result)
 {
+    Operations.OutsideWindow = false;
     Media.Video.clear();
     Media.Audio.clear();
     Media.AudioFile = {};
@@ -88,6 +89,8 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
     Worker->Ports.reset();
     Operations.Running.reset();
     auto ports = MakePorts(TLongOperationKind::Transcoding);
+    // Without "/encode" the encoder opens the job in its own window and waits for the user.
+    Operations.OutsideWindow = !run->Job.EncodeAtOnce;
     StartOperation(
         TLongOperationKind::Transcoding,
         [run, ports] {
@@ -118,6 +121,7 @@ bool TEditorSession::DetourMpeg1(const std::shared_ptr<TOpenJob>& job, bool keep
                 FailMpeg1(TLongOperationKind::Transcoding, TCommandResult::Failed(MsgFormat("TRC3", run->Error)));
                 return;
             }
+            Operations.OutsideWindow = false;
             LogPort->WriteLog(MsgFormat("TRC4", run->Output));
             // The MPEG-2 result is opened as if it had been chosen, with the same audio.
             Worker->Ports.reset();

@@ -130,6 +130,48 @@ std::vector<std::string> TSettings::DefaultLanguages()
     return {"English", "Dutch", "German", "French"};
 }
 
+void TSettings::AddRecent(std::vector<std::string>& list, const std::string& fileName)
+{
+    if (fileName.empty())
+        return;
+    list.erase(std::remove(list.begin(), list.end(), fileName), list.end());
+    list.insert(list.begin(), fileName);
+    if (list.size() > RecentLimit)
+        list.resize(RecentLimit);
+}
+
+void TSettings::DropMissingRecent(std::vector<std::string>& list)
+{
+    std::error_code ec;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::string& name) { return !fs::is_regular_file(name, ec); }),
+               list.end());
+}
+
+namespace {
+
+std::vector<std::string> ReadList(const TIniFile& ini, const std::string& section, size_t limit)
+{
+    std::vector<std::string> items;
+    const int count = ini.ReadInteger(section, "Count", 0);
+    for (int i = 0; i < count && items.size() < limit; ++i) {
+        const std::string item = TrimText(ini.ReadString(section, "Item" + std::to_string(i), ""));
+        if (!item.empty() && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    }
+    return items;
+}
+
+void WriteList(TIniFile& ini, const std::string& section, const std::vector<std::string>& items)
+{
+    ini.EraseSection(section);
+    ini.WriteInteger(section, "Count", static_cast<int>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        ini.WriteString(section, "Item" + std::to_string(i), items[i]);
+}
+
+} // namespace
+
 TSettings::TSettings() : Languages(DefaultLanguages())
 {
     for (const TSettingDef& d : Definitions())
@@ -219,6 +261,8 @@ TSettingsFileState TSettings::Load(const std::string& fileName)
         if (!SameText(d.Section, Section) && ini.ValueExists(d.Section, d.Key))
             take(d, ini.ReadString(d.Section, d.Key, ""));
     }
+    RecentProjects = ReadList(ini, RecentProjectsSection, RecentLimit);
+    RecentVideos = ReadList(ini, RecentVideosSection, RecentLimit);
     if (ini.SectionExists(LanguageItemsSection)) {
         const int count = ini.ReadInteger(LanguageItemsSection, "Count", 0);
         std::vector<std::string> items;
@@ -282,6 +326,8 @@ bool TSettings::Save(const std::string& fileName) const
         if (!Retired(k))
             ini.WriteString(d ? d->Section : Section, Names.at(k), value);
     }
+    WriteList(ini, RecentProjectsSection, RecentProjects);
+    WriteList(ini, RecentVideosSection, RecentVideos);
     ini.WriteInteger(LanguageItemsSection, "Count", static_cast<int>(Languages.size()));
     for (size_t i = 0; i < Languages.size(); ++i)
         ini.WriteString(LanguageItemsSection, "Item" + std::to_string(i), Languages[i]);

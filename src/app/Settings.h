@@ -33,6 +33,10 @@ public:
     static constexpr const char* Section = "Settings";
     static constexpr const char* LanguageItemsSection = "Settings.InterfaceLanguageSelector.Items";
     static constexpr const char* TranscoderSection = "VideoTranscoder";
+    static constexpr const char* RecentProjectsSection = "Settings.RecentProjects";
+    static constexpr const char* RecentVideosSection = "Settings.RecentVideos";
+    // The lists of recent projects and videos hold at most this many names.
+    static constexpr size_t RecentLimit = 8;
 
     // Every stored property with its default; the keys the file always receives.
     static const std::vector<TSettingDef>& Definitions();
@@ -52,6 +56,12 @@ public:
     void SetInteger(const std::string& key, int value);
 
     std::vector<std::string> Languages;    // InterfaceLanguageSelector.Items
+    // The projects and videos opened last, most recent first (sections of their own).
+    std::vector<std::string> RecentProjects, RecentVideos;
+    // Puts fileName at the front of list (taking it out further down), keeping RecentLimit names.
+    static void AddRecent(std::vector<std::string>& list, const std::string& fileName);
+    // Takes the names whose files are gone out of list; what is left is what is offered.
+    static void DropMissingRecent(std::vector<std::string>& list);
     bool TranslatorShown = false;          // section "Developers", key "Translator" is "1"
 
     // Reads every stored value the file holds; values not in the file keep their current ones.

@@ -34,6 +34,7 @@ public:
     int64_t LastTickAudio = -1;         // the audio position at the last playback tick
     int StalledTicks = 0;               // ticks without the audio moving
     int64_t ShownFrame = 0;             // the frame shown as last seen on the owner thread
+    bool Held = false;                  // stopped while the window is out of sight, to resume
 };
 
 } // namespace fw

@@ -608,12 +608,19 @@ bool TMpeg2FileEncoder::EncodeVideoFile(const std::string& name, const TSourceAs
         return false;
     }
     bool ok = true;
-    while (TFramePtr placed = queue.Take()) {
-        Total = total;
-        if (!Encode(placed.get())) {
-            ok = false;
-            break;
+    try {
+        while (TFramePtr placed = queue.Take()) {
+            Total = total;
+            if (!Encode(placed.get())) {
+                ok = false;
+                break;
+            }
         }
+    } catch (...) {
+        // The progress callback threw: the maker is stopped and joined before it goes on up.
+        queue.Stop();
+        maker.join();
+        throw;
     }
     queue.Stop();
     maker.join();

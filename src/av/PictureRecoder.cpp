@@ -157,9 +157,10 @@ int TLibavPictureRecoder::Decode(const uint8_t* data, size_t size, std::vector<T
 }
 
 int TLibavPictureRecoder::Encode(const std::vector<TYuvPicture>& pictures, const TRecodeSettings& s,
-                                 std::vector<uint8_t>& out, std::string& error)
+                                 std::vector<uint8_t>& out, double& squaredError, std::string& error)
 {
     out.clear();
+    squaredError = 0;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec) {
         error = "no MPEG-2 video encoder";
@@ -183,7 +184,8 @@ int TLibavPictureRecoder::Encode(const std::vector<TYuvPicture>& pictures, const
     c->bit_rate = s.BitRate;
     c->gop_size = std::max(1, s.GopLength);
     c->max_b_frames = std::clamp(s.BFrames, 0, std::max(0, c->gop_size - 1));
-    c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP;
+    // PSNR: the encoder sums the squared error of what it reconstructs, which is what a decoder shows.
+    c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP | AV_CODEC_FLAG_PSNR;
     c->global_quality = std::clamp(s.Quantiser, 1, 31) * FF_QP2LAMBDA;
     if (s.Interlaced)
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
@@ -259,6 +261,7 @@ int TLibavPictureRecoder::Encode(const std::vector<TYuvPicture>& pictures, const
         error = "the encoder failed";
         return RecodeRefused;
     }
+    squaredError = static_cast<double>(c->error[0]) + static_cast<double>(c->error[1]) + static_cast<double>(c->error[2]);
     return RecodeOk;
 }
 

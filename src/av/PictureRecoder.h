@@ -11,7 +11,7 @@ class TLibavPictureRecoder : public TPictureRecoder {
 public:
     int Decode(const uint8_t* data, size_t size, std::vector<TYuvPicture>& out, std::string& error) override;
     int Encode(const std::vector<TYuvPicture>& pictures, const TRecodeSettings& settings, std::vector<uint8_t>& out,
-               std::string& error) override;
+               double& squaredError, std::string& error) override;
 };
 
 } // namespace fw::av

@@ -11,9 +11,19 @@
 // the picture handed out last is converted (once, by libswscale, straight into the caller's
 // layout) and shown. An I-frame shown right after a seek is decoded by a second decoder.
 //
-// Both decoders split each picture's slices over as many threads as the processors this process
-// may use. libavcodec's MPEG-2 decoder has no frame threads, and slice threads cost no latency: a
-// single picture comes as soon as with one thread, a run of them faster.
+// The second decoder splits each picture's slices over as many threads as the processors this
+// process may use (libavcodec's MPEG-2 decoder has no frame threads; slice threads cost no
+// latency). The main decoder keeps one thread, as the GOP decoders below do: a damaged slice is
+// concealed a little differently by slice threads, and a picture must not depend on which of
+// them decoded it.
+//
+// Where the caller takes pictures faster than one decoder gives them (it found none waiting
+// twice), decoding ahead goes further: it hands whole GOPs (an I-frame up to the next one) to a
+// pool of single-threaded decoders, which decode several GOPs at once; a GOP needs nothing from the one
+// before it but for the B-pictures right after its I-frame in stream order, which need the last
+// picture of the GOP before: the decoder of that GOP decodes them too (it gets the next I-frame
+// as well, as their second reference), and where no GOP was decoded before (the first of a run)
+// the main decoder, which holds that picture, does.
 
 #include "av/VideoDecoder.h"
 
@@ -256,6 +266,10 @@ struct TUnit {
     std::vector<uint8_t> Data;        // padded for libavcodec
     size_t Size = 0;                  // bytes of Data that belong to the unit
     bool Sent = false;                // went through the decoder (or was passed over for good)
+    // The GOP decoded by the pool that gives its picture, and its place there; its Frame is the
+    // pool's until the pool has gone past it.
+    std::shared_ptr<struct TSegment> Segment;
+    size_t SegmentIndex = 0;
     bool Consumed = false;            // its display slot was delivered or skipped
     bool Dropped = false;             // a leading B-picture after a seek: never shown
     AVFrame* Frame = nullptr;         // decoded picture, kept until the slot is consumed
@@ -265,6 +279,179 @@ struct TUnit {
 };
 
 using TUnitPtr = std::shared_ptr<TUnit>;
+
+// Units for one decoder of the pool, in stream order, each with whether it is sent and whether
+// its picture is kept.
+struct TSegment {
+    std::vector<TUnitPtr> Units;
+    std::vector<char> Send, Keep;
+    const std::vector<uint8_t>* Prefix = nullptr;   // fed in front of the first unit; may be null
+    // Under the pool's mutex: units decoded so far (a picture is handed on as soon as it is
+    // there, not when its whole GOP is), and whether the pool is done with the segment.
+    size_t Progress = 0;
+    bool Done = false;
+    uint64_t Generation = 0;   // the pool's when submitted; an older one is dropped
+};
+using TSegmentPtr = std::shared_ptr<TSegment>;
+
+// Decoders on threads of their own, each decoding one segment at a time from a fresh start.
+class TSegmentPool {
+public:
+    ~TSegmentPool() { Stop(); }
+
+    // Starts count threads; false (none running) when a decoder or thread cannot be made.
+    bool Start(int count)
+    {
+        std::unique_lock lock(Mutex);
+        Quit = false;
+        try {
+            for (int i = 0; i < count; ++i)
+                Threads.emplace_back([this] { Loop(); });
+        } catch (...) {
+            lock.unlock();
+            Stop();
+            return false;
+        }
+        return true;
+    }
+
+    bool Running() const { return !Threads.empty(); }
+
+    void Submit(const TSegmentPtr& s)
+    {
+        std::lock_guard lock(Mutex);
+        s->Generation = Generation;
+        Queue.push_back(s);
+        Changed.notify_all();
+    }
+
+    // Until the unit at index of s is decoded.
+    void Wait(const TSegment& s, size_t index)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return s.Done || s.Progress > index; });
+    }
+
+    // Drops every segment not yet decoded and stops those being decoded at their next unit: for
+    // a seek, which throws away what they were decoding. Their units stay without pictures.
+    void CancelAll()
+    {
+        std::lock_guard lock(Mutex);
+        ++Generation;
+        for (const TSegmentPtr& s : Queue) {
+            s->Units.clear();
+            s->Done = true;
+        }
+        Queue.clear();
+        Changed.notify_all();
+    }
+
+    void WaitAll()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [this] { return Queue.empty() && Busy == 0; });
+    }
+
+    void Stop()
+    {
+        {
+            std::unique_lock lock(Mutex);
+            Changed.wait(lock, [this] { return Queue.empty() && Busy == 0; });
+            Quit = true;
+            Changed.notify_all();
+        }
+        for (auto& t : Threads)
+            t.join();
+        Threads.clear();
+    }
+
+private:
+    void Loop()
+    {
+        pthread_setname_np(pthread_self(), "mpeg2lib-gop");
+        AVCodecContext* c = nullptr;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        if (const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO)) {
+            c = avcodec_alloc_context3(codec);
+            if (c) {
+                c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+                c->thread_count = 1;
+                if (avcodec_open2(c, codec, nullptr) != 0)
+                    avcodec_free_context(&c);
+            }
+        }
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Changed.wait(lock, [this] { return Quit || !Queue.empty(); });
+            if (Queue.empty())
+                break;
+            TSegmentPtr s = std::move(Queue.front());
+            Queue.pop_front();
+            ++Busy;
+            lock.unlock();
+            if (c && pkt && frame)
+                Decode(c, pkt, frame, *s, [&](size_t done) {
+                    std::lock_guard progress(Mutex);
+                    s->Progress = done;
+                    Changed.notify_all();
+                    return s->Generation == Generation;
+                });
+            s->Units.clear();   // the units hold the segment until they are taken
+            lock.lock();
+            --Busy;
+            s->Done = true;
+            Changed.notify_all();
+        }
+        lock.unlock();
+        avcodec_free_context(&c);
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
+    }
+
+    template <class F> static void Decode(AVCodecContext* c, AVPacket* pkt, AVFrame* frame, TSegment& s, F progress)
+    {
+        avcodec_flush_buffers(c);
+        std::vector<uint8_t> joined;
+        for (size_t i = 0; i < s.Units.size(); ++i) {
+            if (i > 0 && s.Keep[i - 1] && !progress(i))
+                return;
+            if (!s.Send[i])
+                continue;
+            TUnit& x = *s.Units[i];
+            av_packet_unref(pkt);
+            if (i == 0 && s.Prefix && !s.Prefix->empty()) {
+                joined.resize(s.Prefix->size() + x.Size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+                std::memcpy(joined.data(), s.Prefix->data(), s.Prefix->size());
+                std::memcpy(joined.data() + s.Prefix->size(), x.Data.data(), x.Size);
+                pkt->data = joined.data();
+                pkt->size = static_cast<int>(s.Prefix->size() + x.Size);
+            } else {
+                pkt->data = x.Data.data();
+                pkt->size = static_cast<int>(x.Size);
+            }
+            if (avcodec_send_packet(c, pkt) < 0)
+                continue;
+            while (avcodec_receive_frame(c, frame) == 0) {
+                if (s.Keep[i]) {
+                    av_frame_free(&x.Frame);
+                    x.Frame = av_frame_alloc();
+                    if (x.Frame)
+                        av_frame_move_ref(x.Frame, frame);
+                }
+                av_frame_unref(frame);
+            }
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TSegmentPtr> Queue;
+    uint64_t Generation = 0;
+    int Busy = 0;
+    bool Quit = false;
+    std::vector<std::thread> Threads;
+};
 
 } // namespace
 
@@ -277,13 +464,12 @@ public:
         Close();
         if (!name || !Reader.Open(name, start, end))
             return false;
-        const int threads = SliceThreads();
-        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, threads)) {
+        if (!ReadFirstSequenceHeader() || !OpenCodec(Ctx, 1)) {
             Close();
             return false;
         }
         // Without it, I-frames after a seek go through the main decoder.
-        if (!OpenCodec(SeekCtx, threads))
+        if (!OpenCodec(SeekCtx, SliceThreads()))
             avcodec_free_context(&SeekCtx);
         Restart(Reader.Start(), false);
         IsOpen = true;
@@ -294,6 +480,8 @@ public:
     {
         StopAhead();
         Background.Stop();
+        Pool.Stop();
+        PoolTried = false;
         ResetQueues();
         avcodec_free_context(&Ctx);
         avcodec_free_context(&SeekCtx);
@@ -324,6 +512,9 @@ public:
             return;
         if (position < Reader.Start())
             position = Reader.Start();
+        // Nothing decoded ahead is wanted after a seek.
+        if (Pool.Running())
+            Pool.CancelAll();
         StopAhead();
         Restart(position, true);
         JustSought = true;
@@ -651,6 +842,11 @@ private:
         TUnitPtr u = Display.front();
         Display.pop_front();
         if (deliver) {
+            // A picture of the pool is read only once its GOP is done.
+            if (u->Segment) {
+                Pool.Wait(*u->Segment, u->SegmentIndex);
+                u->Segment.reset();
+            }
             if (afterSeek && SeekCtx && u->Type == 1 && !u->Sent)
                 DecodeAlone(*u);
             if (!u->Frame)
@@ -674,6 +870,7 @@ private:
     {
         AheadStop = false;
         AheadDone = false;
+        MainWaited = 0;
         AheadRunning = Background.Run([this] { AheadJob(); });
     }
 
@@ -681,18 +878,26 @@ private:
     {
         try {
             for (;;) {
+                bool outrun = false;
                 {
                     std::unique_lock lock(AheadMutex);
                     AheadChanged.wait(lock, [this] { return AheadStop || Ready.size() < AheadDepth; });
                     if (AheadStop)
                         break;
+                    outrun = MainWaited >= 2;
                 }
                 TUnitPtr u;
                 if (!TakeSlot(&u))
                     break;
-                std::lock_guard lock(AheadMutex);
-                Ready.push_back(std::move(u));
-                AheadChanged.notify_all();
+                {
+                    std::lock_guard lock(AheadMutex);
+                    Ready.push_back(std::move(u));
+                    AheadChanged.notify_all();
+                }
+                // After the slot is handed on: the caller may be waiting for it. One GOP at a
+                // time, so that the next slot is not kept waiting either.
+                if (outrun && Display.size() < SegmentSlotsAhead())
+                    BuildSegment();
             }
         } catch (...) {
             // The main side goes on without the job and redoes what is missing.
@@ -706,6 +911,8 @@ private:
     TUnitPtr TakeReady()
     {
         std::unique_lock lock(AheadMutex);
+        if (Ready.empty() && !AheadDone)
+            ++MainWaited;
         AheadChanged.wait(lock, [this] { return !Ready.empty() || AheadDone; });
         if (Ready.empty())
             return nullptr;
@@ -728,6 +935,9 @@ private:
         }
         Background.Wait();
         AheadRunning = false;
+        // The pool's pictures become the main side's.
+        if (Pool.Running())
+            Pool.WaitAll();
         while (!Ready.empty()) {
             Display.push_front(std::move(Ready.back()));
             Ready.pop_back();
@@ -747,6 +957,11 @@ private:
     // Decodes u and the references it depends on, oldest first.
     void Decode(const TUnitPtr& u)
     {
+        if (u->Segment) {
+            Pool.Wait(*u->Segment, u->SegmentIndex);
+            u->Segment.reset();
+            return;
+        }
         if (u->Sent)
             return;
         auto it = std::find(Pending.begin(), Pending.end(), u);
@@ -778,6 +993,99 @@ private:
                 av_frame_free(&x.Frame);
         }
         Pending.erase(Pending.begin(), it + 1);
+    }
+
+    // ---- Whole GOPs on the pool -------------------------------------------------------------------
+
+    // Display slots read ahead at most while GOPs are handed to the pool: bounds the pictures
+    // decoded and not yet taken.
+    size_t SegmentSlotsAhead() const { return static_cast<size_t>(std::max(PoolThreads, 1)) * 14; }
+
+    // Hands the GOP at the front of Pending to the pool. False (nothing changed but units read)
+    // when the front is no unsent I-frame, the GOP is longer than a segment may be, or there is
+    // no pool.
+    bool BuildSegment()
+    {
+        constexpr size_t MaxUnits = 64;
+        if (Pending.empty() || Pending.front()->Sent || Pending.front()->Type != 1 || Pending.front()->Dropped)
+            return false;
+        if (!PoolTried) {
+            PoolTried = true;
+            // At most four: more GOPs at once keep more pictures waiting than a run can use.
+            PoolThreads = std::min(SliceThreads(), 4);
+            if (PoolThreads >= 2 && !Pool.Start(PoolThreads))
+                PoolThreads = 0;
+        }
+        if (!Pool.Running())
+            return false;
+        // The next I-frame, and after it the B-pictures that show before it.
+        size_t next = 1;
+        for (;; ++next) {
+            while (next >= Pending.size() && !AtEnd && Pending.size() <= MaxUnits)
+                Advance();
+            if (next >= Pending.size()) {
+                if (!AtEnd)
+                    return false;   // too long for a segment: decoded one picture after another
+                break;
+            }
+            if (Pending[next]->Type == 1)
+                break;
+        }
+        size_t tail = next;
+        if (next < Pending.size()) {
+            for (tail = next + 1;; ++tail) {
+                while (tail >= Pending.size() && !AtEnd)
+                    Advance();
+                if (tail >= Pending.size() || Pending[tail]->IsReference())
+                    break;
+            }
+        }
+        const TUnitPtr first = Pending.front();
+        // B-pictures right after this I-frame that no GOP before decoded (the first of a run):
+        // they need the picture before it, which the main decoder holds.
+        bool leadingLeft = false;
+        for (size_t i = 1; i < next && !Pending[i]->IsReference(); ++i)
+            leadingLeft = leadingLeft || (!Pending[i]->Sent && !Pending[i]->Dropped && !Pending[i]->Consumed);
+        if (leadingLeft) {
+            SendAndReceive(Ctx, *first);
+            for (size_t i = 1; i < next && !Pending[i]->IsReference(); ++i) {
+                TUnit& b = *Pending[i];
+                if (!b.Sent && !b.Dropped && !b.Consumed)
+                    SendAndReceive(Ctx, b);
+                b.Sent = true;
+            }
+        }
+        auto seg = std::make_shared<TSegment>();
+        const bool nextLeading = tail > next + 1;
+        for (size_t i = 0; i < tail; ++i) {
+            const TUnitPtr& x = Pending[i];
+            bool send = false, keep = false;
+            if (i == 0) {
+                send = true;
+                keep = !x->Frame && !x->Consumed;
+            } else if (i == next) {
+                send = nextLeading;   // the second reference of the B-pictures after it
+            } else if (x->Sent || x->Dropped || x->Consumed) {   // Sent first: see below
+                send = x->IsReference() && !x->Dropped && i < next;
+            } else {
+                send = keep = true;
+            }
+            // Written only where it changes: a unit decoded before may be the main side's now.
+            if (i != next && !x->Sent)
+                x->Sent = true;
+            seg->Units.push_back(x);
+            seg->Send.push_back(send);
+            seg->Keep.push_back(keep);
+            if (keep) {
+                x->Segment = seg;
+                x->SegmentIndex = i;
+            }
+        }
+        const bool hasSequence = first->Size >= 4 && first->Data[3] == CodeSequence;
+        seg->Prefix = hasSequence ? nullptr : &SequenceHeader;
+        Pending.erase(Pending.begin(), Pending.begin() + static_cast<ptrdiff_t>(next));
+        Pool.Submit(seg);
+        return true;
     }
 
     void SendAndReceive(TUnit& x) { SendAndReceive(Ctx, x); }
@@ -891,6 +1199,11 @@ private:
     std::deque<TUnitPtr> Ready;               // decoded display slots, in display order
     bool AheadStop = false;                   // the main side wants the job to end
     bool AheadDone = false;                   // the job ended
+    int MainWaited = 0;                       // times the main side found no slot ready
+    // Decoders of whole GOPs for decoding ahead; started by the first GOP handed over.
+    TSegmentPool Pool;
+    bool PoolTried = false;
+    int PoolThreads = 0;
     // Runs the decoding ahead. Declared last, so it is gone before what its jobs touch.
     TBackground Background;
 };

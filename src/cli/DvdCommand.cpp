@@ -2,15 +2,18 @@
 // events, registers and prohibited user operations; with the debugger, the trace of the
 // navigation commands run, breaks, and the comparison of a run's trace with a saved one.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <unistd.h>
 
 #include "cli/CliCommand.h"
 #include "cli/DvdPicture.h"
 #include "cli/Json.h"
 #include "core/IniFile.h"
+#include "core/TemporaryFile.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/DvdTraceCompare.h"
 #include "dvdplayer/RegisterView.h"
@@ -79,12 +82,17 @@ int RunDvdCommand(const std::vector<std::string>& args)
     // two discs whose videos differ in length still compare line by line.
     std::string other;
     if (!compare.empty()) {
-        std::ifstream in(compare, std::ios::binary);
-        if (!in)
-            return Fail("cannot read the trace " + compare);
-        other.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return Fail("cannot read the trace " + compare);
+        // A regular file only: a FIFO or a device named by mistake is refused, not waited on.
+        long long size = 0;
+        const int fd = OpenRegularForReading(compare, &size);
+        if (fd < 0)
+            return Fail("cannot read the trace " + compare + " (" + std::strerror(errno) + ")");
+        other.resize(size_t(std::max(0LL, size)));
+        const long long got = ReadFully(fd, other.data(), other.size());
+        ::close(fd);
+        if (got < 0)
+            return Fail("cannot read the trace " + compare + " (" + std::strerror(errno) + ")");
+        other.resize(size_t(got));
     }
     std::vector<std::string> traceLines;
     TRegisterView view;
@@ -102,12 +110,16 @@ int RunDvdCommand(const std::vector<std::string>& args)
         for (const std::string& l : view.Read(nav.Registers()))
             line("register", l);
     };
-    nav.Debugger().SetTraceSink([&](const TTraceEntry& e) {
-        const std::string text = TraceLine(e);
-        if (printTrace)
-            line("command", text);
-        traceLines.push_back(text);
-    });
+    const bool keepTrace = !traceOut.empty() || !compare.empty();
+    if (printTrace || keepTrace) {
+        nav.Debugger().SetTraceSink([&](const TTraceEntry& e) {
+            const std::string text = TraceLine(e);
+            if (printTrace)
+                line("command", text);
+            if (keepTrace)
+                traceLines.push_back(text);
+        });
+    }
     // Events during Open (first play) come before the script takes over.
     nav.SetEventSink([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     if (!nav.Open(a.Positional[0]))
@@ -119,7 +131,7 @@ int RunDvdCommand(const std::vector<std::string>& args)
     script.SetEventObserver([&](const TDvdEvent& e) { line("event", EventLine(e)); });
     script.SetPressObserver([&](const TPress& p, bool applied) {
         line("press", "press " + p.Text + (applied ? "" : " (refused)"));
-        if (applied)
+        if (applied && keepTrace)
             traceLines.push_back("press " + p.Text);
     });
     if (registers)

@@ -26,6 +26,11 @@ public:
         std::string FileName;
         std::string DefaultExt;
         bool MultiSelect = false;
+        // The dialog's name ("OpenProjectDialog"): the window starts it in the folder last used
+        // for that kind (kept as Kind + ".InitialDir") and remembers the folder chosen. "" for
+        // a dialog whose folder is not kept.
+        std::string Kind;
+        int FilterIndex = 1;       // the filter entry shown first, from 1
     };
     virtual std::vector<std::string> OpenFiles(const TFileChoice& choice) { return {}; }
     virtual std::string SaveFile(const TFileChoice& choice) { return {}; }

@@ -55,9 +55,11 @@ public:
     virtual int Decode(const uint8_t* data, size_t size, std::vector<TYuvPicture>& out, std::string& error) = 0;
     // Encodes the pictures (display order, all of the settings' size) as closed GOPs of at most
     // GopLength pictures and sets out to the elementary stream the encoder made (its own
-    // sequence headers included). RecodeOk or a negative result with a message in error.
+    // sequence headers included), squaredError to the sum over every sample of every picture of
+    // the squared difference between the picture given and the picture a decoder will show.
+    // RecodeOk or a negative result with a message in error.
     virtual int Encode(const std::vector<TYuvPicture>& pictures, const TRecodeSettings& settings,
-                       std::vector<uint8_t>& out, std::string& error) = 0;
+                       std::vector<uint8_t>& out, double& squaredError, std::string& error) = 0;
 };
 
 } // namespace fw

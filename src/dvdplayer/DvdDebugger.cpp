@@ -195,6 +195,7 @@ bool TDvdDebugger::WrittenLast(int reg) const
 void TDvdDebugger::Reset()
 {
     Entries.clear();
+    Mode = TStepMode::Run;
     Broken = false;
     Reason.clear();
     Place.clear();

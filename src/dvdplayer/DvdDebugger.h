@@ -126,8 +126,17 @@ public:
     // Called at every break (the navigator reports it as an event).
     void SetBreakSink(std::function<void()> sink) { OnBreak = std::move(sink); }
 
-    // A new volume: statistics, trace and break state cleared; breakpoints and mode kept.
+    // A new volume: statistics, trace and break state cleared, the step mode back to Run; the
+    // breakpoints kept.
     void Reset();
+    // Takes the breakpoints, tracing and trace sink of another debugger (a new navigator for the
+    // next volume).
+    void KeepSettingsOf(const TDvdDebugger& other)
+    {
+        Points = other.Points;
+        Tracing = other.Tracing;
+        OnEntry = other.OnEntry;
+    }
 
     // ---- For the navigator.
     // The place of the commands about to run.

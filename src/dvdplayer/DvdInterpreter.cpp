@@ -384,7 +384,12 @@ int TDvdInterpreter::Debugged(const TDvdCommand& command, int line, bool resumin
     }
     const TDvdRegisters before = regs;
     const int r = Execute(command, regs, nowMs, link);
-    if (Debug->AfterCommand(line, command, before, regs, nowMs) && r != -1 && r != -3) {
+    // A link that highlights a button writes the button register as the navigator takes it: the
+    // trace shows that write with the command's own.
+    TDvdRegisters after = regs;
+    if (r == -1 && link.Button != 0)
+        after.Sprm[SprmButton] = uint16_t(link.Button << ButtonShift);
+    if (Debug->AfterCommand(line, command, before, after, nowMs) && r != -1 && r != -3) {
         // The command is done: go on at the line it leads to.
         BreakAt = r == -2 ? nextLine + 100000 : r > 0 ? r : nextLine;
         BreakBefore = false;

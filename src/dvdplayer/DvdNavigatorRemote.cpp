@@ -34,6 +34,8 @@ void TDvdNavigator::BeginUserJump()
 
 bool TDvdNavigator::Allows(TRemoteOp op, int menuId)
 {
+    if (AtBreak() && op != TRemoteOp::Stop)
+        return false;   // the commands running wait for Continue
     const bool playing = CurDomain != DomainStop && Pgc != nullptr;
     switch (op) {
     case TRemoteOp::PrevChapter: return playing && !(CurUops & UopPrevPg);

@@ -34,7 +34,7 @@ int64_t SteadyMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(std::make_unique<TDvdStreamDecoder>())
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";
@@ -82,8 +82,14 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
     if (Output != nullptr)
         Output->Stop();
     Active = false;
-    Nav = std::make_unique<TDvdNavigator>();
-    Decoder = std::make_unique<TDvdStreamDecoder>();
+    {
+        // The debugger's breakpoints, step mode and tracing stay from one volume to the next.
+        auto next = std::make_unique<TDvdNavigator>();
+        if (Nav)
+            next->Debugger().KeepSettingsOf(Nav->Debugger());
+        Nav = std::move(next);
+    }
+    Decoder = LoadDvdStreamDecoder(DecoderError);
     PendingEvents.clear();
     Cells.clear();
     Video = Shown = {};
@@ -126,6 +132,8 @@ bool TDvdPlaybackEngine::Open(const std::string& path)
         return false;
     }
     Emit(TPlayerEventKind::Log, Msg("DVD21"));
+    if (!DecoderError.empty())
+        Emit(TPlayerEventKind::Log, "DVD Player: " + DecoderError);
     if (Output != nullptr)
         Output->Start();
     OutputBase = OutputMs();
@@ -238,6 +246,10 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
         Emit(TPlayerEventKind::Stopped, e.Text);
         UpdateRemote();
         return;
+    case EventBreak:
+        UpdateRemote();
+        Emit(TPlayerEventKind::Break, e.Text);
+        break;
     default:
         break;
     }
@@ -670,6 +682,23 @@ void TDvdPlaybackEngine::MouseRelease(int x, int y)
     Nav->ActivateAtPosition(x, y);
     Hand = false;
     AfterCommand();
+}
+
+bool TDvdPlaybackEngine::DebugStep(TStepMode mode)
+{
+    if (!Active)
+        return false;
+    const bool done = Nav->DebugStep(mode);
+    AfterCommand();
+    return done;
+}
+
+bool TDvdPlaybackEngine::SetRegister(int reg, uint16_t value)
+{
+    if (!Active || !Nav->SetRegister(reg, value))
+        return false;
+    AfterCommand();
+    return true;
 }
 
 } // namespace fw::dvd

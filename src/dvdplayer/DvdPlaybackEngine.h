@@ -68,6 +68,7 @@ enum class TPlayerEventKind : int {
     UserOps,       // Uops: the prohibited user operations, as the navigator reported them
     Controls,      // Remote() changed
     Stopped,       // the disc stopped; Text: the reason when it was a fault
+    Break,         // the navigator's debugger stopped at a break; Text: why and where
 };
 
 struct TPlayerEvent {
@@ -90,7 +91,7 @@ struct TPlayerPacing {
     int64_t FirstPictureMs = -1;   // real time from opening to the first picture shown
 };
 
-class TDvdPlaybackEngine {
+class TDvdPlaybackEngine final : public TDvdDebugControl {
 public:
     using TEventSink = std::function<void(const TPlayerEvent&)>;
 
@@ -154,6 +155,16 @@ public:
     uint64_t PicturesDecoded() const { return Decoder->PicturesDecoded(); }
     int64_t ClockMs() const { return PlayedMs; }
 
+    // The navigator's menu debugger (DvdDebugger.h). At a break the picture holds where the
+    // navigator stopped and the remote's keys other than Stop are off; a step, a run on or a
+    // register set brings the remote's states along.
+    TDvdDebugger& Debugger() override { return Nav->Debugger(); }
+    const TDvdDebugger& Debugger() const override { return Nav->Debugger(); }
+    bool DebugStep(TStepMode mode) override;
+    bool SetRegister(int reg, uint16_t value) override;
+    bool DebugActive() const override { return Active && !Nav->Stopped(); }
+    uint16_t RegisterValue(int reg) const override { return Nav->RegisterValue(reg); }
+
 private:
     void Emit(TPlayerEventKind kind, std::string text = {}, TUopMask uops = 0);
     void Connect();
@@ -179,7 +190,8 @@ private:
 
     TDvdOutput* Output;
     std::unique_ptr<TDvdNavigator> Nav;
-    std::unique_ptr<TDvdStreamDecoder> Decoder;
+    std::string DecoderError;   // why the stream decoder could not be loaded; empty when it was
+    std::unique_ptr<TDvdStreamDecoding> Decoder;
     TEventSink OnEvent;
     bool Active = false;
     bool Stepping = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dvdplayer/DvdSpuDecoder.h"
@@ -38,46 +39,71 @@ struct TDvdSound {
 // The audio coding of an audio stream.
 enum class TDvdAudioCoding : int { None, Ac3, Mpeg, Lpcm };
 
-class TDvdStreamDecoder {
+// What the player asks of a stream decoder. The player reaches the decoder through the decoder
+// module (LoadDvdStreamDecoder), so that programs which never play a disc never load libavcodec.
+class TDvdStreamDecoding {
 public:
     enum : int { SoundRate = 48000, SoundChannels = 2 };
 
-    TDvdStreamDecoder();
-    ~TDvdStreamDecoder();
-    TDvdStreamDecoder(const TDvdStreamDecoder&) = delete;
-    TDvdStreamDecoder& operator=(const TDvdStreamDecoder&) = delete;
+    virtual ~TDvdStreamDecoding() = default;
 
     // The streams to decode by their number in the VOBs (audio 0 to 7, sub-picture 0 to 31); -1
     // none. Switching drops what the old stream held back.
-    void SelectAudio(int stream);
-    void SelectSubpicture(int stream);
-    int Audio() const { return AudioStream; }
+    virtual void SelectAudio(int stream) = 0;
+    virtual void SelectSubpicture(int stream) = 0;
+    virtual int Audio() const = 0;
 
     // Takes count packs to decode. clockMs is the navigator's clock where the VOBU starts: a NAV
     // pack among the blocks ties the presentation times that follow to it. Damaged packs are
     // skipped.
-    void Feed(const uint8_t* blocks, int count, int64_t clockMs);
+    virtual void Feed(const uint8_t* blocks, int count, int64_t clockMs) = 0;
     // Decodes up to count of the packs taken; true while packs are left. A player spreads the
     // work of a VOBU over its ticks this way.
-    bool DecodePending(int count);
-    bool HasPending() const { return !PendingPacks.empty(); }
+    virtual bool DecodePending(int count) = 0;
+    virtual bool HasPending() const = 0;
     // Decodes every pack taken, then what is still held back (a still picture at the end of a
     // cell), then starts afresh.
-    void Drain();
+    virtual void Drain() = 0;
     // Forgets what waits and what is held back (a jump elsewhere on the disc).
-    void Flush();
+    virtual void Flush() = 0;
     // Gives back the pixels of a picture shown or dropped, for a later picture to be decoded into.
-    void Recycle(std::vector<uint8_t>&& rgb);
+    virtual void Recycle(std::vector<uint8_t>&& rgb) = 0;
 
-    std::deque<TDvdPicture>& Pictures() { return PictureQueue; }
-    std::deque<TDvdSound>& Sounds() { return SoundQueue; }
+    virtual std::deque<TDvdPicture>& Pictures() = 0;
+    virtual std::deque<TDvdSound>& Sounds() = 0;
     // The sub-picture units decoded, oldest first, waiting to be shown.
-    std::deque<TSpuImage>& SubPictures() { return SpuQueue; }
-    uint64_t PicturesDecoded() const { return Serial; }
-    uint64_t SamplesDecoded() const { return SampleCount; }
-    TDvdAudioCoding AudioCoding() const { return Coding; }
+    virtual std::deque<TSpuImage>& SubPictures() = 0;
+    virtual uint64_t PicturesDecoded() const = 0;
+    virtual uint64_t SamplesDecoded() const = 0;
+    virtual TDvdAudioCoding AudioCoding() const = 0;
     // Pictures and sound frames that could not be decoded.
-    int Errors() const { return ErrorCount; }
+    virtual int Errors() const = 0;
+};
+
+// The stream decoder on src/av.
+class TDvdStreamDecoder final : public TDvdStreamDecoding {
+public:
+    TDvdStreamDecoder();
+    ~TDvdStreamDecoder() override;
+    TDvdStreamDecoder(const TDvdStreamDecoder&) = delete;
+    TDvdStreamDecoder& operator=(const TDvdStreamDecoder&) = delete;
+
+    void SelectAudio(int stream) override;
+    void SelectSubpicture(int stream) override;
+    int Audio() const override { return AudioStream; }
+    void Feed(const uint8_t* blocks, int count, int64_t clockMs) override;
+    bool DecodePending(int count) override;
+    bool HasPending() const override { return !PendingPacks.empty(); }
+    void Drain() override;
+    void Flush() override;
+    void Recycle(std::vector<uint8_t>&& rgb) override;
+    std::deque<TDvdPicture>& Pictures() override { return PictureQueue; }
+    std::deque<TDvdSound>& Sounds() override { return SoundQueue; }
+    std::deque<TSpuImage>& SubPictures() override { return SpuQueue; }
+    uint64_t PicturesDecoded() const override { return Serial; }
+    uint64_t SamplesDecoded() const override { return SampleCount; }
+    TDvdAudioCoding AudioCoding() const override { return Coding; }
+    int Errors() const override { return ErrorCount; }
 
 private:
     void Demux(const uint8_t* pack, int64_t clockMs);
@@ -108,5 +134,9 @@ private:
     uint64_t Serial = 0, SampleCount = 0;
     int ErrorCount = 0;
 };
+
+// A stream decoder from the decoder module. When the module cannot be loaded or has no stream
+// decoder, error holds the loader's words and the decoder returned decodes nothing.
+std::unique_ptr<TDvdStreamDecoding> LoadDvdStreamDecoder(std::string& error);
 
 } // namespace fw

@@ -313,7 +313,12 @@ std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<in
     if (rows.front().first != 0)
         out.emplace_back(0, rows.front().first);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t next = i + 1 < rows.size() ? rows[i + 1].first : static_cast<int32_t>(frameCount - 1);
+        const bool last = i + 1 == rows.size();
+        // A sequence that reaches the video's last frame leaves nothing after it: a one-frame
+        // tail would start at the nearest I-frame and bring back the group it was cut from.
+        if (last && rows[i].second >= frameCount - 1)
+            break;
+        const int32_t next = !last ? rows[i + 1].first : static_cast<int32_t>(frameCount - 1);
         out.emplace_back(rows[i].second, next);
     }
     return out;

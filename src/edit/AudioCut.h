@@ -117,7 +117,8 @@ inline constexpr double AudioShortfallToleranceMs = 1000.0;
 
 // The frame pairs (a, b) of cut sequences in FrameStart order, as the segments of a save: SCENES
 // mode each (FrameStart, FrameEnd); TRIM mode (0, first FrameStart) unless that is 0, each
-// (FrameEnd, next FrameStart) and (last FrameEnd, frameCount - 1).
+// (FrameEnd, next FrameStart) and (last FrameEnd, frameCount - 1) unless that FrameEnd is the
+// last frame.
 std::vector<std::pair<int32_t, int32_t>> CutPairs(const std::vector<std::pair<int32_t, int32_t>>& sequences,
                                                    bool trimMode, int64_t frameCount);
 

@@ -289,7 +289,9 @@ TCutList::TRowCount TCutList::RowCount(int number) const
             const TSettledSegment before = Settled(previousEnd, row.FrameStart);
             lastKept = before.Empty() ? row.FrameStart : before.End;
         }
-        const int64_t firstKept = after.Empty() ? row.FrameEnd : after.Start;
+        // Nothing is kept after a last sequence that reaches the last frame.
+        const bool tail = k + 1 < Table.size() || row.FrameEnd < FrameCount - 1;
+        const int64_t firstKept = !tail ? FrameCount : after.Empty() ? row.FrameEnd : after.Start;
         c.Frames = std::max<int64_t>(0, firstKept - lastKept - 1);
     }
     c.Time = FrameText(c.Frames);

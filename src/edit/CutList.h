@@ -144,7 +144,8 @@ public:
     int64_t WrittenFrames() const;
 
     // The segments to keep, as frame pairs, by the edit mode: TRIM keeps 0..s1, e1..s2, ...,
-    // en..count-1 (the first pair left out when s1 is 0); SCENES keeps s1..e1, s2..e2, ...
+    // en..count-1 (the first pair left out when s1 is 0, the last when en is the last frame);
+    // SCENES keeps s1..e1, s2..e2, ...
     std::vector<std::pair<int32_t, int32_t>> SegmentFrames(int64_t frameCount) const;
 
 private:

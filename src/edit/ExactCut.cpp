@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/Messages.h"
 #include "edit/VideoCut.h"
@@ -178,10 +179,13 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     };
     if (!Recoder)
         return fail("");
+    // Only MPEG-2 pictures are made: an MPEG-1 stream (no sequence extension) would not take them.
+    if (SourceSequence.ChromaFormat == 0)
+        return fail("MPEG-1");
     // Decoded from the I picture at or before the first frame through the reference picture
     // the last frame needs.
     const int64_t i0 = rows.FindReferenceBackward(TFrameType::I, first);
-    int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
+    const int64_t ref = rows.FindReferenceForward(TFrameType::P, last);
     if (i0 < 0 || ref < 0)
         return fail("");
     const int64_t P0 = ItemOf(frames[static_cast<size_t>(i0)].HeaderIndex);
@@ -202,19 +206,54 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     input = sequence;
     // The I picture's own leading B pictures refer to the GOP before: left out.
     const int64_t lead = TrailingPictures(P0);
-    if (!ReadItems(G0 >= 0 ? G0 : P0, P0, input))
+    // The GOP header and the I picture; an I picture inside a GOP (no header of its own right
+    // before it) takes its GOP's header without the pictures between.
+    if ((G0 >= 0 && !ReadItems(G0, G0, input)) || !ReadItems(P0, P0, input))
         return fail("");
-    if (R != P0 && !ReadItems(P0 + lead + 1, R + TrailingPictures(R), input))
-        return fail("");
+    // The frames fed to the decoder: every reference picture on the way, and only the B
+    // pictures that are wanted (nothing refers to a B picture).
+    std::vector<int64_t> fed = {i0};
+    if (R != P0) {
+        std::unordered_map<int32_t, int64_t> frameOf;
+        for (int64_t f = std::max<int64_t>(0, i0 - lead); f <= ref; ++f)
+            frameOf[frames[static_cast<size_t>(f)].HeaderIndex] = f;
+        int64_t runStart = -1;
+        const int64_t end = R + TrailingPictures(R);
+        for (int64_t k = P0 + lead + 1; k <= end + 1; ++k) {
+            bool wanted = k <= end;
+            if (wanted && IsPictureItem(k)) {
+                const auto it = frameOf.find(Items[static_cast<size_t>(k)]);
+                if (it == frameOf.end())
+                    return fail("");
+                const int64_t f = it->second;
+                wanted = rows.FrameType(f) != TFrameType::B || (f >= first && f <= last);
+                if (wanted)
+                    fed.push_back(f);
+            }
+            if (wanted && runStart < 0)
+                runStart = k;
+            if (!wanted && runStart >= 0) {
+                if (!ReadItems(runStart, k - 1, input))
+                    return fail("");
+                runStart = -1;
+            }
+        }
+    }
+    std::sort(fed.begin(), fed.end());
     std::vector<TYuvPicture> decoded;
     std::string error;
     if (Recoder->Decode(input.data(), input.size(), decoded, error) < 0)
         return fail(error);
-    if (static_cast<int64_t>(decoded.size()) != ref - i0 + 1 || decoded.empty())
+    if (decoded.size() != fed.size())
         return fail("");
-    std::vector<TYuvPicture> pictures(std::make_move_iterator(decoded.begin() + (first - i0)),
-                                      std::make_move_iterator(decoded.begin() + (last - i0 + 1)));
+    std::vector<TYuvPicture> pictures;
+    for (size_t i = 0; i < fed.size(); ++i) {
+        if (fed[i] >= first && fed[i] <= last)
+            pictures.push_back(std::move(decoded[i]));
+    }
     decoded.clear();
+    if (static_cast<int64_t>(pictures.size()) != last - first + 1)
+        return fail("");
 
     // The source's display flags, picture by picture.
     std::vector<TSourceFlags> flags(pictures.size());
@@ -267,11 +306,12 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
     struct TTrial {
         std::vector<uint8_t> Es;
         std::vector<TCodedGop> Gops;
+        double SquaredError = 0;
         bool Holds = false;
     };
     auto encode = [&](int quantiser, TTrial& t) {
         settings.Quantiser = quantiser;
-        if (Recoder->Encode(pictures, settings, t.Es, error) < 0)
+        if (Recoder->Encode(pictures, settings, t.Es, t.SquaredError, error) < 0)
             return false;
         t.Gops = SplitGops(t.Es);
         int64_t pictureCount = 0;
@@ -301,11 +341,15 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
         return true;
     };
     // The finest quantiser that holds (coarser ones hold whenever a finer one does); the
-    // coarsest when none does.
+    // coarsest when none does. The finest usually holds: it is tried first.
     TTrial chosen;
     int chosenQuantiser = 0;
     constexpr int tries = static_cast<int>(std::size(Quantisers));
-    for (int lo = 0, hi = tries - 1; lo <= hi;) {
+    if (!encode(Quantisers[0], chosen))
+        return fail(error);
+    if (chosen.Holds)
+        chosenQuantiser = Quantisers[0];
+    for (int lo = 1, hi = chosen.Holds ? 0 : tries - 1; lo <= hi;) {
         const int mid = (lo + hi) / 2;
         TTrial t;
         if (!encode(Quantisers[mid], t))
@@ -324,26 +368,32 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
             return fail(error);
     }
 
-    // How close the encoded pictures came to the source.
-    std::vector<TYuvPicture> back;
-    if (Recoder->Decode(chosen.Es.data(), chosen.Es.size(), back, error) < 0 || back.size() != pictures.size())
-        return fail(error);
     TRecodedJoin join;
     join.Segment = n;
     join.AtStart = segmentStart;
     join.FirstFrame = first;
     join.Frames = total;
     join.Quantiser = chosenQuantiser;
-    join.Psnr = RunSnr(pictures, back);
+    // How close the encoded pictures came to the source.
+    double samples = 0;
+    for (const TYuvPicture& p : pictures)
+        samples += static_cast<double>(p.Y.size() + p.Cb.size() + p.Cr.size());
+    join.Psnr = chosen.SquaredError > 0 ? std::min(99.0, 10.0 * std::log10(255.0 * 255.0 * samples / chosen.SquaredError)) : 99.0;
 
     // Each GOP under the source's sequence header, its time code running on; the pictures with
     // the display flags of the frames they stand for.
     const bool keepVbvDelay = SourcePicture.VbvDelay == 0xFFFF;
     int offset = 0;
     int64_t fieldsBefore = Fields;
+    // The sequence header goes before each GOP when the source repeats it there (DVD streams
+    // do), else only where the output needs its first.
+    const bool sourceRepeats = G0 > 0 && ItemCode(G0 - 1) == SequenceHeaderCode;
     for (const auto& g : chosen.Gops) {
-        std::vector<uint8_t> out(sequence);
-        PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        std::vector<uint8_t> out;
+        if (sourceRepeats || FirstSequencePending) {
+            out = sequence;
+            PatchSequenceHeader(out.data(), static_cast<int64_t>(out.size()));
+        }
         const size_t gopAt = out.size();
         out.insert(out.end(), chosen.Es.begin() + static_cast<long>(g.HeaderBegin), chosen.Es.begin() + static_cast<long>(g.HeaderEnd));
         PatchGop(out.data() + gopAt, static_cast<int64_t>(g.HeaderEnd - g.HeaderBegin), true);
@@ -360,8 +410,18 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
                                                        settings.ChromaFormat == 1 && fl.ProgressiveFrame);
             if (size >= 8)
                 SetVbvDelay(pic, keepVbvDelay ? 0xFFFF : Vbv.DelayTicks());
+            // A constant-rate source keeps its buffer from overflowing too: a picture smaller than
+            // the rate brings in is followed by zero bytes (stuffing before the next start code).
+            int64_t bits = (size + header) * 8;
+            int64_t stuffing = 0;
+            if (!keepVbvDelay && Vbv.Active()) {
+                const double after = Vbv.Fullness - static_cast<double>(bits) + Vbv.Rate * Vbv.FieldSeconds * fl.Fields;
+                if (after > Vbv.Capacity)
+                    stuffing = static_cast<int64_t>(std::ceil((after - Vbv.Capacity) / 8));
+            }
             ++Pictures;
-            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, (size + header) * 8);
+            CountPicture(pic, size, segmentStart && index == 0, segmentEnd && index == total - 1, bits + stuffing * 8);
+            out.insert(out.end(), static_cast<size_t>(stuffing), uint8_t{0});
             header = 0;
         }
         offset += static_cast<int>(g.Pictures.size());

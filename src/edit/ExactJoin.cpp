@@ -22,35 +22,6 @@ uint8_t BitsAt(const uint8_t* bytes, size_t bit)
     return static_cast<uint8_t>((bytes[i] << shift) | (bytes[i + 1] >> (8 - shift)));
 }
 
-struct TSquares {
-    double Sum = 0;
-    double Samples = 0;
-    bool Mismatch = false;
-};
-void AddSquares(const TYuvPicture& a, const TYuvPicture& b, TSquares& s)
-{
-    if (a.Width != b.Width || a.Height != b.Height || a.Y.size() != b.Y.size() || a.Cb.size() != b.Cb.size() ||
-        a.Cr.size() != b.Cr.size()) {
-        s.Mismatch = true;
-        return;
-    }
-    for (auto [pa, pb] : {std::pair{&a.Y, &b.Y}, std::pair{&a.Cb, &b.Cb}, std::pair{&a.Cr, &b.Cr}}) {
-        for (size_t i = 0; i < pa->size(); ++i) {
-            const double d = static_cast<double>((*pa)[i]) - (*pb)[i];
-            s.Sum += d * d;
-        }
-        s.Samples += static_cast<double>(pa->size());
-    }
-}
-double SnrOf(const TSquares& s)
-{
-    if (s.Mismatch || s.Samples == 0)
-        return 0;
-    if (s.Sum == 0)
-        return 99;
-    return std::min(99.0, 10.0 * std::log10(255.0 * 255.0 * s.Samples / s.Sum));
-}
-
 } // namespace
 
 TExactPlan PlanExactSegment(const TFrameRowsView& rows, int64_t s, int64_t e)
@@ -115,7 +86,7 @@ void ReadSequenceMatrices(const uint8_t* bytes, size_t size, TRecodeSettings& se
     // the non-intra flag itself (bit 0).
     size_t bit = 11 * 8 + 7;   // load_non_intra_quantiser_matrix when no intra matrix follows
     if (bytes[11] & 0x02) {
-        if (size < 12 + 64 + 1)
+        if (size * 8 < 11 * 8 + 7 + 64 * 8 + 1)   // the values and the non-intra flag after them
             return;
         for (int i = 0; i < 64; ++i)
             settings.IntraMatrix[ZigZag[i]] = BitsAt(bytes, 11 * 8 + 7 + 8 * static_cast<size_t>(i));
@@ -123,7 +94,7 @@ void ReadSequenceMatrices(const uint8_t* bytes, size_t size, TRecodeSettings& se
         bit = 11 * 8 + 7 + 64 * 8;
     }
     const bool nonIntra = (bytes[bit / 8] >> (7 - bit % 8)) & 1;
-    if (!nonIntra || size < bit / 8 + 1 + 64 + 1)
+    if (!nonIntra || size * 8 < bit + 1 + 64 * 8)
         return;
     for (int i = 0; i < 64; ++i)
         settings.NonIntraMatrix[ZigZag[i]] = BitsAt(bytes, bit + 1 + 8 * static_cast<size_t>(i));
@@ -167,23 +138,6 @@ std::vector<TCodedGop> SplitGops(const std::vector<uint8_t>& es)
         }
     }
     return gops;
-}
-
-double PictureSnr(const TYuvPicture& a, const TYuvPicture& b)
-{
-    TSquares s;
-    AddSquares(a, b, s);
-    return SnrOf(s);
-}
-
-double RunSnr(const std::vector<TYuvPicture>& a, const std::vector<TYuvPicture>& b)
-{
-    TSquares s;
-    if (a.size() != b.size())
-        return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        AddSquares(a[i], b[i], s);
-    return SnrOf(s);
 }
 
 } // namespace fw

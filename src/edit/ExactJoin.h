@@ -1,7 +1,7 @@
 #pragma once
-// The arithmetic of a frame-exact join, apart from files and codecs: the video buffer the joined
-// stream fills and empties, the quantiser matrices a sequence header loads, the GOPs and pictures
-// of an encoder's output, and how close encoded pictures came to the pictures they replace.
+// The arithmetic of a frame-exact join, apart from files and codecs: which frames a segment
+// encodes again, the video buffer the joined stream fills and empties, the quantiser matrices a
+// sequence header loads, the GOPs and pictures of an encoder's output.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,11 +70,5 @@ struct TCodedGop {
 // The GOPs of an elementary stream, in stream order. Empty when it holds no GOP header before
 // its first picture.
 std::vector<TCodedGop> SplitGops(const std::vector<uint8_t>& es);
-
-// Peak signal-to-noise ratio of b against a over all three components, in dB (99 when equal, 0
-// when the pictures differ in size).
-double PictureSnr(const TYuvPicture& a, const TYuvPicture& b);
-// The same over a run of pictures, from their mean squared error together.
-double RunSnr(const std::vector<TYuvPicture>& a, const std::vector<TYuvPicture>& b);
 
 } // namespace fw

@@ -96,6 +96,7 @@ bool TSaveEdits::PrepareSave(const TEditSource& source, TSaveOutcome& outcome)
     choice.FileName = ProposedVideoName(source.VideoName, Cuts.TrimMode());
     choice.InitialDir = fs::path(choice.FileName).parent_path().string();
     choice.DefaultExt = "m2v";
+    choice.Kind = "SaveAudioVideoFilesDialog";
     const std::string chosen = Prompt.SaveFile(choice);
     if (chosen.empty())
         return false;
@@ -156,7 +157,11 @@ void TSaveEdits::BuildSegments(const TEditSource& source)
     if (rows.front().FrameStart != 0)
         AddSegment(source, 1, 0, rows.front().FrameStart);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t next = i + 1 < rows.size() ? rows[i + 1].FrameStart : static_cast<int32_t>(n - 1);
+        const bool last = i + 1 == rows.size();
+        // As CutPairs: a sequence that reaches the last frame leaves no tail to keep.
+        if (last && rows[i].FrameEnd >= n - 1)
+            break;
+        const int32_t next = !last ? rows[i + 1].FrameStart : static_cast<int32_t>(n - 1);
         AddSegment(source, static_cast<int>(i) + 1, rows[i].FrameEnd, next);
     }
 }

@@ -241,9 +241,10 @@ int TChapterTable::PlaceChapters(const std::vector<int64_t>& frames)
     for (const int64_t v : frames) {
         if (RowCount() >= MaxChapters)
             break;
-        if (v == 0 || v < 0 || v >= count)
+        if (v == 0 || v < 0 || count == 0)
             continue;
-        int64_t c = Nearest(v);
+        // A frame past the video's end has its nearest I-frame on one side only: the last one.
+        int64_t c = Nearest(std::min(v, count - 1));
         bool endOfVideo = false;
         for (;;) {
             const TFrameIndexRow* row = Index.Find(c);

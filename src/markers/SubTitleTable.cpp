@@ -146,6 +146,16 @@ std::vector<TSubTitleRow> TSubTitleTable::SavedRows() const
     return rows;
 }
 
+int TSubTitleTable::SavedRowSelected() const
+{
+    if (!Open || OpenKind != TOpenRowState::Edit)
+        return Selected();
+    // SavedRows puts it after the rows that start at or before it.
+    const auto it = std::upper_bound(Table.begin(), Table.end(), Original.FrameStart,
+                                     [](int32_t f, const TSubTitleRow& r) { return f < r.FrameStart; });
+    return static_cast<int>(it - Table.begin()) + 1;
+}
+
 void TSubTitleTable::Clear()
 {
     Table.clear();

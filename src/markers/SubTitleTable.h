@@ -105,6 +105,9 @@ public:
     // The rows as they stand saved: Rows() with an existing subtitle that is open for editing
     // as it was before (what files and projects are written from).
     std::vector<TSubTitleRow> SavedRows() const;
+    // The row of SavedRows() (from 1) the grid shows selected: the subtitle open for editing
+    // while one is, so that it keeps its place in the grid, else Selected().
+    int SavedRowSelected() const;
     int RowCount() const { return static_cast<int>(Table.size()); }
     bool IsEmpty() const { return Table.empty(); }
     // The number (from 1) of the selected row; 0 on an empty table. Select limits number to the

@@ -17,8 +17,13 @@ const bool AvLogRouted = (fw::av::RouteLog(nullptr), true);
 } // namespace
 
 // Optional entry point: where the decoder's warnings go, one line each (null: dropped).
+namespace {
+void (*LogProc)(const char* line) = nullptr;
+} // namespace
+
 FW_EXPORT void SetMPEG2LogProc(void (*proc)(const char* line))
 {
+    LogProc = proc;
     fw::av::RouteLog(proc);
 }
 
@@ -208,4 +213,22 @@ FW_EXPORT fw::TPictureRecoder* CreatePictureRecoder()
 FW_EXPORT void DestroyPictureRecoder(fw::TPictureRecoder* recoder)
 {
     delete recoder;
+}
+
+// The DVD player's stream decoder, made here for the same reason. The caller deletes it (through
+// its virtual destructor).
+#include "dvdplayer/DvdStreamDecoder.h"
+
+FW_EXPORT fw::TDvdStreamDecoding* CreateDvdStreamDecoder()
+{
+    try {
+        auto* decoder = new fw::TDvdStreamDecoder;
+        // The decoder routes libav's log to the module's own library log; the program's
+        // procedure, once given, takes over again.
+        if (LogProc)
+            fw::av::RouteLog(LogProc);
+        return decoder;
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -51,10 +51,10 @@ int TModulePictureRecoder::Decode(const uint8_t* data, size_t size, std::vector<
 }
 
 int TModulePictureRecoder::Encode(const std::vector<TYuvPicture>& pictures, const TRecodeSettings& settings,
-                                  std::vector<uint8_t>& out, std::string& error)
+                                  std::vector<uint8_t>& out, double& squaredError, std::string& error)
 {
     TPictureRecoder* codec = Codec(error);
-    return codec ? codec->Encode(pictures, settings, out, error) : RecodeUnavailable;
+    return codec ? codec->Encode(pictures, settings, out, squaredError, error) : RecodeUnavailable;
 }
 
 } // namespace fw

@@ -20,7 +20,7 @@ public:
     // loaded or lacks the codec's entry points.
     int Decode(const uint8_t* data, size_t size, std::vector<TYuvPicture>& out, std::string& error) override;
     int Encode(const std::vector<TYuvPicture>& pictures, const TRecodeSettings& settings, std::vector<uint8_t>& out,
-               std::string& error) override;
+               double& squaredError, std::string& error) override;
 
 private:
     TPictureRecoder* Codec(std::string& error);

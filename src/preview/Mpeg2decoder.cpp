@@ -11,17 +11,6 @@
 
 namespace fw {
 
-std::string ExecutableFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    std::string s(path, static_cast<size_t>(n));
-    const auto slash = s.find_last_of('/');
-    return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
 TMpeg2Decoder::~TMpeg2Decoder()
 {
     Unload();
@@ -37,18 +26,6 @@ bool Lookup(void* handle, const char* name, T& out)
 }
 
 } // namespace
-
-std::vector<std::string> ModuleCandidates(const std::string& folder)
-{
-    std::vector<std::string> candidates;
-    if (!folder.empty())
-        candidates.push_back(folder + "/" + DecoderModuleName);
-    const std::string exe = ExecutableFolder();
-    if (!exe.empty())
-        candidates.push_back(exe + "/" + DecoderModuleName);
-    candidates.push_back(DecoderModuleName);
-    return candidates;
-}
 
 bool TMpeg2Decoder::LoadOnDemand(const std::string& folder, bool separateInstance)
 {

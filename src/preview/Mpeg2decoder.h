@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "av/Picture.h"
+#include "core/DecoderModulePath.h"
 #include "mpeg2lib/Mpeg2LibApi.h"
 
 namespace fw {
@@ -36,9 +37,6 @@ public:
     virtual void MPEG2Seek(int64_t position) = 0;
     virtual void SkipMPEG2Frames(int32_t count) = 0;
 };
-
-// The file name of the module.
-inline constexpr const char* DecoderModuleName = "libmpeg2lib.so";
 
 class TMpeg2Decoder final : public TDecoderApi {
 public:
@@ -113,9 +111,6 @@ private:
 };
 
 // The folder of the running executable, without a trailing slash; empty when unknown.
-std::string ExecutableFolder();
-// Where the decoder module is looked for, in turn: the folder given (when not empty), the
-// executable's folder, and last its bare name for the library search path.
-std::vector<std::string> ModuleCandidates(const std::string& folder);
+
 
 } // namespace fw

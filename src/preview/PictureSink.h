@@ -2,7 +2,10 @@
 // Where the frame display shows its pictures. The window's video area implements the sink and
 // paints the picture it was given; tests and the command line use TMemoryPictureSink.
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "av/Picture.h"
 
@@ -47,6 +50,41 @@ public:
     TDisplayRect Target;
     int Shows = 0;
     int Clears = 0;
+};
+
+// Hands every picture on to each of its sinks: one decode shown in several places (the video area
+// and a large preview). Sinks may be added and removed on one thread while pictures arrive on
+// another; a sink added gets the pictures from the next one on.
+class TPictureFan : public TPictureSink {
+public:
+    void Add(TPictureSink* sink)
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (std::find(Sinks.begin(), Sinks.end(), sink) == Sinks.end())
+            Sinks.push_back(sink);
+    }
+    // After it returns, sink gets nothing more.
+    void Remove(TPictureSink* sink)
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Sinks.erase(std::remove(Sinks.begin(), Sinks.end(), sink), Sinks.end());
+    }
+    void ShowPicture(const TPicture& picture, const TDisplayRect& target) override
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        for (TPictureSink* sink : Sinks)
+            sink->ShowPicture(picture, target);
+    }
+    void ClearPicture() override
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        for (TPictureSink* sink : Sinks)
+            sink->ClearPicture();
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<TPictureSink*> Sinks;
 };
 
 } // namespace fw

@@ -232,11 +232,21 @@ TEST(EditorSession, AudioRowsAndTheLogBlock)
         EXPECT_EQ(v[18], c.name);
         EXPECT_EQ(v[17], "");
         EXPECT_EQ(session.Caption(), std::string("Framewright - session-small.m2v + ") + c.name);
-        // The count of index entries, the automatic chapter, then the parameters block.
-        ASSERT_EQ(log.Lines.size(), 3u);
-        EXPECT_EQ(log.Lines[0].rfind("The number of index entries for " + video, 0), 0u) << log.Lines[0];
-        EXPECT_EQ(log.Lines[1], "Chapter Point added at Frame 0 (0:00:00:00)");
-        const std::string& block = log.Lines[2];
+        // The count of index entries, a WAV file's header, the automatic chapter, then the
+        // parameters block.
+        std::vector<std::string> lines = log.Lines;
+        if (std::string(c.name).ends_with(".wav")) {
+            ASSERT_GE(lines.size(), 7u);
+            const std::vector<std::string> header(lines.begin() + 1, lines.begin() + 7);
+            EXPECT_EQ(header, (std::vector<std::string>{"DataSize       = 192000", "BytesPerSecond = 192000",
+                                                        "BytesPerSample = 4", "SampleRate     = 48000",
+                                                        "BitsPerSample  = 16", "ChannelMode    = 2"}));
+            lines.erase(lines.begin() + 1, lines.begin() + 7);
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].rfind("The number of index entries for " + video, 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], "Chapter Point added at Frame 0 (0:00:00:00)");
+        const std::string& block = lines[2];
         EXPECT_EQ(block.rfind("Video = session-small.m2v\r\t\t     Size = 720x576\r\t\t     Aspect Ratio = 4:3\r", 0), 0u)
             << block;
         EXPECT_NE(block.find("\r\t\t = \r\t\tAudio = " + std::string(c.name) + "\r\t\t     Format = " + c.rows[0]),

@@ -60,6 +60,7 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
     const TKeyModifiers ctrlAlt{false, true, true}, altShift{true, true, false};
     const TKeyContext chapters = With(still, [](TKeyContext& c) { c.ChapterCount = 3; });
     const TKeyContext chapterPage = With(chapters, [](TKeyContext& c) { c.Page = ChaptersPageIndex; });
+    const TKeyContext onButton = With(still, [](TKeyContext& c) { c.ButtonFocused = true; });
     const TKeyCase cases[] = {
         {"right steps", TKey::Right, none, still, {C::StepForward}, true},
         {"right at the end goes to the control", TKey::Right, none, atEnd, {}, false},
@@ -86,7 +87,8 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"media stop stops fast play", TKey::MediaStop, none, fast, {C::Stop}, true},
         {"F8 standing still does nothing but is consumed", TKey::F8, none, still, {}, true},
         {"F2 marks a cut start on the edits page", TKey::F2, none, edits, {C::MarkCutStart}, true},
-        {"F2 with the mark off is still consumed", TKey::F2, none, editsNoMark, {}, true},
+        {"F2 with the mark off asks all the same: the command says why it is off", TKey::F2, none, editsNoMark,
+         {C::MarkCutStart}, true},
         {"F2 on the subtitles page", TKey::F2, none, subtitles, {C::SubtitleStart}, true},
         {"F3 marks the end and passes the key on", TKey::F3, none, edits, {C::MarkCutEnd}, false},
         {"ctrl+F3 ends at the last frame", TKey::F3, ctrl, edits, {C::MarkCutEndAtLastFrame}, false},
@@ -153,6 +155,19 @@ TEST(KeyMap, KeysRunTheirCommandsUnderTheirConditions)
         {"ctrl+shift+e searches for it as alt+shift+F9 does", TKey::E, ctrlShift, still,
          {C::LookForEndOfBlack, C::FindBlackFrame}, true},
         {"ctrl+e on the options page is the field's", TKey::E, ctrl, options, {}, false},
+        {"space on a focused button presses it", TKey::Space, none, onButton, {C::PressFocusedButton}, true},
+        {"enter on a focused button presses it", TKey::Enter, none, onButton, {C::PressFocusedButton}, true},
+        {"ctrl+enter on a focused button is not a press", TKey::Enter, ctrl, onButton, {}, false, true},
+        {"F2 on a focused button keeps its command", TKey::F2, none, With(onButton, [](TKeyContext& c) {
+             c.Page = EditsPageIndex; }), {C::MarkCutStart}, true},
+        {"ctrl+tab goes to the next page", TKey::Tab, ctrl, still, {C::NextPage}, true},
+        {"ctrl+shift+tab to the previous page", TKey::Tab, ctrlShift, playing, {C::PreviousPage}, true},
+        {"tab alone moves the focus", TKey::Tab, none, still, {}, false},
+        {"ctrl+tab from the options page", TKey::Tab, ctrl, options, {C::NextPage}, true},
+        {"ctrl+tab while a subtitle is typed stays", TKey::Tab, ctrl, editingSubtitle, {}, false},
+        {"ctrl+m rolls the window up or down", TKey::M, ctrl, playing, {C::RollUpRollDown}, true},
+        {"ctrl+d opens the DVD player", TKey::D, ctrl, still, {C::OpenDvdPlayer}, true},
+        {"ctrl+shift+d is not it", TKey::D, ctrlShift, still, {}, false},
         {"ctrl+f opens or closes the large preview", TKey::F, ctrl, playing, {C::ToggleLargePreview}, true},
         {"other keys go on", TKey::Other, none, still, {}, false},
     };

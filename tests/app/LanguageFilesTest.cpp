@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -204,15 +206,31 @@ TEST(LanguageFiles, ShippedTranslationsAreComplete)
     const TIniFile english(bin + "/English.lng");
     const std::vector<std::string> languageKeys = english.ReadSection("Language");
     ASSERT_GT(languageKeys.size(), 150u);
+    // Every section of the English file: the window's, its lists', and those of the windows of
+    // their own (the DVD player, its trace, the transcoder).
+    std::vector<std::string> sections;
+    {
+        std::ifstream in(bin + "/English.lng", std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.size() > 2 && line.front() == '[' && line.back() == ']' && line != "[Messages]")
+                sections.push_back(line.substr(1, line.size() - 2));
+        }
+    }
+    ASSERT_GT(sections.size(), 3u);
     std::set<std::string> messageKeys;
     for (const TMessageDefault& m : MessageCatalogue())
         messageKeys.insert(m.Key);
     for (const char* name : {"Dutch", "German", "French"}) {
         const TIniFile lang(bin + "/" + name + ".lng");
         ASSERT_TRUE(lang.Loaded()) << name;
-        for (const std::string& key : languageKeys) {
-            EXPECT_TRUE(lang.ValueExists("Language", key)) << name << " " << key;
-            EXPECT_FALSE(TrimText(lang.ReadString("Language", key, "")).empty()) << name << " " << key;
+        for (const std::string& section : sections) {
+            for (const std::string& key : english.ReadSection(section)) {
+                EXPECT_TRUE(lang.ValueExists(section, key)) << name << " [" << section << "] " << key;
+                if (!TrimText(english.ReadString(section, key, "")).empty())
+                    EXPECT_FALSE(TrimText(lang.ReadString(section, key, "")).empty()) << name << " " << key;
+            }
         }
         // Every message but the ones without text of their own (AR1-4) and the one whose two
         // places say different things (DVD11).
@@ -234,4 +252,38 @@ TEST(LanguageFiles, LanguageNamesCompareUpperCasedAndTrimmed)
     EXPECT_FALSE(SameLanguageName("Welsh", "Welsh2"));
     EXPECT_EQ(FindLanguage({"English", "German"}, "german "), 1);
     EXPECT_EQ(FindLanguage({"English", "German"}, "Dutch"), -1);
+}
+
+// A translation says what the English says: the same placeholders in the same order (a missing
+// or swapped one would print the wrong value or read past the arguments) and the same numbers
+// (a limit, a picture size, a buffer size).
+TEST(LanguageFiles, TranslationsKeepThePlaceholdersAndNumbersOfTheEnglish)
+{
+    const std::string bin = FW_BIN_DIR;
+    const TIniFile english(bin + "/English.lng");
+    const auto pieces = [](const std::string& text, const std::regex& pattern, bool sorted) {
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            found.push_back(it->str());
+        if (sorted)
+            std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::regex placeholder("%[0-9.]*[sdpx]"), number("[0-9]+");
+    for (const char* name : {"Dutch", "German", "French"}) {
+        const TIniFile lang(bin + "/" + name + ".lng");
+        ASSERT_TRUE(lang.Loaded()) << name;
+        for (const char* section : {"Messages", "Language", "DVDPlayer", "VideoTranscoder", "DVDTrace"}) {
+            for (const std::string& key : english.ReadSection(section)) {
+                if (!lang.ValueExists(section, key))
+                    continue;
+                const std::string en = english.ReadString(section, key, ""), tr = lang.ReadString(section, key, "");
+                EXPECT_EQ(pieces(tr, placeholder, false), pieces(en, placeholder, false)) << name << " " << key << ": " << tr;
+                // The English of these two names the components of the older program; the
+                // translations name ours.
+                if (key != "MPW1" && key != "MPW4")
+                    EXPECT_EQ(pieces(tr, number, true), pieces(en, number, true)) << name << " " << key << ": " << tr;
+            }
+        }
+    }
 }

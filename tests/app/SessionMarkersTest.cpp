@@ -419,6 +419,36 @@ TEST(SessionMarkers, CutTableCursorAndIndicatorFollowTheShownFrame)
     }
 }
 
+TEST(SessionMarkers, ChapterListNumbersPastTheEndGoToTheLastIFrame)
+{
+    // 48 PAL frames in GOPs of 12: I-frames 0, 12, 24 and 36, each beginning a VOBU.
+    TTempDir dir;
+    std::filesystem::copy_file(
+        MakeFixture("story.m2v", "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 48 -aspect 4:3 -g 12 -bf 0 "
+                                 "-flags +ilme+ildct+cgop -top 1 -c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835008 "
+                                 "-sc_threshold 1000000000 -an -f mpeg2video"),
+        dir.Path("movie.m2v"));
+    struct TCase {
+        const char* name;
+        const char* lines;
+        std::vector<int64_t> chapters;
+    } cases[] = {
+        {"one past the end", "24\r\n5000\r\n", {0, 24, 36}},
+        {"the last frame itself", "47\r\n", {0, 36}},
+        {"several past the end: one chapter", "90000\r\n48\r\n", {0, 36}},
+        {"inside the video as before", "13\r\n30\r\n", {0, 12, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMarkerStory story;
+        TEditorSession& s = *story;
+        ASSERT_TRUE(s.OpenFiles(dir.Path("movie.m2v")).Ok);
+        std::ofstream(dir.Path("list.txt"), std::ios::binary) << c.lines;
+        ASSERT_TRUE(s.ImportChapterList(dir.Path("list.txt")).Ok);
+        EXPECT_EQ(ChapterFrames(s), c.chapters);
+    }
+}
+
 TEST(SessionMarkers, EveryEditIsAnUndoStepNamedInTheLogWhenUndoneAndRedone)
 {
     struct TLines : TLog {

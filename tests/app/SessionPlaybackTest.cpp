@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -22,6 +23,12 @@ public:
     bool IsOpen() const override { return Opened; }
     void Play() override { PlayingState = TPlayState::Playing; ++Plays; }
     void Pause() override { PlayingState = TPlayState::Paused; }
+    void Stop() override
+    {
+        PlayingState = TPlayState::Stopped;
+        Now = 0;
+        ++Stops;
+    }
     bool Seek(int64_t ms) override
     {
         Seeks.push_back(ms);
@@ -30,16 +37,23 @@ public:
     }
     int64_t Position() const override { return Opened ? Now : 0; }
     TPlayState State() const override { return Opened ? PlayingState : TPlayState::NotOpen; }
-    // The clock moves only while playing.
+    // The clock moves only while playing; at End the file is over and the player stops.
     void Advance(int64_t ms)
     {
-        if (PlayingState == TPlayState::Playing)
-            Now += ms;
+        if (PlayingState != TPlayState::Playing)
+            return;
+        Now += ms;
+        if (End >= 0 && Now >= End) {
+            Now = End;
+            PlayingState = TPlayState::Stopped;
+        }
     }
+    int64_t End = -1;   // -1: no end
     bool Opened = false;
     TPlayState PlayingState = TPlayState::Stopped;
     int64_t Now = 0;
     int Plays = 0;
+    int Stops = 0;
     std::vector<int64_t> Seeks;
 };
 
@@ -242,6 +256,139 @@ TEST(SessionPlayback, GoToTimeNamesAFrameInsideTheMaterial)
     EXPECT_EQ(s.FrameOfTime(0, 0, 1), 25);
     EXPECT_EQ(s.FrameOfTime(0, 0, 2), -1);   // at the last frame or beyond: ignored
     EXPECT_EQ(s.FrameOfTime(1, 0, 0), -1);
+}
+
+TEST(SessionPlayback, GoToTimeLandsOnTheFrameWhoseTimeCodeIsTheTimeAtEveryRate)
+{
+    // The seconds count at the frame rate, rounded: at 29.97 one second is frame 30, whose time
+    // code reads 0:00:01.
+    struct TCase {
+        const char* rate;
+        const char* size;
+        int seconds;
+        int64_t frame;
+    } cases[] = {
+        {"30000/1001", "720x480", 1, 30}, {"30000/1001", "720x480", 2, 60}, {"24000/1001", "720x480", 1, 24},
+        {"24000/1001", "720x480", 3, 72}, {"25", "720x576", 2, 50},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " at " + std::to_string(c.seconds) + " s");
+        TTempDir dir;
+        const std::string name = std::string("goto-") + (c.rate[0] == '3' ? "2997" : c.rate[0] == '2' && c.rate[1] == '4' ? "23976" : "25") + ".m2v";
+        std::filesystem::copy_file(
+            MakeFixture(name, std::string("-f lavfi -i testsrc2=size=") + c.size + ":rate=" + c.rate +
+                                  " -frames:v 100 -g 12 -bf 0 -c:v mpeg2video -b:v 2M -an -f mpeg2video"),
+            dir.Path("v.m2v"));
+        TEditorSession s;
+        ASSERT_TRUE(s.OpenFiles(dir.Path("v.m2v")).Ok);
+        ASSERT_TRUE(s.VideoOpen());
+        const int64_t frame = s.FrameOfTime(0, 0, c.seconds);
+        EXPECT_EQ(frame, c.frame);
+        const TTimeCode tc = FramesToTimeCode(frame, s.Rates().FrameRate);
+        EXPECT_EQ(tc.Seconds, c.seconds);
+        EXPECT_EQ(tc.Fraction, 0);
+    }
+}
+
+TEST(SessionPlayback, RewindStopsTheAudioAndGoesToEitherEndStopped)
+{
+    TPlaybackStory story;
+    TEditorSession& s = *story.Session;
+    struct TCase {
+        const char* name;
+        TCommandId command;
+        int64_t from;
+        int64_t to;   // -1: the last frame of the video (the longer audio's end is cut back to it)
+    } cases[] = {
+        {"left button: to frame 0", TCommandId::Rewind, 20, 0},
+        {"right button: to the last frame", TCommandId::RewindToEnd, 20, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s.SetTimelinePosition(c.from).Ok);
+        ASSERT_TRUE(s.Play().Ok);
+        story.Tick(80);
+        ASSERT_TRUE(s.Stop().Ok);   // the transport row offers Rewind only standing still
+        EXPECT_EQ(story.Audio.PlayingState, TPlayState::Paused);
+        const int stops = story.Audio.Stops;
+        ASSERT_TRUE(s.CommandStates().Enabled(c.command));
+        ASSERT_TRUE(s.Run(c.command).Ok);
+        EXPECT_EQ(story.Audio.Stops, stops + 1);
+        const int64_t to = c.to < 0 ? 47 : c.to;
+        EXPECT_EQ(s.TimelinePosition(), to);
+        EXPECT_EQ(s.CurrentFrame(), to);
+        EXPECT_EQ(s.LastFrame() == to, c.to < 0);
+        EXPECT_EQ(s.Display().PlayState, TPlayState::Stopped);
+        // The audio waits at the new place.
+        EXPECT_EQ(story.Audio.PlayingState, TPlayState::Stopped);
+        EXPECT_EQ(story.Audio.Seeks.back(), to * 40);
+    }
+    // At either end its own button is off.
+    EXPECT_TRUE(s.CommandStates().Enabled(TCommandId::Rewind));
+    EXPECT_FALSE(s.CommandStates().Enabled(TCommandId::RewindToEnd));
+}
+
+TEST(SessionPlayback, PlaybackHeldOutOfSightStartsAgainAfterwards)
+{
+    TPlaybackStory story;
+    TEditorSession& s = *story.Session;
+    // Nothing playing: nothing to start again.
+    s.HoldPlayback();
+    EXPECT_FALSE(s.PlaybackHeld());
+    s.ResumeHeldPlayback();
+    EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+    for (TPlayMode mode : {TPlayMode::Normal, TPlayMode::Fast}) {
+        ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
+        ASSERT_TRUE(mode == TPlayMode::Normal ? s.Play().Ok : s.FastPlay(2).Ok);
+        EXPECT_EQ(s.PageChangeAllowed(), mode != TPlayMode::Fast);
+        s.HoldPlayback();
+        EXPECT_EQ(s.PlayMode(), TPlayMode::None);
+        EXPECT_TRUE(s.PlaybackHeld());
+        EXPECT_TRUE(s.PageChangeAllowed());
+        s.ResumeHeldPlayback();
+        EXPECT_EQ(s.PlayMode(), TPlayMode::Normal);
+        EXPECT_FALSE(s.PlaybackHeld());
+        ASSERT_TRUE(s.Stop().Ok);
+    }
+}
+
+TEST(SessionPlayback, TheEndOfPlaybackLeavesTheLastPictureOnTheScreen)
+{
+    struct TCase {
+        const char* name;
+        bool withAudio;
+        int64_t audioEnd;   // ms at which the player stops by itself; -1 never
+    } cases[] = {
+        {"with audio longer than the video", true, -1},
+        {"without audio", false, -1},
+        {"with audio ending a little before the video", true, 1900},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlaybackStory story(c.withAudio);
+        story.Audio.End = c.audioEnd;
+        TEditorSession& s = *story.Session;
+        ASSERT_TRUE(s.SetTimelinePosition(40).Ok);
+        ASSERT_TRUE(s.Play().Ok);
+        for (int i = 0; i < 30 && s.PlayMode() == TPlayMode::Normal; ++i)
+            story.Tick(40);
+        ASSERT_EQ(s.PlayMode(), TPlayMode::None);
+        EXPECT_EQ(s.CurrentFrame(), 47);
+        EXPECT_FALSE(s.Display().LastPicture.Empty());
+        EXPECT_FALSE(story.Screen.Picture.Empty()) << "the screen was cleared";
+        // The picture on the screen is frame 47's, as a step to it shows it.
+        const TPicture shown = story.Screen.Picture;
+        ASSERT_TRUE(s.SetTimelinePosition(46).Ok);
+        ASSERT_TRUE(s.SetTimelinePosition(47).Ok);
+        const TPicture& stepped = story.Screen.Picture;
+        ASSERT_FALSE(stepped.Empty());
+        ASSERT_EQ(shown.Width, stepped.Width);
+        ASSERT_EQ(shown.Height, stepped.Height);
+        bool same = true;
+        for (int32_t y = 0; y < shown.Height && same; ++y)
+            same = std::equal(shown.Row(y), shown.Row(y) + shown.Width * 4, stepped.Row(y));
+        EXPECT_TRUE(same) << "the picture left on the screen is not the last frame's";
+    }
 }
 
 TEST(SessionPlayback, IFrameStepsAndTheNearestIFrameAtTheEdges)

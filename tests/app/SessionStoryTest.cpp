@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
@@ -861,16 +862,20 @@ TEST(SessionStory, TheCountShownIsTheCountWritten)
         bool trim;
         bool iFramesOnly;
         std::vector<std::pair<int64_t, int64_t>> cuts;
+        int64_t frames;   // written, both ends of each kept part included; -1: as ffprobe counts
     } cases[] = {
-        {"scenes, ends on I-frames", false, false, true, {{0, 12}, {24, 36}}},
-        {"scenes, an end on a P-frame", false, false, false, {{12, 30}}},
-        {"trim, between I-frames", false, true, true, {{12, 24}}},
-        {"trim, a start on a P-frame", false, true, false, {{6, 12}, {30, 36}}},
-        {"trim from frame 0", false, true, true, {{0, 24}}},
-        {"trim, the tail a B picture", true, true, true, {{12, 24}}},
-        {"scenes on B pictures' video", true, false, true, {{0, 12}, {24, 36}}},
-        {"trim to the last frame", true, true, true, {{12, 24}, {36, -1}}},
+        {"scenes, ends on I-frames", false, false, true, {{0, 12}, {24, 36}}, 13 + 13},
+        {"scenes, an end on a P-frame", false, false, false, {{12, 30}}, 19},
+        {"trim, between I-frames", false, true, true, {{12, 24}}, 13 + 24},
+        {"trim, a start on a P-frame", false, true, false, {{6, 12}, {30, 36}}, 7 + 19 + 12},
+        {"trim from frame 0", false, true, true, {{0, 24}}, 24},
+        {"trim, the tail a B picture", true, true, true, {{12, 24}}, -1},
+        {"scenes on B pictures' video", true, false, true, {{0, 12}, {24, 36}}, -1},
+        // Nothing after a sequence that reaches the last frame, whose group does not come back:
+        // the same parts as the SCENES case above.
+        {"trim to the last frame", true, true, true, {{12, 24}, {36, -1}}, -1},
     };
+    std::map<std::string, int64_t> written;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TTempDir dir;
@@ -887,6 +892,8 @@ TEST(SessionStory, TheCountShownIsTheCountWritten)
         for (const auto& [start, end] : c.cuts)
             ASSERT_NO_FATAL_FAILURE(MarkCut(s, start, end));
         const int64_t shown = std::stoll(s.CutTable().Controls.CutFrames);
+        if (c.frames >= 0)
+            EXPECT_EQ(shown, c.frames);
         // In SCENES mode the rows' counts add up to the total.
         if (!c.trim) {
             int64_t rows = 0;
@@ -902,7 +909,9 @@ TEST(SessionStory, TheCountShownIsTheCountWritten)
         EXPECT_EQ(PicturesIn(out), shown);
         // The sources are back with the same list: the count stands.
         EXPECT_EQ(s.CutTable().Controls.CutFrames, std::to_string(shown));
+        written[c.name] = PicturesIn(out);
     }
+    EXPECT_EQ(written["trim to the last frame"], written["scenes on B pictures' video"]);
 }
 
 TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
@@ -915,6 +924,12 @@ TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
     story.Settle();
     ASSERT_TRUE(s.VideoOpen());
     ASSERT_NO_FATAL_FAILURE(MarkCut(s, 12, 24));
+    // Cut points that went into no file: an opening asks about them, and No keeps them.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true, false};
+    EXPECT_FALSE(s.ConfirmOpening());
+    EXPECT_EQ(story.Prompt.Asked, (std::vector<std::string>{"confirm: " + Msg("ProjErr5"), "confirm: " + Msg("WarnUser7")}));
+    EXPECT_EQ(s.CutTable().Rows().size(), 1u);
     story.Prompt.SaveNames = {dir.Path("first.m2v")};
     ASSERT_TRUE(s.SaveEdits().Ok);
     story.Settle();
@@ -933,6 +948,12 @@ TEST(SessionStory, ACutAdjustedAfterASaveIsSavedAgain)
     ASSERT_TRUE(s.LastSave().VideoWritten);
     EXPECT_EQ(PicturesIn(dir.Path("second.m2v")), 25);
     EXPECT_EQ(PicturesIn(dir.Path("first.m2v")), 13);
+    // Written, the cut points are no longer asked about.
+    story.Prompt.Asked.clear();
+    story.Prompt.Answers = {true};
+    EXPECT_TRUE(s.ConfirmOpening());
+    EXPECT_TRUE(std::none_of(story.Prompt.Asked.begin(), story.Prompt.Asked.end(),
+                             [](const std::string& a) { return a == "confirm: " + Msg("WarnUser7"); }));
     // Undo after the reopening goes back step by step: the longer sequence, then the first one.
     ASSERT_TRUE(s.Undo().Ok);
     EXPECT_TRUE(s.CutTable().IsEmpty());

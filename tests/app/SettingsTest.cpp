@@ -253,3 +253,47 @@ TEST(Settings, TranscoderValuesMoveToTheirSectionAndRetiredKeysAreDropped)
         EXPECT_EQ(again.Bool("Mpeg2AdvancedSettings.Checked"), c.advanced);
     }
 }
+
+// The recent projects and videos: most recent first, each name once, a few kept; written to the
+// file and read back; names whose files are gone are not offered.
+TEST(Settings, RecentFilesAreKeptMostRecentFirstAndMissingOnesDropped)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> before;
+        std::string added;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"into an empty list", {}, "/v/a.m2v", {"/v/a.m2v"}},
+        {"a new one goes first", {"/v/a.m2v", "/v/b.m2v"}, "/v/c.m2v", {"/v/c.m2v", "/v/a.m2v", "/v/b.m2v"}},
+        {"an old one moves to the front", {"/v/a.m2v", "/v/b.m2v", "/v/c.m2v"}, "/v/c.m2v",
+         {"/v/c.m2v", "/v/a.m2v", "/v/b.m2v"}},
+        {"nothing for no name", {"/v/a.m2v"}, "", {"/v/a.m2v"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> list = c.before;
+        TSettings::AddRecent(list, c.added);
+        EXPECT_EQ(list, c.after) << c.what;
+    }
+    std::vector<std::string> full;
+    for (size_t i = 0; i < TSettings::RecentLimit + 3; ++i)
+        TSettings::AddRecent(full, "/v/" + std::to_string(i) + ".m2v");
+    ASSERT_EQ(full.size(), TSettings::RecentLimit);
+    EXPECT_EQ(full.front(), "/v/" + std::to_string(TSettings::RecentLimit + 2) + ".m2v");
+
+    TTempDir dir;
+    const std::string kept = dir.Path("kept.pjz"), gone = dir.Path("gone.pjz"), video = dir.Path("film.m2v");
+    WriteText(kept, "x");
+    WriteText(video, "x");
+    TSettings s;
+    s.RecentProjects = {kept, gone};
+    s.RecentVideos = {video};
+    const std::string file = dir.Path("framewright.ini");
+    ASSERT_TRUE(s.Save(file));
+    TSettings r;
+    ASSERT_EQ(r.Load(file), TSettingsFileState::Read);
+    EXPECT_EQ(r.RecentProjects, (std::vector<std::string>{kept, gone}));
+    EXPECT_EQ(r.RecentVideos, std::vector<std::string>{video});
+    TSettings::DropMissingRecent(r.RecentProjects);
+    EXPECT_EQ(r.RecentProjects, std::vector<std::string>{kept});
+}

@@ -105,7 +105,8 @@ TEST(PictureRecoder, EncodedPicturesDecodeBackAsClosedGopsOfTheLengthAsked)
         fw::av::TLibavPictureRecoder recoder;
         std::vector<uint8_t> es;
         std::string error;
-        ASSERT_EQ(recoder.Encode(pictures, s, es, error), fw::RecodeOk) << error;
+        double squaredError = -1;
+        ASSERT_EQ(recoder.Encode(pictures, s, es, squaredError, error), fw::RecodeOk) << error;
 
         // GOPs of at most GopLength pictures, each closed; I first, then the pattern asked.
         const auto codes = StartCodes(es);
@@ -136,10 +137,18 @@ TEST(PictureRecoder, EncodedPicturesDecodeBackAsClosedGopsOfTheLengthAsked)
         std::vector<TYuvPicture> decoded;
         ASSERT_EQ(recoder.Decode(es.data(), es.size(), decoded, error), fw::RecodeOk) << error;
         ASSERT_EQ(decoded.size(), pictures.size());
+        double decodedError = 0;
         for (size_t i = 0; i < decoded.size(); ++i) {
             EXPECT_EQ(decoded[i].ChromaHeight, chromaHeight);
             EXPECT_GT(Psnr(decoded[i], pictures[i]), 40.0) << "picture " << i;
+            for (auto [a, b] : {std::pair{&decoded[i].Y, &pictures[i].Y}, std::pair{&decoded[i].Cb, &pictures[i].Cb},
+                                std::pair{&decoded[i].Cr, &pictures[i].Cr}})
+                for (size_t k = 0; k < a->size(); ++k)
+                    decodedError += (double((*a)[k]) - (*b)[k]) * (double((*a)[k]) - (*b)[k]);
         }
+        // The error the encoder reports is that of what a decoder shows, within a tenth (under
+        // half a dB of PSNR).
+        EXPECT_NEAR(squaredError, decodedError, decodedError * 0.1 + 1);
     }
 }
 

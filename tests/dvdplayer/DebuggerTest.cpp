@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "dvdplayer/DvdCommandText.h"
 #include "dvdplayer/DvdDebugger.h"
+#include "dvdplayer/DvdInterpreter.h"
+#include "dvdplayer/DvdPlaybackEngine.h"
 #include "dvdplayer/DvdScript.h"
 #include "dvdplayer/DvdTraceCompare.h"
 #include "dvdplayer/RegisterView.h"
@@ -95,6 +97,31 @@ TEST(DvdCommandText, EveryKindOfCommandInDvdauthorsWords)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CommandText(c.Command), c.Text) << CommandHex(c.Command);
+}
+
+TEST(DvdDebugger, TracesEachCommandWithItsWritesAndALinksButton)
+{
+    // The interpreter with a debugger, on hand-made commands: a swap writes two registers, a
+    // link that highlights a button writes the button register as the navigator takes it.
+    TDvdDebugger debugger;
+    debugger.SetTracing(true);
+    TDvdInterpreter vm;
+    vm.SetDebugger(&debugger);
+    TDvdRegisters regs;
+    regs.Sprm[SprmButton] = 1 << ButtonShift;
+    regs.Gprm[1] = 5;
+    regs.Gprm[2] = 9;
+    debugger.Enter(DomainVmgMenu, 0, 1, TCommandBlock::Pre, 1);
+    TDvdLink link;
+    const std::vector<TDvdCommand> commands = {Cmd({0x62, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00}),
+                                               Cmd({0x20, 0x01, 0x00, 0x00, 0x00, 0x00, 0x08, 0x01})};
+    EXPECT_EQ(vm.Run(commands, regs, 0, link), CommandsLinked);
+    std::vector<std::string> lines;
+    for (const TTraceEntry& e : debugger.Trace())
+        lines.push_back(TraceLine(e));
+    EXPECT_EQ(lines, (std::vector<std::string>{"vmgm menu 1 pre 1: swap(g1, g2);  -- g1 5 -> 9, g2 9 -> 5",
+                                               "vmgm menu 1 pre 2: button = 2048; jump cell top;  -- button 1024 -> 2048"}));
+    EXPECT_EQ(debugger.WriteCount(16 + SprmButton), 1);
 }
 
 TEST(DvdCommandText, RegisterNames)
@@ -455,6 +482,62 @@ TEST(DvdDebugger, RegistersSetByHandAtABreakChangeWhatFollows)
         << r.Text();
     EXPECT_EQ(nav.Debugger().WriteCount(2), 2);
     EXPECT_EQ(nav.Debugger().WriteCount(16 + SprmButton), 1);
+}
+
+TEST(DvdDebugger, ThePlaybackEngineHoldsAtABreakWithOnlyStopOnTheRemote)
+{
+    TDvdPlaybackEngine engine;
+    std::vector<std::string> breaks;
+    engine.SetEventSink([&](const TPlayerEvent& e) {
+        if (e.Kind == TPlayerEventKind::Break)
+            breaks.push_back(e.Text);
+    });
+    TBreakpoint b;
+    std::string error;
+    ASSERT_TRUE(ParseBreakpoint("button:1", b, error));
+    engine.Debugger().AddBreakpoint(b);
+    ASSERT_TRUE(engine.Open(MenuVolume()));
+    for (int i = 0; i < 50 && !engine.Remote().Buttons; ++i)
+        engine.PlayFor(40);
+    ASSERT_TRUE(engine.Remote().Buttons);
+    ASSERT_TRUE(engine.Press(TRemoteKey::Activate));
+    engine.PlayFor(40);
+    ASSERT_TRUE(engine.Debugger().AtBreak());
+    EXPECT_EQ(breaks, (std::vector<std::string>{"breakpoint button:1 at vmgm menu 1 button 1"}));
+    // Held: the clock stands, and the remote offers Stop alone.
+    const int64_t clock = engine.Navigator().ClockMs();
+    engine.PlayFor(1000);
+    EXPECT_EQ(engine.Navigator().ClockMs(), clock);
+    TRemoteStates onlyStop;
+    onlyStop.Stop = true;
+    onlyStop.OpenVolume = engine.Remote().OpenVolume;
+    onlyStop.OpenCompilation = engine.Remote().OpenCompilation;
+    EXPECT_EQ(engine.Remote(), onlyStop);
+    EXPECT_FALSE(engine.Press(TRemoteKey::Activate));
+    EXPECT_FALSE(engine.SetRegister(GprmCount + 99, 1));
+    EXPECT_TRUE(engine.SetRegister(5, 42));
+    EXPECT_EQ(engine.RegisterValue(5), 42);
+    // Running on: the title plays, with the remote back.
+    EXPECT_TRUE(engine.DebugStep(TStepMode::Run));
+    EXPECT_FALSE(engine.Debugger().AtBreak());
+    engine.PlayFor(200);
+    EXPECT_EQ(engine.Navigator().Domain(), DomainTitle);
+    EXPECT_TRUE(engine.Remote().NextChapter);
+    EXPECT_EQ(engine.Navigator().Registers().Gprm[5], 42);
+    // Stop at a break ends it.
+    EXPECT_TRUE(engine.DebugStep(TStepMode::Command));
+    engine.PlayFor(4000);
+    ASSERT_TRUE(engine.Debugger().AtBreak());
+    EXPECT_TRUE(engine.Press(TRemoteKey::Stop));
+    EXPECT_FALSE(engine.Debugger().AtBreak());
+    EXPECT_FALSE(engine.DebugActive());
+    // The next volume keeps the breakpoints; its trace starts afresh.
+    engine.Debugger().SetTracing(true);
+    ASSERT_TRUE(engine.Open(MenuVolume()));
+    ASSERT_EQ(engine.Debugger().Breakpoints().size(), 1u);
+    EXPECT_EQ(engine.Debugger().Breakpoints()[0].Spec, "button:1");
+    ASSERT_FALSE(engine.Debugger().Trace().empty());
+    EXPECT_EQ(TraceLine(engine.Debugger().Trace()[0]), "fpc pre 1: g0 = 3;  -- g0 0 -> 3");
 }
 
 TEST(DvdDebugger, BreakpointSpecs)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "DvdVolumes.h"
 #include "TestSupport.h"
@@ -182,6 +183,12 @@ TEST(DvdCli, ComparesARunsTraceWithASavedOne)
     out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --compare " + Quote(dir.Path("none.trace")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("cannot read the trace"), std::string::npos) << out;
+    // A FIFO given by mistake is refused at once, not waited on.
+    const std::string fifo = dir.Path("fifo.trace");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --compare " + Quote(fifo) + " 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot read the trace " + fifo), std::string::npos) << out;
     out = fwtest::Run(CliPath() + " dvd " + Quote(MenuVolume()) + " --trace-out " + Quote(dir.Path("no/such/dir/a.trace")) + " 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("cannot write the trace"), std::string::npos) << out;

@@ -261,6 +261,8 @@ TEST(AudioCut, WavFollowsTheSettledSegments)
 
     EXPECT_EQ(CutPairs({{100, 199}, {500, 599}}, true, 1000),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {199, 500}, {599, 999}}));
+    EXPECT_EQ(CutPairs({{100, 199}, {500, 999}}, true, 1000),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {199, 500}}));
     EXPECT_THROW(CutWavFile(src, src, {WavPoint(100, 199)}), std::exception);
     EXPECT_EQ(ReadFile(src), s);
 }

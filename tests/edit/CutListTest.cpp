@@ -40,6 +40,13 @@ struct Editor {
 
 TEST(CutList, TotalsByMode)
 {
+    // An empty list: SCENES mode writes nothing, TRIM mode the whole video.
+    for (const auto& [trim, frames] : {std::pair{false, "0"}, std::pair{true, "1000"}}) {
+        Editor empty(trim);
+        EXPECT_EQ(empty.Cuts.Controls.CutFrames, frames) << trim;
+        EXPECT_FALSE(empty.Cuts.Controls.CutTime.empty());
+    }
+
     Editor scenes(false);
     scenes.Mark(100, 199);
     scenes.Mark(500, 599);
@@ -53,6 +60,18 @@ TEST(CutList, TotalsByMode)
     Editor trim(true);
     trim.Mark(100, 199);
     EXPECT_EQ(trim.Cuts.Controls.CutFrames, "902");   // 0..100 and 199..999
+    EXPECT_EQ(trim.Cuts.RowCount(1).Frames, 98);       // 101..198 taken out
+
+    // Rows in TRIM mode count what each takes out; with the frames written they make the video.
+    // A last sequence up to the last frame takes the whole tail.
+    Editor tail(true);
+    tail.Mark(100, 199);
+    tail.Mark(500, 999);
+    EXPECT_EQ(tail.Cuts.Controls.CutFrames, "403");    // 0..100 and 199..500
+    EXPECT_EQ(tail.Cuts.RowCount(1).Frames, 98);
+    EXPECT_EQ(tail.Cuts.RowCount(2).Frames, 499);      // 501..999
+    EXPECT_EQ(tail.Cuts.RowCount(2).Time, "0:00:19:24");
+    EXPECT_EQ(tail.Cuts.RowCount(3).Frames, 0);
     EXPECT_EQ(trim.Cuts.Controls.TotalColour, TCutTotalColour::Red);
     EXPECT_EQ(trim.Cuts.Controls.CutTypeIndicatorHint, "TRIM Mode");
 }

@@ -46,17 +46,26 @@ std::string FfmpegPalBottomFirst()
     return Private(MakeFixture("exact_pal_bff.m2v", "-f lavfi -i testsrc2=size=352x576:rate=25 -t 3 -flags +ildct+ilme -top 0 "
                                                     "-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -f mpeg2video"));
 }
+// Constant 8 Mbit/s: every picture names its vbv_delay.
+std::string FfmpegPalConstantRate()
+{
+    return Private(MakeFixture("exact_pal_cbr.m2v", "-f lavfi -i testsrc2=size=352x576:rate=25 -t 3 -c:v mpeg2video -g 12 "
+                                                    "-bf 2 -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k -f mpeg2video"));
+}
+// With quantiser matrices of its own in the sequence header.
 std::string Mpeg2encPal()
 {
     return Private(MakeFixtureBy("exact_mpeg2enc_pal.m2v", "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=352x576:rate=25 -t 3 "
-                                                           "-pix_fmt yuv420p -f yuv4mpegpipe - | mpeg2enc -v 0 -f 8 -a 2 -o {out}"));
+                                                           "-pix_fmt yuv420p -f yuv4mpegpipe - | mpeg2enc -v 0 -f 8 -a 2 "
+                                                           "-K tmpgenc -o {out}"));
 }
 
 const TSource Sources[] = {
     {"ffmpeg PAL, open GOPs", FfmpegPalOpenGops, 352, 288, 25, "PAL"},
     {"ffmpeg NTSC interlaced, top field first", FfmpegNtscTopFirst, 352, 480, 30000.0 / 1001, "NTSC"},
     {"ffmpeg PAL interlaced, bottom field first", FfmpegPalBottomFirst, 352, 576, 25, "PAL"},
-    {"mpeg2enc PAL", Mpeg2encPal, 352, 576, 25, "PAL"},
+    {"mpeg2enc PAL, its own matrices", Mpeg2encPal, 352, 576, 25, "PAL"},
+    {"ffmpeg PAL at a constant rate", FfmpegPalConstantRate, 352, 576, 25, "PAL"},
     {"mpeg2enc film with 3:2 pulldown", PulldownVideo, 352, 480, 30000.0 / 1001, "NTSC"},
 };
 
@@ -193,6 +202,47 @@ TEST(ExactCut, TheOutputIsTheSourceFrameForFrame)
                         EXPECT_EQ(gotFlags[k], wantFlags[size_t(f)]) << "frame " << f;
                 }
             }
+            // The GOP time codes count the frames shown before each GOP (film shows five frames
+            // for four pictures, so there they only run on); no GOP claims a broken link.
+            const Bytes bytes = ReadFile(out);
+            const int nominal = source.Rate < 26 ? 25 : 30;
+            const bool film = std::string(source.Name).find("film") != std::string::npos;
+            const bool constantRate = std::string(source.Name).find("constant") != std::string::npos;
+            int64_t pictures = 0, lastCode = -1, gops = 0;
+            uint8_t before = 0;   // the start code before this one
+            for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+                if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+                    continue;
+                // These sources repeat the sequence header before every GOP; so does the output.
+                if (bytes[i + 3] == 0xB8)
+                    EXPECT_TRUE(before == 0xB3 || before == 0xB5) << "GOP " << gops;
+                if (bytes[i + 3] > 0xAF || bytes[i + 3] == 0)
+                    before = bytes[i + 3];
+                if (bytes[i + 3] == 0x00) {
+                    ++pictures;
+                    // At a constant rate every picture, encoded or copied, names its vbv_delay.
+                    const int delay = ((bytes[i + 5] & 7) << 13) | (bytes[i + 6] << 5) | (bytes[i + 7] >> 3);
+                    if (constantRate)
+                        EXPECT_NE(delay, 0xFFFF) << "picture " << pictures;
+                } else if (bytes[i + 3] == 0xB8) {
+                    const uint8_t* g = bytes.data() + i;
+                    const int64_t code = ((((g[4] >> 2) & 31) * 60 + (((g[4] & 3) << 4) | (g[5] >> 4))) * 60 +
+                                          (((g[5] & 7) << 3) | (g[6] >> 5))) * nominal + (((g[6] & 31) << 1) | (g[7] >> 7));
+                    if (film)
+                        EXPECT_GE(code, lastCode);
+                    else
+                        EXPECT_EQ(code, pictures) << "GOP " << gops;
+                    if (gops++ == 0)
+                        EXPECT_TRUE(g[7] & 0x40) << "the first GOP is closed";
+                    EXPECT_FALSE(g[7] & 0x20) << "GOP " << gops;
+                    lastCode = code;
+                }
+            }
+
+            // ... and the output keeps the rate: the encoded pictures are stuffed up to it.
+            if (constantRate)
+                EXPECT_NEAR(double(bytes.size()) * 8 / (double(expected) / source.Rate), 8e6, 8e6 * 0.03);
+
             // The first two segments begin off an I picture: their starts are encoded again.
             ASSERT_GE(cut.RecodedJoins().size(), 2u);
             EXPECT_EQ(cut.RecodedJoins()[0].FirstFrame, ranges[0].first);
@@ -327,6 +377,61 @@ TEST(ExactCut, FlashesAndBeepsStayTogetherAtEveryJoin)
         // The sound lasts as long as the pictures, to one audio frame.
         const double videoSeconds = (36 + 84 + 28) / 25.0;
         EXPECT_NEAR(PlaySeconds(audioOut), videoSeconds, c.FrameMs > 0 ? c.FrameMs / 1000 : 0.001);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A codec that refuses everything, as a broken libav would.
+class TRefusingRecoder : public TPictureRecoder {
+public:
+    int Decode(const uint8_t*, size_t, std::vector<TYuvPicture>&, std::string& error) override
+    {
+        error = "refused";
+        return RecodeRefused;
+    }
+    int Encode(const std::vector<TYuvPicture>&, const TRecodeSettings&, std::vector<uint8_t>&, double&,
+               std::string& error) override
+    {
+        error = "refused";
+        return RecodeRefused;
+    }
+};
+
+TEST(ExactCut, AJoinThatCannotBeEncodedLeavesNoOutputAndSaysWhy)
+{
+    const std::string video = FfmpegPalOpenGops();
+    TVideoStreamFlags flags;
+    TVideoAnalysis v;
+    ASSERT_EQ(AnalyseVideo(video, true, flags, v), VideoAnalysed);
+    TRefusingRecoder refusing;
+    for (TPictureRecoder* recoder : {static_cast<TPictureRecoder*>(&refusing), static_cast<TPictureRecoder*>(nullptr)}) {
+        TTempDir dir;
+        const std::string out = dir.Path("exact.m2v");
+        WriteFile(out, {1, 2, 3});   // a file of that name stays as it was
+        TRecordingPrompt prompt;
+        TCuttingPoint p;
+        p.SourceVideo = video;
+        p.CutStart = 5;   // a B picture: the start must be encoded again
+        p.CutEnd = 40;
+        p.HeaderList = &v.HeaderList;
+        p.FrameList = &v.FrameList;
+        TCuttingPoints points = {p};
+        TVideoCut cut(prompt);
+        cut.ExactMode = true;
+        cut.Recoder = recoder;
+        ASSERT_TRUE(cut.SetOutput(out));
+        EXPECT_EQ(cut.CutSegments(points), VideoCutRecodeFailed);
+        EXPECT_TRUE(cut.Failed());
+        EXPECT_FALSE(cut.CloseOutput());
+        EXPECT_TRUE(ReadFile(out) == Bytes({1, 2, 3}));
+        ASSERT_EQ(prompt.Messages.size(), 1u);
+        EXPECT_EQ(prompt.Messages[0].rfind("The pictures of frames 5 to 11 in \"" + video + "\" could not be encoded again", 0), 0u)
+            << prompt.Messages[0];
+        // Nothing is left beside it either.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()), 1);
     }
 }
 

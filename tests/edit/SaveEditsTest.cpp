@@ -113,6 +113,9 @@ TEST(SaveEdits, SegmentsByModeWithLogLines)
              {true, {{20, 39}, {100, 119}}, {{0, 20}, {39, 100}, {119, 199}}},
              {true, {{0, 49}, {120, 139}}, {{49, 120}, {139, 199}}},
              {false, {{0, 49}, {120, 139}}, {{0, 49}, {120, 139}}},
+             // Cut to the last frame: no tail is kept after it.
+             {true, {{20, 39}, {150, 199}}, {{0, 20}, {39, 150}}},
+             {false, {{150, 199}}, {{150, 199}}},
          }) {
         Session s(video, "", c.trim);
         ASSERT_EQ(s.Cuts.FrameCount, 200);

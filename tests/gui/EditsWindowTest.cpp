@@ -181,9 +181,9 @@ TEST(EditsWindow, CutsMarkedByTheButtonsSaveTheSameFilesAsTheCommandLine)
     ASSERT_EQ(grid.rowCount(), 2);
     const int64_t last = s.LastFrame();
     EXPECT_EQ(f.Cell(1, 2).toLongLong(), last);
-    // TRIM mode counts the frames the save writes, in red: 0..12, 24..36 and the last part,
-    // which starts at the I-frame nearest to the last frame.
-    const int64_t remain = 13 + 13 + (last - 48 + 1);
+    // TRIM mode counts the frames the save writes, in red: 0..12 and 24..36; nothing is kept
+    // after a sequence that reaches the last frame.
+    const int64_t remain = 13 + 13;
     EXPECT_EQ(Control<QLabel>(page, "CutFrames")->text().toLongLong(), remain);
     EXPECT_TRUE(Control<QLabel>(page, "CutFrames")->styleSheet().contains("#ff3030"));
 
@@ -347,10 +347,12 @@ TEST(EditsWindow, ProgramStreamOpenedOrDroppedIsDemultiplexedFirstWithTheStatusP
             Click(Button(*f.Window, "btOpenAudioVideo"));
         }
         ASSERT_TRUE(opened.wait(60000));
-        if (!dropped) {   // DVD titles are listed beside .mpg files
-            EXPECT_EQ(f.Prompt.Filters.back(), "Video Files|*.mpv;*.m2v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
-                                               "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
-                                               "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo");
+        if (!dropped) {   // DVD titles are listed beside .mpg files, everything in the first entry
+            EXPECT_EQ(f.Prompt.Filters.back(),
+                      "All Supported Files|*.mpv;*.m2v;*.m1v;*.mpg;*.mpeg;*.vob;*.ts;*.m2ts;*.mts;*.trp;VIDEO_TS.IFO;"
+                      "video_ts.ifo|Video Files|*.mpv;*.m2v;*.m1v|MPEG Files (*.MPG; *.MPEG)|*.mpg;*.mpeg;*.vob"
+                      "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
+                      "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo|All Files|*");
         }
         EXPECT_EQ(f.Prompt.Titles.back(), "Save Elementary Files to");
         EXPECT_EQ(f.Prompt.Proposed.back(), f.Dir.Path("title"));
@@ -512,6 +514,8 @@ TEST(EditsWindow, FrameExactCutsMarkAnyPictureAndShowWhatEachJoinEncodesAgain)
     EXPECT_TRUE(grid.isColumnHidden(6));
     ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", true));
     EXPECT_TRUE(s.EditOptions().CutExactFrames);
+    // The I-frame rule plays no part then.
+    EXPECT_FALSE(Control<QCheckBox>(*f.Window, "CutOnIFramesOnly")->isEnabled());
     f.Click(Button(page, "btEditStart"));
     s.SetTimelinePosition(40);
     f.Click(Button(page, "btEditEnd"));
@@ -546,6 +550,7 @@ TEST(EditsWindow, FrameExactCutsMarkAnyPictureAndShowWhatEachJoinEncodesAgain)
 
     // Unticked again, the marks snap back to I pictures and the column goes.
     ASSERT_NO_FATAL_FAILURE(f.SetEditOption("CutExactFrames", false));
+    EXPECT_TRUE(Control<QCheckBox>(*f.Window, "CutOnIFramesOnly")->isEnabled());
     s.SetTimelinePosition(5);
     EXPECT_FALSE(Button(page, "btEditStart")->isEnabled());
     EXPECT_TRUE(grid.isColumnHidden(6));

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <filesystem>
@@ -319,4 +324,103 @@ TEST(LanguageTexts, TheMainControlsSayTheirOwnWordsInEnglish)
     };
     for (const auto& [key, words] : dialogs)
         EXPECT_EQ(DialogText(key), words) << key;
+}
+
+// No caption, option or list item is cut off, in any language: every label, check box and
+// button shown is as wide as its text needs, and every item of a drop-down list fits its field.
+TEST(LanguageTexts, NoTextIsCutOffInAnyLanguage)
+{
+    TTestWindow f("[Developers]\r\nTranslator=1\r\n");
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    const std::string video = f.Dir.Path("fit.m2v");
+    fs::copy_file(Clip(), video);
+    f.Prompt.Files = {{video}};
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    Click(Button(w, "btOpenAudioVideo"));
+    ASSERT_TRUE(opened.wait(60000));
+    const auto checkShown = [&](const std::string& language, const QString& page) {
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!c->isVisible() || c->objectName().startsWith("qt_"))
+                continue;
+            const std::string where = language + " " + S(page) + " " + S(c->objectName());
+            if (auto* label = qobject_cast<QLabel*>(c)) {
+                if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull())
+                    continue;
+                EXPECT_GE(label->width(), label->sizeHint().width()) << where << ": " << S(label->text());
+            } else if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)) {
+                auto* box = static_cast<QAbstractButton*>(c);
+                EXPECT_GE(box->width(), box->sizeHint().width()) << where << ": " << S(box->text());
+            } else if (auto* button = qobject_cast<QAbstractButton*>(c); button && !button->text().isEmpty()) {
+                // A glyph or a word on a button: the text itself within the button's face.
+                QString text = button->text();
+                text.remove('&');
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width() - 2) << where << ": " << S(text);
+            } else if (auto* grid = qobject_cast<QTableWidget*>(c)) {
+                // Each column title, wrapped within its column, fits the header.
+                QHeaderView* header = grid->horizontalHeader();
+                if (!header->isVisible())
+                    continue;
+                QFont bold = header->font();
+                bold.setBold(true);
+                const QFontMetrics titles(bold);
+                const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int col = 0; col < grid->columnCount(); ++col) {
+                    if (grid->isColumnHidden(col) || !grid->horizontalHeaderItem(col))
+                        continue;
+                    const QString title = grid->horizontalHeaderItem(col)->text();
+                    const int inside = header->sectionSize(col) - 2 * margin;
+                    const QRect box =
+                        titles.boundingRect(QRect(0, 0, inside, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+                    EXPECT_LE(box.width(), inside) << where << ": " << S(title);
+                    EXPECT_LE(box.height(), header->height()) << where << ": " << S(title);
+                }
+            } else if (auto* combo = qobject_cast<QComboBox*>(c)) {
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                const int field =
+                    combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+                for (int i = 0; i < combo->count(); ++i) {
+                    EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), field)
+                        << where << ": " << S(combo->itemText(i));
+                }
+            }
+        }
+    };
+    for (const std::string& language : ShippedLanguages()) {
+        ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
+        QTabWidget& pages = Pages(w);
+        for (int i = 0; i < pages.count(); ++i) {
+            if (!pages.isTabEnabled(i))
+                continue;
+            ASSERT_NO_FATAL_FAILURE(ShowPage(pages, pages.widget(i)));
+            QCoreApplication::processEvents();
+            checkShown(language, pages.tabText(i));
+        }
+        ASSERT_NO_FATAL_FAILURE(ShowPage(pages, Control(w, "PreferencesTab")));
+        auto& options = *Control<QTabWidget>(w, "OptionsPageControl");
+        for (int i = 0; i < options.count(); ++i) {
+            if (!options.isTabVisible(i))
+                continue;
+            ASSERT_NO_FATAL_FAILURE(ShowPage(options, options.widget(i)));
+            QCoreApplication::processEvents();
+            checkShown(language, options.tabText(i));
+        }
+    }
+}
+
+// The logo shown before a video is open carries its line in the interface language: the picture
+// differs from one language to the next and comes back when the language does.
+TEST(LanguageTexts, TheLogoLineFollowsTheLanguage)
+{
+    TTestWindow f;
+    ASSERT_TRUE(f.Activate());
+    TMainWindow& w = *f.Window;
+    auto* logo = Control<QLabel>(w, "Logo");
+    const QImage english = logo->pixmap().toImage();
+    ASSERT_FALSE(english.isNull());
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "German"));
+    EXPECT_NE(logo->pixmap().toImage(), english);
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
+    EXPECT_EQ(logo->pixmap().toImage(), english);
 }

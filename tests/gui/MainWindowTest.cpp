@@ -366,7 +366,7 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
     // A clip open, so that every page can be shown.
     ASSERT_NO_FATAL_FAILURE(OpenClipByButton(f, "tabs.m2v"));
     TMainWindow& w = *f.Window;
-    for (const char* language : {"English", "German", "French"}) {
+    for (const char* language : {"English", "Dutch", "German", "French"}) {
         SCOPED_TRACE(language);
         ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, language));
         // The options sit inside a page of the page control, which spans the window.
@@ -380,6 +380,7 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
         const TGrid grids[] = {{Control<TProjectPage>(w, "ProjectTab"), Control<QTableWidget>(w, "ProjectParametersGrid"),
                                 {}},
                                {Control<TChapterPage>(w, "ChapterTab"), Control<QTableWidget>(w, "ChapterGrid"), {2}},
+                               {Control<TSubtitlePage>(w, "SubtitleTab"), Control<QTableWidget>(w, "SubtitleGrid"), {1, 2}},
                                {Control<TEditsPage>(w, "EditsTab"), Control<QTableWidget>(w, "EditsGrid"), {1, 3, 5}}};
         for (const TGrid& g : grids) {
             ASSERT_NO_FATAL_FAILURE(ShowPage(Pages(w), g.Page));
@@ -391,8 +392,8 @@ TEST(MainWindow, EveryTabAndColumnTitleIsWhollyInSightInEachLanguage)
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             int used = 0;
             for (int c = 0; c < g.Grid->columnCount(); ++c) {
-                if (header->isSectionHidden(c))
-                    continue;
+                if (g.Grid->isColumnHidden(c))
+                    continue;   // the subtitle text of the language not shown
                 const QString title = g.Grid->horizontalHeaderItem(c)->text();
                 const int width = header->sectionSize(c);
                 used += width;
@@ -722,12 +723,16 @@ TEST(MainWindow, ADropAsksBeforeUnsavedWorkIsLostAndNoKeepsIt)
         EXPECT_TRUE(w.Session->VideoOpen());
         EXPECT_EQ(c.Rows(w), 1);
 
-        // Answered Yes: the dropped file replaces it.
+        // Answered Yes: the dropped file replaces it. Cut points that went into no file are
+        // asked about once more.
         f.Prompt.Shown.clear();
         f.Prompt.Answer = true;
         ASSERT_NO_FATAL_FAILURE(DropOnWindow(w, {other}));
         ASSERT_TRUE(opened.wait(60000));
-        EXPECT_EQ(f.Prompt.Shown, std::vector<std::string>{"ask: " + Msg("ProjErr5")});
+        std::vector<std::string> asked{"ask: " + Msg("ProjErr5")};
+        if (std::string(c.Name) == "a cut sequence")
+            asked.push_back("ask: " + Msg("WarnUser7"));
+        EXPECT_EQ(f.Prompt.Shown, asked);
         EXPECT_EQ(w.Session->VideoName(), other);
         EXPECT_EQ(c.Rows(w), 0);
     }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +22,15 @@
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "UserInput.h"
+#include "app/EditorSession.h"
+#include "app/LanguageFiles.h"
 #include "core/IniFile.h"
+#include "core/Messages.h"
 #include "gui/common/GuiText.h"
 #include "gui/main/MainWindow.h"
 #include "gui/options/GeneralOptionsPage.h"
 #include "gui/options/JacketOptionsPage.h"
+#include "gui/options/SubtitleOptionsPage.h"
 #include "gui/pages/OptionsPage.h"
 
 using namespace fw;
@@ -153,4 +160,67 @@ TEST(OptionsWindow, EncoderLocationIsOfferedWithEncodedJacketPicturesOnly)
         EXPECT_EQ(Control<QLineEdit>(w, "TMPEGEncPath")->isEnabled(), option == 1);
         EXPECT_EQ(Button(w, "btTMPEGEncPath")->isEnabled(), option == 1);
     }
+}
+
+// The subtitle colour: the standard colours by name, the desktop's system colours and a custom
+// colour chosen in the colour dialog; the overlay takes the colour chosen, and the settings keep
+// it (a custom one comes back as the custom entry).
+TEST(OptionsWindow, SubtitleColourOffersStandardSystemAndCustomColours)
+{
+    std::string written;
+    {
+        TTestWindow f;
+        ASSERT_TRUE(f.Activate());
+        TMainWindow& w = *f.Window;
+        ASSERT_NO_FATAL_FAILURE(ShowOptions(w, "SubtitleOptionsTab"));
+        auto& colours = *Control<QComboBox>(w, "SubtitleColorCombo");
+        QStringList items;
+        for (int i = 0; i < colours.count(); ++i)
+            items << colours.itemText(i);
+        EXPECT_EQ(items.mid(0, 17), (QStringList{"Custom...", "Black", "Maroon", "Green", "Olive", "Navy", "Purple",
+                                                 "Teal", "Gray", "Silver", "Red", "Lime", "Yellow", "Blue", "Fuchsia",
+                                                 "Aqua", "White"}));
+        EXPECT_TRUE(items.contains("Window Text"));
+        EXPECT_TRUE(items.contains("Highlight"));
+        EXPECT_EQ(colours.currentText(), "White");
+
+        const QColor windowText = colours.palette().color(QPalette::Active, QPalette::Text);
+        const struct {
+            const char* item;
+            unsigned rgb;   // as the overlay takes it
+        } cases[] = {
+            {"Red", 0xFF0000},
+            {"Navy", 0x000080},
+            {"Window Text", windowText.rgb() & 0xFFFFFF},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.item);
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(colours, c.item));
+            EXPECT_EQ(w.Session->MarkerOptions().SubtitleColour, c.rgb);
+        }
+        // Custom: the colour dialog answers #123456.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                dialog->accept();
+            }
+        });
+        answer.start(10);
+        ASSERT_NO_FATAL_FAILURE(ChooseItem(colours, "Custom..."));
+        EXPECT_EQ(w.Session->MarkerOptions().SubtitleColour, 0x123456u);
+        ASSERT_TRUE(w.close());
+        written = SettingsText(f);
+    }
+    TTestWindow again(written + "\r\n");
+    ASSERT_TRUE(again.Activate());
+    auto& colours = *Control<QComboBox>(*again.Window, "SubtitleColorCombo");
+    EXPECT_EQ(colours.currentIndex(), 0);
+    EXPECT_EQ(again.Window->Session->MarkerOptions().SubtitleColour, 0x123456u);
+    // The names follow the language.
+    SetCurrentLanguageFile(again.Dir.Path("German.lng"));
+    Control<TSubtitleOptionsPage>(*again.Window, "SubtitleOptionsTab")->ApplyColourNames(TLanguageTexts(again.Dir.Path("German.lng")));
+    EXPECT_EQ(colours.itemText(10), "Rot");
+    EXPECT_EQ(colours.itemText(0), "Benutzerdefiniert...");
 }

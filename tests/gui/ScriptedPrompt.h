@@ -22,6 +22,7 @@ public:
     }
     std::vector<std::string> OpenFiles(const TFileChoice& choice) override
     {
+        FileChoices.push_back(choice);
         Titles.push_back(choice.Title);
         Filters.push_back(choice.Filter);
         if (Files.empty())
@@ -32,6 +33,7 @@ public:
     }
     std::string SaveFile(const TFileChoice& choice) override
     {
+        FileChoices.push_back(choice);
         Titles.push_back(choice.Title);
         Proposed.push_back(choice.FileName);
         return SaveName;
@@ -62,6 +64,7 @@ public:
     std::vector<std::string> Titles;     // of every file and folder dialog shown
     std::vector<std::string> Filters;    // of every open dialog shown
     std::vector<std::string> Proposed;   // the names the save dialogs proposed
+    std::vector<TFileChoice> FileChoices; // every open and save dialog as it was asked for
     int Choice = 0;                      // the answer to a choice among items
     std::vector<std::string> Items;      // of the last choice asked
     std::deque<int> Choices;             // answers to the choices in turn; Choice once none are left

@@ -30,7 +30,7 @@ public:
     void Play() override;
     void Pause() override;
     // Back to the start, not running.
-    void Stop();
+    void Stop() override;
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override;
     TPlayState State() const override;

@@ -24,7 +24,7 @@ public:
     bool IsOpen() const override { return Opened; }
     void Play() override;
     void Pause() override;
-    void Stop();
+    void Stop() override;
     bool Seek(int64_t milliseconds) override;
     int64_t Position() const override;
     TPlayState State() const override;

@@ -32,6 +32,7 @@ public:
     bool IsOpen() const override { return Current().IsOpen(); }
     void Play() override { Current().Play(); }
     void Pause() override { Current().Pause(); }
+    void Stop() override { Current().Stop(); }
     bool Seek(int64_t milliseconds) override { return Current().Seek(milliseconds); }
     int64_t Position() const override { return Current().Position(); }
     TPlayState State() const override { return Current().State(); }

@@ -57,9 +57,18 @@ void TCommandBindings::BindEnabled(TCommandId id, QWidget* widget)
 
 void TCommandBindings::Run(TCommandId id)
 {
-    if (!Session.CommandStates().Enabled(id))
-        return;
     const TRunner& r = RunnerOf(id);
+    if (!Session.CommandStates().Enabled(id)) {
+        // Only a key gets here (a button that is off takes no click): the session may say why
+        // the command is off.
+        if (!r.Action) {
+            const TCommandResult refused = Session.Run(id);
+            const TShow show = r.Show ? r.Show : DefaultShow;
+            if (!refused.Message.empty() && show)
+                show(refused);
+        }
+        return;
+    }
     if (r.Action) {
         const TAction action = r.Action;   // the action may rebind
         Guard(action);

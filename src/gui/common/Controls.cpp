@@ -14,6 +14,32 @@
 
 namespace fw {
 
+namespace {
+
+// An auto-raised tool button shows no keyboard focus in the toolkit's own style: it is drawn
+// raised while it has the focus, so that a person at the keyboard sees which one Space presses.
+class TFocusShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            if (auto* button = qobject_cast<QToolButton*>(watched))
+                button->setAutoRaise(event->type() == QEvent::FocusOut);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void ShowKeyboardFocus(QToolButton* b)
+{
+    b->installEventFilter(new TFocusShown(b));
+}
+
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon)
 {
     auto* b = new QToolButton(parent);
@@ -23,7 +49,10 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (and pressed by Space or Enter), not focused by a click: a mouse user's
+    // Space still adds a chapter wherever the pointer last clicked.
+    b->setFocusPolicy(Qt::TabFocus);
+    ShowKeyboardFocus(b);
     return b;
 }
 
@@ -37,7 +66,8 @@ QToolButton* MakeGlyphButton(QWidget* parent, const char* name, const char* hint
     b->setProperty("fwFixedText", true);
     b->setFixedSize(26, 26);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
+    ShowKeyboardFocus(b);
     QFont f = b->font();
     f.setPixelSize(13);
     f.setBold(true);
@@ -75,6 +105,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setAlternatingRowColors(true);
+    // Tab goes on to the next control: the rows are read, not typed into cell by cell.
+    g->setTabKeyNavigation(false);
     return g;
 }
 
@@ -122,6 +154,11 @@ public:
         Viewport = Grid->viewport();
         Viewport->installEventFilter(this);
         connect(Grid->model(), &QAbstractItemModel::headerDataChanged, this, [this] { Fit(); });
+        // A column hidden or shown again (its section goes to or from nothing) gives or takes room.
+        connect(header, &QHeaderView::sectionResized, this, [this] {
+            if (!Fitting)
+                Fit();
+        });
         Fit();
     }
 
@@ -139,6 +176,12 @@ public:
         const int count = std::min<int>(Grid->columnCount(), static_cast<int>(Columns.size()));
         if (count == 0)
             return;
+        Fitting = true;
+        int lastShown = -1;
+        for (int c = 0; c < count; ++c) {
+            if (!Grid->isColumnHidden(c))
+                lastShown = c;
+        }
         // A selected row shows its titles in bold: measure them so.
         QFont titleFont = header->font();
         titleFont.setBold(true);
@@ -148,12 +191,9 @@ public:
         const int titlePad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
         std::vector<int> need(count), want(count);
         std::vector<bool> flexible(count);
-        int lastShown = 0;
         for (int c = 0; c < count; ++c) {
-            // A hidden column takes no room.
-            if (header->isSectionHidden(c))
-                continue;
-            lastShown = c;
+            if (Grid->isColumnHidden(c))
+                continue;   // no room, no share
             const QTableWidgetItem* item = Grid->horizontalHeaderItem(c);
             const QString title = item ? item->text() : QString();
             int word = 0;
@@ -180,31 +220,40 @@ public:
             }
             left = room - sum(width);
             const int shares = static_cast<int>(std::count(flexible.begin(), flexible.end(), true));
+            const int shown = count - HiddenCount(count);
             for (int c = 0; c < count && left > 0; ++c) {
                 const size_t i = static_cast<size_t>(c);
-                if (header->isSectionHidden(c))
-                    continue;
-                const int shown = count - static_cast<int>(std::count_if(need.begin(), need.end(), [](int n) { return n == 0; }));
-                if (shares == 0 || flexible[i])
+                if (!Grid->isColumnHidden(c) && (shares == 0 || flexible[i]))
                     width[i] += left / (shares == 0 ? std::max(1, shown) : shares);
             }
-            // Rounding leftovers go to the last column, so the columns fill the grid exactly.
-            width[static_cast<size_t>(lastShown)] += room - sum(width);
+            // Rounding leftovers go to the last column shown, so the columns fill the grid exactly.
+            if (lastShown >= 0)
+                width[static_cast<size_t>(lastShown)] += room - sum(width);
         }
         bool wraps = false;
         for (int c = 0; c < count; ++c) {
             const size_t i = static_cast<size_t>(c);
-            if (header->isSectionHidden(c))
+            if (Grid->isColumnHidden(c))
                 continue;
             header->resizeSection(c, width[i]);
             wraps = wraps || width[i] < want[i];
         }
         header->setFixedHeight(wraps ? 2 * titles.lineSpacing() + 6 : 20);
+        Fitting = false;
+    }
+
+    int HiddenCount(int count) const
+    {
+        int hidden = 0;
+        for (int c = 0; c < count; ++c)
+            hidden += Grid->isColumnHidden(c);
+        return hidden;
     }
 
     QTableWidget* Grid;
     QObject* Viewport = nullptr;
     std::vector<TColumnFit> Columns;
+    bool Fitting = false;
 };
 
 } // namespace

@@ -17,6 +17,9 @@ namespace fw {
 // A flat tool button named name with hint as its tool tip, showing icon or, without one, glyph.
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint, QStyle::StandardPixmap icon);
 QToolButton* MakeGlyphButton(QWidget* parent, const char* name, const char* hint, const QString& glyph);
+// An auto-raised tool button drawn raised while it has the keyboard focus (the style shows none);
+// the two makers above do this for theirs.
+void ShowKeyboardFocus(QToolButton* button);
 
 // An LCD-style status panel: green digits on black.
 QLabel* MakeLcdPanel(QWidget* parent, const char* name, const char* hint, int width);

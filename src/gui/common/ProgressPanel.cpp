@@ -164,11 +164,16 @@ bool TProgressPanel::StepProgress(int64_t position)
 int TProgressPanel::ProgressMessage(int kind, const std::string& text)
 {
     const std::string caption = ProgressCaption(kind, text);
-    ProjectProgressMessage->setText(Q(caption));
-    ProjectProgressMessage->setVisible(!TrimText(caption).empty());
+    ShowCaption(caption);
     if (Log)
         Log->WriteLog(caption);
     return 0;
+}
+
+void TProgressPanel::ShowCaption(const std::string& caption)
+{
+    ProjectProgressMessage->setText(Q(caption));
+    ProjectProgressMessage->setVisible(!TrimText(caption).empty());
 }
 
 void TProgressPanel::HideProgress()

@@ -27,6 +27,8 @@ public:
     // Answers true once the user asked to cancel.
     bool StepProgress(int64_t position) override;
     int ProgressMessage(int kind, const std::string& text) override;
+    // The caption alone, not written to the log.
+    void ShowCaption(const std::string& caption);
     void HideProgress() override;
 
     // The second bar of runs over several files.

@@ -51,7 +51,17 @@ void TWidgetTexts::Collect(QWidget* root)
 {
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
+    // A window inside root that keeps its own texts, with everything in it.
+    const auto ownTexts = [root](QWidget* w) {
+        for (; w && w != root; w = w->parentWidget()) {
+            if (w->property(OwnTextsProperty).toBool())
+                return true;
+        }
+        return false;
+    };
     for (QWidget* w : all) {
+        if (ownTexts(w))
+            continue;
         // Menu items (of a menu or of a widget's own actions) are named apart from their widget.
         for (QAction* a : w->actions()) {
             if (a->objectName().isEmpty() || a->text().isEmpty() || SeenActions.contains(a))

@@ -26,6 +26,10 @@ inline constexpr const char* FixedTextProperty = "fwFixedText";
 // Mark a QTableWidget with this property (true) to have each column title translated on its own
 // ("Name.Columns[n].Title.Caption"; "*" keeps the built-in title).
 inline constexpr const char* TranslateColumnsProperty = "fwColumns";
+// Mark a window placed inside another (a dialog owned by the main window) with this property
+// (true) to keep its texts out of the other's: it collects and applies its own, from a section
+// of its own.
+inline constexpr const char* OwnTextsProperty = "fwOwnTexts";
 
 class TWidgetTexts {
 public:

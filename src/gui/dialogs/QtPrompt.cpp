@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "gui/common/DialogTexts.h"
 #include "gui/common/GuiText.h"
 
 namespace fw {
@@ -22,19 +23,7 @@ QString Title()
 
 QString TQtPrompt::QtFilter(const std::string& filter)
 {
-    const QStringList parts = Q(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        // A name that shows its patterns already ("Chapter Lists (*.txt)") shows them once, as
-        // they are matched.
-        QString name = parts[i];
-        if (name.endsWith(')') && name.contains('('))
-            name = name.left(name.lastIndexOf('(')).trimmed();
-        out << QStringLiteral("%1 (%2)").arg(name, patterns);
-    }
-    return out.join(QStringLiteral(";;"));
+    return QtFileFilter(filter);
 }
 
 QString TQtPrompt::StartFolder(const std::string& folder)
@@ -74,12 +63,14 @@ std::vector<std::string> TQtPrompt::OpenFiles(const TFileChoice& choice)
     QString start = StartFolder(choice.InitialDir);
     if (!choice.FileName.empty())
         start = QDir(start).filePath(Q(choice.FileName));
+    const QString filter = QtFilter(choice.Filter);
+    QString selected = filter.split(QStringLiteral(";;")).value(std::max(0, choice.FilterIndex - 1));
     std::vector<std::string> out;
     if (choice.MultiSelect) {
-        for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, QtFilter(choice.Filter)))
+        for (const QString& f : QFileDialog::getOpenFileNames(Parent, Q(choice.Title), start, filter, &selected))
             out.push_back(S(f));
     } else {
-        const QString f = QFileDialog::getOpenFileName(Parent, Q(choice.Title), start, QtFilter(choice.Filter));
+        const QString f = QFileDialog::getOpenFileName(Parent, Q(choice.Title), start, filter, &selected);
         if (!f.isEmpty())
             out.push_back(S(f));
     }

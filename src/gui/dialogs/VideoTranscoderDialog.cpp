@@ -13,8 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/GuiText.h"
+#include "app/LanguageFiles.h"
+#include "core/Messages.h"
 #include "gui/common/WidgetTexts.h"
+#include "gui/dialogs/QtPrompt.h"
 #include "stream/ProjectParameters.h"
 
 namespace fw {
@@ -45,8 +50,9 @@ QLabel* Value(QWidget* parent, const char* name)
 TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("VideoTranscoder");
-    setWindowTitle("Video Transcoder");
     setModal(true);
+    // The language file keeps this dialog's texts in a section of their own.
+    setProperty(OwnTextsProperty, true);
 
     Mpeg1Panel = new QGroupBox("MPEG-1 Source", this);
     Mpeg1Panel->setObjectName("Mpeg1Panel");
@@ -88,7 +94,6 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     btMpeg2SaveAs->setObjectName("btMpeg2SaveAs");
     btMpeg2SaveAs->setText("...");
     btMpeg2SaveAs->setProperty(FixedTextProperty, true);
-    btMpeg2SaveAs->setToolTip("Choose the MPEG-2 file");
     connect(btMpeg2SaveAs, &QToolButton::clicked, this, &TVideoTranscoderDialog::ChooseSaveName);
     auto* target = new QGridLayout(Mpeg2Panel);
     target->addWidget(Caption(Mpeg2Panel, "Mpeg2FrameSizeLabel", "Frame Size:"), 0, 0);
@@ -120,6 +125,17 @@ TVideoTranscoderDialog::TVideoTranscoderDialog(QWidget* parent) : QDialog(parent
     layout->addWidget(Mpeg2Panel);
     layout->addLayout(buttons);
     setMinimumWidth(420);
+    Texts.Collect(this);
+    ApplyTexts();
+}
+
+void TVideoTranscoderDialog::ApplyTexts()
+{
+    const TLanguageTexts lang(CurrentLanguageFile(), "VideoTranscoder", TLanguageTexts::Section);
+    Texts.Apply(lang);
+    setWindowTitle(Q(lang.Text("Caption", "Video Transcoder")));
+    SaveDialogTitle = Q(lang.Text("Mpeg2SaveDialog.DialogTitle", "Save MPEG-2 Video As"));
+    SaveDialogFilter = TQtPrompt::QtFilter(lang.Text("Mpeg2SaveDialog.Filter", "MPEG 2 Video|*.m2v"));
 }
 
 void TVideoTranscoderDialog::Mark(QLabel* value, bool accepted)
@@ -157,6 +173,7 @@ TTranscodeChoice TVideoTranscoderDialog::Choice() const
 
 bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoice& choice)
 {
+    ApplyTexts();
     Fill(form);
     if (exec() != QDialog::Accepted)
         return false;
@@ -166,8 +183,7 @@ bool TVideoTranscoderDialog::Execute(const TTranscoderForm& form, TTranscodeChoi
 
 void TVideoTranscoderDialog::ChooseSaveName()
 {
-    const QString name = QFileDialog::getSaveFileName(this, "Save MPEG-2 Video As", Mpeg2SaveName->text(),
-                                                      "MPEG 2 Video (*.m2v)");
+    const QString name = QFileDialog::getSaveFileName(this, SaveDialogTitle, Mpeg2SaveName->text(), SaveDialogFilter);
     if (!name.isEmpty())
         Mpeg2SaveName->setText(name);
 }

@@ -5,7 +5,9 @@
 // settings (the encoder opens its own window) and the file to write.
 
 #include <QDialog>
+#include <QString>
 
+#include "gui/common/WidgetTexts.h"
 #include "pictures/VideoTranscode.h"
 
 class QCheckBox;
@@ -31,6 +33,9 @@ public:
     void Fill(const TTranscoderForm& form);
     // The choices the controls hold now.
     TTranscodeChoice Choice() const;
+    // The texts of section "VideoTranscoder" of the current language file (of section "Language"
+    // for a key it lacks, where older files kept them); Execute applies them before it shows.
+    void ApplyTexts();
 
 private:
     // The controls; from outside they are found by their object names (the field names).
@@ -49,6 +54,9 @@ private:
     QToolButton* btMpeg2SaveAs;
     QPushButton* btnTranscode;
     QPushButton* btnCancel;
+
+    TWidgetTexts Texts;
+    QString SaveDialogTitle, SaveDialogFilter;
 
     void ChooseSaveName();
     void Mark(QLabel* value, bool accepted);

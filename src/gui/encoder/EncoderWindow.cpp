@@ -83,6 +83,12 @@ bool EditSettingsInWindow(TEncoderSettings& settings, int& argc, char** argv)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
+    // The editor that started us may be always on top (and rolls itself up meanwhile): the window
+    // the user must answer comes up above it.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings.Width = width->value() & ~1;

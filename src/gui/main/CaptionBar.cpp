@@ -79,6 +79,7 @@ TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent)
         b->setIconSize(QSize(12, 12));
         b->setProperty(FixedTextProperty, true);
         b->setFixedSize(18, 16);
+        // Out of the Tab order, as a title bar's buttons are; their keys are the window's own.
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };

@@ -63,6 +63,13 @@ void TDisplayArea::SetSubtitleText(const QString& text, unsigned colour)
     Subtitle = text;
     SubtitleColour = colour;
     update();
+    emit SubtitleTextChanged(text, colour);
+}
+
+void TDisplayArea::SetFitTarget(std::function<TDisplayRect(int, int)> fit)
+{
+    FitTarget = std::move(fit);
+    update();
 }
 
 void TDisplayArea::PaintSubtitle(QPainter& p, const TPicture& picture, const TDisplayRect& target) const
@@ -89,7 +96,7 @@ void TDisplayArea::paintEvent(QPaintEvent*)
     // A copy shares the pixels, and a picture handed on never changes: the worker may show the next
     // one while this one is painted.
     const TPicture shown = ShownPicture();
-    const TDisplayRect target = ShownTarget();
+    const TDisplayRect target = FitTarget ? FitTarget(width(), height()) : ShownTarget();
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (shown.Empty())

@@ -4,6 +4,7 @@
 // picture sink of the editor session. Pictures may come from any thread (the black frame search
 // shows the frames it passes from the session's worker); they are painted on the window's thread.
 
+#include <functional>
 #include <mutex>
 
 #include <QWidget>
@@ -26,6 +27,14 @@ public:
     // The subtitle text laid over the bottom of the picture; empty for none. colour is 0xRRGGBB.
     void SetSubtitleText(const QString& text, unsigned colour);
     const QString& SubtitleText() const { return Subtitle; }
+    unsigned SubtitleColourShown() const { return SubtitleColour; }
+    // Where the picture goes in an area of that size, in place of the target the sink was given
+    // (a display of another size than the video area); unset: the given target.
+    void SetFitTarget(std::function<TDisplayRect(int width, int height)> fit);
+
+signals:
+    // The subtitle text or its colour changed (another display shows the same).
+    void SubtitleTextChanged(const QString& text, unsigned colour);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,6 +48,7 @@ private:
     TDisplayRect Target;
     QString Subtitle;
     unsigned SubtitleColour = 0xFFFFFF;
+    std::function<TDisplayRect(int, int)> FitTarget;
 };
 
 } // namespace fw

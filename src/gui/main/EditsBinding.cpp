@@ -1,5 +1,7 @@
 #include "gui/main/EditsBinding.h"
 
+#include "gui/common/DialogTexts.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -44,6 +46,7 @@ TEditsBinding::TEditsBinding(TMainWindow& window) : QObject(&window), Window(win
     for (const auto& [button, command] : commands)
         bindings.Bind(command, button, [this](const TCommandResult& r) { RunCommand(r); });
     bindings.BindEnabled(TCommandId::ChangeEditMode, Window.PreferencesTab->EditOptionsTab->EditInTrimMode);
+    bindings.BindEnabled(TCommandId::ChangeCutMarkRule, Window.PreferencesTab->EditOptionsTab->CutOnIFramesOnly);
     connect(page, &TEditsPage::EditStartRightClicked, this,
             [this, session] { RunCommand(session->MarkCutStartAtFirstFrame()); });
     connect(page, &TEditsPage::EditEndRightClicked, this,
@@ -132,24 +135,27 @@ void TEditsBinding::btDeMuxClick()
         return;
     TUserPrompt& prompt = Window.Prompt();
     TUserPrompt::TFileChoice choice;
+    // The Open button's dialog, with its program streams' entry shown first.
     choice.Title = Msg("DM0");
-    choice.Filter = "MPEG Files (*.MPG; *.MPEG; *.VOB)|*.mpg;*.mpeg;*.vob"
-                    "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
-                    "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
-    choice.InitialDir = Window.Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
+    choice.Filter = OpenVideoFilter();
+    choice.FilterIndex = ProgramStreamFilterIndex();
+    choice.Kind = "OpenAudioVideoFilesDialog";
     choice.MultiSelect = true;
     const std::vector<std::string> files = prompt.OpenFiles(choice);
     if (files.empty())
         return;
     const std::string folder = fs::path(files.front()).parent_path().string();
-    Window.Settings.Set("OpenAudioVideoFilesDialog.InitialDir", folder);
     // One file: the session names its outputs and asks for its title and audio stream.
     TDemuxRequest request;
     request.Files = files;
     if (files.size() > 1) {
-        request.OutputFolder = prompt.ChooseFolder(Msg("DM15"), folder);
+        // The output folder last chosen, else the sources' folder.
+        const std::string last = Window.Settings.Value("BrowseForFolderDialog.Directory");
+        std::error_code ec;
+        request.OutputFolder = prompt.ChooseFolder(Msg("DM15"), !last.empty() && fs::is_directory(last, ec) ? last : folder);
         if (request.OutputFolder.empty())
             return;
+        Window.Settings.Set("BrowseForFolderDialog.Directory", request.OutputFolder);
     }
     DemuxFromButton = true;
     const TCommandResult r = files.size() > 1 ? session.Demultiplex(request) : session.DemultiplexSource(files.front());

@@ -10,9 +10,11 @@
 #include "app/MarkerWalk.h"
 #include "core/MessageCatalogue.h"
 #include "gui/common/CommandBindings.h"
+#include "gui/main/CaptionBar.h"
 #include "gui/pages/ChapterPage.h"
 #include "gui/pages/EditsPage.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/LargePreview.h"
 #include "gui/pages/OptionsPage.h"
 #include "gui/main/PreviewTools.h"
 #include "gui/pages/ProjectPage.h"
@@ -37,6 +39,8 @@ TKey KeyOfQtKey(int qtKey)
     case Qt::Key_Up: return TKey::Up;
     case Qt::Key_Down: return TKey::Down;
     case Qt::Key_Print: return TKey::PrintScreen;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return TKey::Tab;
     case Qt::Key_Delete: return TKey::Delete;
     case Qt::Key_Insert: return TKey::Insert;
     case Qt::Key_Z: return TKey::Z;
@@ -48,6 +52,8 @@ TKey KeyOfQtKey(int qtKey)
     case Qt::Key_C: return TKey::C;
     case Qt::Key_E: return TKey::E;
     case Qt::Key_F: return TKey::F;
+    case Qt::Key_M: return TKey::M;
+    case Qt::Key_D: return TKey::D;
     case Qt::Key_F2: return TKey::F2;
     case Qt::Key_F3: return TKey::F3;
     case Qt::Key_F4: return TKey::F4;
@@ -82,13 +88,16 @@ bool TKeyHandler::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Only presses on the way to a control of this window, and only at their first receiver (the
-    // focused control, else the window): a key passed on travels up through the parents and
-    // must not run its command again there.
-    if (!widget || widget->window() != &Window)
+    // Only presses on the way to a control of this window or of its large preview (whose keys are
+    // this window's), and only at their first receiver (the focused control, else the window): a
+    // key passed on travels up through the parents and must not run its command again there.
+    if (!widget)
+        return false;
+    QWidget* top = widget->window();
+    if (top != &Window && top != Window.LargePreview)
         return false;
     QWidget* first = QApplication::focusWidget();
-    if (widget != (first && first->window() == &Window ? first : &Window))
+    if (widget != (first && first->window() == top ? first : top))
         return false;
     return HandleKey(static_cast<QKeyEvent*>(event));
 }
@@ -111,8 +120,10 @@ bool TKeyHandler::HandleKey(QKeyEvent* event)
     context.SaveSubtitleEnabled = context.States.Subtitles.SaveEnabled;
     context.ChapterCount = session.ChapterCount();
     context.ChapterRowAfterFirst = Window.ChapterTab->ChapterGrid->currentRow() > 0;
+    auto* focusedButton = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    context.ButtonFocused = focusedButton && focusedButton->window() == &Window && focusedButton->isEnabled();
     TKeyModifiers mods;
-    mods.Shift = event->modifiers() & Qt::ShiftModifier;
+    mods.Shift = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     mods.Alt = event->modifiers() & Qt::AltModifier;
     mods.Ctrl = event->modifiers() & Qt::ControlModifier;
     const TKeyOutcome outcome = MapKey(key, mods, context);
@@ -170,7 +181,28 @@ void TKeyHandler::Run(TKeyCommand command)
     case TKeyCommand::DeleteAllChapters:
     case TKeyCommand::DeleteAllSubtitles:
     case TKeyCommand::DeleteAllCuts: DeleteAll(command); break;
-    case TKeyCommand::ToggleLargePreview: break;
+    case TKeyCommand::ToggleLargePreview: w.LargePreview->Toggle(); break;
+    case TKeyCommand::RollUpRollDown: press(w.Caption->btRollUpRollDown); break;
+    case TKeyCommand::OpenDvdPlayer:
+        // The button is there only while no video has been opened.
+        if (w.Caption->btDVDPlayer->isVisible())
+            press(w.Caption->btDVDPlayer);
+        break;
+    case TKeyCommand::PressFocusedButton: press(qobject_cast<QAbstractButton*>(QApplication::focusWidget())); break;
+    case TKeyCommand::NextPage:
+    case TKeyCommand::PreviousPage: {
+        // The next page that may be shown, round the end; none when every other is off.
+        QTabWidget* pages = w.PageControl;
+        const int step = command == TKeyCommand::NextPage ? 1 : -1;
+        for (int i = 1; i < pages->count(); ++i) {
+            const int page = (pages->currentIndex() + step * i + pages->count()) % pages->count();
+            if (pages->isTabEnabled(page)) {
+                pages->setCurrentIndex(page);
+                break;
+            }
+        }
+        break;
+    }
     }
 }
 
@@ -182,6 +214,12 @@ void TKeyHandler::DeleteAll(TKeyCommand command)
                                                                     : "DE3";
     if (!w.Prompt().Confirm(MsgFormat("DEL", Msg(item))))
         return;
+    // The deletions are one undo step: Ctrl+Z brings every row back.
+    struct TGroup {
+        TEditorSession& Session;
+        explicit TGroup(TEditorSession& s) : Session(s) { Session.BeginUndoGroup(); }
+        ~TGroup() { Session.EndUndoGroup(); }
+    } group(*w.Session);
     // Each row goes by the page's own Delete button, one deletion complete before the next, so
     // that every rule, log line and marker update of a single delete applies.
     switch (command) {

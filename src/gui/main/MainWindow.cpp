@@ -38,6 +38,8 @@
 #include "gui/main/HoverThumbnail.h"
 #include "gui/main/PositionDisplay.h"
 #include "gui/main/PreviewTools.h"
+#include "gui/main/LargePreview.h"
+#include "gui/common/ScreenPlacement.h"
 #include "gui/main/ScrubBar.h"
 #include "gui/main/CaptionBar.h"
 #include "gui/options/ChapterOptionsPage.h"
@@ -117,15 +119,29 @@ QPixmap LogoPixmap(int width, int height, const QString& line)
 } // namespace
 
 // The session keeps the prompt it was given; tests swap the window's prompt later.
+// Hands every question to the prompt in use. File dialogs of a kind start in the folder last used
+// for it, and the folder chosen is kept in the settings for the next time.
 class TPromptRelay final : public TUserPrompt {
 public:
-    explicit TPromptRelay(TUserPrompt*& target) : Target(target) {}
+    TPromptRelay(TUserPrompt*& target, TSettings& settings) : Target(target), Settings(settings) {}
     void Information(const std::string& text) override { Target->Information(text); }
     void Error(const std::string& text) override { Target->Error(text); }
     bool Confirm(const std::string& text) override { return Target->Confirm(text); }
     int ConfirmCancel(const std::string& text) override { return Target->ConfirmCancel(text); }
-    std::vector<std::string> OpenFiles(const TFileChoice& choice) override { return Target->OpenFiles(choice); }
-    std::string SaveFile(const TFileChoice& choice) override { return Target->SaveFile(choice); }
+    std::vector<std::string> OpenFiles(const TFileChoice& choice) override
+    {
+        const std::vector<std::string> chosen = Target->OpenFiles(InRememberedFolder(choice));
+        if (!chosen.empty())
+            Remember(choice, chosen.front());
+        return chosen;
+    }
+    std::string SaveFile(const TFileChoice& choice) override
+    {
+        const std::string chosen = Target->SaveFile(InRememberedFolder(choice));
+        if (!chosen.empty())
+            Remember(choice, chosen);
+        return chosen;
+    }
     std::string ChooseFolder(const std::string& title, const std::string& initialDir) override
     {
         return Target->ChooseFolder(title, initialDir);
@@ -137,6 +153,28 @@ public:
 
 private:
     TUserPrompt*& Target;
+    TSettings& Settings;
+
+    // The remembered folder, while it still exists, in place of the one the caller proposed; a
+    // proposed name keeps its own file name.
+    TFileChoice InRememberedFolder(TFileChoice choice) const
+    {
+        if (choice.Kind.empty())
+            return choice;
+        const std::string folder = Settings.Value(choice.Kind + ".InitialDir");
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            return choice;
+        choice.InitialDir = folder;
+        if (!choice.FileName.empty())
+            choice.FileName = (fs::path(folder) / fs::path(choice.FileName).filename()).string();
+        return choice;
+    }
+    void Remember(const TFileChoice& choice, const std::string& chosen)
+    {
+        if (!choice.Kind.empty())
+            Settings.Set(choice.Kind + ".InitialDir", fs::path(chosen).parent_path().string());
+    }
 };
 
 template <class F> void TMainWindow::Guarded(F f)
@@ -160,7 +198,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     setAcceptDrops(true);
     OwnPrompt = std::make_unique<TQtPrompt>(this);
     ActivePrompt = OwnPrompt.get();
-    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt);
+    PromptRelay = std::make_unique<TPromptRelay>(ActivePrompt, Settings);
     BuildLayout();
     TranscoderDialog = new TVideoTranscoderDialog(this);
     TSessionServices services;
@@ -168,13 +206,17 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     services.Transcoder = TranscoderDialog;
     services.Log = LogTab;
     services.Decoder = Decoder;
-    services.Screen = DisplayArea;
+    Screens = std::make_unique<TPictureFan>();
+    Screens->Add(DisplayArea);
+    services.Screen = Screens.get();
     services.Owner = this;
+    services.Delays = this;
     AudioOut = std::make_unique<TWindowAudioPlayer>(LogTab);
     services.AudioPlayer = AudioOut.get();
     Session = std::make_unique<TEditorSession>(services);
     Session->Subscribe(this);
     TrackBar->SetSession(Session.get());
+    LargePreview = new TLargePreview(*Screens, *DisplayArea, *Session);
     Commands = new TCommandBindings(
         *Session, [this](const TCommandResult& r) { ShowResult(r); },
         [this](const TCommandBindings::TAction& a) { Guarded(a); }, this);
@@ -194,6 +236,7 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     ConnectCommands();
     Editing = new TEditsBinding(*this);
     BindJacket();
+    BindRecentFiles();
     // The current language file until the settings choose one.
     SetCurrentLanguageFile(LanguageFile("English"));
     WidgetTexts.Collect(this);
@@ -202,9 +245,11 @@ TMainWindow::TMainWindow(const TProgramSetup& setup, QWidget* parent)
     PreferencesTab->OptionsPageControl->setCurrentIndex(0);
     ShowLogo(true);
     SetCaptionText("Framewright");
-    // Centred on the screen.
+    // The keys start on the page tabs: Space there is the chapter key, not a button's press.
+    PageControl->tabBar()->setFocus();
+    // Centred on the screen, the caption on it.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        PlaceOnScreen(screen->availableGeometry());
 }
 
 TMainWindow::~TMainWindow()
@@ -221,6 +266,8 @@ TMainWindow::~TMainWindow()
     Commands = nullptr;
     JacketTab->Unbind();
     Playback.reset();
+    delete LargePreview;
+    LargePreview = nullptr;
     TrackBar->SetSession(nullptr);
     Session.reset();
 }
@@ -339,6 +386,7 @@ void TMainWindow::ConnectCommands()
         };
         Player = player;
         connect(player, &TDvdPlayerWindow::Closed, this, &QWidget::close);
+        LargePreview->close();   // it shows the editor's pictures, which stop here
         hide();
         player->show();
     });
@@ -360,6 +408,9 @@ void TMainWindow::ConnectCommands()
     };
     for (const auto& [button, command] : transport)
         c.Bind(command, button);
+    connect(MainButtonPanel->btLargePreview, &QToolButton::clicked, LargePreview, &TLargePreview::Toggle);
+    connect(LargePreview, &TLargePreview::OpenChanged, MainButtonPanel->btLargePreview, &QToolButton::setChecked);
+    connect(MainButtonPanel, &TTransportRow::RewindRightClicked, this, [this] { Commands->Run(TCommandId::RewindToEnd); });
     Tools = new TPreviewTools(*this);
     new TPositionDisplay(*this);
     ScrubPreview = new THoverThumbnail(*this);
@@ -454,6 +505,11 @@ bool TMainWindow::FirstActivation()
     PreferencesTab->TranslatorTab->LoadLanguage(S(selector->currentText()));
     SetCaptionText(FixedCaption());
     CommandStatesChanged(Session->CommandStates());
+    // Work a run left unsaved (it ended without the closing question) is offered back.
+    Session->SetRecoveryFile(RecoveryFileName(fs::path(SettingsFile).parent_path().string()));
+    const TCommandResult recovered = Session->OfferRecovery();
+    if (!recovered.Message.empty())
+        ShowResult(recovered);
     return true;
 }
 
@@ -550,6 +606,7 @@ void TMainWindow::ApplyLanguage()
     UseQtTranslation(S(selector->currentText()));
     const TLanguageTexts lang(file);
     WidgetTexts.Apply(lang);
+    PreferencesTab->SubtitleOptionsTab->ApplyColourNames(lang);
     Logo->setPixmap(LogoPixmap(ClientWidth, VideoHeight, Q(lang.Text(LogoLineKey, LogoLine))));
     ProjectTab->ProjectProgressPanel->ApplyLanguage();
     QStringList about;
@@ -587,6 +644,13 @@ void TMainWindow::FitPageTabs()
 
 void TMainWindow::PageChanged(int index)
 {
+    if (!Session->PageChangeAllowed() && ShownPage >= 0 && ShownPage < PageControl->count() && index != ShownPage) {
+        // Refused: the page that was in sight comes back.
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(ShownPage);
+        return;
+    }
+    ShownPage = index;
     QWidget* page = PageControl->widget(index);
     if (page == ProjectTab)
         Session->ProjectPageSelected();
@@ -601,21 +665,27 @@ void TMainWindow::OptionsPageChanged(int)
                         PageControl->tabText(PageControl->indexOf(SubtitleTab)));
 }
 
+void TMainWindow::PlaceOnScreen(const QRect& available)
+{
+    move(fw::PlaceOnScreen(frameGeometry().size(), available));
+}
+
 void TMainWindow::RollUpRollDown()
 {
     if (!RolledUp) {
+        Session->HoldPlayback();
         RolledUp = true;
-        DvdButtonWasVisible = Caption->btDVDPlayer->isVisible();
         Caption->btDVDPlayer->hide();
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.RestoreHint", "Restore")));
         RolledDownPosition = pos();
         QPoint target = RolledUpPosition;
-        if (target.x() < 0) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (target.x() < 0)
             target = screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
-        }
+        else if (screen)
+            target = KeepOnScreen(target, QSize(RolledUpWidth, TCaptionBar::Height), screen->availableGeometry());
         Client->hide();
         CaptionBeforeRollUp = CaptionText;
         Caption->SetCaption(QStringLiteral("Framewright"));
@@ -631,9 +701,11 @@ void TMainWindow::RollUpRollDown()
         Caption->btRollUpRollDown->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
         Caption->btRollUpRollDown->setToolTip(
             Q(TLanguageTexts(CurrentLanguageFile()).Text("btRollUpRollDown.Hint", "Minimize")));
-        move(RolledDownPosition);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        move(screen ? KeepOnScreen(RolledDownPosition, size(), screen->availableGeometry()) : RolledDownPosition);
         SetCaptionText(CaptionBeforeRollUp);
-        Caption->btDVDPlayer->setVisible(DvdButtonWasVisible);
+        ShowDvdPlayerButton();
+        Session->ResumeHeldPlayback();
     }
 }
 
@@ -698,7 +770,10 @@ void TMainWindow::closeEvent(QCloseEvent* e)
     }
     if (FirstActivationDone)
         SaveSettings();
+    // The user has answered the closing question: what is unsaved is dropped knowingly.
+    Session->EndCleanly();
     Session->CloseFiles();
+    LargePreview->close();
     e->accept();
 }
 
@@ -714,9 +789,11 @@ void TMainWindow::keyPressEvent(QKeyEvent* e)
 
 void TMainWindow::mousePressEvent(QMouseEvent* e)
 {
-    // A click on the window's own surface stops a black frame search.
+    // A click on the window's own surface stops a black frame search, and playback.
     if (Session->RunningOperation() == TLongOperationKind::BlackFrameSearch)
         Session->CancelOperation();
+    if (Session->PlayMode() != TPlayMode::None)
+        Session->Stop();
     QWidget::mousePressEvent(e);
 }
 

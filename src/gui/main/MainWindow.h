@@ -52,7 +52,7 @@ struct TProgramSetup {
     TDecoderApi* Decoder = nullptr;   // must outlive the window; may be unavailable
 };
 
-class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread {
+class TMainWindow final : public QWidget, private TSessionObserver, private TOwnerThread, private TDelayedTasks {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 496;
@@ -70,6 +70,8 @@ public:
     // Every page tab and options tab in sight, in any interface language.
     void FitPageTabs();
     void RollUpRollDown();
+    // Centres the window on available (a screen's available area), its caption kept on it.
+    void PlaceOnScreen(const QRect& available);
     // Files dropped on the window: full local paths in the order given.
     void DropFiles(const std::vector<std::string>& names);
     // Logs an error nobody handled and reports it (the first by a box and the log's save dialog,
@@ -81,7 +83,8 @@ public:
     const TWidgetTexts& Texts() const { return WidgetTexts; }
     // A prompt the tests script; the window's own when null.
     void SetPrompt(TUserPrompt* prompt);
-    TUserPrompt& Prompt() const { return *ActivePrompt; }
+    // The prompt in use, through the relay that keeps the file dialogs' folders.
+    TUserPrompt& Prompt() const { return *PromptRelay; }
 
     // --- State -------------------------------------------------------------------------------
 private:
@@ -92,6 +95,8 @@ public:
     std::unique_ptr<TEditorSession> Session;
     TSettings Settings;
     bool RolledUp = false;
+    bool RolledUpForOutsideWindow = false;   // rolled up by OperationStarted, down again at its end
+    int ShownPage = 0;   // the page in sight, for a change of page that is refused
 
 signals:
     // An opening finished; opened tells whether a video or audio is open (tests and the
@@ -149,11 +154,24 @@ private:
     TVideoTranscoderDialog* TranscoderDialog;   // "VideoTranscoder"; asked when an MPEG-1 video is opened
     class TPreviewTools* Tools = nullptr;   // black frame search and capture
     class THoverThumbnail* ScrubPreview = nullptr;   // the scrub bar's hover preview
+    // Where the session's pictures go: the video area, and the large preview while it is open.
+    std::unique_ptr<class TPictureFan> Screens;
+    class TLargePreview* LargePreview = nullptr;   // "LargePreview", a window of its own
 
     void ApplyLanguage();
     void RestoreSettings();
     bool SaveSettings();
     void btOpenAudioVideoClick();
+    // The Open command with a file chosen (in the dialog or the recent videos); confirmed: its
+    // questions about unsaved work were asked before the choice.
+    void OpenChosenVideo(const std::string& name, bool confirmed);
+    // MainWindowRecent.cpp: the recent projects and videos on the drop-downs of the two open
+    // buttons (also their right click and the menu key), kept in the settings.
+    void BindRecentFiles();
+    void FillRecentMenu(class QMenu& menu, bool projects);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The open video and project become the most recent ones.
+    void NoteRecentFiles();
     void btOpenAudioClick();
 
     void BuildLayout();
@@ -163,6 +181,8 @@ private:
     void PageChanged(int index);
     void OptionsPageChanged(int index);
     void ShowLogo(bool logo);
+    // The caption's DVD player button as the session offers it.
+    void ShowDvdPlayerButton();
     void SetCaptionText(const std::string& caption);
     void LanguageSelected(int index);
     void ShowResult(const TCommandResult& result);
@@ -174,6 +194,8 @@ private:
 
     // The session's events.
     void Post(std::function<void()> task) override;
+    // A single-shot timer: the session's delayed writes of the recovery copy.
+    void After(int milliseconds, std::function<void()> task) override;
     void FilesOpened() override;
     void NewProjectStarted() override;
     void FilesClosed() override;
@@ -195,7 +217,6 @@ private:
     std::string CaptionBeforeRollUp;
     QPoint RolledUpPosition{-1, -1};
     QPoint RolledDownPosition;
-    bool DvdButtonWasVisible = true;
 };
 
 } // namespace fw

@@ -38,6 +38,15 @@ void TMainWindow::BindJacket()
         return s;
     };
     JacketTab->PalAndNtsc = [options] { return options->PalAndNTSC->isChecked(); };
+    // The picture dialog starts in the folder of the last picture loaded.
+    JacketTab->ChoosePictureFile = [this] {
+        TUserPrompt::TFileChoice choice;
+        choice.Title = "Load Jacket Picture";
+        choice.Filter = "Pictures|*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff|All files|*";
+        choice.Kind = "LoadJacketPictureDialog";
+        const std::vector<std::string> files = Prompt().OpenFiles(choice);
+        return files.empty() ? QString() : Q(files.front());
+    };
     JacketTab->ShowError = [this](const std::string& text) {
         LogTab->ReportError(text);
         Prompt().Error(text);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -73,10 +74,6 @@ namespace {
 
 // The filter with ";*.ext" appended to its last entry unless it names the extension already
 // (in any case, as the file names do).
-// DVB and TV card recordings open as program streams do, and whole DVD titles by their volume.
-const char* const TransportStreamFilter = "|Transport Streams (*.TS; *.M2TS; *.TRP)|*.ts;*.m2ts;*.mts;*.trp"
-                                          "|DVD Titles (VIDEO_TS.IFO)|VIDEO_TS.IFO;video_ts.ifo";
-
 std::string WithExtension(std::string filter, const std::string& ext)
 {
     if (UpperText(filter).find(UpperText("." + ext)) == std::string::npos)
@@ -88,17 +85,21 @@ std::string WithExtension(std::string filter, const std::string& ext)
 
 void TMainWindow::btOpenAudioVideoClick()
 {
+    // Unsaved work is asked about before the file is chosen.
+    if (!Session->ConfirmOpening())
+        return;
     TUserPrompt::TFileChoice choice;
     choice.Title = DialogText("OpenAudioVideoFilesDialog.Title");
-    // DVD titles come as .VOB files: the MPEG entry lists them too, as the DeMux button's does.
-    choice.Filter = WithExtension(DialogText("OpenAudioVideoFilesDialog.Filter"), "vob") + TransportStreamFilter;
-    choice.InitialDir = Settings.Value("OpenAudioVideoFilesDialog.InitialDir");
+    choice.Filter = OpenVideoFilter();
+    choice.Kind = "OpenAudioVideoFilesDialog";
     const auto files = Prompt().OpenFiles(choice);
-    if (files.empty())
-        return;
-    const std::string name = files.front();
-    Settings.Set("OpenAudioVideoFilesDialog.InitialDir", fs::path(name).parent_path().string());
-    const TCommandResult result = Session->OpenFiles(name);
+    if (!files.empty())
+        OpenChosenVideo(files.front(), true);
+}
+
+void TMainWindow::OpenChosenVideo(const std::string& name, bool confirmed)
+{
+    const TCommandResult result = Session->OpenFiles(name, {}, confirmed);
     // "The same file again" is a notice, not a failure.
     if (!result.Ok && result.Message == Msg("ProjErr6"))
         Prompt().Information(result.Message);
@@ -119,6 +120,7 @@ void TMainWindow::btOpenAudioClick()
     choice.Title = DialogText("OpenAudioDialog.Title");
     choice.Filter = WithExtension(DialogText("OpenAudioDialog.Filter"), "wav");
     choice.InitialDir = fs::path(Session->VideoName()).parent_path().string();
+    choice.Kind = "OpenAudioDialog";
     const auto files = Prompt().OpenFiles(choice);
     if (!files.empty())
         ShowResult(Session->OpenAudio(files.front()));
@@ -131,13 +133,18 @@ void TMainWindow::Post(std::function<void()> task)
     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+void TMainWindow::After(int milliseconds, std::function<void()> task)
+{
+    QTimer::singleShot(milliseconds, this, std::move(task));
+}
+
 void TMainWindow::FilesOpened()
 {
+    NoteRecentFiles();
     const bool video = Session->VideoOpen();
     ShowLogo(!video);
+    ShowDvdPlayerButton();
     if (video) {
-        // Once a video has been open, the DVD player is no longer offered.
-        Caption->btDVDPlayer->hide();
         TrackBar->blockSignals(true);
         TrackBar->setRange(0, static_cast<int>(std::clamp<int64_t>(Session->LastFrame(), 0, INT32_MAX)));
         TrackBar->setValue(static_cast<int>(Session->TimelinePosition()));
@@ -153,6 +160,14 @@ void TMainWindow::FilesOpened()
 void TMainWindow::NewProjectStarted()
 {
     LogTab->WriteLogHeader();
+    ShowDvdPlayerButton();
+}
+
+void TMainWindow::ShowDvdPlayerButton()
+{
+    // Rolled up, the caption has no room for it: rolling down shows it as the session has it.
+    if (!RolledUp)
+        Caption->btDVDPlayer->setVisible(Session->DvdPlayerOffered());
 }
 
 void TMainWindow::FilesClosed()
@@ -195,6 +210,12 @@ void TMainWindow::FrameShown(int64_t frame, int64_t timelinePosition)
 
 void TMainWindow::OperationStarted(const TOperationProgress& progress)
 {
+    // The window is always on top: while an outside program waits for the user in a window of its
+    // own (the encoder's settings of an MPEG-1 conversion), it rolls up so that it covers nothing.
+    if (Session->OutsideWindowOpen() && !RolledUp) {
+        RolledUpForOutsideWindow = true;
+        RollUpRollDown();
+    }
     // The black frame search is shown in FrameProgress, the jacket save on its page.
     if (progress.Kind == TLongOperationKind::BlackFrameSearch || progress.Kind == TLongOperationKind::JacketSaving)
         return;
@@ -217,8 +238,12 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
         panel->ShowProgress();
     if (!progress.Caption.empty() && progress.Caption != ProgressCaptionShown) {
         ProgressCaptionShown = progress.Caption;
-        // The session's captions are complete texts already: shown and logged as they are.
-        panel->ProgressMessage(0, progress.Caption);
+        // The session's captions are complete texts already: shown as they are, and logged
+        // unless the operation has logged them itself.
+        if (progress.CaptionLogged)
+            panel->ShowCaption(progress.Caption);
+        else
+            panel->ProgressMessage(0, progress.Caption);
         panel->ResetProgress();
     }
     if (progress.Total > 0 && progress.Total != ProgressTotalShown) {
@@ -230,6 +255,11 @@ void TMainWindow::OperationProgressed(const TOperationProgress& progress)
 
 void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
 {
+    if (RolledUpForOutsideWindow) {
+        RolledUpForOutsideWindow = false;
+        if (RolledUp)
+            RollUpRollDown();
+    }
     ProjectTab->ProjectProgressPanel->HideProgress();
     if (outcome.Kind == TLongOperationKind::Demultiplexing && Session->VideoOpen())
         ShowLogo(false);
@@ -247,6 +277,7 @@ void TMainWindow::OperationFinished(const TOperationOutcome& outcome)
             FilesOpened();
         else
             FilesClosed();
+        ShowDvdPlayerButton();
         CommandStatesChanged(Session->CommandStates());
         if (outcome.Kind != TLongOperationKind::Cutting)
             emit OpeningFinished(Session->VideoOpen() || Session->AudioOpen());
@@ -263,6 +294,7 @@ void TMainWindow::MessageShown(const TSessionMessage& message)
 
 void TMainWindow::CommandStatesChanged(const TCommandStates& s)
 {
+    NoteRecentFiles();
     // The buttons show their rows through the command bindings; here what is not a button.
     ProjectTab->ShowGopLength(s.Enabled(TCommandId::ShowGopLength));
     PageControl->setTabEnabled(PageControl->indexOf(ChapterTab), s.Enabled(TCommandId::ChaptersPage));

@@ -91,6 +91,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("ImportChapterListDialog.Title");
         choice.Filter = DialogText("ImportChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
+        choice.Kind = "ImportChapterListDialog";
         const auto files = Dialogs().OpenFiles(choice);
         if (!files.empty())
             Present(Session.ImportChapterList(files.front()));
@@ -100,6 +101,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("SaveChapterListDialog.Title");
         choice.Filter = DialogText("SaveChapterListDialog.Filter");
         choice.DefaultExt = ".txt";
+        choice.Kind = "SaveChapterListDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterList(name));
@@ -109,6 +111,7 @@ void TMarkerPages::ConnectChapters()
         choice.Title = DialogText("SavePictureDialog.Title");
         choice.Filter = DialogText("SavePictureDialog.Filter");
         choice.DefaultExt = ".jpg";
+        choice.Kind = "SavePictureDialog";
         const std::string name = Dialogs().SaveFile(choice);
         if (!name.empty())
             Present(Session.SaveChapterPicture(name));
@@ -118,6 +121,11 @@ void TMarkerPages::ConnectChapters()
             Session.SelectChapter(row + 1);
         RefreshButtons();
         ShowChapterImage();
+    });
+    // A click on a row shows its chapter's frame, as a double click does.
+    connect(c.ChapterGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row >= 0)
+            Present(Session.ShowChapter(row + 1));
     });
     connect(c.ChapterGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Session.SelectChapter(row + 1);
@@ -191,7 +199,7 @@ void TMarkerPages::ConnectSubtitles()
             Session.SelectSubtitle(row + 1);
     });
     connect(p.SubtitleGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const auto& rows = Session.SubTitleTable().Rows();
+        const auto rows = Session.SubTitleTable().SavedRows();
         if (row >= 0 && row < static_cast<int>(rows.size()))
             Present(Session.SetTimelinePosition(rows[static_cast<size_t>(row)].FrameStart));
     });
@@ -203,8 +211,9 @@ void TMarkerPages::BindOptions(TChapterOptionsPage& chapters, TSubtitleOptionsPa
     SubtitleOptions = &subtitles;
     for (QCheckBox* box : {chapters.SaveChapterImages, chapters.ChapterPointOnLastIFrame, subtitles.DispSubt})
         connect(box, &QCheckBox::toggled, this, &TMarkerPages::ApplyOptions);
-    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter, subtitles.SubtitleColorCombo})
+    for (QComboBox* combo : {chapters.ChapterImageSize, chapters.ImageFilter})
         connect(combo, &QComboBox::currentIndexChanged, this, &TMarkerPages::ApplyOptions);
+    connect(&subtitles, &TSubtitleOptionsPage::ColourChanged, this, &TMarkerPages::ApplyOptions);
     ApplyOptions();
 }
 
@@ -317,17 +326,19 @@ void TMarkerPages::FillSubtitles()
     };
     g->setHorizontalHeaderItem(1, ShowTimes ? title(1, "Start Time") : title(0, "Start Frame"));
     g->setHorizontalHeaderItem(2, ShowTimes ? title(3, "End Time") : title(2, "End Frame"));
-    g->setRowCount(t.RowCount());
-    for (int k = 0; k < t.RowCount(); ++k) {
-        const TSubTitleRow& r = t.Rows()[static_cast<size_t>(k)];
+    // A subtitle open for editing keeps its row, as it was, until it is saved or cancelled.
+    const std::vector<TSubTitleRow> rows = t.SavedRows();
+    g->setRowCount(static_cast<int>(rows.size()));
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
+        const TSubTitleRow& r = rows[static_cast<size_t>(k)];
         g->setItem(k, 0, Cell(QString::number(k + 1)));
         g->setItem(k, 1, Cell(ShowTimes ? Q(r.TimeCodeStart) : QString::number(r.FrameStart)));
         g->setItem(k, 2, Cell(ShowTimes ? Q(r.TimeCodeEnd) : QString::number(r.FrameEnd)));
         g->setItem(k, 3, Cell(OneLine(r.TextLanguage1)));
         g->setItem(k, 4, Cell(OneLine(r.TextLanguage2)));
     }
-    if (t.Selected() > 0)
-        g->selectRow(t.Selected() - 1);
+    if (t.SavedRowSelected() > 0)
+        g->selectRow(t.SavedRowSelected() - 1);
     Filling = false;
     ShowOpenTexts();
 }

@@ -94,6 +94,7 @@ void TPreviewTools::CaptureFrame()
     choice.InitialDir = std::filesystem::path(suggested).parent_path().string();
     choice.FileName = std::filesystem::path(suggested).filename().string();
     choice.DefaultExt = ".jpg";
+    choice.Kind = "SavePictureDialog";
     const std::string name = Window.Prompt().SaveFile(choice);
     if (name.empty())
         return;

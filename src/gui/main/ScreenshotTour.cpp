@@ -164,6 +164,7 @@ void Tour(TMainWindow& window, const QString& folder)
     film.BitRate = 1150000;
     auto& transcoder = Named<TVideoTranscoderDialog>(window, "VideoTranscoder");
     transcoder.Fill(FillTranscoderForm("/home/user/Videos/Holiday 1998.m1v", film));
+    transcoder.ApplyTexts();
     transcoder.show();
     Settle(250);
     transcoder.grab().save(QDir(folder).filePath("dialog-video-transcoder.png"));

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "app/MarkerWalk.h"
@@ -41,6 +42,8 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
     btGoToStartFrame = MakeToolButton(this, "btGoToStartFrame", "Go to StartFrame", QStyle::SP_MediaSkipBackward);
     btGoToEndFrame = MakeToolButton(this, "btGoToEndFrame", "Go to EndFrame", QStyle::SP_MediaSkipForward);
     btScreenCapture = MakeToolButton(this, "btScreenCapture", "Capture current Frame", QStyle::SP_DesktopIcon);
+    btLargePreview = MakeToolButton(this, "btLargePreview", "Large preview (Ctrl+F)", QStyle::SP_TitleBarMaxButton);
+    btLargePreview->setCheckable(true);
     FrameDefinitionFlag = MakeFlag(this, "FrameDefinitionFlag", "", "");
     FrameDefinitionFlag->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: #2060c0; border: 1px solid #103060; font-weight: bold; }"));
@@ -76,11 +79,24 @@ TTransportRow::TTransportRow(QWidget* parent) : QWidget(parent)
         b->setEnabled(false);
         layout->addWidget(b);
     }
+    layout->addWidget(btLargePreview);
     layout->addStretch();
     layout->addWidget(FrameDefinitionFlag);
     layout->addWidget(MainRecNo);
     layout->addWidget(StartFrameFlag);
     layout->addWidget(EndFrameFlag);
+    btRewind->installEventFilter(this);
+}
+
+bool TTransportRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == btRewind && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (btRewind->isEnabled())
+            emit RewindRightClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace fw

@@ -27,10 +27,18 @@ public:
     QToolButton* btGoToEndFrame;
     QToolButton* btScreenCapture;
     // The marker on the shown frame (C chapter, S subtitle, X cut) and its record number.
+    QToolButton* btLargePreview;   // opens and closes the large preview
     QLabel* FrameDefinitionFlag;
     QLabel* MainRecNo;
     QLabel* StartFrameFlag;
     QLabel* EndFrameFlag;
+
+signals:
+    // The right mouse button on btRewind (while it is enabled).
+    void RewindRightClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace fw

@@ -9,6 +9,8 @@
 #include <QToolButton>
 
 #include "app/Settings.h"
+#include "gui/common/DialogTexts.h"
+#include "gui/common/GuiText.h"
 #include "gui/common/WidgetTexts.h"
 
 namespace fw {
@@ -36,7 +38,8 @@ TJacketOptionsPage::TJacketOptionsPage(QWidget* parent) : QWidget(parent)
     btTMPEGEncPath->setProperty(FixedTextProperty, true);
     btTMPEGEncPath->setToolTip("Choose the encoder program");
     connect(btTMPEGEncPath, &QToolButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), TMPEGEncPath->text());
+        const QString f = QFileDialog::getOpenFileName(this, Q(DialogText("BrowseEncoderDialog.Title")), TMPEGEncPath->text(),
+                                                       QtFileFilter(DialogText("BrowseEncoderDialog.Filter")));
         if (!f.isEmpty())
             TMPEGEncPath->setText(f);
     });

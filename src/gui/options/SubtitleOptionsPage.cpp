@@ -1,13 +1,21 @@
 #include "gui/options/SubtitleOptionsPage.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <map>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/LanguageFiles.h"
 #include "app/Settings.h"
+#include "core/IniFile.h"
 #include "gui/common/GuiText.h"
 #include "gui/common/WidgetTexts.h"
 
@@ -15,12 +23,65 @@ namespace fw {
 
 namespace {
 
-// The colours offered, as stored (0xBBGGRR).
-const unsigned Colours[] = {0xFFFFFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0x0000FF, 0x000000};
-
 QColor ToQColor(unsigned bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+unsigned ToBgr(const QColor& c)
+{
+    return static_cast<unsigned>(c.red()) | static_cast<unsigned>(c.green()) << 8 | static_cast<unsigned>(c.blue()) << 16;
+}
+
+// The standard colours by their names, as stored (0xBBGGRR).
+struct TStandardColour {
+    const char* Name;      // the key of the colour name map
+    const char* Shown;     // the built-in English name
+    unsigned Bgr;
+};
+const TStandardColour StandardColours[] = {
+    {"clBlack", "Black", 0x000000},   {"clMaroon", "Maroon", 0x000080}, {"clGreen", "Green", 0x008000},
+    {"clOlive", "Olive", 0x008080},   {"clNavy", "Navy", 0x800000},     {"clPurple", "Purple", 0x800080},
+    {"clTeal", "Teal", 0x808000},     {"clGray", "Gray", 0x808080},     {"clSilver", "Silver", 0xC0C0C0},
+    {"clRed", "Red", 0x0000FF},       {"clLime", "Lime", 0x00FF00},     {"clYellow", "Yellow", 0x00FFFF},
+    {"clBlue", "Blue", 0xFF0000},     {"clFuchsia", "Fuchsia", 0xFF00FF}, {"clAqua", "Aqua", 0xFFFF00},
+    {"clWhite", "White", 0xFFFFFF},
+};
+
+// The system colours: the desktop's own, taken from its palette when chosen.
+struct TSystemColour {
+    const char* Name;
+    const char* Shown;
+    QPalette::ColorGroup Group;
+    QPalette::ColorRole Role;
+};
+const TSystemColour SystemColours[] = {
+    {"clBackground", "Background", QPalette::Active, QPalette::Window},
+    {"clWindow", "Window", QPalette::Active, QPalette::Base},
+    {"clWindowText", "Window Text", QPalette::Active, QPalette::Text},
+    {"clBtnFace", "Button Face", QPalette::Active, QPalette::Button},
+    {"clBtnText", "Button Text", QPalette::Active, QPalette::ButtonText},
+    {"clBtnHighlight", "Button Highlight", QPalette::Active, QPalette::Light},
+    {"clBtnShadow", "Button Shadow", QPalette::Active, QPalette::Dark},
+    {"cl3DDkShadow", "3D Dark Shadow", QPalette::Active, QPalette::Shadow},
+    {"cl3DLight", "3D Light", QPalette::Active, QPalette::Midlight},
+    {"clHighlight", "Highlight", QPalette::Active, QPalette::Highlight},
+    {"clHighlightText", "Highlight Text", QPalette::Active, QPalette::HighlightedText},
+    {"clGrayText", "Gray Text", QPalette::Disabled, QPalette::Text},
+    {"clInfoBk", "Info Background", QPalette::Active, QPalette::ToolTipBase},
+    {"clInfoText", "Info Text", QPalette::Active, QPalette::ToolTipText},
+};
+constexpr int FirstStandard = 1;   // item 0 is the custom colour
+constexpr int FirstSystem = FirstStandard + static_cast<int>(std::size(StandardColours));
+
+QIcon Swatch(const QColor& colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -48,8 +109,16 @@ TSubtitleOptionsPage::TSubtitleOptionsPage(QWidget* parent) : QWidget(parent)
     colourLabel->setObjectName("SubtitleColorLabel");
     SubtitleColorCombo = new QComboBox(this);
     SubtitleColorCombo->setObjectName("SubtitleColorCombo");
-    SubtitleColorCombo->setProperty(TranslateItemsProperty, true);
-    SubtitleColorCombo->addItems({"White", "Yellow", "Green", "Cyan", "Red", "Black"});
+    // As wide as its longest colour name in the interface language.
+    SubtitleColorCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    SubtitleColorCombo->setMaxVisibleItems(16);
+    // The custom colour first, then the standard and the system colours, each with its swatch.
+    SubtitleColorCombo->addItem(Swatch(ToQColor(CustomColour)), "Custom...");
+    for (const TStandardColour& c : StandardColours)
+        SubtitleColorCombo->addItem(Swatch(ToQColor(c.Bgr)), c.Shown);
+    for (const TSystemColour& c : SystemColours)
+        SubtitleColorCombo->addItem(Swatch(palette().color(c.Group, c.Role)), c.Shown);
+    SubtitleColorCombo->setCurrentIndex(FirstStandard + 15);   // white
     SubtitleFont = QFont(QStringLiteral("Arial"));
     SubtitleFont.setPixelSize(19);
     connect(btSubtitleFont, &QToolButton::clicked, this, [this] {
@@ -61,10 +130,21 @@ TSubtitleOptionsPage::TSubtitleOptionsPage(QWidget* parent) : QWidget(parent)
         }
     });
     connect(SubtitleColorCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0 && i < static_cast<int>(std::size(Colours))) {
-            SubtitleColour = Colours[i];
-            ShowFont();
+        if (i >= 0)
+            TakeColour(ColourOfItem(i));
+    });
+    // Choosing "Custom..." asks for the colour; cancelled, the colour stays as it was.
+    connect(SubtitleColorCombo, &QComboBox::activated, this, [this](int i) {
+        if (i != 0)
+            return;
+        const QColor chosen = QColorDialog::getColor(ToQColor(CustomColour), this);
+        if (!chosen.isValid()) {
+            ShowColour(SubtitleColour);
+            return;
         }
+        CustomColour = ToBgr(chosen);
+        SubtitleColorCombo->setItemIcon(0, Swatch(chosen));
+        TakeColour(CustomColour);
     });
 
     auto* grid = new QGridLayout(this);
@@ -102,15 +182,69 @@ void TSubtitleOptionsPage::RestoreFont(const TSettings& settings)
     SubtitleFont.setBold(style.find("fsBold") != std::string::npos);
     SubtitleFont.setItalic(style.find("fsItalic") != std::string::npos);
     SubtitleFont.setUnderline(style.find("fsUnderline") != std::string::npos);
-    SubtitleColour = static_cast<unsigned>(settings.Integer("Subtitle.FontColor")) & 0xFFFFFF;
-    for (int i = 0; i < static_cast<int>(std::size(Colours)); ++i) {
-        if (Colours[i] == SubtitleColour) {
-            const bool blocked = SubtitleColorCombo->blockSignals(true);
-            SubtitleColorCombo->setCurrentIndex(i);
-            SubtitleColorCombo->blockSignals(blocked);
-        }
-    }
+    // Restored, the colour reaches the overlay as a choice of the user's does.
+    const unsigned colour = static_cast<unsigned>(settings.Integer("Subtitle.FontColor")) & 0xFFFFFF;
+    ShowColour(colour);
+    TakeColour(colour);
     ShowFont();
+}
+
+unsigned TSubtitleOptionsPage::ColourOfItem(int index) const
+{
+    if (index >= FirstStandard && index < FirstSystem)
+        return StandardColours[index - FirstStandard].Bgr;
+    if (index >= FirstSystem && index < FirstSystem + static_cast<int>(std::size(SystemColours))) {
+        const TSystemColour& c = SystemColours[index - FirstSystem];
+        return ToBgr(palette().color(c.Group, c.Role));
+    }
+    return CustomColour;
+}
+
+void TSubtitleOptionsPage::ShowColour(unsigned bgr)
+{
+    // A standard colour by its name, else the custom entry holds it.
+    int index = 0;
+    for (int i = FirstStandard; i < FirstSystem; ++i) {
+        if (ColourOfItem(i) == bgr)
+            index = i;
+    }
+    if (index == 0 && SubtitleColorCombo->currentIndex() >= FirstSystem && ColourOfItem(SubtitleColorCombo->currentIndex()) == bgr)
+        index = SubtitleColorCombo->currentIndex();
+    if (index == 0) {
+        CustomColour = bgr;
+        SubtitleColorCombo->setItemIcon(0, Swatch(ToQColor(bgr)));
+    }
+    const QSignalBlocker block(SubtitleColorCombo);
+    SubtitleColorCombo->setCurrentIndex(index);
+}
+
+void TSubtitleOptionsPage::TakeColour(unsigned bgr)
+{
+    const bool changed = bgr != SubtitleColour;
+    SubtitleColour = bgr;
+    ShowFont();
+    if (changed)
+        emit ColourChanged();
+}
+
+void TSubtitleOptionsPage::ApplyColourNames(const TLanguageTexts& lang)
+{
+    // Entries "clRed=Rot": a name the map lacks keeps its English one.
+    std::map<std::string, std::string> names;
+    for (const std::string& entry : lang.Items("SubtitleColorCombo.ColorNameMap", {})) {
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            names[TrimText(entry.substr(0, eq))] = TrimText(entry.substr(eq + 1));
+    }
+    const auto name = [&](const char* key, const char* builtin) {
+        const auto it = names.find(key);
+        return Q(it == names.end() || it->second.empty() ? std::string(builtin) : it->second);
+    };
+    SubtitleColorCombo->setItemText(0, name("clCustom", "Custom..."));
+    for (size_t i = 0; i < std::size(StandardColours); ++i)
+        SubtitleColorCombo->setItemText(FirstStandard + static_cast<int>(i), name(StandardColours[i].Name, StandardColours[i].Shown));
+    for (size_t i = 0; i < std::size(SystemColours); ++i)
+        SubtitleColorCombo->setItemText(FirstSystem + static_cast<int>(i), name(SystemColours[i].Name, SystemColours[i].Shown));
 }
 
 void TSubtitleOptionsPage::StoreFont(TSettings& settings) const

@@ -11,6 +11,7 @@ class QToolButton;
 
 namespace fw {
 
+class TLanguageTexts;
 class TSettings;
 
 class TSubtitleOptionsPage final : public QWidget {
@@ -25,12 +26,26 @@ public:
     QCheckBox* DispSubt;
     QToolButton* btSubtitleFont;
     QLabel* SubtitleFontSample;
+    // The colour of the text over the picture: "Custom..." (a colour dialog), the standard colours
+    // by name and the desktop's system colours.
     QComboBox* SubtitleColorCombo;
     QFont SubtitleFont;
     unsigned SubtitleColour = 0xFFFFFF;   // 0xBBGGRR, as stored
+    unsigned CustomColour = 0xFFFFFF;     // the custom entry's colour
+
+    // The colour names of the list from the language's colour name map ("clRed=Red" entries).
+    void ApplyColourNames(const TLanguageTexts& lang);
+    // Shows bgr in the list: its standard colour's entry, else the custom entry holding it.
+    void ShowColour(unsigned bgr);
+
+signals:
+    // The user chose another colour.
+    void ColourChanged();
 
 private:
     void ShowFont();
+    unsigned ColourOfItem(int index) const;
+    void TakeColour(unsigned bgr);
 };
 
 } // namespace fw

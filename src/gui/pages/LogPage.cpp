@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QStyle>
 #include <QThread>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 #include <ctime>
 
 #include "app/LogBook.h"
+#include "gui/common/Controls.h"
 #include "gui/common/GuiText.h"
 
 namespace fw {
@@ -35,6 +38,7 @@ TLogPage::TLogPage(QWidget* parent) : QWidget(parent)
     btSaveLogFile->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btSaveLogFile->setToolTip("Save Log File");
     btSaveLogFile->setAutoRaise(true);
+    ShowKeyboardFocus(btSaveLogFile);
     btSaveLogFile->setEnabled(Book.SaveEnabled());
     connect(btSaveLogFile, &QToolButton::clicked, this, [this] { SaveLog(true); });
 
@@ -63,7 +67,12 @@ void TLogPage::WriteLog(const std::string& text)
 void TLogPage::AddLine(const QString& line)
 {
     Book.Add(S(line));
+    // The view follows new lines while it stands at the bottom; one scrolled up to read stays.
+    const QScrollBar* v = LogEdit->verticalScrollBar();
+    const bool following = !LogEdit->isVisible() || v->value() >= v->maximum();
     LogEdit->appendPlainText(line);
+    if (following)
+        ShowNewestLine();
     btSaveLogFile->setEnabled(Book.SaveEnabled());
 }
 
@@ -71,6 +80,25 @@ void TLogPage::AddLines(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         AddLine(Q(line));
+}
+
+void TLogPage::ShowNewestLine()
+{
+    // A cursor left at the end of a long line would hold the view scrolled sideways.
+    QTextCursor cursor = LogEdit->textCursor();
+    if (!cursor.hasSelection()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        LogEdit->setTextCursor(cursor);
+    }
+    LogEdit->verticalScrollBar()->setValue(LogEdit->verticalScrollBar()->maximum());
+    LogEdit->horizontalScrollBar()->setValue(0);
+}
+
+void TLogPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ShowNewestLine();
 }
 
 void TLogPage::ReportError(const std::string& text)

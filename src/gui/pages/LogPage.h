@@ -49,6 +49,10 @@ private:
     QToolButton* btSaveLogFile;
 
     void AddLine(const QString& line);
+    // The newest line in sight, read from its left: the cursor at its start (unless a selection
+    // is being made), the view at the left edge.
+    void ShowNewestLine();
+    void showEvent(QShowEvent* event) override;
     TLogBook Book;
 };
 

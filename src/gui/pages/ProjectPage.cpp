@@ -57,7 +57,8 @@ TProjectPage::TProjectPage(QWidget* parent) : QWidget(parent)
     ProjectParametersGrid->setRowCount(ProjectParameterRows);
     FitColumns(ProjectParametersGrid, {{QString(), 190}, {}});
     ProjectParametersGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    ProjectParametersGrid->setFocusPolicy(Qt::NoFocus);
+    // In the Tab order so that it can be reached and read; the arrow keys stay the window's steps.
+    ProjectParametersGrid->setFocusPolicy(Qt::TabFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -75,12 +75,10 @@ TSubtitlePage::TSubtitlePage(QWidget* parent) : QWidget(parent)
     SubtitleGrid = MakeGrid(this, "SubtitleGrid", {"No.", "Start Frame", "End Frame", "Subtitle Text for Language 1 (Max 60 characters)",
                                                      "Subtitle Text for Language 2 (Max 60 characters)"});
     SubtitleGrid->setProperty(TranslateColumnsProperty, true);
-    // Numbers take what they need; the texts share the rest.
-    SubtitleGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    SubtitleGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    SubtitleGrid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    // Numbers and times take what they need; the text of the language shown takes the rest, and
+    // its long title wraps.
     SubtitleGrid->setWordWrap(true);
-    SubtitleGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitColumns(SubtitleGrid, {{QStringLiteral("000")}, {QStringLiteral("0:00:00:00")}, {QStringLiteral("0:00:00:00")}, {}, {}});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

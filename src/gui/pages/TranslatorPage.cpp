@@ -35,8 +35,8 @@ TTranslatorPage::TTranslatorPage(QWidget* parent) : QWidget(parent)
     LanguageLabel->hide();
     TranslatorGrid = MakeGrid(this, "TranslatorGrid", {"Key - Do not Translate!", "English", "Current Value"});
     TranslatorGrid->setProperty(TranslateItemsProperty, true);
-    TranslatorGrid->setColumnWidth(0, 150);
-    TranslatorGrid->setColumnWidth(1, 150);
+    // The key and the English take a fixed share, the value the rest; a long title wraps.
+    FitColumns(TranslatorGrid, {{QString(), 140}, {QString(), 130}, {}});
     TranslatorGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::AnyKeyPressed);
     TranslatorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -72,21 +72,31 @@ TEST(PreviewTools, BlackFrameSearchAlternatesAndMeasuresWithThePagesSettings)
     EXPECT_EQ(Control<QLabel>(page, "PixelCountLabel")->text().section(' ', 1), "Pixels (576x460):");
     EXPECT_LE(Control<QLabel>(page, "BFOTCurrentFrameMaximum")->text().toInt(), 30);
 
-    // F9 again runs to the first frame after the black stretch.
-    QTest::keyClick(bar, Qt::Key_F9);
+    // F9 again runs to the first frame after the black stretch. Keys go where the focus is (the bar
+    // gives it up while the search runs).
+    auto focused = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : &w; };
+    bar->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F9);
     WaitIdle(s);
     EXPECT_EQ(s.CurrentFrame(), 50);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().isEmpty());
 
     // Alt+F9 and Ctrl+F9 only choose what the next search looks for.
-    QTest::keyClick(bar, Qt::Key_F9, Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::AltModifier);
     EXPECT_FALSE(s.Busy());
     EXPECT_TRUE(s.LookingForEndOfBlack());
     EXPECT_TRUE(search->styleSheet().contains("black"));
-    QTest::keyClick(bar, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(s.LookingForEndOfBlack());
     EXPECT_EQ(s.CurrentFrame(), 50);
+    // Ctrl+E is Alt+F9 where the desktop takes that one (to minimise the window).
+    QTest::keyClick(focused(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(s.Busy());
+    EXPECT_TRUE(s.LookingForEndOfBlack());
+    EXPECT_TRUE(search->styleSheet().contains("black"));
+    QTest::keyClick(focused(), Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_FALSE(s.LookingForEndOfBlack());
 
     // The right click opens the black frame tab and measures the shown frame with its settings.
     TypeOver(*Control<QSpinBox>(page, "BFOTBorderHorizontal"), "49");
@@ -117,6 +127,17 @@ TEST(PreviewTools, CaptureSavesTheShownFrameUnderTheSuggestedName)
     EXPECT_EQ(fs::path(f.Prompt.Saves[0].InitialDir), fs::path(s.VideoName()).parent_path());
     for (const auto& e : fs::directory_iterator(f.Dir.Root()))
         EXPECT_NE(e.path().extension(), ".jpg");
+
+    // Print Screen, and Ctrl+Shift+C where the desktop's screenshot tool takes Print Screen, ask
+    // the same (cancelled again).
+    QWidget* const keys = Control<QWidget>(w, "TrackBar");
+    keys->setFocus();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Print), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C}) {
+        const size_t before = f.Prompt.Saves.size();
+        QTest::keyClick(keys, key.key(), key.keyboardModifiers());
+        ASSERT_EQ(f.Prompt.Saves.size(), before + 1);
+        EXPECT_EQ(f.Prompt.Saves.back().FileName, "clip_000012");
+    }
 
     f.Prompt.SaveAnswer = f.Dir.Path("shot.jpg");
     Click(capture);
@@ -258,8 +279,18 @@ TEST(PreviewTools, TheScrubBarDrawsTheMarkersAtTheirFramesInTheIndicatorsColours
     ASSERT_TRUE(s.MarkCutStart().Ok);
     ASSERT_TRUE(s.SetTimelinePosition(36).Ok);
     ASSERT_TRUE(s.MarkCutEnd().Ok);
-    // Both pending marks are ticks in the flags' colours until the sequence is saved.
+    // Both pending marks are ticks in the flags' colours until the sequence is saved; a start
+    // marked again moves its tick.
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
     EXPECT_EQ(colourAt(12), MarkerColour(MarkPendingStart));
+    EXPECT_EQ(colourAt(36), MarkerColour(MarkPendingEnd));
+    ASSERT_TRUE(s.SetTimelinePosition(24).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
+    ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
+    EXPECT_NE(colourAt(12), MarkerColour(MarkPendingStart));
+    EXPECT_EQ(colourAt(24), MarkerColour(MarkPendingStart));
+    ASSERT_TRUE(s.SetTimelinePosition(12).Ok);
+    ASSERT_TRUE(s.MarkCutStart().Ok);
     ASSERT_TRUE(s.SaveCut().Ok);
     ASSERT_TRUE(s.SetTimelinePosition(0).Ok);
     for (const int64_t frame : {14, 24, 34})

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <filesystem>
+#include <set>
 
 #include "../FindControl.h"
 #include "../UserInput.h"
@@ -289,4 +290,155 @@ TEST(WindowKeys, FastPlayShowsTheTimeToGoAndNoAudioTime)
     ASSERT_TRUE(s.Stop().Ok);
     EXPECT_FALSE(Control<QLabel>(w, "AudioTimeCodePanel")->text().isEmpty());
     EXPECT_FALSE(Control<TCaptionedBar>(w, "FrameProgress")->isVisibleTo(&w));
+}
+
+namespace {
+
+// The window as a person at the keyboard drives it: every key goes to the control that has the
+// focus (the window when none has), as the window system sends it.
+struct TKeyboard {
+    TMainWindow& Window;
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &Window ? focus : static_cast<QWidget*>(&Window), key, mods);
+    }
+    QString Focused() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
+};
+
+} // namespace
+
+TEST(WindowKeys, AWholeTaskWithTheKeysOnly)
+{
+    TSilentSound sound;
+    TTestWindow f;
+    TMainWindow& w = *f.Window;
+    ASSERT_TRUE(f.Activate());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TEditorSession& s = *w.Session;
+    const std::string video = f.Dir.Path("clip.m2v");
+    fs::copy_file(KeysClip(), video);
+    TKeyboard keys{w};
+    QTabWidget* const pages = Control<QTabWidget>(w, "PageControl");
+
+    // Ctrl+O: the open dialog (scripted) names the video.
+    f.Prompt.Files.push_back({video});
+    QSignalSpy opened(&w, &TMainWindow::OpeningFinished);
+    keys.Press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(opened.wait(60000));
+    ASSERT_TRUE(s.VideoOpen());
+    EXPECT_EQ(f.Prompt.Titles.size(), 1u);
+
+    // Step, then to the next I-frame, and Space adds a chapter there; Ctrl+Z takes it back, so
+    // that cuts may be made.
+    keys.Press(Qt::Key_Right);
+    EXPECT_EQ(s.CurrentFrame(), 1);
+    keys.Press(Qt::Key_Up);
+    EXPECT_EQ(s.CurrentFrame(), 12);
+    keys.Press(Qt::Key_Space);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12})) << "focus on " << keys.Focused().toStdString();
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterCount(), 1);
+
+    // Ctrl+Tab goes page by page to the Edits page; F2 and F3 mark the sequence, Insert puts it
+    // into the cut list.
+    for (int i = 0; i < 3; ++i)
+        keys.Press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(pages->currentWidget(), Control<QWidget>(w, "EditsTab"));
+    keys.Press(Qt::Key_F2);
+    keys.Press(Qt::Key_Up);
+    keys.Press(Qt::Key_Up);
+    EXPECT_EQ(s.CurrentFrame(), 36);
+    keys.Press(Qt::Key_F3);
+    EXPECT_TRUE(s.CutTable().IsEmpty()) << "marked, not yet accepted";
+    keys.Press(Qt::Key_Insert);
+    ASSERT_EQ(s.CutTable().Rows().size(), 1u);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameStart, 12);
+    EXPECT_EQ(s.CutTable().Rows()[0].FrameEnd, 36);
+
+    // F11 to the Project page, which offers the save for the cut list; Ctrl+S saves the project
+    // under the name the (scripted) dialog gives.
+    keys.Press(Qt::Key_F11);
+    ASSERT_EQ(pages->currentIndex(), 0);
+    f.Prompt.SaveName = f.Dir.Path("task.pjz");
+    keys.Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(f.Dir.Path("task.pjz")));
+    EXPECT_TRUE(s.ProjectSaved());
+    EXPECT_EQ(s.ProjectName(), f.Dir.Path("task.pjz"));
+}
+
+TEST(WindowKeys, TabReachesEveryButtonOfThePageAndSpaceOrEnterPressesIt)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TKeyboard keys{w};
+    Control<QSlider>(w, "TrackBar")->setFocus();
+    // Round the focus chain once: every enabled button and the parameters grid are in it.
+    std::set<QString> reached;
+    for (int i = 0; i < 200 && reached.insert(keys.Focused()).second; ++i)
+        keys.Press(Qt::Key_Tab);
+    EXPECT_EQ(keys.Focused(), "TrackBar") << "Tab came round again, kept by no control on the way";
+    for (const char* name : {"btNewProject", "btOpenProject", "btOpenAudioVideo", "btDeMux", "btExit",
+                             "ProjectParametersGrid", "btNextFrame", "btNextIFrame", "btPlay",
+                             "TrackBar", "qt_tabwidget_tabbar"}) {
+        EXPECT_TRUE(reached.count(name)) << name;
+    }
+    // Space on a focused button presses it: the step forward from frame 0. The focused one is
+    // drawn raised, the others flat.
+    Button(w, "btNextFrame")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(Button(w, "btNextFrame")->autoRaise());
+    EXPECT_TRUE(Button(w, "btPlay")->autoRaise());
+    keys.Press(Qt::Key_Space);
+    EXPECT_EQ(s.CurrentFrame(), 1);
+    EXPECT_EQ(s.ChapterCount(), 1) << "not a chapter added";
+    keys.Press(Qt::Key_Return);
+    EXPECT_EQ(s.CurrentFrame(), 2);
+    // Enter (the keypad's too) on the next I-frame button.
+    Button(w, "btNextIFrame")->setFocus(Qt::TabFocusReason);
+    keys.Press(Qt::Key_Enter);
+    EXPECT_EQ(s.CurrentFrame(), 12);
+    // Away from a button Space is the chapter key again.
+    Control<QSlider>(w, "TrackBar")->setFocus();
+    EXPECT_TRUE(Button(w, "btNextIFrame")->autoRaise());
+    keys.Press(Qt::Key_Space);
+    EXPECT_EQ(s.ChapterCount(), 2);
+}
+
+TEST(WindowKeys, CtrlDeleteTakesEveryChapterAsOneUndoStep)
+{
+    TOpenWindow f;
+    TMainWindow& w = *f.Window;
+    TEditorSession& s = *w.Session;
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TKeyboard keys{w};
+    Control<QSlider>(w, "TrackBar")->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        keys.Press(Qt::Key_Up);
+        keys.Press(Qt::Key_Space);
+    }
+    ASSERT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24, 36}));
+    keys.Press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(Control<QTabWidget>(w, "PageControl")->currentWidget(), Control<QWidget>(w, "ChapterTab"));
+
+    // Asked first (the quiet prompt says Yes), then every chapter the Delete button may take goes.
+    keys.Press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0}));
+    EXPECT_EQ(Control<QWidget>(w, "MainStatusPanel")->toolTip().toStdString(), "Undo (Ctrl+Z): Delete chapters (3)");
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24, 36}));
+    keys.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0}));
+    // The steps before the deletion are still there, one chapter each.
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    keys.Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.ChapterTable().Frames(), (std::vector<int64_t>{0, 12, 24}));
 }
