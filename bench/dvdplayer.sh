@@ -6,8 +6,9 @@
 # through its own DVD navigator (libdvdnav) with no window and no sound device (--vo=null
 # --ao=null: it decodes and paces, it does not paint), and ffmpeg decoding the same title's video
 # and audio at its own real-time pace (-re). Whole processes (CORES, default the first two this
-# shell may use), decoding on one thread (as the player's decoder does: ffmpeg -threads 1, mpv
-# --vd-lavc-threads=1), taken in turn, RUNS times (default 3), medians. PLAY_SECONDS (default 30)
+# shell may use), each decoding with its own choice of threads on those cores (the player's decoder
+# splits each picture's slices over them, as ffmpeg and mpv do by default), taken in turn, RUNS
+# times (default 3), medians. PLAY_SECONDS (default 30)
 # of the title each; the player also opens the volume and sits 0.7 s in its menu first. The
 # physical limit beside them: the processor time of reading the title's bytes (cat).
 set -euo pipefail
@@ -26,12 +27,12 @@ cat "$vol"/VIDEO_TS/*.VOB >/dev/null
 ours="$build/bin/dvdplayer_bench $vol/VIDEO_TS/VIDEO_TS.IFO $seconds"
 taskset -c "$cores" $ours 2>/dev/null | sed 's/^/  ours: /'
 json="$build/bench-data/dvd/dvdplayer.json"
-mpv="mpv --no-config --really-quiet --vo=null --ao=null --vd-lavc-threads=1 --dvd-device=$vol --length=$seconds dvd://0"
+mpv="mpv --no-config --really-quiet --vo=null --ao=null --dvd-device=$vol --length=$seconds dvd://0"
 echo "whole processes on cores $cores, $seconds s of the title each:"
 python3 "$here/support/interleave.py" --runs "$runs" --warmup 0 --pin "$cores" --json "$json" \
   "player=$ours 2>/dev/null" \
   "mpv=$mpv" \
-  "ffmpeg=ffmpeg -nostdin -v fatal -threads 1 -re -i $vob -t $seconds -f null -" \
+  "ffmpeg=ffmpeg -nostdin -v fatal -re -i $vob -t $seconds -f null -" \
   "cat=cat $vob"
 python3 - "$here/support" "$json" "$seconds" <<'PY'
 import sys

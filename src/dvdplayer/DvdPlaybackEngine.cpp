@@ -239,11 +239,13 @@ void TDvdPlaybackEngine::Apply(const TDvdEvent& e)
         Compose();
         break;
     case EventStop:
+        // A fault is the player's own log line; a regular end writes none.
         StillStartMs = -1;
         if (!e.Text.empty())
             Emit(TPlayerEventKind::Log, "DVD Player: " + e.Text);
         Emit(TPlayerEventKind::Stopped, e.Text);
-        break;
+        UpdateRemote();
+        return;
     case EventBreak:
         UpdateRemote();
         Emit(TPlayerEventKind::Break, e.Text);

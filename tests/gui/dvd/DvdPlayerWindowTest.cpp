@@ -482,6 +482,8 @@ TEST(DvdPlayerWindow, ANavigatorFaultWhilePlayingIsAPlayerLogLine)
     w.PlayFor(500);
     EXPECT_TRUE(w.Navigator().Stopped());
     EXPECT_TRUE(w.LogText().contains(": DVD Player: VTS_01_1.VOB cannot be opened")) << w.LogText().toStdString();
+    // Once, as the player's line.
+    EXPECT_EQ(w.LogText().count("VTS_01_1.VOB cannot be opened"), 1) << w.LogText().toStdString();
     // Not an opening: no box.
     EXPECT_TRUE(prompt.Shown.empty());
     EXPECT_EQ(Status(w)->text(), "Stop Domain");
