@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include <sstream>
 
 #include "FindControl.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "TestWindow.h"
 #include "UserInput.h"
@@ -88,6 +90,14 @@ std::string TextOf(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Lets the window work until done() holds; false when it does not within a minute.
+template <class F> bool WaitUntil(F done)
+{
+    for (int i = 0; i < 1200 && !done(); ++i)
+        QTest::qWait(50);
+    return done();
 }
 
 // A key as the author presses it: to the focused control of the window, else to the window.
@@ -350,15 +360,41 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage1, "Good evening");
         EXPECT_EQ(s.SubTitleTable().Rows()[0].TextLanguage2, "Guten Abend");
 
-        // An MPEG-1 video from an old camera, opened by the Open button: the Video Transcoder
-        // dialog shows what it is and converts it to MPEG-2 at the size chosen, which is opened.
+        // An MPEG-1 video from an old camera, in square pixels, opened by the Open button: the
+        // Video Transcoder dialog marks the aspect red, and the encoder opens its own window for
+        // the author to settle it. Meanwhile the window, always on top, rolls up out of its way;
+        // once the author has answered, the conversion is opened and the window is back.
         const std::string mpeg1 = work.Path("camera.m1v");
-        fs::copy_file(MakeFixture("day-of-work-camera.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 25 "
-                                                            "-c:v mpeg1video -b:v 1150k -g 12 -bf 2 -aspect 4:3 "
+        fs::copy_file(MakeFixture("day-of-work-square.m1v", "-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 25 "
+                                                            "-c:v mpeg1video -b:v 1150k -g 12 -bf 2 -aspect 352:288 "
                                                             "-f mpeg1video"),
                       mpeg1);
+        const std::string converted = MakeFixture(
+            "day-of-work-converted.m2v",
+            "-f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 25 -aspect 4:3 -c:v mpeg2video -b:v 4M -g 12 -bf 2 "
+            "-f mpeg2video");
+        // The encoder's stand-in: asked without "/encode", it opens its window (a mark file here)
+        // and waits for the author's answer (a file the test makes) before it writes its output.
+        const std::string encoder = work.Path("encoder.sh");
+        std::ofstream(encoder) << "#!/bin/sh\n"
+                                  "if [ \"$3\" != \"/encode\" ]; then\n"
+                                  "  : > \"$FW_DAY_DIR/window-shown\"\n"
+                                  "  i=0\n"
+                                  "  while [ ! -e \"$FW_DAY_DIR/answered\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  "fi\n"
+                                  "cp \"$FW_DAY_MPEG2\" \"$FW_DAY_OUTPUT\"\n";
+        fs::permissions(encoder, fs::perms::owner_all);
+        const TScopedEnvironment env({{"FW_DAY_DIR", work.Root().string()},
+                                      {"FW_DAY_MPEG2", converted},
+                                      {"FW_DAY_OUTPUT", work.Path("camera.m2v")}});
+        EXPECT_NO_FATAL_FAILURE(ShowPage(f.Pages(), Control(w, "PreferencesTab")));
+        EXPECT_NO_FATAL_FAILURE(ShowPage(*Control<QTabWidget>(w, "OptionsPageControl"), Control(w, "JacketOptionsTab")));
+        auto& mode = *Control<QComboBox>(w, "JacketSaveOption");
+        EXPECT_NO_FATAL_FAILURE(ChooseItem(mode, mode.itemText(1)));
+        EXPECT_NO_FATAL_FAILURE(TypeOver(*Control<QLineEdit>(w, "TMPEGEncPath"), Q(encoder)));
         f.Prompt.Files = {{mpeg1}};
         bool asked = false;
+        QString aspectStyle;
         // The dialog is answered once it is up.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -372,17 +408,27 @@ TEST_P(DayOfWork, FromAProgramStreamToAReopenedProject)
                       TLanguageTexts(LanguageFileName(f.Dir.Root().string(), language), "VideoTranscoder")
                           .Text("btnTranscode.Caption", ""));
             EXPECT_EQ(S(Control<QLabel>(*dialog, "Mpeg1FrameWidth")->text()), "352 x 288");
+            aspectStyle = Control<QLabel>(*dialog, "Mpeg1AspectRatio")->styleSheet();
             QComboBox& size = *Control<QComboBox>(*dialog, "Mpeg2FrameSize");
             ChooseItem(size, size.itemText(0));
             Click(Control<QAbstractButton>(*dialog, "btnTranscode"));
         });
         answer.start(20);
-        EXPECT_NO_FATAL_FAILURE(OpenByButton(f, "btOpenAudioVideo"));
+        const QSize full = w.size();
+        EXPECT_NO_FATAL_FAILURE(ShowPage(f.Pages(), Control(w, "ProjectTab")));
+        QSignalSpy converting(f.Window.get(), &TMainWindow::OpeningFinished);
+        EXPECT_NO_FATAL_FAILURE(ClickOn(Button(w, "btOpenAudioVideo")));
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(work.Path("window-shown")); }));
         answer.stop();
         EXPECT_TRUE(asked);
+        EXPECT_TRUE(aspectStyle.contains("red"));
+        EXPECT_TRUE(WaitUntil([&] { return w.RolledUp; }));
+        std::ofstream(work.Path("answered")) << "";
+        EXPECT_TRUE(converting.wait(60000));
+        EXPECT_FALSE(w.RolledUp);
+        EXPECT_EQ(w.size(), full);
         EXPECT_EQ(s.VideoName(), work.Path("camera.m2v"));
-        EXPECT_EQ(s.SequenceHeader().HorizontalSize, 720);
-        EXPECT_EQ(s.SequenceHeader().VerticalSize, 576);
+        EXPECT_TRUE(s.VideoOpen());
         EXPECT_EQ(s.LastFrame() + 1, 25);
         EXPECT_TRUE(w.close());
     }
