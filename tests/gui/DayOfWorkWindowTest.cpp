@@ -2,8 +2,8 @@
 // program stream opened and stepped through, cuts marked and saved, a cut changed and saved
 // again, the edited video opened, chapters saved with their pictures, subtitles typed in two
 // languages and saved one language after the other, the project saved, the window closed and
-// the project opened again, and an MPEG-1 video converted to MPEG-2 through the Video Transcoder
-// dialog. The file dialogs are answered as the author would answer them.
+// the project opened again, and an MPEG-1 video in square pixels converted to MPEG-2, its aspect
+// settled in the encoder's own window. The file dialogs are answered as the author would.
 
 #include <gtest/gtest.h>
 
