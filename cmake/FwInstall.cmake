@@ -20,7 +20,7 @@ set(FW_RELEASE_DATE 2027-01-02)
 set(FW_CHANGELOG_DATE "Sat, 02 Jan 2027 12:00:00 +0000")
 set(FW_MAINTAINER "Framewright developers <developers@framewright.org>" CACHE STRING "The package's maintainer")
 
-foreach(program framewright framewright-cli framewright-encode framewright-dvd-picture)
+foreach(program framewright framewright-cli framewright-encode)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${FW_PRIVATE_LIBDIR}")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,8 +1,7 @@
-// framewright-dvd-picture, the program behind `framewright-cli dvd --picture-at`: plays a DVD
-// volume through the player's playback engine (pictures and sub-pictures decoded and composed as
-// the player window shows them) and writes the picture shown at a time as a PNG file, with the
-// player's state as text or JSON. A program of its own, so that framewright-cli loads no decoder
-// for the commands that decode nothing.
+// `framewright-cli dvd --picture-at`: plays a DVD volume through the player's playback engine
+// (pictures and sub-pictures decoded and composed as the player window shows them) and writes the
+// picture shown at a time as a PNG file, with the player's state as text or JSON. The engine's
+// stream decoder comes from the decoder module, so only this command loads libavcodec.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/DvdPicture.h"
 #include "cli/Json.h"
 #include "dvdplayer/DvdPlaybackEngine.h"
 #include "dvdplayer/DvdScript.h"
@@ -253,9 +253,10 @@ int RunDvdPicture(const std::vector<std::string>& args)
 }
 
 } // namespace
-} // namespace fw::cli
 
-int main(int argc, char** argv)
+int StartDvdPicture(const std::vector<std::string>& args)
 {
-    return fw::cli::RunDvdPicture(std::vector<std::string>(argv + 1, argv + argc));
+    return RunDvdPicture(args);
 }
+
+} // namespace fw::cli
