@@ -424,3 +424,16 @@ TEST(LanguageTexts, TheLogoLineFollowsTheLanguage)
     ASSERT_NO_FATAL_FAILURE(ChooseLanguage(w, "English"));
     EXPECT_EQ(logo->pixmap().toImage(), english);
 }
+
+// A settings file keeps the language by its name and by its place in the list offered. When the
+// two disagree (written before the list changed), the name wins, and stays after the next save.
+TEST(LanguageTexts, TheLanguageNamedInTheSettingsWinsOverAStoredPlace)
+{
+    TTestWindow f("[Settings]\r\nInterfaceLanguageSelector.Text=German\r\nInterfaceLanguageSelector.ItemIndex=0\r\n");
+    ASSERT_TRUE(f.Activate());
+    EXPECT_EQ(S(Control<QComboBox>(*f.Window, "InterfaceLanguageSelector")->currentText()), "German");
+    EXPECT_EQ(S(Control<QLabel>(*f.Window, "InterfaceLanguageLabel")->text()), "Sprache der Oberfläche");
+    f.Window->close();   // the settings are written as the window closes
+    fw::TIniFile saved(f.Dir.Path("framewright.ini"));
+    EXPECT_EQ(saved.ReadString("Settings", "InterfaceLanguageSelector.Text", ""), "German");
+}

@@ -539,8 +539,12 @@ void TMainWindow::RestoreSettings()
         Prompt().Information("Language File \"" + language + ".lng\" not found: please re-install.");
         selector->setCurrentIndex(std::max(0, FindLanguage(Settings.Languages, "English")));
     }
+    const int languageIndex = selector->currentIndex();
     RestoreControls(PreferencesTab, Settings);
     RestoreControls(TranscoderDialog, Settings);
+    // The language is the one the file names; a stored place in the list that names another
+    // (a list that changed) does not win over it.
+    selector->setCurrentIndex(languageIndex);
     // Restoring runs the option's click handling even where the controls kept their values.
     Session->SetFixedFrameRate(PreferencesTab->GeneralOptionsTab->UseFixedFrameRate->isChecked(),
                                PreferencesTab->GeneralOptionsTab->FixedFrameRateIndicator->ItemIndex());
