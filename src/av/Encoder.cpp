@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "av/CodecMatrices.h"
 #include "core/TemporaryFile.h"
 
 extern "C" {
@@ -114,13 +115,10 @@ public:
         c->level = Settings.Level;
         c->intra_dc_precision = Settings.DcPrecision;
         c->thread_count = 0;   // as many slice threads as there are cores
-        if (Settings.HasIntraMatrix) {
-            c->intra_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
-            std::copy(Settings.IntraMatrix.begin(), Settings.IntraMatrix.end(), c->intra_matrix);
-        }
-        if (Settings.HasNonIntraMatrix) {
-            c->inter_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
-            std::copy(Settings.NonIntraMatrix.begin(), Settings.NonIntraMatrix.end(), c->inter_matrix);
+        if (!SetQuantiserMatrices(c, Settings.HasIntraMatrix, Settings.IntraMatrix, Settings.HasNonIntraMatrix,
+                                  Settings.NonIntraMatrix)) {
+            error = "no memory for the quantiser matrices";
+            return EncodeCodecFailed;
         }
         // A fixed GOP pattern: no extra I-pictures at scene changes (closed GOPs need this too).
         av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);

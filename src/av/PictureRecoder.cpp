@@ -1,5 +1,7 @@
 #include "av/PictureRecoder.h"
 
+#include "av/CodecMatrices.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -189,13 +191,9 @@ int TLibavPictureRecoder::Encode(const std::vector<TYuvPicture>& pictures, const
     c->global_quality = std::clamp(s.Quantiser, 1, 31) * FF_QP2LAMBDA;
     if (s.Interlaced)
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-    if (s.HasIntraMatrix) {
-        c->intra_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
-        std::copy(s.IntraMatrix.begin(), s.IntraMatrix.end(), c->intra_matrix);
-    }
-    if (s.HasNonIntraMatrix) {
-        c->inter_matrix = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
-        std::copy(s.NonIntraMatrix.begin(), s.NonIntraMatrix.end(), c->inter_matrix);
+    if (!SetQuantiserMatrices(c, s.HasIntraMatrix, s.IntraMatrix, s.HasNonIntraMatrix, s.NonIntraMatrix)) {
+        error = "no memory for the quantiser matrices";
+        return RecodeUnavailable;
     }
     // The GOP pattern as asked: no extra I picture at a scene change, no GOP longer or shorter.
     av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
