@@ -273,8 +273,7 @@ void TDvdDebugger::Record(TTraceEntry entry)
         Entries.push_back(std::move(entry));
 }
 
-bool TDvdDebugger::AfterCommand(int line, const TDvdCommand& command, const TDvdRegisters& before,
-                                const TDvdRegisters& after, int64_t clockMs)
+TTraceEntry TDvdDebugger::EntryHere(int64_t clockMs, int line) const
 {
     TTraceEntry e;
     e.ClockMs = clockMs;
@@ -283,6 +282,13 @@ bool TDvdDebugger::AfterCommand(int line, const TDvdCommand& command, const TDvd
     e.Pgc = CurPgc;
     e.Block = CurBlock;
     e.Line = line;
+    return e;
+}
+
+bool TDvdDebugger::AfterCommand(int line, const TDvdCommand& command, const TDvdRegisters& before,
+                                const TDvdRegisters& after, int64_t clockMs)
+{
+    TTraceEntry e = EntryHere(clockMs, line);
     e.Command = command;
     for (int i = 0; i < GprmCount; ++i) {
         if (before.Gprm[size_t(i)] != after.Gprm[size_t(i)])
@@ -308,13 +314,7 @@ bool TDvdDebugger::AfterCommand(int line, const TDvdCommand& command, const TDvd
 
 void TDvdDebugger::HandWrite(int reg, uint16_t old, uint16_t value, int64_t clockMs)
 {
-    TTraceEntry e;
-    e.ClockMs = clockMs;
-    e.Domain = CurDomain;
-    e.TitleSet = CurTitleSet;
-    e.Pgc = CurPgc;
-    e.Block = CurBlock;
-    e.Line = CurLine;
+    TTraceEntry e = EntryHere(clockMs, CurLine);
     e.ByHand = true;
     e.Writes.push_back({reg, old, value});
     Record(std::move(e));

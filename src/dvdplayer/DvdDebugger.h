@@ -159,6 +159,8 @@ private:
     bool Break(const std::string& reason, const std::string& place);
     std::string Here(int line) const;
     void Record(TTraceEntry entry);
+    // An entry of the place the navigator is at now.
+    TTraceEntry EntryHere(int64_t clockMs, int line) const;
 
     bool Tracing = false;
     std::vector<TTraceEntry> Entries;
