@@ -29,25 +29,12 @@
 #include "gui/dvd/DvdPlayerWindow.h"
 #include "gui/dvd/DvdRegisterForm.h"
 #include "gui/dvd/DvdUserOpsForm.h"
+#include "PlayerTestApp.h"
 
 namespace {
 
 using namespace fw;
 using namespace fwtest;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "dvd_window_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Sound goes to the silent sink that keeps the clock.
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 QString Ifo(const std::string& volume)
 {

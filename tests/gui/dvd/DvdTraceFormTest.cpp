@@ -26,25 +26,12 @@
 #include "gui/dvd/DvdPlayerWindow.h"
 #include "gui/dvd/DvdRegisterForm.h"
 #include "gui/dvd/DvdTraceForm.h"
+#include "PlayerTestApp.h"
 
 namespace {
 
 using namespace fw;
 using namespace fwtest;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char arg0[] = "dvd_trace_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The player's sound goes to the silent sink that keeps the clock.
-        qputenv("FW_AUDIO_SINK", "fakesink sync=true");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 QPushButton* Push(const QWidget& w, const char* name)
 {
