@@ -72,9 +72,9 @@ int RunDvdCommand(const std::vector<std::string>& args)
     const std::string traceOut = a.Value("--trace-out"), compare = a.Value("--compare");
 
     TDvdNavigator nav;
-    for (const std::string& spec : a.Values("--break")) {
+    for (const std::string& written : a.Values("--break")) {
         TBreakpoint b;
-        if (!ParseBreakpoint(spec, b, error))
+        if (!ParseBreakpoint(written, b, error))
             return Fail(error);
         nav.Debugger().AddBreakpoint(b);
     }
@@ -231,14 +231,14 @@ int RunDvdCommand(const std::vector<std::string>& args)
 const char* DvdUsage()
 {
     static const std::string usage =
-        std::string("dvd VOLUME [--press KEYS] [--until EVENT] [--registers] [--json] [--trace] [--break SPEC]...\n"
+        std::string("dvd VOLUME [--press KEYS] [--until EVENT] [--registers] [--json] [--trace] [--break BREAKPOINT]...\n"
                     "      [--trace-out FILE] [--compare OTHER.trace]   run a DVD volume's navigation with remote\n"
                     "      presses and print its events and registers. --trace prints every navigation command\n"
                     "      run, in dvdauthor's words, with where it came from and the registers it changed\n"
                     "      (old -> new); --break stops at a breakpoint, where the presses step, step-block,\n"
                     "      step-cell, step-pgc, continue and set:REG=VALUE go on; --trace-out saves the run's\n"
                     "      trace, --compare shows how it differs from a saved one (status 0 the same, 2\n"
-                    "      different, 1 failure). A breakpoint SPEC is one of:\n") +
+                    "      different, 1 failure). A breakpoint BREAKPOINT is one of:\n") +
         BreakpointSyntax();
     return usage.c_str();
 }

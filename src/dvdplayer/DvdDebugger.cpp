@@ -6,7 +6,7 @@ namespace fw::dvd {
 
 namespace {
 
-// Domain words of breakpoint specs: dvdauthor's, then the event names of the command line.
+// Domain words of written breakpoints: dvdauthor's, then the event names of the command line.
 struct TDomainWord {
     const char* Name;
     TDvdDomain Domain;
@@ -119,11 +119,11 @@ const char* BreakpointSyntax()
            "      cell[:N]           a cell starts playing (cell N of its PGC)";
 }
 
-bool ParseBreakpoint(const std::string& spec, TBreakpoint& out, std::string& error)
+bool ParseBreakpoint(const std::string& written, TBreakpoint& out, std::string& error)
 {
-    const std::vector<std::string> parts = SplitColons(spec);
+    const std::vector<std::string> parts = SplitColons(written);
     TBreakpoint b;
-    b.Spec = spec;
+    b.Text = written;
     const std::string& head = parts[0];
     bool ok = true;
     if (head == "write") {
@@ -167,7 +167,7 @@ bool ParseBreakpoint(const std::string& spec, TBreakpoint& out, std::string& err
         ok = false;
     }
     if (!ok) {
-        error = "unknown breakpoint \"" + spec + "\"; a breakpoint is one of\n" + std::string(BreakpointSyntax());
+        error = "unknown breakpoint \"" + written + "\"; a breakpoint is one of\n" + std::string(BreakpointSyntax());
         return false;
     }
     out = b;
@@ -199,7 +199,7 @@ void TDvdDebugger::Reset()
     Broken = false;
     Reason.clear();
     Place.clear();
-    Spec.clear();
+    HitText.clear();
     CurDomain = LastDomain = DomainStop;
     CurTitleSet = CurPgc = 0;
     Counts.fill(0);
@@ -229,7 +229,7 @@ bool TDvdDebugger::Break(const std::string& reason, const std::string& place)
     Broken = true;
     Reason = reason;
     Place = place;
-    Spec = reason.rfind("breakpoint ", 0) == 0 ? reason.substr(11) : std::string();
+    HitText = reason.rfind("breakpoint ", 0) == 0 ? reason.substr(11) : std::string();
     if (OnBreak)
         OnBreak();
     return true;
@@ -251,7 +251,7 @@ bool TDvdDebugger::BeforeCommand(int line, bool skipBreak)
                          (b.Kind == TBreakKind::Button && CurBlock == TCommandBlock::Button &&
                           (b.Number == 0 || b.Number == line));
         if (hit)
-            return Break("breakpoint " + b.Spec, Here(line));
+            return Break("breakpoint " + b.Text, Here(line));
     }
     return false;
 }
@@ -304,7 +304,7 @@ bool TDvdDebugger::AfterCommand(int line, const TDvdCommand& command, const TDvd
             continue;
         for (const TRegisterWrite& w : e.Writes) {
             if (b.Register < 0 || b.Register == w.Register)
-                hit = b.Spec;
+                hit = b.Text;
         }
     }
     const std::string place = TracePlace(e);
@@ -336,7 +336,7 @@ bool TDvdDebugger::PgcEntered(TDvdDomain domain, int titleSet, int pgc)
                           (b.Number == 0 || b.Number == pgc)) ||
                          (b.Kind == TBreakKind::Domain && newDomain && b.Domain == domain);
         if (hit)
-            return Break("breakpoint " + b.Spec, place);
+            return Break("breakpoint " + b.Text, place);
     }
     return false;
 }
@@ -349,7 +349,7 @@ bool TDvdDebugger::CellStarted(int cell)
         return Break("step", place);
     for (const TBreakpoint& b : Points) {
         if (b.Kind == TBreakKind::Cell && (b.Number == 0 || b.Number == cell))
-            return Break("breakpoint " + b.Spec, place);
+            return Break("breakpoint " + b.Text, place);
     }
     return false;
 }

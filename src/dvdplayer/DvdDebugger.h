@@ -55,7 +55,7 @@ std::string TraceText(const TTraceEntry& entry);
 // One line of the trace: place, ": ", text. The lines a saved trace holds and compares.
 std::string TraceLine(const TTraceEntry& entry);
 
-// Where to stop. A spec is written as the command line and the player window take it:
+// Where to stop. A breakpoint is written as the command line and the player window take it:
 //   write            a command writes any register      write:g3, write:s8, write:button  that one
 //   pgc              the navigator enters any PGC       pgc:N  PGC N of any domain
 //                                                       pgc:DOMAIN[:N]  of that domain only
@@ -73,12 +73,12 @@ struct TBreakpoint {
     int Number = 0;                  // Pgc, Button, Cell: the number, 0 any
     bool AnyBlock = true;            // Block: any kind, else Block
     TCommandBlock Block = TCommandBlock::Pre;
-    std::string Spec;                // as written
+    std::string Text;                // as written
 };
 
-// False with error saying what is wrong (and what is allowed) when spec is not a breakpoint.
-bool ParseBreakpoint(const std::string& spec, TBreakpoint& out, std::string& error);
-// The syntax of a spec in a few lines, for help texts.
+// False with error saying what is wrong (and what is allowed) when written is not a breakpoint.
+bool ParseBreakpoint(const std::string& written, TBreakpoint& out, std::string& error);
+// How a breakpoint is written, in a few lines, for help texts.
 const char* BreakpointSyntax();
 
 // How far Continue goes before it stops again (breakpoints stop it earlier).
@@ -113,8 +113,8 @@ public:
     bool AtBreak() const { return Broken; }
     const std::string& BreakReason() const { return Reason; }
     const std::string& BreakPlace() const { return Place; }
-    // The spec of the breakpoint that stopped it; empty after a step.
-    const std::string& BreakSpec() const { return Spec; }
+    // The breakpoint that stopped it, as written; empty after a step.
+    const std::string& BreakText() const { return HitText; }
 
     // Writes by commands (and by hand) since the last Reset, per register (RegisterName numbering).
     int WriteCount(int reg) const { return reg >= 0 && reg < RegisterIndexCount ? Counts[size_t(reg)] : 0; }
@@ -169,7 +169,7 @@ private:
     std::vector<TBreakpoint> Points;
     TStepMode Mode = TStepMode::Run;
     bool Broken = false;
-    std::string Reason, Place, Spec;
+    std::string Reason, Place, HitText;
 
     // The place of the commands running.
     TDvdDomain CurDomain = DomainStop, LastDomain = DomainStop;

@@ -355,7 +355,7 @@ TEST(DvdDebugger, TheRegisterViewMarksTheLastCommandsWriteAndUntouchedRows)
 TEST(DvdDebugger, EachKindOfBreakpointStopsWhereItShould)
 {
     const struct {
-        const char* Spec;
+        const char* Text;
         const char* Presses;
         const char* Place;       // where it stops
         const char* LastTrace;   // the last command run before it ("" none)
@@ -378,11 +378,11 @@ TEST(DvdDebugger, EachKindOfBreakpointStopsWhereItShould)
         {"cell:2", "activate", "titleset 1 title pgc 1 cell 2", "titleset 1 title pgc 1 pre 5: nop;"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Spec);
+        SCOPED_TRACE(c.Text);
         TDvdNavigator nav;
         TBreakpoint b;
         std::string error;
-        ASSERT_TRUE(ParseBreakpoint(c.Spec, b, error)) << error;
+        ASSERT_TRUE(ParseBreakpoint(c.Text, b, error)) << error;
         nav.Debugger().AddBreakpoint(b);
         TRun r;
         PlayDebugged(nav, MenuVolume(), c.Presses, r);
@@ -393,10 +393,10 @@ TEST(DvdDebugger, EachKindOfBreakpointStopsWhereItShould)
         }
         EXPECT_EQ(r.End, ScriptBreak) << r.Text();
         ASSERT_TRUE(nav.AtBreak()) << r.Text();
-        EXPECT_EQ(nav.Debugger().BreakReason(), std::string("breakpoint ") + c.Spec);
+        EXPECT_EQ(nav.Debugger().BreakReason(), std::string("breakpoint ") + c.Text);
         EXPECT_EQ(nav.Debugger().BreakPlace(), c.Place) << r.Text();
         EXPECT_EQ(r.Trace.empty() ? "" : r.Trace.back(), c.LastTrace) << r.Text();
-        EXPECT_TRUE(InOrder(r.Events, {"break breakpoint " + std::string(c.Spec) + " at " + c.Place})) << r.Text();
+        EXPECT_TRUE(InOrder(r.Events, {"break breakpoint " + std::string(c.Text) + " at " + c.Place})) << r.Text();
     }
 }
 
@@ -535,15 +535,15 @@ TEST(DvdDebugger, ThePlaybackEngineHoldsAtABreakWithOnlyStopOnTheRemote)
     engine.Debugger().SetTracing(true);
     ASSERT_TRUE(engine.Open(MenuVolume()));
     ASSERT_EQ(engine.Debugger().Breakpoints().size(), 1u);
-    EXPECT_EQ(engine.Debugger().Breakpoints()[0].Spec, "button:1");
+    EXPECT_EQ(engine.Debugger().Breakpoints()[0].Text, "button:1");
     ASSERT_FALSE(engine.Debugger().Trace().empty());
     EXPECT_EQ(TraceLine(engine.Debugger().Trace()[0]), "fpc pre 1: g0 = 3;  -- g0 0 -> 3");
 }
 
-TEST(DvdDebugger, BreakpointSpecs)
+TEST(DvdDebugger, BreakpointsAsWritten)
 {
     const struct {
-        const char* Spec;
+        const char* Text;
         bool Good;
         TBreakKind Kind;
         int Register, Number;
@@ -578,12 +578,12 @@ TEST(DvdDebugger, BreakpointSpecs)
         {"", false, TBreakKind::Write, -1, 0, DomainStop},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Spec);
+        SCOPED_TRACE(c.Text);
         TBreakpoint b;
         std::string error;
-        EXPECT_EQ(ParseBreakpoint(c.Spec, b, error), c.Good);
+        EXPECT_EQ(ParseBreakpoint(c.Text, b, error), c.Good);
         if (!c.Good) {
-            EXPECT_NE(error.find(std::string("unknown breakpoint \"") + c.Spec + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find(std::string("unknown breakpoint \"") + c.Text + "\""), std::string::npos) << error;
             EXPECT_NE(error.find("write[:REG]"), std::string::npos);
             continue;
         }
@@ -591,7 +591,7 @@ TEST(DvdDebugger, BreakpointSpecs)
         EXPECT_EQ(b.Register, c.Register);
         EXPECT_EQ(b.Number, c.Number);
         EXPECT_EQ(b.Domain, c.Domain);
-        EXPECT_EQ(b.Spec, c.Spec);
+        EXPECT_EQ(b.Text, c.Text);
     }
 }
 

@@ -154,7 +154,7 @@ void TDvdTraceForm::ApplyTexts(const TLanguageTexts& lang)
     RunningText = Q(lang.Text("BreakLabel.Running", "Running"));
     BreakpointText = Q(lang.Text("BreakLabel.Breakpoint", "Breakpoint %1 at %2"));
     StepText = Q(lang.Text("BreakLabel.Step", "Stopped after a step at %1"));
-    BadSpecText = Q(lang.Text("BreakpointEdit.Unknown", "Unknown breakpoint"));
+    UnknownBreakpointText = Q(lang.Text("BreakpointEdit.Unknown", "Unknown breakpoint"));
     Refresh();
 }
 
@@ -192,8 +192,8 @@ void TDvdTraceForm::Refresh()
         BreakLabel->setText(active ? RunningText : QString());
     } else {
         const dvd::TDvdDebugger& d = Control->Debugger();
-        BreakLabel->setText(d.BreakSpec().empty() ? StepText.arg(Q(d.BreakPlace()))
-                                                  : BreakpointText.arg(Q(d.BreakSpec()), Q(d.BreakPlace())));
+        BreakLabel->setText(d.BreakText().empty() ? StepText.arg(Q(d.BreakPlace()))
+                                                  : BreakpointText.arg(Q(d.BreakText()), Q(d.BreakPlace())));
     }
     for (QPushButton* b : {btStepCommand, btStepBlock, btStepCell, btStepPgc, btRun})
         b->setEnabled(active);
@@ -215,14 +215,14 @@ void TDvdTraceForm::AddBreakpoint()
 {
     if (!Control)
         return;
-    const std::string spec = S(BreakpointEdit->text().trimmed());
-    if (spec.empty())
+    const std::string written = S(BreakpointEdit->text().trimmed());
+    if (written.empty())
         return;
     dvd::TBreakpoint b;
     std::string error;
-    if (!dvd::ParseBreakpoint(spec, b, error)) {
+    if (!dvd::ParseBreakpoint(written, b, error)) {
         // The edit keeps the text to correct; the syntax is its tooltip.
-        BreakLabel->setText(BadSpecText + QStringLiteral(" \"") + Q(spec) + QStringLiteral("\""));
+        BreakLabel->setText(UnknownBreakpointText + QStringLiteral(" \"") + Q(written) + QStringLiteral("\""));
         return;
     }
     Control->Debugger().AddBreakpoint(b);
@@ -245,7 +245,7 @@ void TDvdTraceForm::ShowBreakpoints()
     if (!Control)
         return;
     for (const dvd::TBreakpoint& b : Control->Debugger().Breakpoints())
-        BreakpointList->addItem(Q(b.Spec));
+        BreakpointList->addItem(Q(b.Text));
     connect(BreakpointList, &QListWidget::currentRowChanged, this, &TDvdTraceForm::Refresh, Qt::UniqueConnection);
 }
 

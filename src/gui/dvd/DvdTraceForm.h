@@ -79,7 +79,7 @@ private:
     QString RunningText = QStringLiteral("Running");
     QString BreakpointText = QStringLiteral("Breakpoint %1 at %2");
     QString StepText = QStringLiteral("Stopped after a step at %1");
-    QString BadSpecText = QStringLiteral("Unknown breakpoint");
+    QString UnknownBreakpointText = QStringLiteral("Unknown breakpoint");
 };
 
 } // namespace fw
