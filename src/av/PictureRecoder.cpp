@@ -1,6 +1,7 @@
 #include "av/PictureRecoder.h"
 
 #include "av/CodecMatrices.h"
+#include "av/ParsedCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,13 +27,9 @@ struct TPacketFree {
 struct TCodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
-struct TParserFree {
-    void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
-};
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
 using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFree>;
-using TParserPtr = std::unique_ptr<AVCodecParserContext, TParserFree>;
 
 std::string AvErrorText(int code)
 {
@@ -80,23 +77,11 @@ bool TakeFrame(const AVFrame* f, std::vector<TYuvPicture>& out)
 
 int TLibavPictureRecoder::Decode(const uint8_t* data, size_t size, std::vector<TYuvPicture>& out, std::string& error)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    if (!codec) {
+    // One thread (the decoder's default): the pictures come out as soon as they can, and a few
+    // pictures gain nothing from more.
+    TParsedCodec codec;
+    if (!codec.Open(AV_CODEC_ID_MPEG2VIDEO, true) || codec.Parser == nullptr) {
         error = "no MPEG-2 video decoder";
-        return RecodeUnavailable;
-    }
-    TCodecPtr ctx(avcodec_alloc_context3(codec));
-    TParserPtr parser(av_parser_init(AV_CODEC_ID_MPEG2VIDEO));
-    TPacketPtr packet(av_packet_alloc());
-    TFramePtr frame(av_frame_alloc());
-    if (!ctx || !parser || !packet || !frame) {
-        error = "out of memory";
-        return RecodeUnavailable;
-    }
-    // One thread: the pictures come out as soon as they can, and a few pictures gain nothing from more.
-    ctx->thread_count = 1;
-    if (const int rc = avcodec_open2(ctx.get(), codec, nullptr); rc < 0) {
-        error = AvErrorText(rc);
         return RecodeUnavailable;
     }
     if (size > static_cast<size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
@@ -110,48 +95,21 @@ int TLibavPictureRecoder::Decode(const uint8_t* data, size_t size, std::vector<T
 
     bool refused = false;
     auto receive = [&]() {
-        for (;;) {
-            const int r = avcodec_receive_frame(ctx.get(), frame.get());
-            if (r < 0)
-                return;
-            if (!TakeFrame(frame.get(), out))
+        while (avcodec_receive_frame(codec.Ctx, codec.Frame) >= 0) {
+            if (!TakeFrame(codec.Frame, out))
                 refused = true;
-            av_frame_unref(frame.get());
+            av_frame_unref(codec.Frame);
         }
+        return 0;
     };
-    auto send = [&](AVPacket* p) {
-        if (avcodec_send_packet(ctx.get(), p) < 0)
-            refused = true;
-        receive();
-    };
-    const uint8_t* at = input.data();
-    int left = static_cast<int>(size);
-    while (left > 0) {
-        uint8_t* piece = nullptr;
-        int pieceSize = 0;
-        const int used = av_parser_parse2(parser.get(), ctx.get(), &piece, &pieceSize, at, left, AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
-        if (used < 0)
-            break;
-        at += used;
-        left -= used;
-        if (pieceSize > 0) {
-            packet->data = piece;
-            packet->size = pieceSize;
-            send(packet.get());
-        }
-    }
-    // The parser holds the last picture until it is told the stream ends.
-    uint8_t* piece = nullptr;
-    int pieceSize = 0;
-    av_parser_parse2(parser.get(), ctx.get(), &piece, &pieceSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (pieceSize > 0) {
-        packet->data = piece;
-        packet->size = pieceSize;
-        send(packet.get());
-    }
-    send(nullptr);
-    if (refused) {
+    int errors = codec.ParseAndSend(input.data(), static_cast<int>(size), -1, receive);
+    // The parser holds the last picture until it is told the stream ends, the decoder the
+    // pictures it reorders.
+    errors += codec.ParseAndSend(nullptr, 0, -1, receive);
+    if (avcodec_send_packet(codec.Ctx, nullptr) < 0)
+        ++errors;
+    receive();
+    if (refused || errors > 0) {
         error = "the decoder refused the pictures";
         return RecodeRefused;
     }
