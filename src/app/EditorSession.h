@@ -661,6 +661,8 @@ private:
     // After every change: the recovery copy is scheduled, written or removed as the work stands.
     void NoteForRecovery();
     void WriteRecoveryNow();
+    // Removes the copy written (if any) and forgets what it held.
+    void DropRecoveryCopy();
     // The copy's content for the work now ("" without a video); the position is left out so that
     // moving through the video writes nothing.
     std::string RecoveryContent() const;

@@ -67,10 +67,7 @@ void TEditorSession::NoteForRecovery()
     if (content.empty()) {
         // Nothing is unsaved any more: the copy goes at once (a write still waiting finds
         // nothing to write).
-        if (p.RecoveryOnDisk)
-            RemoveFile(p.RecoveryFile);
-        p.RecoveryOnDisk = false;
-        p.RecoveryWritten.clear();
+        DropRecoveryCopy();
         return;
     }
     if (content == p.RecoveryWritten || p.RecoveryScheduled)
@@ -86,6 +83,15 @@ void TEditorSession::NoteForRecovery()
     });
 }
 
+void TEditorSession::DropRecoveryCopy()
+{
+    TProjectStore& p = ProjectStore;
+    if (p.RecoveryOnDisk)
+        RemoveFile(p.RecoveryFile);
+    p.RecoveryOnDisk = false;
+    p.RecoveryWritten.clear();
+}
+
 void TEditorSession::WriteRecoveryNow()
 {
     TProjectStore& p = ProjectStore;
@@ -98,10 +104,7 @@ void TEditorSession::WriteRecoveryNow()
     }
     const std::string content = UnsavedRecoveryContent();
     if (content.empty()) {
-        if (p.RecoveryOnDisk)
-            RemoveFile(p.RecoveryFile);
-        p.RecoveryOnDisk = false;
-        p.RecoveryWritten.clear();
+        DropRecoveryCopy();
         return;
     }
     if (content == p.RecoveryWritten)
