@@ -1,5 +1,6 @@
 #include "core/DecoderModulePath.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -27,6 +28,22 @@ std::vector<std::string> ModuleCandidates(const std::string& folder)
         candidates.push_back(exe + "/" + DecoderModuleName);
     candidates.push_back(DecoderModuleName);
     return candidates;
+}
+
+void* OpenDecoderModule(const std::string& folder, std::string& error)
+{
+    error.clear();
+    for (const std::string& c : ModuleCandidates(folder)) {
+        if (void* handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+            error.clear();
+            return handle;
+        }
+        if (error.empty()) {
+            const char* e = dlerror();
+            error = e ? e : "the decoder module could not be loaded";
+        }
+    }
+    return nullptr;
 }
 
 } // namespace fw

@@ -39,22 +39,9 @@ private:
 
 std::unique_ptr<TDvdStreamDecoding> LoadFromModule(std::string& error)
 {
-    void* handle = nullptr;
-    error.clear();
-    for (const std::string& c : ModuleCandidates({})) {
-        // Kept mapped after the last close, as the picture decoder keeps it: libavcodec's
-        // process-wide tables are not made to be unloaded.
-        handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (handle)
-            break;
-        if (error.empty()) {
-            const char* e = dlerror();
-            error = e ? e : "the decoder module could not be loaded";
-        }
-    }
+    void* handle = OpenDecoderModule({}, error);
     if (!handle)
         return nullptr;
-    error.clear();
     using TCreate = TDvdStreamDecoding* (*)();
     auto create = reinterpret_cast<TCreate>(dlsym(handle, "CreateDvdStreamDecoder"));
     auto setLog = reinterpret_cast<void (*)(void (*)(const char*))>(dlsym(handle, "SetMPEG2LogProc"));

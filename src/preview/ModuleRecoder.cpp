@@ -19,18 +19,8 @@ TPictureRecoder* TModulePictureRecoder::Codec(std::string& error)
 {
     if (!Tried) {
         Tried = true;
-        void* handle = nullptr;
-        for (const std::string& c : ModuleCandidates(Folder)) {
-            handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (handle)
-                break;
-            if (LoadError.empty()) {
-                const char* e = dlerror();
-                LoadError = e ? e : "the decoder module could not be loaded";
-            }
-        }
+        void* handle = OpenDecoderModule(Folder, LoadError);
         if (handle) {
-            LoadError.clear();
             using TCreate = TPictureRecoder* (*)();
             auto create = reinterpret_cast<TCreate>(dlsym(handle, "CreatePictureRecoder"));
             Destroy = reinterpret_cast<void (*)(TPictureRecoder*)>(dlsym(handle, "DestroyPictureRecoder"));

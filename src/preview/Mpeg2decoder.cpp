@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -56,19 +55,9 @@ bool TMpeg2Decoder::Load(const std::string& folder, bool separateInstance)
 {
     Unload();
     Error.clear();
-    const std::vector<std::string> candidates = ModuleCandidates(folder);
-    for (const auto& c : candidates) {
-        // The module stays mapped after its last close: libavcodec and libswscale, which it brings
-        // in, keep process-wide tables that are not made to be unloaded and loaded again.
-        Handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (Handle)
-            break;
-        if (Error.empty())
-            Error = dlerror();
-    }
+    Handle = OpenDecoderModule(folder, Error);
     if (!Handle)
         return false;
-    Error.clear();
     // The order of the lookups is fixed; every one must succeed.
     Complete = Lookup(Handle, "OpenMPEG2File", OpenFile) && Lookup(Handle, "OpenMPEG2Disk", OpenDisk) &&
                Lookup(Handle, "GetMPEG2FrameInfo", FrameInfo) && Lookup(Handle, "GetMPEG2FileInfo", FileInfo) &&

@@ -110,7 +110,4 @@ private:
     TSkipMPEG2FramesH SkipH = nullptr;
 };
 
-// The folder of the running executable, without a trailing slash; empty when unknown.
-
-
 } // namespace fw
