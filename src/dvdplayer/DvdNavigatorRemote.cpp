@@ -88,8 +88,6 @@ int TDvdNavigator::MenuTitleSet(int menuId)
 
 bool TDvdNavigator::PlayPrevChapter()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::PrevChapter))
         return false;
     BeginUserJump();
@@ -102,8 +100,6 @@ bool TDvdNavigator::PlayPrevChapter()
 
 bool TDvdNavigator::PlayNextChapter()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::NextChapter))
         return false;
     BeginUserJump();
@@ -118,8 +114,6 @@ bool TDvdNavigator::PlayNextChapter()
 
 bool TDvdNavigator::ShowMenu(int menuId)
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     // Find the menu before leaving anything.
     if (!Allows(TRemoteOp::Menu, menuId))
         return false;
@@ -133,8 +127,6 @@ bool TDvdNavigator::ShowMenu(int menuId)
 
 bool TDvdNavigator::ReturnFromSubmenu()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::ReturnFromSubmenu))
         return false;
     BeginUserJump();
@@ -143,8 +135,6 @@ bool TDvdNavigator::ReturnFromSubmenu()
 
 bool TDvdNavigator::Resume()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Resume))
         return false;
     BeginUserJump();
@@ -153,8 +143,6 @@ bool TDvdNavigator::Resume()
 
 bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button))
         return false;
     const int current = std::clamp(Button(), 1, int(Buttons.size()));
@@ -173,8 +161,6 @@ bool TDvdNavigator::SelectRelativeButton(TButtonDirection direction)
 
 bool TDvdNavigator::SelectButton(int button)
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button) || button < 1 || button > int(Buttons.size()))
         return false;
     Regs.Sprm[SprmButton] = uint16_t(button << ButtonShift);
@@ -186,8 +172,6 @@ bool TDvdNavigator::SelectButton(int button)
 
 bool TDvdNavigator::ActivateButton()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Button))
         return false;
     return RunButton(std::clamp(Button(), 1, int(Buttons.size())), false);
@@ -201,8 +185,6 @@ bool TDvdNavigator::SelectAtPosition(int x, int y)
 
 bool TDvdNavigator::ActivateAtPosition(int x, int y)
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     const int b = FindButtonAt(x, y);
     if (b == 0 || !Allows(TRemoteOp::Button))
         return false;
@@ -211,8 +193,6 @@ bool TDvdNavigator::ActivateAtPosition(int x, int y)
 
 bool TDvdNavigator::Play()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Play))
         return false;
     if (IsPaused) {
@@ -228,8 +208,6 @@ bool TDvdNavigator::Play()
 
 bool TDvdNavigator::Pause()
 {
-    if (AtBreak())
-        return false;   // the commands running wait for Continue
     if (!Allows(TRemoteOp::Pause))
         return false;
     IsPaused = true;
