@@ -58,10 +58,14 @@ void TPositionDisplay::Refresh()
     static const char* const Hints[] = {"", "RN1", "RN2", "RN3"};
     if (m.Kind >= MarkerChapter && m.Kind <= MarkerCut) {
         t.FrameDefinitionFlag->setText(Glyphs[m.Kind]);
-        // In the colour of its kind, as the timeline draws the marker.
-        t.FrameDefinitionFlag->setStyleSheet(
-            QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }")
-                .arg(MarkerColour(m.Kind).name()));
+        // In the colour of its kind, as the timeline draws the marker. Set only when the kind
+        // changes: a style sheet restyles the label, and this runs for every frame shown.
+        if (m.Kind != FlagKind) {
+            FlagKind = m.Kind;
+            t.FrameDefinitionFlag->setStyleSheet(
+                QStringLiteral("QLabel { color: white; background: %1; border: 1px solid #303030; font-weight: bold; }")
+                    .arg(MarkerColour(m.Kind).name()));
+        }
         t.FrameDefinitionFlag->show();
         t.MainRecNo->setText(QString::number(m.Number));
         t.MainRecNo->show();

@@ -35,6 +35,7 @@ private:
     void PlaybackChanged(TPlayMode mode) override;
 
     TMainWindow& Window;
+    int FlagKind = -1;   // the marker kind whose colours the flag's style sheet has
 };
 
 } // namespace fw
