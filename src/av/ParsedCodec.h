@@ -1,11 +1,26 @@
 #pragma once
 // Private to src/av: a libavcodec decoder with its parser, fed a stream in pieces.
 
+#include <sched.h>
+
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 namespace fw::av {
+
+// Slice threads for a decoder: one a processor this process may use (its affinity, not the
+// machine's count), at most 8. More threads than processors make every picture wait for the
+// slice whose thread is not running.
+inline int AffinitySliceThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus, 1, 8);
+}
 
 struct TParsedCodec {
     AVCodecContext* Ctx = nullptr;

@@ -27,6 +27,8 @@
 
 #include "av/VideoDecoder.h"
 
+#include "av/ParsedCodec.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <pthread.h>
@@ -1110,13 +1112,7 @@ private:
     // One a processor this process may use (its affinity, not the machine's count), at most 8:
     // more threads than processors make every picture wait for the slice whose thread is not
     // running, and the conversion of the picture shown runs beside them.
-    static int SliceThreads()
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-        return std::clamp(cpus, 1, 8);
-    }
+    static int SliceThreads() { return AffinitySliceThreads(); }
 
     // threads: slice threads.
     bool OpenCodec(AVCodecContext*& c, int threads)

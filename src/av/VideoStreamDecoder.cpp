@@ -34,10 +34,7 @@ TVideoStreamDecoder::TVideoStreamDecoder(int maxWidth, int maxHeight)
 {
     // Slice threads, one a processor this process may use (at most 8): a title plays on at the
     // stream's pace with time to spare on every core, and no picture comes later for them.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    St->Codec.Open(AV_CODEC_ID_MPEG2VIDEO, true, std::clamp(cpus, 1, 8));
+    St->Codec.Open(AV_CODEC_ID_MPEG2VIDEO, true, AffinitySliceThreads());
 }
 
 TVideoStreamDecoder::~TVideoStreamDecoder() = default;
