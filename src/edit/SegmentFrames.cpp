@@ -21,13 +21,4 @@ TSettledSegment SettleSegment(const TFrameRowsView& rows, bool referenceMode, in
     return s;
 }
 
-int64_t FramesWritten(const TFrameRowsView& rows, bool referenceMode,
-                      const std::vector<std::pair<int32_t, int32_t>>& segments)
-{
-    int64_t n = 0;
-    for (const auto& [a, b] : segments)
-        n += SettleSegment(rows, referenceMode, a, b).Frames();
-    return n;
-}
-
 } // namespace fw

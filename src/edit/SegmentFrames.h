@@ -5,8 +5,6 @@
 // counts what a save will write with the same function, so the count shown is the count written.
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "stream/FrameIndexTable.h"
 
@@ -25,9 +23,5 @@ struct TSettledSegment {
 // or before b; without it both ends go to the nearest such picture (a tie going forward). Empty
 // when there is no picture to start or end at, or the end comes before the start.
 TSettledSegment SettleSegment(const TFrameRowsView& rows, bool referenceMode, int64_t a, int64_t b);
-
-// The sum of the frames written for each segment (pairs a..b as the cut list makes them).
-int64_t FramesWritten(const TFrameRowsView& rows, bool referenceMode,
-                      const std::vector<std::pair<int32_t, int32_t>>& segments);
 
 } // namespace fw

@@ -16,8 +16,6 @@
 #include "app/LanguageFiles.h"
 #include "core/Messages.h"
 #include "gui/common/GuiText.h"
-#include "app/LanguageFiles.h"
-#include "core/Messages.h"
 #include "gui/common/WidgetTexts.h"
 #include "gui/dialogs/QtPrompt.h"
 #include "stream/ProjectParameters.h"
