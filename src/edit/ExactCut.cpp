@@ -349,6 +349,10 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
         return fail(error);
     if (chosen.Holds)
         chosenQuantiser = Quantisers[0];
+    // When none holds the search ends on the coarsest, whose trial is kept for the fall-back.
+    static_assert(tries > 1);
+    TTrial coarsest;
+    bool coarsestTried = false;
     for (int lo = 1, hi = chosen.Holds ? 0 : tries - 1; lo <= hi;) {
         const int mid = (lo + hi) / 2;
         TTrial t;
@@ -359,12 +363,18 @@ bool TVideoCut::RecodeFrames(int32_t first, int32_t last, int64_t resumeFrame, b
             chosenQuantiser = Quantisers[mid];
             hi = mid - 1;
         } else {
+            if (mid == tries - 1) {
+                coarsest = std::move(t);
+                coarsestTried = true;
+            }
             lo = mid + 1;
         }
     }
     if (chosenQuantiser == 0) {
         chosenQuantiser = Quantisers[tries - 1];
-        if (!encode(chosenQuantiser, chosen))
+        if (coarsestTried)
+            chosen = std::move(coarsest);
+        else if (!encode(chosenQuantiser, chosen))
             return fail(error);
     }
 
