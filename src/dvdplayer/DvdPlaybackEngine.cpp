@@ -34,7 +34,7 @@ int64_t SteadyMs()
 } // namespace
 
 TDvdPlaybackEngine::TDvdPlaybackEngine(TDvdOutput* output)
-    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(LoadDvdStreamDecoder(DecoderError))
+    : Output(output), Nav(std::make_unique<TDvdNavigator>()), Decoder(NoDvdStreamDecoder())
 {
     Status = "No DVD Volume";
     TimeCode = "0:00:00;00";

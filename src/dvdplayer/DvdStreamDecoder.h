@@ -138,5 +138,7 @@ private:
 // A stream decoder from the decoder module. When the module cannot be loaded or has no stream
 // decoder, error holds the loader's words and the decoder returned decodes nothing.
 std::unique_ptr<TDvdStreamDecoding> LoadDvdStreamDecoder(std::string& error);
+// A decoder that decodes nothing, for a player with no volume open (loads no module).
+std::unique_ptr<TDvdStreamDecoding> NoDvdStreamDecoder();
 
 } // namespace fw

@@ -66,8 +66,13 @@ std::unique_ptr<TDvdStreamDecoding> LoadDvdStreamDecoder(std::string& error)
 {
     std::unique_ptr<TDvdStreamDecoding> decoder = LoadFromModule(error);
     if (!decoder)
-        decoder = std::make_unique<TNoDvdStreams>();
+        decoder = NoDvdStreamDecoder();
     return decoder;
+}
+
+std::unique_ptr<TDvdStreamDecoding> NoDvdStreamDecoder()
+{
+    return std::make_unique<TNoDvdStreams>();
 }
 
 } // namespace fw
