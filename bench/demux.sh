@@ -36,7 +36,7 @@ python3 "$here/support/interleave.py" --runs "${RUNS:-7}" --json "$json" \
   --prepare "rm -f $out/ours.m2v $out/ours.ac3 $out/ff.m2v $out/ff.ac3 $out/copy" \
   "copy=$pin dd if=$vob of=$out/copy bs=1M conv=fdatasync status=none" \
   "demux=$pin $cli demux -o $out/ours $vob" \
-  "ffmpeg=$pin ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3 && sync --data $out/ff.m2v $out/ff.ac3"
+  "ffmpeg=$pin ffmpeg -nostdin -y -v error -i $vob -map 0:v -c copy -f mpeg2video $out/ff.m2v -map 0:a -c copy -f ac3 $out/ff.ac3 && $pin sync --data $out/ff.m2v $out/ff.ac3"
 "$cli" demux -o "$out/ours" "$vob" >/dev/null
 ffmpeg -nostdin -y -v fatal -i "$vob" -map 0:v -c copy -f mpeg2video "$out/ff.m2v" -map 0:a -c copy -f ac3 "$out/ff.ac3"
 cmp "$out/ours.m2v" "$out/ff.m2v" && cmp "$out/ours.ac3" "$out/ff.ac3" && echo "outputs: identical to ffmpeg's"

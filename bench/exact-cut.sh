@@ -43,7 +43,7 @@ for r in $ranges; do
   ff_links="$ff_links[$n:v]"; n=$((n + 1))
 done
 ff_cmd="$pin ffmpeg -nostdin -y -v error$ff_inputs -filter_complex '${ff_links}concat=n=3:v=1[v]' -map '[v]' -c:v mpeg2video \
--g 12 -bf 2 -b:v 5M -maxrate 9M -bufsize 1835k -f mpeg2video $work/ffmpeg.m2v && sync --data $work/ffmpeg.m2v"
+-g 12 -bf 2 -b:v 5M -maxrate 9M -bufsize 1835k -f mpeg2video $work/ffmpeg.m2v && $pin sync --data $work/ffmpeg.m2v"
 # One run first: the index is built here, and the size of the output is known.
 $exact_cmd --json > "$work/exact.json"
 bytes=$(stat -c %s "$work/exact.m2v")
